@@ -1,0 +1,64 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+# aw_library(<target> SOURCES ... [LIBS ...]): one shared library per module
+# folder. Headers sit beside the sources and are included as "<folder>/x.h".
+function(aw_library target)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${target} SHARED ${A_SOURCES})
+  target_include_directories(${target} PUBLIC
+    ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${target} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+# aw_program(<target> SOURCES ... [LIBS ...])
+function(aw_program target)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_include_directories(${target} PRIVATE
+    ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${target} PRIVATE ${A_LIBS})
+endfunction()
+
+# aw_test(<target> SOURCES ... [LIBS ...] [LABELS ...] [NO_MAIN]): a
+# GoogleTest binary registered with CTest. Each test gets its own
+# AMPWARDEN_NAMESPACE so that tests running in parallel never share a channel.
+function(aw_test target)
+  cmake_parse_arguments(A "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_include_directories(${target} PRIVATE
+    ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/tests)
+  if(A_NO_MAIN)
+    target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  else()
+    target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}"
+               ENVIRONMENT "AMPWARDEN_NAMESPACE=t_${target}_;${A_ENV}")
+endfunction()
+
+# aw_tests_in_dir(<prefix> LIBS ...): every "*_test.cpp" of the calling folder
+# becomes its own test binary "<prefix>_<name>", linked with LIBS. Files that
+# need something special are registered with aw_test directly and listed in
+# EXCLUDE.
+function(aw_tests_in_dir prefix)
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE;LABELS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(t IN LISTS tests)
+    get_filename_component(name ${t} NAME_WE)
+    get_filename_component(file ${t} NAME)
+    if(file IN_LIST A_EXCLUDE)
+      continue()
+    endif()
+    aw_test(${prefix}_${name} SOURCES ${t} LIBS ${A_LIBS} LABELS ${prefix} ${A_LABELS})
+  endforeach()
+endfunction()
+
+# aw_module_sources(<var>): the .cpp files of the calling folder.
+macro(aw_module_sources var)
+  file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+endmacro()

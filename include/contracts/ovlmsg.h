@@ -1,0 +1,52 @@
+// COvLMsg: a member of a machine-wide channel of the local message engine.
+// A group sent by one member reaches every other member (members in the same
+// process included; the sender never gets its own group back), and the
+// channel keeps the latest value of every item id sent on it.
+//
+// The channel lives in POSIX shared memory ("/<AMPWARDEN_NAMESPACE>aw.<name>"):
+// a robust process-shared mutex and condition variable, the latest-value
+// store and a ring of recent groups. Each member runs one engine thread that
+// calls OnReceive for the groups others sent.
+#pragma once
+
+#include <memory>
+
+#include "contracts/export.h"
+#include "contracts/ovfdatagroup.h"
+#include "contracts/wintypes.h"
+
+class COvLMsgMember;
+
+class AW_EXPORT COvLMsg {
+public:
+    COvLMsg();
+    virtual ~COvLMsg();  // leaves the channel; stops the engine thread first
+    COvLMsg(const COvLMsg&) = delete;
+    COvLMsg& operator=(const COvLMsg&) = delete;
+
+    // Joins the channel of that name, creating it if no member has. Callers
+    // pass an empty id list, a null window, message 0, and 1024 and 128.
+    // Nonzero on success; 0 (with a watch-log line) when the channel cannot
+    // be opened: no access, a segment of another layout, or already joined.
+    int InitEngine(const char* name, const CUIntArray& ids, HWND window, UINT message,
+                   int storeSize, int ringSize);
+    // Stores every item as the latest value of its id, then delivers the
+    // group to the other members. 1 on success; 0 when not joined or the
+    // group is too large for the ring (then nothing is stored).
+    int SendMsg(COvfDataGroup group, UINT flags);
+    // Fills out with the latest value of every stored id, one item per id.
+    // 1 on success, 0 when not joined.
+    int GetData(COvfDataGroup& out);
+
+    // Called on the member's engine thread once per group another member
+    // sent. The group is valid during the call only.
+    virtual void OnReceive(COvfDataGroup* group, UINT flags);
+
+    // Stops the engine thread before a derived object goes away; the
+    // destructor of a derived class should call it so that OnReceive never
+    // runs on a half-destroyed object. Safe to call twice.
+    void LeaveEngine();
+
+private:
+    std::unique_ptr<COvLMsgMember> m_pMember;
+};

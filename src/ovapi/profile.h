@@ -1,0 +1,46 @@
+// Profile (INI) files with the semantics of the Windows profile functions:
+// sections and keys match without regard to case, integers are decimal text
+// (a missing or non-numeric value reads as the default / 0), strings are cut
+// to the reader's buffer. Writing a key creates the section and the file when
+// missing and keeps every other line, comments included, as it was.
+//
+// A write replaces the file atomically (temporary file, fsync, rename) under
+// an advisory lock on "<file>.lock", so two processes writing keys at once
+// lose neither key and a crash mid-write never leaves a half file. A file
+// created here gets mode 0640 (group "ampwarden" when that group exists),
+// since settings files can hold passwords; an existing file keeps its mode.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "contracts/export.h"
+
+// Copies the value of section/key into buffer (at most size - 1 characters,
+// cut on a UTF-8 character boundary, always zero-terminated), or the default
+// when the key is missing. Returns the number of characters copied.
+AW_EXPORT int OvGetProfileString(const char* section, const char* key, const char* defaultValue,
+                                 char* buffer, int size, const char* file);
+
+// The value of section/key as a decimal integer (leading blanks and sign
+// allowed, digits up to the first non-digit); defaultValue when the key is
+// missing, 0 when its text does not start with a number.
+AW_EXPORT int OvGetProfileInt(const char* section, const char* key, int defaultValue,
+                              const char* file);
+
+// Sets section/key to value. Returns 1 on success, 0 when the file could not
+// be written (the old file is then left untouched).
+AW_EXPORT int OvWriteProfileString(const char* section, const char* key, const char* value,
+                                   const char* file);
+
+// Sets several keys of one section in a single atomic replacement.
+AW_EXPORT int OvWriteProfileSection(const char* section,
+                                    const std::vector<std::pair<std::string, std::string>>& values,
+                                    const char* file);
+
+// C++ forms: the whole value (no cut), and whether the key exists.
+AW_EXPORT std::string OvProfileValue(const std::string& section, const std::string& key,
+                                     const std::string& defaultValue, const std::string& file);
+AW_EXPORT bool OvProfileHasKey(const std::string& section, const std::string& key,
+                               const std::string& file);

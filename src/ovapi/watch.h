@@ -1,0 +1,44 @@
+// The watch log: levelled diagnostics that every module writes under its own
+// module name, switched per module by "<program>_OvDebug.ini" beside the
+// program. Messages go to standard error (the journal under systemd) and,
+// when the module's FILE_NAME is set, are appended to that file with a
+// "[YYYY-MM-DD,HH:MM:SS]:" time stamp.
+//
+// Every message is the pair InitWatch(module, level) then Watch(...), with
+// nothing between them: InitWatch takes the process's (recursive) log lock
+// and the Watch that follows releases it. Nothing here reports its own
+// failures or throws.
+#pragma once
+
+#include "contracts/export.h"
+#include "contracts/wintypes.h"
+
+// Levels used by the system.
+constexpr int kWatchDetail = 100;
+constexpr int kWatchProgress = 200;
+constexpr int kWatchWarning = 300;
+constexpr int kWatchError = 400;
+
+// Takes the log lock (waits without limit). With a module name, stores it and
+// the level for the next Watch and returns 1; with a null name returns 0 and
+// changes nothing, but the lock is still taken, so a Watch must still follow.
+AW_EXPORT int InitWatch(const char* module, int level);
+
+// Writes one printf-style message for the module and level of the preceding
+// InitWatch, then releases the lock. Output beyond 65535 characters is cut.
+AW_EXPORT void Watch(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes a hexadecimal dump of length bytes at data as one message (taken
+// literally, never as a format), then releases the lock. The third argument
+// is not used.
+AW_EXPORT void Watch(const BYTE* data, int length, const char* unused);
+
+// The three-message error block of a failed internal check: "-----WATCH_ERROR
+// _BEGIN-----", "<file>(<line>):<expression>", "-----WATCH_ERROR_END-----",
+// each at level 400. A report only: the caller goes on.
+AW_EXPORT void WatchErrorBlock(const char* module, const char* file, int line,
+                               const char* expression);
+
+// Checks a condition; when it fails, writes the error block and yields false.
+#define OV_CHECK(module, expr) \
+    ((expr) ? true : (WatchErrorBlock((module), __FILE__, __LINE__, #expr), false))
