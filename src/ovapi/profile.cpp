@@ -1,0 +1,443 @@
+// Profile (INI) files. Reads parse the whole file each time: settings files
+// are small, and a writer always replaces the file by rename, so a reader
+// that opens it sees either the old or the new file whole and needs no lock.
+// Writers serialise on an flock of "<file>.lock" and rewrite only the lines
+// they change.
+#include "ovapi/profile.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0640;
+constexpr const char* kSettingsGroup = "ampwarden";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// One line of the file with its line end, kept byte for byte.
+struct Line {
+    std::string text;
+};
+
+enum class Kind { kOther, kSection, kKey };
+
+// What a line says: a section header, a key (with its value), or anything
+// else (comments, blank lines, lines without '=').
+struct Parsed {
+    Kind kind = Kind::kOther;
+    std::string_view name;
+    std::string_view value;
+    size_t valueStart = 0;  // offset just past the '=' of a key line
+};
+
+Parsed Parse(const std::string& text) {
+    Parsed p;
+    std::string_view t = Trim(text);
+    if (t.empty() || t.front() == ';' || t.front() == '#') {
+        return p;
+    }
+    if (t.front() == '[') {
+        size_t close = t.find(']');
+        p.kind = Kind::kSection;
+        p.name =
+            Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return p;
+    }
+    size_t eq = text.find('=');
+    if (eq == std::string::npos) {
+        return p;
+    }
+    p.kind = Kind::kKey;
+    p.name = Trim(std::string_view(text).substr(0, eq));
+    p.value = Trim(std::string_view(text).substr(eq + 1));
+    p.valueStart = eq + 1;
+    return p;
+}
+
+std::vector<Line> SplitLines(const std::string& content) {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t nl = content.find('\n', pos);
+        size_t end = nl == std::string::npos ? content.size() : nl + 1;
+        lines.push_back({content.substr(pos, end - pos)});
+        pos = end;
+    }
+    return lines;
+}
+
+bool ReadWholeFile(const char* file, std::string* content) {
+    content->clear();
+    int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char chunk[8192];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        content->append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+// The value of section/key in the file; false when the file or key is missing.
+bool Lookup(const char* section, const char* key, const char* file, std::string* value) {
+    if (section == nullptr || key == nullptr || file == nullptr) {
+        return false;
+    }
+    std::string content;
+    if (!ReadWholeFile(file, &content)) {
+        return false;
+    }
+    bool inSection = false;
+    bool seenSection = false;
+    for (const Line& line : SplitLines(content)) {
+        Parsed p = Parse(line.text);
+        if (p.kind == Kind::kSection) {
+            if (inSection) {
+                return false;  // only the first section of that name counts
+            }
+            inSection = !seenSection && SameName(p.name, section);
+            seenSection = seenSection || inSection;
+        } else if (p.kind == Kind::kKey && inSection && SameName(p.name, key)) {
+            *value = std::string(p.value);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Length of the longest prefix of s that fits in limit bytes and does not
+// end inside a UTF-8 sequence.
+size_t CutLength(const std::string& s, size_t limit) {
+    if (s.size() <= limit) {
+        return s.size();
+    }
+    size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
+        --n;
+    }
+    return n;
+}
+
+// A value never spans lines: a line break inside it would start a new key.
+std::string OneLine(const std::string& value) {
+    std::string v = value;
+    for (char& c : v) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return v;
+}
+
+// Sets the keys (a null value removes the key) in the lines of the file.
+void Apply(std::vector<Line>* lines, const std::string& section,
+           const std::vector<std::pair<std::string, const std::string*>>& values) {
+    std::string eol = "\n";
+    if (!lines->empty()) {
+        const std::string& first = lines->front().text;
+        if (first.size() >= 2 && first.compare(first.size() - 2, 2, "\r\n") == 0) {
+            eol = "\r\n";
+        }
+    }
+    // Locate the first section of that name: its header and its last key.
+    std::ptrdiff_t header = -1;
+    std::ptrdiff_t end = static_cast<std::ptrdiff_t>(lines->size());
+    for (size_t i = 0; i < lines->size(); ++i) {
+        Parsed p = Parse((*lines)[i].text);
+        if (p.kind != Kind::kSection) {
+            continue;
+        }
+        if (header >= 0) {
+            end = static_cast<std::ptrdiff_t>(i);
+            break;
+        }
+        if (SameName(p.name, section)) {
+            header = static_cast<std::ptrdiff_t>(i);
+        }
+    }
+    if (header < 0) {
+        bool anySet = false;
+        for (const auto& kv : values) {
+            anySet = anySet || kv.second != nullptr;
+        }
+        if (!anySet) {
+            return;
+        }
+        if (!lines->empty() && lines->back().text.back() != '\n') {
+            lines->back().text += eol;
+        }
+        lines->push_back({"[" + section + "]" + eol});
+        header = static_cast<std::ptrdiff_t>(lines->size()) - 1;
+        end = static_cast<std::ptrdiff_t>(lines->size());
+    }
+    for (const auto& [key, value] : values) {
+        std::ptrdiff_t found = -1;
+        std::ptrdiff_t lastKey = header;
+        for (std::ptrdiff_t i = header + 1; i < end; ++i) {
+            Parsed p = Parse((*lines)[i].text);
+            if (p.kind != Kind::kKey) {
+                continue;
+            }
+            lastKey = i;
+            if (found < 0 && SameName(p.name, key)) {
+                found = i;
+            }
+        }
+        if (found >= 0) {
+            Line& line = (*lines)[found];
+            if (value == nullptr) {
+                lines->erase(lines->begin() + found);
+                --end;
+                continue;
+            }
+            // Keep the key as it is spelt, the blanks after '=' and the line end.
+            size_t start = Parse(line.text).valueStart;
+            while (start < line.text.size() &&
+                   (line.text[start] == ' ' || line.text[start] == '\t')) {
+                ++start;
+            }
+            std::string ending;
+            if (line.text.size() >= 2 && line.text.compare(line.text.size() - 2, 2, "\r\n") == 0) {
+                ending = "\r\n";
+            } else if (line.text.back() == '\n') {
+                ending = "\n";
+            }
+            line.text = line.text.substr(0, start) + OneLine(*value) + ending;
+        } else if (value != nullptr) {
+            Line& after = (*lines)[lastKey];
+            if (after.text.back() != '\n') {
+                after.text += eol;
+            }
+            lines->insert(lines->begin() + lastKey + 1, Line{key + "=" + OneLine(*value) + eol});
+            ++end;
+        }
+    }
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Gives a file that this code creates the settings file's access: owner
+// read-write, group read, in the group "ampwarden" when it exists.
+void SetNewFileAccess(int fd) {
+    fchmod(fd, kNewFileMode);
+    if (group* g = getgrnam(kSettingsGroup)) {
+        if (fchown(fd, static_cast<uid_t>(-1), g->gr_gid) != 0) {
+            // Not a member of the group: the file keeps the creator's group.
+        }
+    }
+}
+
+// Rewrites the file with the change applied, atomically, under the writers'
+// lock. Returns false (leaving the file as it was) on any failure.
+bool Update(const char* file, const std::string& section,
+            const std::vector<std::pair<std::string, const std::string*>>& values) {
+    if (file == nullptr || *file == '\0') {
+        return false;
+    }
+    // Write through a symbolic link to the file it names, rather than
+    // replacing the link by a plain file.
+    std::string target = file;
+    struct stat lst {};
+    if (lstat(file, &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char* real = realpath(file, nullptr);
+        if (real == nullptr) {
+            return false;
+        }
+        target = real;
+        std::free(real);
+    }
+    std::string lockPath = target + ".lock";
+    int lockFd =
+        open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
+    if (lockFd >= 0) {
+        SetNewFileAccess(lockFd);
+    } else {
+        lockFd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (lockFd < 0) {
+        return false;
+    }
+    while (flock(lockFd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(lockFd);
+            return false;
+        }
+    }
+    bool ok = false;
+    std::string content;
+    struct stat st {};
+    bool existed = stat(target.c_str(), &st) == 0;
+    if (!existed || ReadWholeFile(target.c_str(), &content)) {
+        std::vector<Line> lines = SplitLines(content);
+        Apply(&lines, section, values);
+        std::string out;
+        out.reserve(content.size() + 64);
+        for (const Line& line : lines) {
+            out += line.text;
+        }
+        // The temporary name is fixed: only the lock holder uses it, and a
+        // leftover from a writer that died mid-way is simply replaced.
+        std::string tmp = target + ".tmp";
+        unlink(tmp.c_str());
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            if (existed) {
+                fchmod(fd, st.st_mode & 07777);
+                if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+                    // Only root may give a file away; the mode is kept anyway.
+                }
+            } else {
+                SetNewFileAccess(fd);
+            }
+            ok = WriteAll(fd, out) && fsync(fd) == 0;
+            ok = close(fd) == 0 && ok;
+            ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
+            if (!ok) {
+                unlink(tmp.c_str());
+            } else {
+                std::string dir = target.substr(0, target.rfind('/') + 1);
+                int dirFd =
+                    open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (dirFd >= 0) {
+                    fsync(dirFd);
+                    close(dirFd);
+                }
+            }
+        }
+    }
+    flock(lockFd, LOCK_UN);
+    close(lockFd);
+    return ok;
+}
+
+}  // namespace
+
+int OvGetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                       int size, const char* file) {
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    std::string value;
+    if (!Lookup(section, key, file, &value)) {
+        value = defaultValue == nullptr ? "" : defaultValue;
+    }
+    size_t n = CutLength(value, static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+int OvGetProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
+    std::string value;
+    if (!Lookup(section, key, file, &value) || value.empty()) {
+        return defaultValue;
+    }
+    const char* p = value.c_str();
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    long long n = 0;
+    while (*p >= '0' && *p <= '9') {
+        n = n * 10 + (*p - '0');
+        if (n > static_cast<long long>(INT_MAX) + 1) {
+            n = static_cast<long long>(INT_MAX) + 1;
+        }
+        ++p;
+    }
+    if (negative) {
+        n = -n;
+    }
+    if (n > INT_MAX) {
+        n = INT_MAX;
+    }
+    return static_cast<int>(n);
+}
+
+int OvWriteProfileString(const char* section, const char* key, const char* value,
+                         const char* file) {
+    if (section == nullptr || key == nullptr) {
+        return 0;
+    }
+    std::string v = value == nullptr ? "" : value;
+    return Update(file, section, {{key, value == nullptr ? nullptr : &v}}) ? 1 : 0;
+}
+
+int OvWriteProfileSection(const char* section,
+                          const std::vector<std::pair<std::string, std::string>>& values,
+                          const char* file) {
+    if (section == nullptr) {
+        return 0;
+    }
+    std::vector<std::pair<std::string, const std::string*>> change;
+    change.reserve(values.size());
+    for (const auto& kv : values) {
+        change.emplace_back(kv.first, &kv.second);
+    }
+    return Update(file, section, change) ? 1 : 0;
+}
+
+std::string OvProfileValue(const std::string& section, const std::string& key,
+                           const std::string& defaultValue, const std::string& file) {
+    std::string value;
+    if (!Lookup(section.c_str(), key.c_str(), file.c_str(), &value)) {
+        return defaultValue;
+    }
+    return value;
+}
+
+bool OvProfileHasKey(const std::string& section, const std::string& key, const std::string& file) {
+    std::string value;
+    return Lookup(section.c_str(), key.c_str(), file.c_str(), &value);
+}

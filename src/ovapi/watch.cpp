@@ -1,0 +1,171 @@
+// The watch log. One process-wide recursive lock spans each InitWatch and the
+// Watch that follows, so the module and level it stores belong to that
+// message alone. Output goes to standard error, and to the module's log file
+// opened with O_APPEND and written in one write(), so that lines of
+// different processes sharing a file never mix inside a line.
+#include "ovapi/watch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "ovapi/watchsettings.h"
+
+namespace {
+
+constexpr size_t kMessageLimit = 65535;
+constexpr int kNoSettingsThreshold = 400;
+
+struct State {
+    std::recursive_mutex lock;
+    std::string module;
+    int level = 400;
+    char buffer[kMessageLimit + 1];
+};
+
+State& TheState() {
+    static State* state = new State;  // never destroyed: logging may run at exit
+    return *state;
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// Writes one message for the stored module and level. Called with the lock.
+void Emit(State& state, const char* message, size_t length) {
+    int threshold = kNoSettingsThreshold;
+    std::string file;
+    if (!CWatchSettings::Find(state.module, &threshold, &file)) {
+        // No table: keep errors visible on standard error, but write no file.
+        threshold = kNoSettingsThreshold;
+        file.clear();
+    }
+    if (state.level < threshold) {
+        return;
+    }
+    length = std::min(length, kMessageLimit);
+    WriteAll(STDERR_FILENO, message, length);
+    if (file.empty()) {
+        return;
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[64];
+    int n =
+        std::snprintf(stamp, sizeof(stamp), "[%04d-%02d-%02d,%02d:%02d:%02d]:", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::string line(stamp, static_cast<size_t>(n));
+    line.append(message, length);
+    int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0) {
+        return;  // lost silently, as any failure of the log itself
+    }
+    WriteAll(fd, line.data(), line.size());
+    close(fd);
+}
+
+char Printable(BYTE b) {
+    return b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+}
+
+}  // namespace
+
+int InitWatch(const char* module, int level) {
+    State& state = TheState();
+    state.lock.lock();
+    if (module == nullptr) {
+        return 0;
+    }
+    state.module = module;
+    state.level = level;
+    return 1;
+}
+
+void Watch(const char* format, ...) {
+    State& state = TheState();
+    int saved = errno;
+    if (format != nullptr) {
+        va_list args;
+        va_start(args, format);
+        int n = std::vsnprintf(state.buffer, sizeof(state.buffer), format, args);
+        va_end(args);
+        if (n >= 0) {
+            Emit(state, state.buffer, std::min(static_cast<size_t>(n), kMessageLimit));
+        }
+    }
+    errno = saved;
+    state.lock.unlock();
+}
+
+void Watch(const BYTE* data, int length, const char* /*unused*/) {
+    State& state = TheState();
+    int saved = errno;
+    if (data == nullptr || length < 0) {
+        length = 0;
+    }
+    std::string copy(reinterpret_cast<const char*>(data), data == nullptr ? 0 : length);
+    std::string text;
+    text.reserve(96 + (static_cast<size_t>(length) / 16 + 1) * 80);
+    char piece[96];
+    std::snprintf(piece, sizeof(piece), "[buf_begin:[%p:% 8d]------------------------------\n",
+                  static_cast<const void*>(data), length);
+    text += piece;
+    // Rows run until one reaches past the end, so a length that is a
+    // multiple of 16 ends with a row of blanks at that offset.
+    for (int offset = 0;; offset += 16) {
+        std::snprintf(piece, sizeof(piece), "%08Xh:", static_cast<unsigned>(offset));
+        text += piece;
+        std::string chars;
+        bool reachedEnd = false;
+        for (int i = offset; i < offset + 16; ++i) {
+            if (i < length) {
+                BYTE b = static_cast<BYTE>(copy[static_cast<size_t>(i)]);
+                std::snprintf(piece, sizeof(piece), " %02X", b);
+                text += piece;
+                chars += Printable(b);
+            } else {
+                text += "   ";
+                reachedEnd = true;
+            }
+        }
+        text += "; ";
+        text += chars;
+        text += '\n';
+        if (reachedEnd) {
+            break;
+        }
+    }
+    text += "[buf_end]--------------------------------\n";
+    Emit(state, text.data(), text.size());
+    errno = saved;
+    state.lock.unlock();
+}
+
+void WatchErrorBlock(const char* module, const char* file, int line, const char* expression) {
+    InitWatch(module, kWatchError);
+    Watch("-----WATCH_ERROR_BEGIN-----\n");
+    InitWatch(module, kWatchError);
+    Watch("%s(%i):%s\n", file == nullptr ? "" : file, line,
+          expression == nullptr ? "" : expression);
+    InitWatch(module, kWatchError);
+    Watch("-----WATCH_ERROR_END-----\n");
+}

@@ -1,0 +1,229 @@
+// The shared settings table: 50 entries of 256 bytes (threshold, log path,
+// module name) in POSIX shared memory named after the program's file.
+//
+// The table must vanish with the last process of the program, but a POSIX
+// object stays until it is unlinked, and a crashed process never unlinks.
+// Liveness is therefore kept by the kernel: each process holds a shared
+// open-file-description lock on byte 1 of the object for as long as it has
+// the object open (until it exits, however it exits). A process attaching
+// takes byte 0 as a mutex and tries an exclusive lock on byte 1; when that
+// succeeds no other process of the program is alive, so it clears the table
+// (the settings file is read afresh), then downgrades to the shared lock.
+// Storing a new entry takes byte 2 as a mutex so that two processes never
+// claim the same free entry; lookups read without a lock, which is safe since
+// an entry's name is published last and entries never change afterwards.
+#include "ovapi/watchsettings.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "ovapi/processpath.h"
+#include "ovapi/profile.h"
+
+namespace {
+
+constexpr int kEntries = 50;
+constexpr size_t kEntrySize = 256;
+constexpr size_t kPathOffset = 4;
+constexpr size_t kPathSize = 200;
+constexpr size_t kNameOffset = 204;
+constexpr size_t kNameSize = 52;
+constexpr size_t kTableSize = kEntries * kEntrySize;
+constexpr int kDefaultThreshold = 400;
+constexpr int kValueBuffer = 200;
+
+constexpr off_t kInitMutexByte = 0;
+constexpr off_t kLivenessByte = 1;
+constexpr off_t kStoreMutexByte = 2;
+
+// Sets (or, with F_UNLCK, clears) a lock on one byte; wait blocks.
+bool LockByte(int fd, off_t byte, short type, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+// This process's view of the table; set up once and kept until exit.
+struct Table {
+    std::once_flag once;
+    int fd = -1;
+    unsigned char* base = nullptr;
+};
+
+Table& TheTable() {
+    static Table* table = new Table;  // never destroyed: logging may run at exit
+    return *table;
+}
+
+unsigned char* Attach() {
+    int fd = shm_open(CWatchSettings::TableName().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    bool ok = LockByte(fd, kInitMutexByte, F_WRLCK, true);
+    struct stat st {};
+    ok = ok && fstat(fd, &st) == 0;
+    if (ok && st.st_size < static_cast<off_t>(kTableSize)) {
+        ok = ftruncate(fd, kTableSize) == 0;
+    }
+    void* view =
+        ok ? mmap(nullptr, kTableSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (view != MAP_FAILED) {
+        if (LockByte(fd, kLivenessByte, F_WRLCK, false)) {
+            // Nobody else of this program runs: whatever the object holds
+            // is left from processes that have ended.
+            std::memset(view, 0, kTableSize);
+        }
+        if (!LockByte(fd, kLivenessByte, F_RDLCK, true)) {
+            munmap(view, kTableSize);
+            view = MAP_FAILED;
+        }
+    }
+    if (fd >= 0) {
+        LockByte(fd, kInitMutexByte, F_UNLCK, false);
+    }
+    if (view == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    TheTable().fd = fd;
+    return static_cast<unsigned char*>(view);
+}
+
+unsigned char* Entry(unsigned char* base, int i) {
+    return base + static_cast<size_t>(i) * kEntrySize;
+}
+
+bool IsFree(const unsigned char* entry) {
+    return __atomic_load_n(entry + kNameOffset, __ATOMIC_ACQUIRE) == 0;
+}
+
+bool NameIs(const unsigned char* entry, const std::string& module) {
+    if (IsFree(entry)) {
+        return false;
+    }
+    const char* name = reinterpret_cast<const char*>(entry + kNameOffset);
+    return strnlen(name, kNameSize) == module.size() &&
+           std::memcmp(name, module.data(), module.size()) == 0;
+}
+
+void ReadEntry(const unsigned char* entry, int* threshold, std::string* file) {
+    std::int32_t value;
+    std::memcpy(&value, entry, sizeof(value));
+    *threshold = value;
+    const char* path = reinterpret_cast<const char*>(entry + kPathOffset);
+    file->assign(path, strnlen(path, kPathSize - 1));
+}
+
+int FindEntry(unsigned char* base, const std::string& module) {
+    for (int i = 0; i < kEntries; ++i) {
+        if (NameIs(Entry(base, i), module)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Writes the entry; the name's first byte goes last, which publishes it.
+void StoreEntry(unsigned char* entry, const std::string& module, int threshold,
+                const std::string& file) {
+    std::int32_t value = threshold;
+    std::memcpy(entry, &value, sizeof(value));
+    std::memset(entry + kPathOffset, 0, kPathSize);
+    std::memcpy(entry + kPathOffset, file.data(), std::min(file.size(), kPathSize - 1));
+    std::memset(entry + kNameOffset + 1, 0, kNameSize - 1);
+    std::memcpy(entry + kNameOffset + 1, module.data() + 1, module.size() - 1);
+    __atomic_store_n(entry + kNameOffset, static_cast<unsigned char>(module[0]), __ATOMIC_RELEASE);
+}
+
+}  // namespace
+
+std::string CWatchSettings::TableName() {
+    std::string name = "/";
+    if (const char* ns = std::getenv("AMPWARDEN_NAMESPACE"); ns != nullptr) {
+        name += ns;
+    }
+    char exe[4096];
+    if (GetProcessExeName(exe, sizeof(exe)) < 0) {
+        exe[0] = '\0';
+    }
+    name += "OvDebug_";
+    name += exe;
+    // A shared-memory name has no '/' past its first character.
+    for (size_t i = 1; i < name.size(); ++i) {
+        if (name[i] == '/') {
+            name[i] = '_';
+        }
+    }
+    return name;
+}
+
+void CWatchSettings::ReadFile(const std::string& module, int* threshold, std::string* file) {
+    *threshold = kDefaultThreshold;
+    file->clear();
+    std::string dir = ProgramDirectory();
+    if (dir.empty()) {
+        return;
+    }
+    std::string ini = dir + ProgramBaseName() + "_OvDebug.ini";
+    char value[kValueBuffer];
+    if (OvGetProfileString(module.c_str(), "LEVEL", "", value, sizeof(value), ini.c_str()) > 0) {
+        *threshold = std::atoi(value);
+    }
+    OvGetProfileString(module.c_str(), "FILE_NAME", "", value, sizeof(value), ini.c_str());
+    file->assign(value);
+}
+
+bool CWatchSettings::Find(const std::string& module, int* threshold, std::string* file) {
+    Table& table = TheTable();
+    std::call_once(table.once, [&table] { table.base = Attach(); });
+    unsigned char* base = table.base;
+    if (base == nullptr) {
+        return false;
+    }
+    if (int i = FindEntry(base, module); i >= 0) {
+        ReadEntry(Entry(base, i), threshold, file);
+        return true;
+    }
+    ReadFile(module, threshold, file);
+    // An empty name marks a free entry, and a longer name than the field
+    // holds could never match again: such modules are read every time.
+    if (module.empty() || module.size() >= kNameSize) {
+        return true;
+    }
+    if (!LockByte(table.fd, kStoreMutexByte, F_WRLCK, true)) {
+        return true;
+    }
+    if (int i = FindEntry(base, module); i >= 0) {
+        // Another process stored it meanwhile: its copy is the table's.
+        ReadEntry(Entry(base, i), threshold, file);
+    } else {
+        for (int j = 0; j < kEntries; ++j) {
+            if (IsFree(Entry(base, j))) {
+                StoreEntry(Entry(base, j), module, *threshold, *file);
+                break;
+            }
+        }
+    }
+    LockByte(table.fd, kStoreMutexByte, F_UNLCK, false);
+    return true;
+}
