@@ -14,3 +14,16 @@ using HWND = void*;
 // null stands for the main program.
 using HINSTANCE = const void*;
 using CUIntArray = std::vector<UINT>;
+
+// A calendar date and time, field for field as the database facade, the
+// schedule runner and the event viewer exchange it (local time).
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;      // 1-12
+    WORD wDayOfWeek;  // 0 = Sunday
+    WORD wDay;        // 1-31
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
