@@ -7,6 +7,19 @@
 // Linux has no preemptive suspension of another thread: here "suspended"
 // means the worker waits at its gate, before ThreadEntry or before its next
 // Run, until it is resumed. A stop request always opens the gate.
+//
+// A worker that ignores the stop request for 10 s is cancelled
+// (pthread_cancel, deferred: it acts at the worker's next cancellation point,
+// such as a blocking read, a sleep or a wait) and its ThreadExit is not run;
+// one that does not end 2 s later either is detached and logged, never waited
+// for without limit. Run must therefore let a cancellation's forced unwind
+// pass: a catch (...) in it has to rethrow.
+//
+// Priorities are Windows-style and relative to the process: 0 is normal,
+// positive values give the worker more CPU, negative values less (-1 below
+// normal). A priority p is realised as the worker's nice value, the main
+// thread's nice minus p, within -20..19; raising a priority above the
+// process's needs CAP_SYS_NICE or RLIMIT_NICE.
 #pragma once
 
 #include "contracts/export.h"
@@ -16,6 +29,10 @@ class CThreadProcess;
 class AW_EXPORT COvThread {
 public:
     COvThread();
+    // Stops the worker as ShutdownThread does. Destroyed on its own worker
+    // (from inside Run), it cannot wait for itself: it logs the refusal, and
+    // the worker ends after the current call without calling into the
+    // destroyed object again.
     virtual ~COvThread();
     COvThread(const COvThread&) = delete;
     COvThread& operator=(const COvThread&) = delete;
@@ -23,27 +40,35 @@ public:
     // Starts the worker (held at its gate when startSuspended is nonzero).
     // 1 on success; 0 when a thread is already held or creation fails.
     int CreateThread(int startSuspended);
-    // Stops the worker: 1 if a running thread was stopped, 0 when none ran,
-    // it had already ended, or the call comes from the worker itself.
+    // Stops the worker: 1 if a running thread was stopped (also when it had
+    // to be cancelled after 10 s), 0 when none ran, it had already ended, or
+    // the call comes from the worker itself (refused, the loop goes on).
     int ShutdownThread();
-    // Waits up to ms milliseconds on the stop request: 1 if the whole time
-    // passed, 0 at once when a stop was requested or the loop has ended.
+    // Waits up to ms milliseconds (negative: without limit) on the stop
+    // request: 1 if the whole time passed, 0 at once when a stop was
+    // requested, the loop has ended or no thread was ever created.
     int Sleep(int ms);
     // Closes / opens the worker's gate after a 5 ms pause. 1 on success, 0
-    // when no thread exists.
+    // when no thread exists or it has ended.
     int SuspendThread();
     int ResumeThread();
     // The kernel thread id of the worker (0 before creation).
     unsigned GetThreadID();
-    // The worker's nice-style priority, -1 when no thread exists.
+    // The worker's priority (see above), -1 when no thread exists (also the
+    // value of below normal). A worker that has ended keeps its last value.
     int GetThreadPriority();
-    // 1 when the priority was set, 0 when no thread exists or it fails.
+    // 1 when the priority was set, 0 when no thread exists, it has ended, or
+    // the system refuses (raising above normal without the privilege).
     int SetThreadPriority(int priority);
 
 protected:
+    // Called once on the worker after the last Run (not after a cancellation);
+    // the default logs "Thread 0x%X Exit ...".
     virtual void ThreadExit();
     // Nonzero: call again; 0: end the thread. The default sleeps 5 s, then 0.
     virtual int Run();
+    // Called once on the worker before the first Run; the default logs
+    // "Thread 0x%X Entry....".
     virtual void ThreadEntry();
 
 private:
