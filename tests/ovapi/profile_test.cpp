@@ -1,0 +1,202 @@
+// Guards profile files: case-insensitive lookup, value cuts on UTF-8
+// boundaries, integer parsing, writes that keep every other line, file
+// creation with its access mode, and atomic replacement under concurrent
+// writers and after a crashed one.
+#include "ovapi/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "ovapi/testfiles.h"
+
+namespace {
+
+const char kSample[] =
+    "; leading comment\n"
+    "orphan=before any section\n"
+    "[Config]\n"
+    "  Link = 2  \r\n"
+    "link=3\n"
+    "; key=commented\n"
+    "# other=hash comment\n"
+    "Empty=\n"
+    "name=a=b\n"
+    "noequals\n"
+    "[ Second ]\n"
+    "Value=second\n"
+    "[config]\n"
+    "late=in a repeated section\n";
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteText(file_, kSample); }
+    std::string Get(const char* section, const char* key, int size = 256) {
+        char buffer[256];
+        int n = OvGetProfileString(section, key, "<default>", buffer, size, file_.c_str());
+        EXPECT_EQ(n, static_cast<int>(std::string(buffer).size()));
+        return buffer;
+    }
+    TestDir dir_;
+    std::string file_ = dir_.file("a.ini");
+};
+
+TEST_F(ProfileTest, LookupIgnoresCaseBlanksAndComments) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Config", "link", "2"},
+        {"CONFIG", "LINK", "2"},
+        {"config", "empty", ""},
+        {"Config", "name", "a=b"},
+        {"Config", "key", "<default>"},
+        {"Config", "other", "<default>"},
+        {"Config", "noequals", "<default>"},
+        {"Config", "orphan", "<default>"},
+        {"second", "value", "second"},
+        {"Config", "late", "<default>"},
+        {"Missing", "link", "<default>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Get(c.section, c.key), c.value) << c.section << "/" << c.key;
+    }
+    EXPECT_TRUE(OvProfileHasKey("config", "EMPTY", file_));
+    EXPECT_FALSE(OvProfileHasKey("config", "key", file_));
+    EXPECT_EQ(OvProfileValue("Second", "Value", "d", file_), "second");
+    EXPECT_EQ(OvProfileValue("Second", "Nope", "d", file_), "d");
+    EXPECT_EQ(OvProfileValue("Config", "link", "d", dir_.file("none.ini")), "d");
+}
+
+TEST_F(ProfileTest, StringsAreCutToTheBufferOnCharacterBoundaries) {
+    WriteText(file_, "[s]\nascii=abcdef\nutf=a\xC3\xA9\xE2\x82\xAC!\n");
+    struct Case {
+        const char* key;
+        int size;
+        const char* value;
+    } cases[] = {
+        {"ascii", 4, "abc"},
+        {"ascii", 7, "abcdef"},
+        {"ascii", 1, ""},
+        {"utf", 2, "a"},
+        {"utf", 3, "a"},  // would split the 2-byte e-acute
+        {"utf", 4, "a\xC3\xA9"},
+        {"utf", 5, "a\xC3\xA9"},
+        {"utf", 6, "a\xC3\xA9"},
+        {"utf", 7, "a\xC3\xA9\xE2\x82\xAC"},
+        {"utf", 8, "a\xC3\xA9\xE2\x82\xAC!"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Get("s", c.key, c.size), c.value) << c.key << " in " << c.size;
+    }
+    char buffer[4] = "xyz";
+    EXPECT_EQ(OvGetProfileString("s", "ascii", "", buffer, 0, file_.c_str()), 0);
+    EXPECT_STREQ(buffer, "xyz");
+}
+
+TEST_F(ProfileTest, IntegersParseLikeAtoi) {
+    WriteText(file_,
+              "[n]\nplain=42\nsigned= -7\nplus=+5\ntrail=12abc\nword=abc\nempty=\n"
+              "huge=99999999999\nlow=-99999999999\n");
+    struct Case {
+        const char* key;
+        int value;
+    } cases[] = {{"plain", 42}, {"signed", -7}, {"plus", 5},       {"trail", 12},   {"word", 0},
+                 {"empty", 9},  {"missing", 9}, {"huge", INT_MAX}, {"low", INT_MIN}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(OvGetProfileInt("n", c.key, 9, file_.c_str()), c.value) << c.key;
+    }
+}
+
+TEST_F(ProfileTest, WriteChangesOnlyItsLines) {
+    ASSERT_EQ(OvWriteProfileString("CONFIG", "LINK", "5", file_.c_str()), 1);
+    ASSERT_EQ(OvWriteProfileString("config", "fresh", "new", file_.c_str()), 1);
+    ASSERT_EQ(OvWriteProfileString("Second", "Value", "multi\nline=injected", file_.c_str()), 1);
+    ASSERT_EQ(OvWriteProfileSection("Third", {{"a", "1"}, {"b", "2"}}, file_.c_str()), 1);
+    ASSERT_EQ(OvWriteProfileString("config", "empty", nullptr, file_.c_str()), 1);
+    EXPECT_EQ(ReadText(file_),
+              "; leading comment\n"
+              "orphan=before any section\n"
+              "[Config]\n"
+              "  Link = 5\r\n"
+              "link=3\n"
+              "; key=commented\n"
+              "# other=hash comment\n"
+              "name=a=b\n"
+              "fresh=new\n"
+              "noequals\n"
+              "[ Second ]\n"
+              "Value=multi line=injected\n"
+              "[config]\n"
+              "late=in a repeated section\n"
+              "[Third]\n"
+              "a=1\n"
+              "b=2\n");
+    EXPECT_EQ(Get("second", "line"), "<default>");
+}
+
+TEST_F(ProfileTest, WriteCreatesFileAndSectionWithSettingsAccess) {
+    std::string created = dir_.file("new.ini");
+    ASSERT_EQ(OvWriteProfileString("CONFIG", "link", "1", created.c_str()), 1);
+    EXPECT_EQ(ReadText(created), "[CONFIG]\nlink=1\n");
+    struct stat st {};
+    ASSERT_EQ(stat(created.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // An existing file keeps its own mode; a last line without a line end
+    // gets one before the new section.
+    WriteText(file_, "[a]\nx=1");
+    chmod(file_.c_str(), 0600);
+    ASSERT_EQ(OvWriteProfileString("b", "y", "2", file_.c_str()), 1);
+    EXPECT_EQ(ReadText(file_), "[a]\nx=1\n[b]\ny=2\n");
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(OvWriteProfileString("a", "b", "c", dir_.file("no/such/dir.ini").c_str()), 0);
+}
+
+TEST_F(ProfileTest, StaleTemporaryFileFromACrashDoesNotCorrupt) {
+    WriteText(file_ + ".tmp", "[Config]\nlink=garbage from a writer that died\n[half");
+    ASSERT_EQ(OvWriteProfileString("Config", "other", "1", file_.c_str()), 1);
+    EXPECT_EQ(ReadText(file_),
+              std::string(kSample).insert(std::string(kSample).find("noequals"), "other=1\n"));
+    EXPECT_FALSE(FileExists(file_ + ".tmp"));
+}
+
+TEST_F(ProfileTest, ConcurrentWriterProcessesLoseNoKey) {
+    constexpr int kKeys = 200;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        if (writers[w] == 0) {
+            int failed = 0;
+            for (int i = 0; i < kKeys; ++i) {
+                std::string key = "w" + std::to_string(w) + "_" + std::to_string(i);
+                failed +=
+                    OvWriteProfileString("Keys", key.c_str(), key.c_str(), file_.c_str()) != 1;
+            }
+            _exit(failed == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t pid : writers) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(status, 0);
+    }
+    int missing = 0;
+    for (int w = 0; w < 2; ++w) {
+        for (int i = 0; i < kKeys; ++i) {
+            std::string key = "w" + std::to_string(w) + "_" + std::to_string(i);
+            missing += OvProfileValue("Keys", key, "", file_) != key;
+        }
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(OvProfileValue("Second", "Value", "", file_), "second");
+}
+
+}  // namespace

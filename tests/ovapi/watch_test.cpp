@@ -1,0 +1,356 @@
+// Guards the watch log: thresholds and outputs per module, the time-stamped
+// file lines, the settings table shared by the processes of one program and
+// its lifetime, the 51st module, hexadecimal dumps, the message cut and the
+// error block.
+#include "ovapi/watch.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ovapi/processpath.h"
+#include "ovapi/testfiles.h"
+
+namespace {
+
+constexpr const char* kChildModule = "AW_CHILD_MODULE";
+
+// Every run of this binary gets its own table, so that two builds of the same
+// test running at once never share settings; the children set their own.
+const bool kOwnNamespace = [] {
+    if (std::getenv(kChildModule) == nullptr) {
+        const char* ns = std::getenv("AMPWARDEN_NAMESPACE");
+        std::string own =
+            std::string(ns == nullptr ? "t_ovapi_watch_" : ns) + std::to_string(getpid()) + "_";
+        setenv("AMPWARDEN_NAMESPACE", own.c_str(), 1);
+    }
+    return true;
+}();
+
+std::string TableName(const std::string& ns) {
+    return "/" + ns + "OvDebug_" + ProgramBaseName();
+}
+
+// The tables of this run's namespaces are private to it: remove them at the
+// end rather than leave one object per run behind.
+class RemoveTables : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (std::getenv(kChildModule) == nullptr) {
+            std::string ns = std::getenv("AMPWARDEN_NAMESPACE");
+            shm_unlink(TableName(ns).c_str());
+            shm_unlink(TableName(ns + "shared_").c_str());
+        }
+    }
+};
+const auto* const kRemoveTables = ::testing::AddGlobalTestEnvironment(new RemoveTables);
+
+// Collects what is written to standard error between Start and Stop.
+class StderrCapture {
+public:
+    StderrCapture() : file_(dir_.file("stderr")) {
+        fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~StderrCapture() { Stop(); }
+    std::string Stop() {
+        if (saved_ >= 0) {
+            fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+        return ReadText(file_);
+    }
+
+private:
+    TestDir dir_;
+    std::string file_;
+    int saved_ = -1;
+};
+
+class WatchTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("AMPWARDEN_HOME", home_.path().c_str(), 1); }
+    void TearDown() override { unsetenv("AMPWARDEN_HOME"); }
+
+    std::string Ini() const { return home_.file(ProgramBaseName() + "_OvDebug.ini"); }
+    void SetIni(const std::string& text) const { WriteText(Ini(), text); }
+
+    TestDir home_;
+};
+
+std::string Capture(const std::string& module, int level, const std::string& text) {
+    StderrCapture capture;
+    InitWatch(module.c_str(), level);
+    Watch("%s", text.c_str());
+    return capture.Stop();
+}
+
+TEST_F(WatchTest, ThresholdDecidesWhatReachesStandardError) {
+    SetIni("[Levels.dll]\nLEVEL=200\n[Empty.dll]\nLEVEL=\n");
+    struct Case {
+        const char* module;
+        int level;
+        bool written;
+    } cases[] = {
+        {"NoSection.dll", 400, true}, {"NoSection.dll", 300, false}, {"NoSection.dll", 0, false},
+        {"Levels.dll", 200, true},    {"Levels.dll", 199, false},    {"Empty.dll", 400, true},
+        {"Empty.dll", 399, false},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(c.module) + " at " + std::to_string(c.level) + "\n";
+        EXPECT_EQ(Capture(c.module, c.level, text), c.written ? text : "") << text;
+    }
+    // The table matches names with case: another spelling is another entry,
+    // read from the file as it is now, while the stored one keeps its value.
+    SetIni("[Levels.dll]\nLEVEL=500\n");
+    EXPECT_EQ(Capture("Levels.dll", 200, "stored\n"), "stored\n");
+    EXPECT_EQ(Capture("LEVELS.DLL", 400, "other spelling\n"), "");
+}
+
+TEST_F(WatchTest, NullModuleKeepsTheLastModuleAndLevel) {
+    StderrCapture capture;
+    EXPECT_EQ(InitWatch("Keep.dll", 400), 1);
+    Watch("first\n");
+    EXPECT_EQ(InitWatch(nullptr, 100), 0);
+    Watch("second %d\n", 2);
+    EXPECT_EQ(capture.Stop(), "first\nsecond 2\n");
+}
+
+TEST_F(WatchTest, FileGetsTimeStampedLinesWithoutAddedLineBreaks) {
+    std::string log = home_.file("file.log");
+    SetIni("[File.dll]\nLEVEL=100\nFILE_NAME=" + log + "\n");
+    StderrCapture capture;
+    InitWatch("File.dll", 100);
+    Watch("no break ");
+    InitWatch("File.dll", 400);
+    Watch("value %d\n", 7);
+    InitWatch("File.dll", 99);
+    Watch("below\n");
+    EXPECT_EQ(capture.Stop(), "no break value 7\n");
+    std::string stamp = R"(\[\d{4}-\d\d-\d\d,\d\d:\d\d:\d\d\]:)";
+    EXPECT_TRUE(
+        std::regex_match(ReadText(log), std::regex(stamp + "no break " + stamp + "value 7\n")))
+        << ReadText(log);
+}
+
+TEST_F(WatchTest, UnopenableLogFileLosesOnlyTheFileOutput) {
+    SetIni("[BadFile.dll]\nLEVEL=100\nFILE_NAME=" + home_.file("missing/dir/x.log") + "\n");
+    EXPECT_EQ(Capture("BadFile.dll", 100, "kept\n"), "kept\n");
+}
+
+TEST_F(WatchTest, LockSpansFromInitWatchToWatch) {
+    StderrCapture capture;
+    InitWatch("Lock.dll", 400);
+    std::thread other([] {
+        InitWatch("Other.dll", 400);
+        Watch("other\n");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The same thread may nest pairs: the lock is recursive.
+    InitWatch("Nested.dll", 400);
+    Watch("nested\n");
+    Watch("mine\n");
+    other.join();
+    EXPECT_EQ(capture.Stop(), "nested\nmine\nother\n");
+}
+
+TEST_F(WatchTest, FiftyFirstModuleIsReadFromTheFileEveryTime) {
+    // Fifty new names fill the table whatever earlier tests stored.
+    std::string ini;
+    for (int i = 0; i < 50; ++i) {
+        ini += "[Fill" + std::to_string(i) + "]\nLEVEL=400\n";
+    }
+    SetIni(ini + "[Late.dll]\nLEVEL=100\n[Stored.dll]\nLEVEL=100\n");
+    EXPECT_EQ(Capture("Stored.dll", 100, "s\n"), "s\n");
+    for (int i = 0; i < 50; ++i) {
+        Capture("Fill" + std::to_string(i), 400, "");
+    }
+    EXPECT_EQ(Capture("Late.dll", 100, "late\n"), "late\n");
+    SetIni("[Late.dll]\nLEVEL=500\n[Stored.dll]\nLEVEL=500\n");
+    EXPECT_EQ(Capture("Late.dll", 400, "late again\n"), "");
+    EXPECT_EQ(Capture("Stored.dll", 100, "stored\n"), "stored\n");
+}
+
+TEST_F(WatchTest, LongMessageIsCut) {
+    std::string log = home_.file("long.log");
+    SetIni("[Long.dll]\nFILE_NAME=" + log + "\n");
+    std::string text(70000, 'x');
+    EXPECT_EQ(Capture("Long.dll", 400, text), std::string(65535, 'x'));
+    std::string line = ReadText(log);
+    ASSERT_GT(line.size(), 65535u);
+    EXPECT_EQ(line.substr(line.size() - 65536), ":" + std::string(65535, 'x'));
+}
+
+TEST_F(WatchTest, ErrorBlockWritesThreeMessages) {
+    StderrCapture capture;
+    WatchErrorBlock("Err.dll", "src/x/y.cpp", 42, "pThis != NULL");
+    EXPECT_FALSE(OV_CHECK("Err.dll", 1 + 1 == 3));
+    EXPECT_TRUE(OV_CHECK("Err.dll", 1 + 1 == 2));
+    std::string out = capture.Stop();
+    std::string block =
+        "-----WATCH_ERROR_BEGIN-----\nsrc/x/y.cpp(42):pThis != NULL\n"
+        "-----WATCH_ERROR_END-----\n";
+    EXPECT_EQ(out.substr(0, block.size()), block);
+    EXPECT_TRUE(
+        std::regex_match(out.substr(block.size()),
+                         std::regex("-----WATCH_ERROR_BEGIN-----\n.*watch_test\\.cpp\\(\\d+\\):"
+                                    "1 \\+ 1 == 3\n-----WATCH_ERROR_END-----\n")))
+        << out;
+}
+
+std::string Dump(const std::vector<BYTE>& data) {
+    StderrCapture capture;
+    InitWatch("Dump.dll", 400);
+    Watch(data.data(), static_cast<int>(data.size()), nullptr);
+    return capture.Stop();
+}
+
+std::string Header(const void* p, const char* length) {
+    char address[32];
+    std::snprintf(address, sizeof(address), "%p", p);
+    return std::string("[buf_begin:[") + address + ":" + length + "]" + std::string(30, '-') + "\n";
+}
+
+const std::string kTrailer = "[buf_end]" + std::string(32, '-') + "\n";
+const std::string kBlankRow = std::string(48, ' ') + "; \n";
+
+TEST_F(WatchTest, HexDumpRowsAndBlankRowAtMultiplesOfSixteen) {
+    std::vector<BYTE> sixteen = {'H',  'e',  'l',  'l', 'o', '%', 'd',  0x00,
+                                 0x7F, 0x80, 0xFF, ' ', '~', '!', '\n', 'A'};
+    std::string full =
+        "00000000h: 48 65 6C 6C 6F 25 64 00 7F 80 FF 20 7E 21 0A 41; Hello%d.... ~!.A\n";
+    std::vector<BYTE> seventeen = sixteen;
+    seventeen.push_back('Z');
+    std::vector<BYTE> none;
+    none.reserve(1);
+
+    EXPECT_EQ(Dump(sixteen),
+              Header(sixteen.data(), "      16") + full + "00000010h:" + kBlankRow + kTrailer);
+    EXPECT_EQ(Dump(seventeen), Header(seventeen.data(), "      17") + full + "00000010h: 5A" +
+                                   std::string(45, ' ') + "; Z\n" + kTrailer);
+    EXPECT_EQ(Dump(none), Header(none.data(), "       0") + "00000000h:" + kBlankRow + kTrailer);
+}
+
+// --- processes of one program sharing the table -------------------------
+
+// Runs in a child started by RunChild: writes one message, then, when asked
+// to hold, marks itself ready and stays alive until its standard input ends.
+TEST(WatchChild, DISABLED_Write) {
+    InitWatch(std::getenv(kChildModule), std::atoi(std::getenv("AW_CHILD_LEVEL")));
+    Watch("%s", std::getenv("AW_CHILD_TEXT"));
+    if (const char* ready = std::getenv("AW_CHILD_HOLD")) {
+        WriteText(ready, "ready");
+        char c;
+        while (read(STDIN_FILENO, &c, 1) > 0) {
+        }
+    }
+}
+
+struct Child {
+    pid_t pid = -1;
+    int hold = -1;  // write end of the child's standard input
+};
+
+Child StartChild(const std::string& ns, const std::string& module, int level,
+                 const std::string& text, const std::string& errFile,
+                 const std::string& readyFile = "") {
+    int in[2];
+    if (pipe(in) != 0) {
+        return {};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("AMPWARDEN_NAMESPACE", ns.c_str(), 1);
+        setenv(kChildModule, module.c_str(), 1);
+        setenv("AW_CHILD_LEVEL", std::to_string(level).c_str(), 1);
+        setenv("AW_CHILD_TEXT", text.c_str(), 1);
+        if (!readyFile.empty()) {
+            setenv("AW_CHILD_HOLD", readyFile.c_str(), 1);
+        }
+        dup2(in[0], STDIN_FILENO);
+        close(in[0]);
+        close(in[1]);
+        int out = open("/dev/null", O_WRONLY);
+        dup2(out, STDOUT_FILENO);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(err, STDERR_FILENO);
+        execl("/proc/self/exe", "watch_child", "--gtest_filter=WatchChild.DISABLED_Write",
+              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    Child child{pid, in[1]};
+    if (!readyFile.empty()) {
+        for (int i = 0; i < 1000 && !FileExists(readyFile); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return child;
+}
+
+int Finish(Child child, bool kill = false) {
+    if (kill) {
+        ::kill(child.pid, SIGKILL);
+    }
+    close(child.hold);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    return status;
+}
+
+int RunChild(const std::string& ns, const std::string& module, int level, const std::string& text,
+             const std::string& errFile) {
+    return Finish(StartChild(ns, module, level, text, errFile));
+}
+
+TEST_F(WatchTest, ProcessesOfOneProgramShareTheTableWhileOneRuns) {
+    std::string ns = std::string(std::getenv("AMPWARDEN_NAMESPACE")) + "shared_";
+    std::string first = home_.file("first.log");
+    std::string second = home_.file("second.log");
+    std::string err = home_.file("children.err");
+    SetIni("[Shared.dll]\nLEVEL=100\nFILE_NAME=" + first + "\n");
+
+    Child holder = StartChild(ns, "Shared.dll", 100, "one\n", err, home_.file("ready"));
+    ASSERT_TRUE(FileExists(home_.file("ready")));
+    SetIni("[Shared.dll]\nLEVEL=400\nFILE_NAME=" + second + "\n");
+    EXPECT_EQ(RunChild(ns, "Shared.dll", 100, "two\n", err), 0);
+    // A crash of the last process must not pin the old settings.
+    Finish(holder, true);
+    EXPECT_EQ(RunChild(ns, "Shared.dll", 100, "three\n", err), 0);
+    EXPECT_EQ(RunChild(ns, "Shared.dll", 400, "four\n", err), 0);
+
+    std::regex stamp(R"(\[[^\]]*\]:)");
+    EXPECT_EQ(std::regex_replace(ReadText(first), stamp, ""), "one\ntwo\n");
+    EXPECT_EQ(std::regex_replace(ReadText(second), stamp, ""), "four\n");
+    EXPECT_EQ(ReadText(err), "one\ntwo\nfour\n");
+}
+
+TEST_F(WatchTest, WithoutTableErrorsStillReachStandardError) {
+    // No shared-memory object can have a name this long.
+    std::string ns(300, 'n');
+    std::string log = home_.file("never.log");
+    std::string err = home_.file("child.err");
+    SetIni("[NoTable.dll]\nLEVEL=100\nFILE_NAME=" + log + "\n");
+    EXPECT_EQ(RunChild(ns, "NoTable.dll", 300, "warning\n", err), 0);
+    EXPECT_EQ(RunChild(ns, "NoTable.dll", 400, "error\n", err), 0);
+    EXPECT_EQ(ReadText(err), "error\n");
+    EXPECT_FALSE(FileExists(log));
+}
+
+}  // namespace
