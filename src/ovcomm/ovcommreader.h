@@ -1,0 +1,21 @@
+// The reader thread of a serial link: waits for input and hands each block
+// to its link's onDataReady. Private to OvComm.
+#pragma once
+
+#include "ovthread/ovthread.h"
+
+class COvComm;
+
+class COvCommReader : public COvThread {
+public:
+    COvCommReader(COvComm* link, int fd, int quitFd) : m_link(link), m_fd(fd), m_quitFd(quitFd) {}
+
+protected:
+    int Run() override;
+
+private:
+    COvComm* m_link;
+    int m_fd;
+    int m_quitFd;
+    bool m_broken = false;  // the line hung up or failed; logged once
+};
