@@ -24,13 +24,17 @@ AW_EXPORT int OvGetProfileString(const char* section, const char* key, const cha
                                  char* buffer, int size, const char* file);
 
 // The value of section/key as a decimal integer (leading blanks and sign
-// allowed, digits up to the first non-digit); defaultValue when the key is
-// missing, 0 when its text does not start with a number.
+// allowed, digits up to the first non-digit, clamped to the int range);
+// defaultValue when the key is missing or its value empty, 0 when its text
+// does not start with a number.
 AW_EXPORT int OvGetProfileInt(const char* section, const char* key, int defaultValue,
                               const char* file);
 
-// Sets section/key to value. Returns 1 on success, 0 when the file could not
-// be written (the old file is then left untouched).
+// Sets section/key to value (a null value removes the key). A line break in
+// the value is written as a blank, so a value can never add keys. The
+// directory must be writable (the file is replaced, not edited in place).
+// Returns 1 on success, 0 when the file could not be written (the old file
+// is then left untouched).
 AW_EXPORT int OvWriteProfileString(const char* section, const char* key, const char* value,
                                    const char* file);
 

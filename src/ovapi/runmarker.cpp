@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -20,14 +21,10 @@ std::string WithSlash(std::string dir) {
     return dir;
 }
 
-// The directory that holds the markers, with a trailing '/'.
-std::string MarkerDirectory() {
-    if (const char* dir = std::getenv("AMPWARDEN_RUNTIME_DIR"); dir != nullptr && *dir != '\0') {
-        return WithSlash(dir);
-    }
-    if (access("/run/ampwarden", W_OK) == 0) {
-        return "/run/ampwarden/";
-    }
+constexpr const char* kMachineDirectory = "/run/ampwarden/";
+
+// The per-user directory of a program that cannot write the machine-wide one.
+std::string UserDirectory() {
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && *xdg != '\0') {
         return WithSlash(xdg) + "ampwarden/";
     }
@@ -36,21 +33,19 @@ std::string MarkerDirectory() {
     return "/tmp/ampwarden-" + std::to_string(getuid()) + "/";
 }
 
-void MakeDirectories(const std::string& dir) {
-    for (size_t pos = 1; pos < dir.size(); ++pos) {
-        if (dir[pos] == '/') {
-            mkdir(dir.substr(0, pos).c_str(), 0755);
-        }
+// The directories a marker may live in, the one this process uses first.
+std::vector<std::string> MarkerDirectories() {
+    if (const char* dir = std::getenv("AMPWARDEN_RUNTIME_DIR"); dir != nullptr && *dir != '\0') {
+        return {WithSlash(dir)};
     }
+    if (access(kMachineDirectory, W_OK) == 0) {
+        return {kMachineDirectory};
+    }
+    // A console of an ordinary user must still see the service's marker.
+    return {UserDirectory(), kMachineDirectory};
 }
 
-}  // namespace
-
-CRunMarker::~CRunMarker() {
-    Release();
-}
-
-std::string CRunMarker::PathFor(const char* name) {
+std::string MarkerFile(const char* name) {
     std::string base = name == nullptr ? "" : name;
     // "Global\\AwService" names a machine-wide object: the scope prefix has
     // no meaning for a file, the rest is the marker's name.
@@ -68,7 +63,39 @@ std::string CRunMarker::PathFor(const char* name) {
             c = '_';
         }
     }
-    return MarkerDirectory() + file + ".lock";
+    return file + ".lock";
+}
+
+bool IsLocked(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    int rc;
+    do {
+        rc = flock(fd, LOCK_SH | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    bool held = rc != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+void MakeDirectories(const std::string& dir) {
+    for (size_t pos = 1; pos < dir.size(); ++pos) {
+        if (dir[pos] == '/') {
+            mkdir(dir.substr(0, pos).c_str(), 0755);
+        }
+    }
+}
+
+}  // namespace
+
+CRunMarker::~CRunMarker() {
+    Release();
+}
+
+std::string CRunMarker::PathFor(const char* name) {
+    return MarkerDirectories().front() + MarkerFile(name);
 }
 
 int CRunMarker::Create(const char* name) {
@@ -81,11 +108,16 @@ int CRunMarker::Create(const char* name) {
     // Close-on-exec: a program the holder starts must not keep the marker
     // alive after the holder has gone.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+        // Any user must be able to open the marker to test it.
+        fchmod(fd, 0644);
+    } else if (errno == EACCES) {
+        // Another account's file: a read-only descriptor locks as well.
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
     if (fd < 0) {
         return 0;
     }
-    // Any user must be able to open the marker to test it.
-    fchmod(fd, 0644);
     int rc;
     do {
         rc = flock(fd, LOCK_EX | LOCK_NB);
@@ -110,15 +142,10 @@ bool CRunMarker::Exists(const char* name) {
     if (name == nullptr || *name == '\0') {
         return false;
     }
-    int fd = open(PathFor(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return false;
+    for (const std::string& dir : MarkerDirectories()) {
+        if (IsLocked(dir + MarkerFile(name))) {
+            return true;
+        }
     }
-    int rc;
-    do {
-        rc = flock(fd, LOCK_SH | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    bool held = rc != 0 && errno == EWOULDBLOCK;
-    close(fd);
-    return held;
+    return false;
 }

@@ -1,8 +1,11 @@
 // Running markers ("Global\\AwService", "Global\\AmpwardenUI", ...): a lock
 // file held with flock for the life of the process in /run/ampwarden/ (or
 // $XDG_RUNTIME_DIR/ampwarden/ when that cannot be written; the environment
-// variable AMPWARDEN_RUNTIME_DIR replaces both). A marker "exists" while some
-// process holds its lock, so a crashed holder leaves no stale marker.
+// variable AMPWARDEN_RUNTIME_DIR replaces both; without XDG_RUNTIME_DIR it is
+// /tmp/ampwarden-<uid>/). The file is the name after its last backslash,
+// prefixed by AMPWARDEN_NAMESPACE when set, plus ".lock". A marker "exists"
+// while some process holds its lock, so a crashed holder leaves no stale
+// marker; a process that cannot write /run/ampwarden/ looks in both places.
 #pragma once
 
 #include <string>

@@ -2,7 +2,9 @@
 // module name, switched per module by "<program>_OvDebug.ini" beside the
 // program. Messages go to standard error (the journal under systemd) and,
 // when the module's FILE_NAME is set, are appended to that file with a
-// "[YYYY-MM-DD,HH:MM:SS]:" time stamp.
+// "[YYYY-MM-DD,HH:MM:SS]:" time stamp (line feeds are stored as they are).
+// When the shared settings table cannot be set up, a message of level 400 or
+// more still goes to standard error, and no file is written.
 //
 // Every message is the pair InitWatch(module, level) then Watch(...), with
 // nothing between them: InitWatch takes the process's (recursive) log lock
