@@ -49,18 +49,20 @@ void WriteAll(int fd, const char* data, size_t size) {
     }
 }
 
-// Writes one message for the stored module and level. Called with the lock.
-void Emit(State& state, const char* message, size_t length) {
+// Whether a message of the stored module and level is written, and the
+// module's log file (empty: none). Called with the lock.
+bool ShouldWrite(const State& state, std::string* file) {
     int threshold = kNoSettingsThreshold;
-    std::string file;
-    if (!CWatchSettings::Find(state.module, &threshold, &file)) {
+    if (!CWatchSettings::Find(state.module, &threshold, file)) {
         // No table: keep errors visible on standard error, but write no file.
         threshold = kNoSettingsThreshold;
-        file.clear();
+        file->clear();
     }
-    if (state.level < threshold) {
-        return;
-    }
+    return state.level >= threshold;
+}
+
+// Writes one message to standard error and to the log file, if any.
+void Emit(const std::string& file, const char* message, size_t length) {
     length = std::min(length, kMessageLimit);
     WriteAll(STDERR_FILENO, message, length);
     if (file.empty()) {
@@ -103,13 +105,14 @@ int InitWatch(const char* module, int level) {
 void Watch(const char* format, ...) {
     State& state = TheState();
     int saved = errno;
-    if (format != nullptr) {
+    std::string file;
+    if (format != nullptr && ShouldWrite(state, &file)) {
         va_list args;
         va_start(args, format);
         int n = std::vsnprintf(state.buffer, sizeof(state.buffer), format, args);
         va_end(args);
         if (n >= 0) {
-            Emit(state, state.buffer, std::min(static_cast<size_t>(n), kMessageLimit));
+            Emit(file, state.buffer, static_cast<size_t>(n));
         }
     }
     errno = saved;
@@ -119,6 +122,12 @@ void Watch(const char* format, ...) {
 void Watch(const BYTE* data, int length, const char* /*unused*/) {
     State& state = TheState();
     int saved = errno;
+    std::string file;
+    if (!ShouldWrite(state, &file)) {
+        errno = saved;
+        state.lock.unlock();
+        return;
+    }
     if (data == nullptr || length < 0) {
         length = 0;
     }
@@ -155,7 +164,7 @@ void Watch(const BYTE* data, int length, const char* /*unused*/) {
         }
     }
     text += "[buf_end]--------------------------------\n";
-    Emit(state, text.data(), text.size());
+    Emit(file, text.data(), text.size());
     errno = saved;
     state.lock.unlock();
 }
