@@ -1,0 +1,10 @@
+// The refusing backend.
+#include "ovpower/refusepowerbackend.h"
+
+#include "ovapi/watch.h"
+
+int CRefusePowerBackend::Request(const PowerRequest& request) {
+    InitWatch("OvPower.dll", kWatchWarning);
+    Watch("power request refused (%s): %s", m_reason.c_str(), Describe(request).c_str());
+    return 0;
+}
