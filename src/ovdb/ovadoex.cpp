@@ -1,0 +1,602 @@
+// The SQLite backend. Every statement runs under the process lock, which also
+// keeps sqlite3_errmsg() tied to the statement that failed.
+#include "ovdb/ovadoex.h"
+
+#include <sqlite3.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+
+#include "ovapi/processpath.h"
+#include "ovapi/watch.h"
+#include "ovdb/sqldate.h"
+
+namespace {
+
+constexpr const char* kModule = "OvDB.dll";
+
+struct SharedConnection {
+    std::recursive_mutex lock;
+    sqlite3* db = nullptr;
+    int references = 0;
+};
+
+SharedConnection& Shared() {
+    static SharedConnection* shared = new SharedConnection;  // outlives static destructors
+    return *shared;
+}
+
+void Log(int level, const char* text) {
+    InitWatch(kModule, level);
+    Watch("%s", text);
+}
+
+void LogOpenError(const std::string& message) {
+    InitWatch(kModule, kWatchWarning);
+    Watch("数据库打开出错!\r\n错误信息:%s", message.c_str());
+}
+
+void LogCommandError(int level, const std::string& message) {
+    InitWatch(kModule, level);
+    Watch("执行命令失败!\r\n错误信息:%s", message.c_str());
+}
+
+std::string Trim(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) {
+        return {};
+    }
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// The value of key in an OLE DB connection string ("k=v;k=v", values may be
+// quoted with " or '); empty when missing.
+std::string ConnectionValue(std::string_view text, std::string_view key, bool* found) {
+    *found = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t eq = text.find('=', i);
+        if (eq == std::string_view::npos) {
+            break;
+        }
+        std::string name = Trim(text.substr(i, eq - i));
+        size_t v = eq + 1;
+        while (v < text.size() && (text[v] == ' ' || text[v] == '\t')) {
+            ++v;
+        }
+        std::string value;
+        size_t next;
+        if (v < text.size() && (text[v] == '"' || text[v] == '\'')) {
+            char quote = text[v];
+            size_t close = text.find(quote, v + 1);
+            if (close == std::string_view::npos) {
+                close = text.size();
+            }
+            value = std::string(text.substr(v + 1, close - v - 1));
+            next = text.find(';', close);
+        } else {
+            next = text.find(';', v);
+            value = Trim(
+                text.substr(v, next == std::string_view::npos ? std::string_view::npos : next - v));
+        }
+        if (name.size() == key.size() && strncasecmp(name.data(), key.data(), key.size()) == 0) {
+            *found = true;
+            return value;
+        }
+        if (next == std::string_view::npos) {
+            break;
+        }
+        i = next + 1;
+    }
+    return {};
+}
+
+// The file a "Data Source" names. Windows separators become '/', doubled
+// separators collapse (callers join the directory and "\\gridwarden.mdb"),
+// and a relative name is taken in the program directory.
+std::string DataSourcePath(const std::string& source) {
+    std::string path;
+    for (char c : source) {
+        c = c == '\\' ? '/' : c;
+        if (c == '/' && !path.empty() && path.back() == '/') {
+            continue;
+        }
+        path.push_back(c);
+    }
+    if (!path.empty() && path[0] != '/') {
+        path = ProgramDirectory() + path;
+    }
+    return path;
+}
+
+// Runs one statement without rows (a pragma, say); its error text or empty.
+std::string RunSimple(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    std::string error;
+    if (rc != SQLITE_OK) {
+        error = message != nullptr ? message : sqlite3_errstr(rc);
+    }
+    sqlite3_free(message);
+    return error;
+}
+
+// Jet runs one statement per command; anything after it is refused rather
+// than ignored or run.
+bool OnlyBlanksLeft(const char* tail) {
+    for (; tail != nullptr && *tail != '\0'; ++tail) {
+        if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Prepares the translated statement; on failure *error says why.
+sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql, std::string* error) {
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, &tail) !=
+        SQLITE_OK) {
+        *error = sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    if (statement == nullptr) {
+        *error = "empty SQL statement";
+        return nullptr;
+    }
+    if (!OnlyBlanksLeft(tail)) {
+        *error = "characters found after end of SQL statement";
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+}  // namespace
+
+COvAdoEx::COvAdoEx() : m_dialect(SqlDialect::kSqlite) {}
+
+COvAdoEx::~COvAdoEx() {
+    if (!m_connected) {
+        return;
+    }
+    SharedConnection& shared = Shared();
+    std::lock_guard<std::recursive_mutex> guard(shared.lock);
+    if (--shared.references <= 0) {
+        shared.references = 0;
+        if (shared.db != nullptr && sqlite3_close_v2(shared.db) != SQLITE_OK) {
+            Log(kWatchDetail, "COvAdoEx destruct error!");
+        }
+        shared.db = nullptr;
+    }
+}
+
+int COvAdoEx::SharedReferenceCount() {
+    SharedConnection& shared = Shared();
+    std::lock_guard<std::recursive_mutex> guard(shared.lock);
+    return shared.references;
+}
+
+int COvAdoEx::Connect(const char* connectionString) {
+    SharedConnection& shared = Shared();
+    // Opening is done under the lock too, so two threads connecting at once
+    // end with one shared connection and a right count.
+    std::lock_guard<std::recursive_mutex> guard(shared.lock);
+    if (m_connected) {
+        return 1;  // this object already counts in the shared connection
+    }
+    if (shared.db != nullptr) {
+        ++shared.references;
+        m_connected = true;
+        return 1;
+    }
+    bool found = false;
+    std::string source =
+        ConnectionValue(connectionString != nullptr ? connectionString : "", "Data Source", &found);
+    if (!found || source.empty()) {
+        LogOpenError("the connection string names no Data Source");
+        return 0;
+    }
+    std::string path = DataSourcePath(source);
+    sqlite3* db = nullptr;
+    // No SQLITE_OPEN_CREATE: a missing file is an error, as for Jet.
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        LogOpenError(std::string(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " +
+                     path);
+        sqlite3_close_v2(db);
+        return 0;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Reading the schema proves the file is a database before anyone uses it.
+    std::string error = RunSimple(db, "SELECT count(*) FROM sqlite_master");
+    if (error.empty()) {
+        bool wantWal = false;
+        std::string journal = ConnectionValue(connectionString, "Journal Mode", &wantWal);
+        wantWal = wantWal && strcasecmp(journal.c_str(), "WAL") == 0;
+        bool walSafe = sqlite3_libversion_number() >= kFirstSafeWalVersion;
+        if (wantWal && !walSafe) {
+            InitWatch(kModule, kWatchWarning);
+            Watch("WAL journal refused: SQLite %s is older than 3.51.3; using the rollback journal",
+                  sqlite3_libversion());
+        }
+        std::string journalError = RunSimple(
+            db, wantWal && walSafe ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
+        if (!journalError.empty()) {
+            // Another program may hold the file; its journal mode stays as it is.
+            InitWatch(kModule, kWatchWarning);
+            Watch("journal mode not set: %s", journalError.c_str());
+        }
+        error = RunSimple(db, "PRAGMA synchronous=FULL");
+    }
+    if (!error.empty()) {
+        LogOpenError(error + ": " + path);
+        sqlite3_close_v2(db);
+        return 0;
+    }
+    shared.db = db;
+    shared.references = 1;
+    m_connected = true;
+    return 1;
+}
+
+void COvAdoEx::DropResult() {
+    m_hasResult = false;
+    m_columns.clear();
+    m_cells.clear();
+    m_text.clear();
+    m_rowCount = 0;
+    m_row = 0;
+}
+
+int COvAdoEx::Open(const char* sql) {
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return 0;
+    }
+    if (sql == nullptr) {
+        Log(kWatchWarning, "SQL sentence  is empty!");
+        return 0;
+    }
+    // A failed query leaves no result: stale rows must not pass for its rows.
+    DropResult();
+    std::string translated;
+    std::string error;
+    if (!m_dialect.Translate(sql, &translated, &error)) {
+        LogCommandError(kWatchError, error);
+        return 0;
+    }
+    SharedConnection& shared = Shared();
+    std::lock_guard<std::recursive_mutex> guard(shared.lock);
+    sqlite3_stmt* statement = Prepare(shared.db, translated, &error);
+    if (statement == nullptr) {
+        LogCommandError(kWatchError, error);
+        return 0;
+    }
+    const int columns = sqlite3_column_count(statement);
+    for (int c = 0; c < columns; ++c) {
+        const char* name = sqlite3_column_name(statement, c);
+        m_columns.emplace_back(name != nullptr ? name : "");
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            Cell cell{};
+            switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER:
+                    cell.type = kInteger;
+                    cell.integer = sqlite3_column_int64(statement, c);
+                    break;
+                case SQLITE_FLOAT:
+                    cell.type = kReal;
+                    cell.real = sqlite3_column_double(statement, c);
+                    break;
+                case SQLITE_NULL:
+                    cell.type = kNull;
+                    break;
+                default: {
+                    cell.type = kText;
+                    const void* data = sqlite3_column_blob(statement, c);
+                    int size = sqlite3_column_bytes(statement, c);
+                    cell.offset = static_cast<std::uint32_t>(m_text.size());
+                    cell.length = static_cast<std::uint32_t>(size);
+                    if (size > 0) {
+                        m_text.append(static_cast<const char*>(data), static_cast<size_t>(size));
+                    }
+                    break;
+                }
+            }
+            m_cells.push_back(cell);
+        }
+        ++m_rowCount;
+    }
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(shared.db);
+        sqlite3_finalize(statement);
+        DropResult();
+        LogCommandError(kWatchError, error);
+        return 0;
+    }
+    sqlite3_finalize(statement);
+    m_hasResult = true;
+    m_row = 0;
+    Log(kWatchProgress, "SQL sentence commit success!");
+    Log(kWatchProgress, sql);
+    return 1;
+}
+
+int COvAdoEx::ExecuteSQL(const char* sql) {
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return 0;
+    }
+    if (sql == nullptr) {
+        Log(kWatchWarning, "SQL sentence  is empty!");
+        return 0;
+    }
+    Log(kWatchDetail, sql);
+    std::string translated;
+    std::string error;
+    if (!m_dialect.Translate(sql, &translated, &error)) {
+        LogCommandError(kWatchWarning, error);
+        return 0;
+    }
+    SharedConnection& shared = Shared();
+    std::lock_guard<std::recursive_mutex> guard(shared.lock);
+    sqlite3_stmt* statement = Prepare(shared.db, translated, &error);
+    if (statement == nullptr) {
+        LogCommandError(kWatchWarning, error);
+        return 0;
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        // Rows of a statement run for its effect are dropped.
+    }
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(shared.db);
+        sqlite3_finalize(statement);
+        LogCommandError(kWatchWarning, error);
+        return 0;
+    }
+    sqlite3_finalize(statement);
+    Log(kWatchProgress, "Execute SQL sentece success! ");
+    Log(kWatchDetail, sql);
+    return 1;
+}
+
+int COvAdoEx::MoveFirst() {
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return 0;
+    }
+    if (!m_hasResult) {
+        return 0;
+    }
+    // An empty result is before its first row already.
+    m_row = 0;
+    return 1;
+}
+
+int COvAdoEx::MoveNext() {
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return 0;
+    }
+    if (!m_hasResult || m_row >= m_rowCount) {
+        return 0;
+    }
+    ++m_row;
+    return 1;
+}
+
+int COvAdoEx::IsEof() {
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return 0;
+    }
+    // Without a result there is nothing left to read.
+    return !m_hasResult || m_row >= m_rowCount ? 1 : 0;
+}
+
+int COvAdoEx::GetRecordCount() {
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return 0;
+    }
+    if (!m_hasResult || m_rowCount < 1) {
+        return 0;
+    }
+    return m_rowCount > static_cast<size_t>(std::numeric_limits<int>::max())
+               ? std::numeric_limits<int>::max()
+               : static_cast<int>(m_rowCount);
+}
+
+int COvAdoEx::Column(const char* field) const {
+    if (field == nullptr) {
+        return -1;
+    }
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (strcasecmp(m_columns[c].c_str(), field) == 0) {
+            return static_cast<int>(c);
+        }
+    }
+    return -1;
+}
+
+const COvAdoEx::Cell* COvAdoEx::CurrentCell(const char* field) const {
+    if (!m_hasResult || m_row >= m_rowCount) {
+        return nullptr;
+    }
+    int c = Column(field);
+    if (c < 0) {
+        return nullptr;
+    }
+    return &m_cells[m_row * m_columns.size() + static_cast<size_t>(c)];
+}
+
+std::string_view COvAdoEx::CellText(const Cell& cell) const {
+    return std::string_view(m_text).substr(cell.offset, cell.length);
+}
+
+namespace {
+
+// A whole text as a number; false when anything but blanks follows it.
+bool TextToDouble(std::string_view text, double* out) {
+    std::string copy(text);
+    const char* begin = copy.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE) {
+        return false;
+    }
+    while (*end == ' ' || *end == '\t') {
+        ++end;
+    }
+    if (*end != '\0') {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+int ClampToInt(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int COvAdoEx::GetIntValue(const char* field) {
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return 0;
+    }
+    const Cell* cell = CurrentCell(field);
+    double number = 0;
+    if (cell != nullptr) {
+        switch (cell->type) {
+            case kNull:
+                return 0;
+            case kInteger:
+                return static_cast<int>(static_cast<std::int32_t>(cell->integer));
+            case kReal:
+                return ClampToInt(cell->real);
+            case kText:
+                if (TextToDouble(CellText(*cell), &number)) {
+                    return ClampToInt(number);
+                }
+                break;
+        }
+    }
+    Log(kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
+    return 0;
+}
+
+float COvAdoEx::GetFloatValue(const char* field) {
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return 0;
+    }
+    const Cell* cell = CurrentCell(field);
+    double number = 0;
+    if (cell != nullptr) {
+        switch (cell->type) {
+            case kNull:
+                return 0;
+            case kInteger:
+                return static_cast<float>(cell->integer);
+            case kReal:
+                return static_cast<float>(cell->real);
+            case kText:
+                if (TextToDouble(CellText(*cell), &number)) {
+                    return static_cast<float>(number);
+                }
+                break;
+        }
+    }
+    Log(kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
+    return 0;
+}
+
+const char* COvAdoEx::GetStringValue(const char* field) {
+    m_buffer.clear();
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return m_buffer.c_str();
+    }
+    const Cell* cell = CurrentCell(field);
+    if (cell == nullptr) {
+        Log(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
+        return m_buffer.c_str();
+    }
+    char number[64];
+    switch (cell->type) {
+        case kNull:
+            break;
+        case kInteger:
+            std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(cell->integer));
+            m_buffer = number;
+            break;
+        case kReal:
+            // As a variant turns a double into text: up to 15 significant digits.
+            std::snprintf(number, sizeof(number), "%.15g", cell->real);
+            m_buffer = number;
+            break;
+        case kText:
+            m_buffer.assign(CellText(*cell));
+            break;
+    }
+    return m_buffer.c_str();
+}
+
+SYSTEMTIME COvAdoEx::GetDateTimeValue(const char* field) {
+    const SYSTEMTIME fallback = MakeSystemTime(1973, 10, 20);
+    if (!m_connected) {
+        Log(kWatchError, "database disconnect!");
+        return fallback;
+    }
+    const Cell* cell = CurrentCell(field);
+    SYSTEMTIME value{};
+    if (cell != nullptr) {
+        switch (cell->type) {
+            case kNull:
+                break;  // a null is no date
+            case kInteger:
+                if (AutomationDateToSystemTime(static_cast<double>(cell->integer), &value)) {
+                    return value;
+                }
+                break;
+            case kReal:
+                if (AutomationDateToSystemTime(cell->real, &value)) {
+                    return value;
+                }
+                break;
+            case kText:
+                if (ParseSqlDate(CellText(*cell), &value)) {
+                    return value;
+                }
+                break;
+        }
+    }
+    Log(kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
+    return fallback;
+}

@@ -1,0 +1,254 @@
+// The facade: dispatch on the selector, then the operation's detail log line.
+#include "ovdb/ovdb.h"
+
+#include <new>
+
+#include "ovapi/watch.h"
+#include "ovdb/ovadoex.h"
+#include "ovdb/ovmysqlex.h"
+#include "ovdb/sqldate.h"
+
+namespace {
+
+constexpr const char* kModule = "OvDB.dll";
+
+const char* OrEmpty(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+COvDB::COvDB()
+    : m_pOvAdoEx(new (std::nothrow) COvAdoEx),
+      m_pOvMySqlEx(new (std::nothrow) COvMySqlEx),
+      m_bySelect(kSelectAdo) {
+    if (!OV_CHECK(kModule, m_pOvAdoEx)) {
+        InitWatch(kModule, kWatchError);
+        Watch("%s", "初始化ADO数据库操作组件失败");
+    }
+    if (!OV_CHECK(kModule, m_pOvMySqlEx)) {
+        InitWatch(kModule, kWatchError);
+        Watch("%s", "初始化MySql数据库操作组件失败");
+    }
+}
+
+COvDB::~COvDB() {
+    delete m_pOvAdoEx;
+    delete m_pOvMySqlEx;
+}
+
+int COvDB::Selected() {
+    if (m_bySelect == kSelectAdo) {
+        if (!OV_CHECK(kModule, m_pOvAdoEx)) {
+            InitWatch(kModule, kWatchError);
+            Watch("%s", "还没有初始化ADO数据库操作组件");
+            return 0;
+        }
+        return kSelectAdo;
+    }
+    if (m_bySelect == kSelectMySql) {
+        if (!OV_CHECK(kModule, m_pOvMySqlEx)) {
+            InitWatch(kModule, kWatchError);
+            Watch("%s", "还没有初始化MySql数据库操作组件");
+            return 0;
+        }
+        return kSelectMySql;
+    }
+    InitWatch(kModule, kWatchError);
+    Watch("%s", "还没有连接数据库");
+    return 0;
+}
+
+int COvDB::Connect(const char* connectionString) {
+    m_bySelect = kSelectAdo;
+    return Selected() == kSelectAdo ? m_pOvAdoEx->Connect(connectionString) : 0;
+}
+
+int COvDB::Connect(const char* database, const char* host, const char* user, const char* password) {
+    m_bySelect = kSelectMySql;
+    return Selected() == kSelectMySql ? m_pOvMySqlEx->Connect(database, host, user, password) : 0;
+}
+
+int COvDB::Open(const char* sql) {
+    int result = 0;
+    switch (Selected()) {
+        case kSelectAdo:
+            result = m_pOvAdoEx->Open(sql);
+            break;
+        case kSelectMySql:
+            result = m_pOvMySqlEx->Open(sql);
+            break;
+        default:
+            return 0;
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("打开数据集，执行语句是:%s", OrEmpty(sql));
+    return result;
+}
+
+int COvDB::ExecuteSQL(const char* sql) {
+    int result = 0;
+    switch (Selected()) {
+        case kSelectAdo:
+            result = m_pOvAdoEx->ExecuteSQL(sql);
+            break;
+        case kSelectMySql:
+            result = m_pOvMySqlEx->ExecuteSQL(sql);
+            break;
+        default:
+            return 0;
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("执行SQL语句是:%s", OrEmpty(sql));
+    return result;
+}
+
+int COvDB::MoveFirst() {
+    int result = 0;
+    switch (Selected()) {
+        case kSelectAdo:
+            result = m_pOvAdoEx->MoveFirst();
+            break;
+        case kSelectMySql:
+            result = m_pOvMySqlEx->MoveFirst();
+            break;
+        default:
+            return 0;
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("%s", "移动记录到首纪录");
+    return result;
+}
+
+int COvDB::MoveNext() {
+    int result = 0;
+    switch (Selected()) {
+        case kSelectAdo:
+            result = m_pOvAdoEx->MoveNext();
+            break;
+        case kSelectMySql:
+            result = m_pOvMySqlEx->MoveNext();
+            break;
+        default:
+            return 0;
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("%s", "向下移动一条记录");
+    return result;
+}
+
+int COvDB::IsEof() {
+    int result = 0;
+    switch (Selected()) {
+        case kSelectAdo:
+            result = m_pOvAdoEx->IsEof();
+            break;
+        case kSelectMySql:
+            result = m_pOvMySqlEx->IsEof();
+            break;
+        default:
+            return 0;
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("%s", "是否是数据集末尾");
+    return result;
+}
+
+int COvDB::GetRecordCount() {
+    int result = 0;
+    switch (Selected()) {
+        case kSelectAdo:
+            result = m_pOvAdoEx->GetRecordCount();
+            break;
+        case kSelectMySql:
+            result = m_pOvMySqlEx->GetRecordCount();
+            break;
+        default:
+            return 0;
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("得到的数据集记录数是%d条", result);
+    return result;
+}
+
+int COvDB::GetIntValue(const char* field) {
+    int result = 0;
+    switch (Selected()) {
+        case kSelectAdo:
+            result = m_pOvAdoEx->GetIntValue(field);
+            break;
+        case kSelectMySql:
+            result = m_pOvMySqlEx->GetIntValue(field);
+            break;
+        default:
+            return 0;
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("得到字段%s的值:%d", OrEmpty(field), result);
+    return result;
+}
+
+float COvDB::GetFloatValue(const char* field) {
+    float result = 0;
+    switch (Selected()) {
+        case kSelectAdo:
+            result = m_pOvAdoEx->GetFloatValue(field);
+            break;
+        case kSelectMySql:
+            result = m_pOvMySqlEx->GetFloatValue(field);
+            break;
+        default:
+            return 0;
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("得到字段%s的值:%f", OrEmpty(field), static_cast<double>(result));
+    return result;
+}
+
+const char* COvDB::GetStringValue(const char* field) {
+    m_strResult.clear();
+    switch (Selected()) {
+        case kSelectAdo:
+            m_strResult = m_pOvAdoEx->GetStringValue(field);
+            break;
+        case kSelectMySql:
+            m_strResult = m_pOvMySqlEx->GetStringValue(field);
+            break;
+        default:
+            return m_strResult.c_str();
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("得到字段%s的值:%s", OrEmpty(field), m_strResult.c_str());
+    return m_strResult.c_str();
+}
+
+SYSTEMTIME COvDB::GetDateTimeValue(const char* field) {
+    SYSTEMTIME result{};
+    switch (Selected()) {
+        case kSelectAdo:
+            result = m_pOvAdoEx->GetDateTimeValue(field);
+            break;
+        case kSelectMySql:
+            result = m_pOvMySqlEx->GetDateTimeValue(field);
+            break;
+        default:
+            return MakeSystemTime(2000, 1, 1);
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("提取字段%s的值", OrEmpty(field));
+    return result;
+}
+
+std::string COvDB::EscapeText(const char* text, char quote) {
+    std::string out;
+    if (text == nullptr) {
+        return out;
+    }
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == quote) {
+            out.push_back(quote);
+        }
+        out.push_back(*p);
+    }
+    return out;
+}

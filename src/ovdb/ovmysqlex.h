@@ -1,0 +1,55 @@
+// COvMySqlEx: the MySQL / MariaDB backend of COvDB, over MySQL++ and the
+// MariaDB client library. Statements are the same Jet text as for the
+// embedded backend, translated for MariaDB (CJetDialect), with the server's
+// own spelling of the table names. Each object has its own connection.
+//
+// Results as COvDB documents them for this backend: ExecuteSQL returns the
+// new row's generated id, else the number of affected rows, else 1, and 0 on
+// failure; GetRecordCount is -1 without a result; MoveNext from the last row
+// returns 0; getters read the column as text (a NULL is empty text) and give
+// 0, empty text or 2000-01-01 00:00:00 when there is nothing to read.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "contracts/export.h"
+#include "contracts/wintypes.h"
+#include "ovdb/jetdialect.h"
+
+namespace mysqlpp {
+class Connection;
+class StoreQueryResult;
+}  // namespace mysqlpp
+
+class AW_EXPORT COvMySqlEx {
+public:
+    COvMySqlEx();
+    ~COvMySqlEx();
+    COvMySqlEx(const COvMySqlEx&) = delete;
+    COvMySqlEx& operator=(const COvMySqlEx&) = delete;
+
+    // host may be "name", "name:port" or the path of a Unix socket.
+    int Connect(const char* database, const char* host, const char* user, const char* password);
+    int Open(const char* sql);
+    int ExecuteSQL(const char* sql);
+    int MoveFirst();
+    int MoveNext();
+    int IsEof();
+    int GetRecordCount();
+    int GetIntValue(const char* field);
+    float GetFloatValue(const char* field);
+    const char* GetStringValue(const char* field);
+    SYSTEMTIME GetDateTimeValue(const char* field);
+
+private:
+    // The named column of the current row as text; false when there is no
+    // current row or no such column.
+    bool FieldText(const char* field, std::string* text) const;
+
+    std::unique_ptr<mysqlpp::Connection> m_connection;
+    std::unique_ptr<mysqlpp::StoreQueryResult> m_result;
+    size_t m_row = 0;
+    CJetDialect m_dialect;
+    std::string m_buffer;
+};
