@@ -149,6 +149,39 @@ TEST_F(WatchTest, FileGetsTimeStampedLinesWithoutAddedLineBreaks) {
         << ReadText(log);
 }
 
+TEST_F(WatchTest, ProcessesAppendingToOneFileKeepTheirLinesWhole) {
+    std::string log = home_.file("shared.log");
+    SetIni("[Append.dll]\nLEVEL=100\nFILE_NAME=" + log + "\n");
+    constexpr int kLines = 100;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        if (writers[w] == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            // Longer than any stdio buffer, so a split write would show.
+            std::string body(9000, static_cast<char>('a' + w));
+            for (int i = 0; i < kLines; ++i) {
+                InitWatch("Append.dll", 100);
+                Watch("%s\n", body.c_str());
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t pid : writers) {
+        waitpid(pid, nullptr, 0);
+    }
+    std::string text = ReadText(log);
+    std::regex line(R"(\[[^\]]*\]:(a{9000}|b{9000})\n)");
+    int whole = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        ++whole;
+    }
+    EXPECT_EQ(whole, 2 * kLines);
+    EXPECT_EQ(text.size(), static_cast<size_t>(2 * kLines) * (9000 + 23));
+}
+
 TEST_F(WatchTest, UnopenableLogFileLosesOnlyTheFileOutput) {
     SetIni("[BadFile.dll]\nLEVEL=100\nFILE_NAME=" + home_.file("missing/dir/x.log") + "\n");
     EXPECT_EQ(Capture("BadFile.dll", 100, "kept\n"), "kept\n");
