@@ -1,0 +1,222 @@
+// awdbinit: creates the event database from the schema and catalogue files,
+// through the same database facade that the programs use, either as a new
+// SQLite file ("gridwarden.mdb") or as tables on a MariaDB server.
+//
+//   awdbinit [--schema F] [--catalogue F] --sqlite OUT
+//   awdbinit [--schema F] [--catalogue F] --mysql HOST PORT USER PASSWORD DB
+//
+// The files default to "schema.sql" and "catalogue.sql" in the program
+// directory. A SQLite file is built beside OUT and renamed onto it only when
+// every statement succeeded, so a failed run never leaves a half-made
+// database. On a server the tables are created when missing and the catalogue
+// rows are added only when the event-type table is empty, so a run against a
+// database that is already in use changes nothing.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ovapi/processpath.h"
+#include "ovdb/ovdb.h"
+
+namespace {
+
+enum class Target { kNone, kSqlite, kMySql };
+
+struct Options {
+    std::string schema;
+    std::string catalogue;
+    Target target = Target::kNone;
+    std::string sqliteFile;
+    std::string host, port, user, password, database;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: awdbinit [--schema FILE] [--catalogue FILE] --sqlite OUT\n"
+                 "       awdbinit [--schema FILE] [--catalogue FILE] --mysql HOST PORT USER "
+                 "PASSWORD DB\n");
+}
+
+bool ParseArgs(int argc, char** argv, Options* options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const int left = argc - i - 1;
+        if (arg == "--schema" && left >= 1) {
+            options->schema = argv[++i];
+        } else if (arg == "--catalogue" && left >= 1) {
+            options->catalogue = argv[++i];
+        } else if (arg == "--sqlite" && left >= 1) {
+            options->target = Target::kSqlite;
+            options->sqliteFile = argv[++i];
+        } else if (arg == "--mysql" && left >= 5) {
+            options->target = Target::kMySql;
+            options->host = argv[++i];
+            options->port = argv[++i];
+            options->user = argv[++i];
+            options->password = argv[++i];
+            options->database = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    if (options->schema.empty()) {
+        options->schema = ProgramFile("schema.sql");
+    }
+    if (options->catalogue.empty()) {
+        options->catalogue = ProgramFile("catalogue.sql");
+    }
+    return options->target != Target::kNone;
+}
+
+bool ReadFile(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    *text = buffer.str();
+    return true;
+}
+
+// Splits a script into statements at ';' outside quotes, dropping "--"
+// comments. For MariaDB the schema's AUTOINCREMENT becomes AUTO_INCREMENT;
+// that keyword is the only difference between the two dialects' schemas.
+std::vector<std::string> SplitStatements(const std::string& script, bool mariaDb) {
+    std::vector<std::string> statements;
+    std::string current;
+    char quote = 0;
+    for (size_t i = 0; i < script.size(); ++i) {
+        const char c = script[i];
+        if (quote != 0) {
+            current.push_back(c);
+            if (c == quote) {
+                quote = 0;  // a doubled quote simply closes and reopens
+            }
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            current.push_back(c);
+        } else if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+            while (i < script.size() && script[i] != '\n') {
+                ++i;
+            }
+            current.push_back('\n');
+        } else if (c == ';') {
+            statements.push_back(current);
+            current.clear();
+        } else if (mariaDb && script.compare(i, 13, "AUTOINCREMENT") == 0) {
+            current.append("AUTO_INCREMENT");
+            i += 12;
+        } else {
+            current.push_back(c);
+        }
+    }
+    statements.push_back(current);
+    std::vector<std::string> result;
+    for (std::string& s : statements) {
+        const size_t first = s.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos) {
+            continue;
+        }
+        const size_t last = s.find_last_not_of(" \t\r\n");
+        result.push_back(s.substr(first, last - first + 1));
+    }
+    return result;
+}
+
+bool RunScript(COvDB& db, const std::string& path, bool mariaDb) {
+    std::string script;
+    if (!ReadFile(path, &script)) {
+        std::fprintf(stderr, "awdbinit: cannot read %s\n", path.c_str());
+        return false;
+    }
+    for (const std::string& statement : SplitStatements(script, mariaDb)) {
+        if (db.ExecuteSQL(statement.c_str()) == 0) {
+            std::fprintf(stderr, "awdbinit: %s: statement failed:\n%s\n", path.c_str(),
+                         statement.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+int BuildSqlite(const Options& options) {
+    const std::string temporary = options.sqliteFile + ".new";
+    std::remove(temporary.c_str());
+    std::remove((temporary + "-journal").c_str());
+    // The facade opens existing files only (as the programs must); a file of
+    // no bytes is an empty SQLite database.
+    if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
+        std::fclose(file);
+    }
+    bool ok = false;
+    {
+        COvDB db;
+        const std::string connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + temporary;
+        if (db.Connect(connection.c_str()) == 0) {
+            std::fprintf(stderr, "awdbinit: cannot create %s\n", temporary.c_str());
+        } else {
+            ok = RunScript(db, options.schema, false) && RunScript(db, options.catalogue, false);
+        }
+    }  // the last object closes the file before it is moved into place
+    if (ok && std::rename(temporary.c_str(), options.sqliteFile.c_str()) != 0) {
+        std::fprintf(stderr, "awdbinit: cannot move %s onto %s: %s\n", temporary.c_str(),
+                     options.sqliteFile.c_str(), std::strerror(errno));
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(temporary.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int BuildMySql(const Options& options) {
+    COvDB db;
+    // The server address takes the port after a colon.
+    const std::string server = options.host + ":" + options.port;
+    if (db.Connect(options.database.c_str(), server.c_str(), options.user.c_str(),
+                   options.password.c_str()) == 0) {
+        std::fprintf(stderr, "awdbinit: cannot connect to database %s on %s\n",
+                     options.database.c_str(), server.c_str());
+        return 1;
+    }
+    if (!RunScript(db, options.schema, true)) {
+        return 1;
+    }
+    int rows = 0;
+    if (db.Open("select count(*) as n from T_Event_Type") != 0 && db.MoveFirst() != 0) {
+        rows = db.GetIntValue("n");
+    }
+    if (rows > 0) {
+        std::printf("awdbinit: %s already holds its catalogue; rows left as they are\n",
+                    options.database.c_str());
+        return 0;
+    }
+    // One transaction, so that a failing row leaves no part of the catalogue.
+    if (db.ExecuteSQL("START TRANSACTION") == 0) {
+        return 1;
+    }
+    if (!RunScript(db, options.catalogue, true)) {
+        db.ExecuteSQL("ROLLBACK");
+        return 1;
+    }
+    return db.ExecuteSQL("COMMIT") != 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseArgs(argc, argv, &options)) {
+        Usage();
+        return 2;
+    }
+    return options.target == Target::kSqlite ? BuildSqlite(options) : BuildMySql(options);
+}
