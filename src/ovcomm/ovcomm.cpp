@@ -79,7 +79,7 @@ int COvComm::Initialize(int port, int baud, ComReadType readType) {
     }
     const std::string path = SerialPortDevice(port);
     if (path.empty() || path[0] != '/') {
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchError);
         Watch("COvComm: COM%d has no device (\"%s\" is not an absolute device path)\n", port,
               path.c_str());
         m_openFailure = kComOpenMissing;
@@ -92,7 +92,7 @@ int COvComm::Initialize(int port, int baud, ComReadType readType) {
         const int err = errno;
         const bool busy = err == EBUSY;
         const bool missing = err == ENOENT || err == ENXIO || err == ENODEV || err == ENOTDIR;
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchError);
         Watch("COvComm: cannot open %s for COM%d: %s\n", path.c_str(), port,
               busy ? "the port is in use by another program" : std::strerror(err));
         m_openFailure = busy ? kComOpenInUse : missing ? kComOpenMissing : kComOpenSetupFailed;
@@ -102,7 +102,7 @@ int COvComm::Initialize(int port, int baud, ComReadType readType) {
     // advisory lock for the port's life and ask the driver for exclusive use.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchError);
         Watch("COvComm: cannot open %s for COM%d: %s\n", path.c_str(), port,
               err == EWOULDBLOCK ? "the port is in use by another program" : std::strerror(err));
         close(fd);
@@ -129,7 +129,7 @@ int COvComm::Initialize(OvPortDescriptor port, int baud, ComReadType readType) {
     }
     struct stat st {};
     if (port.fd < 0 || fstat(port.fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchError);
         Watch("COvComm %s: not a character device\n", Name());
         m_openFailure = kComOpenNotTerminal;
         return 0;
@@ -139,14 +139,14 @@ int COvComm::Initialize(OvPortDescriptor port, int baud, ComReadType readType) {
 
     struct termios settings {};
     if (tcgetattr(port.fd, &settings) != 0) {
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchError);
         Watch("COvComm %s: not a terminal (%s)\n", Name(), std::strerror(errno));
         m_openFailure = kComOpenNotTerminal;
         return 0;
     }
     speed_t speed = B0;
     if (!BaudToSpeed(baud, speed)) {
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchError);
         Watch("COvComm %s: baud rate %d is not supported\n", Name(), baud);
         m_openFailure = kComOpenSetupFailed;
         return 0;
@@ -161,7 +161,7 @@ int COvComm::Initialize(OvPortDescriptor port, int baud, ComReadType readType) {
     cfsetospeed(&settings, speed);
     onSetCommState(settings);
     if (tcsetattr(port.fd, TCSANOW, &settings) != 0) {
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchError);
         Watch("COvComm %s: line settings refused (%s)\n", Name(), std::strerror(errno));
         m_openFailure = kComOpenSetupFailed;
         return 0;
@@ -169,7 +169,7 @@ int COvComm::Initialize(OvPortDescriptor port, int baud, ComReadType readType) {
     // Reads and writes wait in poll, never in the system call.
     const int flags = fcntl(port.fd, F_GETFL);
     if (flags < 0 || fcntl(port.fd, F_SETFL, flags | O_NONBLOCK) != 0 || m_quitFd < 0) {
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchError);
         Watch("COvComm %s: descriptor set-up failed (%s)\n", Name(), std::strerror(errno));
         m_openFailure = kComOpenSetupFailed;
         return 0;
@@ -205,7 +205,7 @@ void COvComm::Close() {
         eventfd_write(m_quitFd, 1);
     }
     if (m_pReader != nullptr) {
-        m_pReader->ShutdownThread();
+        // The thread's destructor stops it (and logs the stop itself).
         delete m_pReader;
         m_pReader = nullptr;
     }

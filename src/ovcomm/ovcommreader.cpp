@@ -16,21 +16,28 @@ constexpr const char* kModule = "OvComm.dll";
 // While the line is down, look again this often (a dead line stays readable
 // as "hung up", so waiting on it would spin).
 constexpr int kBrokenRetryMs = 100;
+constexpr int kAwaitStopMs = 10000;
 }  // namespace
+
+// The quit signal comes just before the owner's stop request: wait for that
+// request, so the thread is stopped rather than found already ended.
+int COvCommReader::AwaitStop() {
+    return Sleep(kAwaitStopMs);
+}
 
 int COvCommReader::Run() {
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_quitFd, POLLIN, 0}};
     if (m_broken) {
         if (poll(&fds[1], 1, kBrokenRetryMs) != 0) {
-            return 0;  // quit (or the quit descriptor failed)
+            return AwaitStop();
         }
     }
     const int ready = poll(fds, 2, -1);
     if (ready < 0) {
-        return errno == EINTR ? 1 : 0;
+        return errno == EINTR ? 1 : AwaitStop();
     }
     if (fds[1].revents != 0) {
-        return 0;
+        return AwaitStop();
     }
     BYTE block[CComRing::kSize + 1];
     const char* reason = (fds[0].revents & POLLNVAL) ? "invalid descriptor" : "hung up";

@@ -14,6 +14,8 @@ protected:
     int Run() override;
 
 private:
+    int AwaitStop();
+
     COvComm* m_link;
     int m_fd;
     int m_quitFd;
