@@ -205,7 +205,6 @@ void COvComm::Close() {
         eventfd_write(m_quitFd, 1);
     }
     if (m_pReader != nullptr) {
-        // The thread's destructor stops it (and logs the stop itself).
         delete m_pReader;
         m_pReader = nullptr;
     }

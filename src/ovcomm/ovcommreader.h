@@ -9,6 +9,9 @@ class COvComm;
 class COvCommReader : public COvThread {
 public:
     COvCommReader(COvComm* link, int fd, int quitFd) : m_link(link), m_fd(fd), m_quitFd(quitFd) {}
+    // The worker calls into this object, so it is stopped before this part
+    // of the object goes away, not by the base destructor.
+    ~COvCommReader() override;
 
 protected:
     int Run() override;
