@@ -1,0 +1,75 @@
+// The [DATABASE] section. Its key names live here alone.
+#include "ovdb/dbsettings.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ovapi/processpath.h"
+#include "ovapi/profile.h"
+#include "ovapi/settingstable.h"
+#include "ovapi/watch.h"
+#include "ovdb/ovdb.h"
+
+namespace {
+
+constexpr const char* kModule = "OvDB.dll";
+constexpr const char* kSection = "DATABASE";
+
+}  // namespace
+
+CDbSettings CDbSettings::Read(const std::string& iniFile) {
+    CDbSettings s;
+    std::string backend = OvProfileValue(kSection, "backend", "sqlite", iniFile);
+    if (strcasecmp(backend.c_str(), "mysql") == 0 || strcasecmp(backend.c_str(), "mariadb") == 0) {
+        s.backend = Backend::kMySql;
+    } else if (!backend.empty() && strcasecmp(backend.c_str(), "sqlite") != 0) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("[DATABASE] backend=%s is unknown; using the embedded database", backend.c_str());
+    }
+    s.name = OvProfileValue(kSection, "name", "", iniFile);
+    s.host = OvProfileValue(kSection, "host", "", iniFile);
+    s.port = OvGetProfileInt(kSection, "port", 0, iniFile.c_str());
+    s.user = OvProfileValue(kSection, "user", "", iniFile);
+    s.password = OvProfileValue(kSection, "password", "", iniFile);
+    s.wal = strcasecmp(OvProfileValue(kSection, "journal", "delete", iniFile).c_str(), "wal") == 0;
+    return s;
+}
+
+std::string CDbSettings::ConnectionString(const std::string& programDirectory) const {
+    std::string file = name.empty() ? std::string(kDatabaseFileName) : name;
+    std::string directory = file[0] == '/' ? std::string() : programDirectory;
+    int size = std::snprintf(nullptr, 0, kJetConnectionFormat, directory.c_str(), file.c_str());
+    std::string text(static_cast<size_t>(size), '\0');
+    std::snprintf(text.data(), text.size() + 1, kJetConnectionFormat, directory.c_str(),
+                  file.c_str());
+    if (wal) {
+        text += ";Journal Mode=WAL";
+    }
+    return text;
+}
+
+std::string CDbSettings::ServerAddress() const {
+    if (port <= 0 || host.empty() || host[0] == '/') {
+        return host;
+    }
+    return host + ":" + std::to_string(port);
+}
+
+int CDbSettings::Connect(COvDB& db) const {
+    if (backend == Backend::kMySql) {
+        std::string address = ServerAddress();
+        InitWatch(kModule, kWatchProgress);
+        Watch("database: MySQL %s on %s as %s", name.c_str(), address.c_str(), user.c_str());
+        return db.Connect(name.c_str(), address.c_str(), user.c_str(), password.c_str());
+    }
+    std::string connection = ConnectionString(ProgramDirectory());
+    InitWatch(kModule, kWatchProgress);
+    Watch("database: %s", connection.c_str());
+    return db.Connect(connection.c_str());
+}
+
+int ConnectConfigured(COvDB& db) {
+    return CDbSettings::Read(SettingsFilePath()).Connect(db);
+}
