@@ -1,0 +1,604 @@
+// CChannelSegment: the shared memory of one channel.
+#include "ovmsgeng/channelsegment.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/futex.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "ovmsgeng/enginelog.h"
+#include "ovmsgeng/segmentname.h"
+
+using namespace ovmsgeng;
+
+namespace {
+
+constexpr const char* kGroupName = "ampwarden";
+constexpr int kInitWaitMs = 2000;
+constexpr int kOpenAttempts = 5;
+// Byte-range locks on the segment's file: byte 0 serialises initialisation,
+// joining and the last member's removal; every member holds a shared lock on
+// byte 1 for as long as it is joined, so a leaver that can lock it
+// exclusively knows it is the last.
+constexpr off_t kInitByte = 0;
+constexpr off_t kMemberByte = 1;
+
+bool RangeLock(int fd, off_t byte, short type, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool RangeLockWithin(int fd, off_t byte, short type, int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!RangeLock(fd, byte, type, false)) {
+        if ((errno != EAGAIN && errno != EACCES) || std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Mode 0660 with the group "ampwarden" when the group exists, else 0600; set
+// after creation so that the umask does not matter.
+void ApplyAccess(int fd, const std::string& name) {
+    struct group entry {};
+    struct group* found = nullptr;
+    char buffer[4096];
+    if (getgrnam_r(kGroupName, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+        if (fchown(fd, static_cast<uid_t>(-1), found->gr_gid) == 0 && fchmod(fd, 0660) == 0) {
+            return;
+        }
+        Log(kWatchWarning, "channel %s: cannot give it to group %s (%s); keeping mode 0600",
+            name.c_str(), kGroupName, std::strerror(errno));
+    }
+    if (fchmod(fd, 0600) != 0) {
+        Log(kWatchWarning, "channel %s: fchmod: %s", name.c_str(), std::strerror(errno));
+    }
+}
+
+long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value,
+           const struct timespec* timeout) {
+    // Shared (not private) futex operations: the word lives in memory that
+    // other processes map at other addresses.
+    return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, value, timeout, nullptr,
+                   0);
+}
+
+std::uint32_t Hash(UINT id) {
+    return (id * 2654435761u) >> 20;
+}
+
+bool Overlaps(std::uint32_t a, std::uint32_t aLength, std::uint32_t b, std::uint32_t bLength) {
+    return a < b + bLength && b < a + aLength;
+}
+
+bool EntryFits(const RingEntry& e) {
+    return e.length <= kMaxGroupBytes && e.offset <= kRingBytes &&
+           e.length <= kRingBytes - e.offset;
+}
+
+}  // namespace
+
+// Holds the channel's mutex with thread cancellation held off (a cancelled
+// holder would leave the channel to the repair path for no reason), and
+// repairs what a holder that died left behind.
+class CChannelSegment::CLock {
+public:
+    explicit CLock(CChannelSegment& segment) : m_segment(segment) {
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_cancelState);
+        pthread_mutex_t* mutex = &segment.m_pLayout->header.mutex;
+        int rc = pthread_mutex_lock(mutex);
+        if (rc == EOWNERDEAD) {
+            segment.Repair();
+            pthread_mutex_consistent(mutex);
+            m_repaired = true;
+            rc = 0;
+        }
+        m_error = rc;
+        m_held = rc == 0;
+    }
+    ~CLock() {
+        if (m_held) {
+            pthread_mutex_unlock(&m_segment.m_pLayout->header.mutex);
+        }
+        pthread_setcancelstate(m_cancelState, nullptr);
+        if (m_repaired) {
+            Log(kWatchWarning, "channel %s: a member died while changing it; repaired",
+                m_segment.m_name.c_str());
+        }
+        if (!m_held) {
+            Log(kWatchError, "channel %s: cannot lock: %s", m_segment.m_name.c_str(),
+                std::strerror(m_error));
+        }
+    }
+    CLock(const CLock&) = delete;
+    CLock& operator=(const CLock&) = delete;
+    explicit operator bool() const { return m_held; }
+
+private:
+    CChannelSegment& m_segment;
+    int m_cancelState = PTHREAD_CANCEL_ENABLE;
+    int m_error = 0;
+    bool m_held = false;
+    bool m_repaired = false;
+};
+
+CChannelSegment::~CChannelSegment() {
+    Close();
+}
+
+bool CChannelSegment::Open(const char* channel) {
+    Close();
+    m_name = OvLMsgSegmentName(channel);
+    const char* name = m_name.c_str();
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ApplyAccess(fd, m_name);
+        } else if (errno == EEXIST) {
+            fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
+            if (fd < 0 && errno == ENOENT) {
+                continue;  // the last member removed it meanwhile
+            }
+        }
+        if (fd < 0) {
+            Log(kWatchError, "channel %s: cannot open: %s", name, std::strerror(errno));
+            return false;
+        }
+        Attach result = AttachTo(fd);
+        if (result == Attach::kJoined) {
+            m_fd = fd;
+            return true;
+        }
+        close(fd);
+        if (result == Attach::kRefused) {
+            return false;
+        }
+    }
+    Log(kWatchError, "channel %s: removed and created again while joining; giving up", name);
+    return false;
+}
+
+CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
+    const char* name = m_name.c_str();
+    if (!RangeLockWithin(fd, kInitByte, F_WRLCK, kInitWaitMs)) {
+        Log(kWatchError, "channel %s: its creator did not finish within %d ms", name, kInitWaitMs);
+        return Attach::kRefused;
+    }
+    auto refuse = [&](Attach how) {
+        if (m_pLayout != nullptr) {
+            munmap(m_pLayout, sizeof(ChannelLayout));
+            m_pLayout = nullptr;
+        }
+        RangeLock(fd, kInitByte, F_UNLCK, false);
+        return how;
+    };
+    if (!SameObject(fd)) {
+        return refuse(Attach::kRetry);
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        Log(kWatchError, "channel %s: fstat: %s", name, std::strerror(errno));
+        return refuse(Attach::kRefused);
+    }
+    bool fresh = st.st_size == 0;
+    if (fresh && ftruncate(fd, sizeof(ChannelLayout)) != 0) {
+        Log(kWatchError, "channel %s: cannot size it: %s", name, std::strerror(errno));
+        shm_unlink(name);
+        return refuse(Attach::kRefused);
+    }
+    if (!fresh && static_cast<std::size_t>(st.st_size) != sizeof(ChannelLayout)) {
+        // Only the size is known of a foreign object: nothing else is read.
+        Log(kWatchError, "channel %s: has another layout (%lld bytes, expected %zu); refused", name,
+            static_cast<long long>(st.st_size), sizeof(ChannelLayout));
+        return refuse(Attach::kRefused);
+    }
+    void* p = mmap(nullptr, sizeof(ChannelLayout), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        Log(kWatchError, "channel %s: mmap: %s", name, std::strerror(errno));
+        return refuse(Attach::kRefused);
+    }
+    m_pLayout = static_cast<ChannelLayout*>(p);
+    std::uint64_t magic = m_pLayout->header.magic.load(std::memory_order_acquire);
+    if (magic == 0) {
+        // New, or its creator died before it published the magic; byte 0
+        // keeps anyone else from initialising it at the same time.
+        if (!Initialise(!fresh)) {
+            return refuse(Attach::kRefused);
+        }
+    } else if (!Validate()) {
+        return refuse(Attach::kRefused);
+    }
+    if (!RangeLock(fd, kMemberByte, F_RDLCK, true) || !SameObject(fd)) {
+        return refuse(Attach::kRetry);
+    }
+    RangeLock(fd, kInitByte, F_UNLCK, false);
+    return Attach::kJoined;
+}
+
+bool CChannelSegment::Initialise(bool wasUsed) {
+    ChannelHeader& h = m_pLayout->header;
+    if (wasUsed) {
+        std::memset(static_cast<void*>(&h), 0, sizeof h);
+        std::memset(static_cast<void*>(m_pLayout->ring), 0, sizeof m_pLayout->ring);
+        std::memset(static_cast<void*>(m_pLayout->store), 0, sizeof m_pLayout->store);
+    }
+    h.layoutVersion = kLayoutVersion;
+    h.headerBytes = sizeof(ChannelHeader);
+    h.totalBytes = sizeof(ChannelLayout);
+    h.storeSlots = kStoreSlots;
+    h.slotDataBytes = kSlotDataBytes;
+    h.ringEntries = kRingEntries;
+    h.ringBytes = kRingBytes;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    int rc = pthread_mutex_init(&h.mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+    if (rc != 0) {
+        Log(kWatchError, "channel %s: cannot set up its mutex: %s", m_name.c_str(),
+            std::strerror(rc));
+        return false;
+    }
+    h.published.store(0);
+    h.oldest.store(1);
+    h.pending.store(0);
+    h.writeOffset.store(0);
+    h.storeUsed.store(0);
+    h.nextMember.store(1);
+    h.magic.store(kMagic, std::memory_order_release);
+    return true;
+}
+
+bool CChannelSegment::Validate() {
+    const ChannelHeader& h = m_pLayout->header;
+    std::uint64_t magic = h.magic.load(std::memory_order_acquire);
+    if (magic != kMagic || h.layoutVersion != kLayoutVersion ||
+        h.headerBytes != sizeof(ChannelHeader) || h.totalBytes != sizeof(ChannelLayout) ||
+        h.storeSlots != kStoreSlots || h.slotDataBytes != kSlotDataBytes ||
+        h.ringEntries != kRingEntries || h.ringBytes != kRingBytes) {
+        Log(kWatchError,
+            "channel %s: has another layout (magic %#llx, version %u, expected %#llx, %u); refused",
+            m_name.c_str(), static_cast<unsigned long long>(magic), h.layoutVersion,
+            static_cast<unsigned long long>(kMagic), kLayoutVersion);
+        return false;
+    }
+    return true;
+}
+
+bool CChannelSegment::SameObject(int fd) const {
+    // glibc keeps shared-memory objects as files in /dev/shm.
+    struct stat byName {
+    }, byFd{};
+    std::string path = "/dev/shm" + m_name;
+    return stat(path.c_str(), &byName) == 0 && fstat(fd, &byFd) == 0 &&
+           byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+void CChannelSegment::Close() {
+    if (m_pLayout != nullptr) {
+        munmap(m_pLayout, sizeof(ChannelLayout));
+        m_pLayout = nullptr;
+    }
+    if (m_fd < 0) {
+        return;
+    }
+    if (RangeLockWithin(m_fd, kInitByte, F_WRLCK, kInitWaitMs) &&
+        RangeLock(m_fd, kMemberByte, F_WRLCK, false) && SameObject(m_fd)) {
+        shm_unlink(m_name.c_str());
+    }
+    close(m_fd);  // drops every lock of this open file
+    m_fd = -1;
+}
+
+std::uint32_t CChannelSegment::NewMember() {
+    std::uint32_t id = m_pLayout->header.nextMember.fetch_add(1);
+    return id == 0 ? m_pLayout->header.nextMember.fetch_add(1) : id;
+}
+
+std::uint64_t CChannelSegment::Published() const {
+    return m_pLayout->header.published.load(std::memory_order_acquire);
+}
+
+std::uint32_t CChannelSegment::Repairs() const {
+    return m_pLayout->header.repairs.load();
+}
+
+int CChannelSegment::FindSlot(UINT id, bool* found) const {
+    const StoreSlot* store = m_pLayout->store;
+    std::uint32_t start = Hash(id);
+    for (std::uint32_t n = 0; n < kStoreSlots; ++n) {
+        std::uint32_t i = (start + n) & (kStoreSlots - 1);
+        if (store[i].used.load(std::memory_order_acquire) == 0) {
+            *found = false;
+            return static_cast<int>(i);
+        }
+        if (store[i].id == id) {
+            *found = true;
+            return static_cast<int>(i);
+        }
+    }
+    *found = false;
+    return -1;
+}
+
+bool CChannelSegment::RoomFor(const COvfDataGroup& group) const {
+    std::vector<UINT> fresh;
+    for (int i = 0; i < group.GetSize(); ++i) {
+        bool found = false;
+        if (FindSlot(group.GetID(i), &found) < 0 || !found) {
+            fresh.push_back(group.GetID(i));
+        }
+    }
+    std::sort(fresh.begin(), fresh.end());
+    fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+    return m_pLayout->header.storeUsed.load() + fresh.size() <= kStoreSlots;
+}
+
+void CChannelSegment::ApplyToStore(const COvfDataGroup& group) {
+    thread_local std::vector<BYTE> item;
+    ChannelHeader& h = m_pLayout->header;
+    for (int i = 0; i < group.GetSize(); ++i) {
+        const COvfData& data = group.GetAt(i);
+        bool found = false;
+        int index = FindSlot(data.m_nID, &found);
+        if (index < 0) {
+            continue;  // RoomFor ruled this out
+        }
+        item.clear();
+        data.Encode(item);
+        StoreSlot& slot = m_pLayout->store[index];
+        std::memcpy(slot.data, item.data(), item.size());
+        slot.length = static_cast<std::uint32_t>(item.size());
+        if (!found) {
+            slot.id = data.m_nID;
+            slot.used.store(1, std::memory_order_release);
+            h.storeUsed.fetch_add(1);
+        }
+    }
+}
+
+int CChannelSegment::Append(const COvfDataGroup& group, std::uint32_t member, UINT flags) {
+    if (m_pLayout == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < group.GetSize(); ++i) {
+        std::size_t size = group.GetAt(i).PayloadSize();
+        if (size > kMaxValueBytes) {
+            Log(kWatchWarning, "channel %s: item %u holds %zu bytes, more than %u; group refused",
+                m_name.c_str(), group.GetID(i), size, kMaxValueBytes);
+            return 0;
+        }
+    }
+    thread_local std::vector<BYTE> bytes;
+    bytes.clear();
+    group.Encode(bytes);
+    if (bytes.size() > kMaxGroupBytes) {
+        Log(kWatchWarning, "channel %s: group of %zu bytes, more than %u; refused", m_name.c_str(),
+            bytes.size(), kMaxGroupBytes);
+        return 0;
+    }
+    bool full = false;
+    {
+        CLock lock(*this);
+        if (!lock) {
+            return 0;
+        }
+        full = !RoomFor(group);
+        if (!full) {
+            Publish(group, bytes, member, flags);
+        }
+    }
+    if (full) {
+        Log(kWatchWarning, "channel %s: the store holds %u ids, no room for new ones; refused",
+            m_name.c_str(), kStoreSlots);
+        return 0;
+    }
+    WakeAll();
+    return 1;
+}
+
+void CChannelSegment::Publish(const COvfDataGroup& group, const std::vector<BYTE>& bytes,
+                              std::uint32_t member, UINT flags) {
+    ChannelHeader& h = m_pLayout->header;
+    const std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
+    const std::uint64_t published = h.published.load(std::memory_order_relaxed);
+    const std::uint64_t seq = published + 1;
+    const std::uint32_t end = h.writeOffset.load(std::memory_order_relaxed);
+    const bool wrapped = end + length > kRingBytes;
+    const std::uint32_t offset = wrapped ? 0 : end;
+    // Drop, oldest first, every group whose bytes or descriptor this one
+    // reuses; when it wraps, the groups it skips at the end are older than
+    // those it overwrites and go first.
+    std::uint64_t oldest = h.oldest.load(std::memory_order_relaxed);
+    while (oldest <= published) {
+        const RingEntry& e = m_pLayout->ring[oldest % kRingEntries];
+        bool drop = seq - oldest >= kRingEntries || (wrapped && e.offset >= end) ||
+                    Overlaps(e.offset, e.length, offset, length);
+        if (!drop) {
+            break;
+        }
+        ++oldest;
+    }
+    h.oldest.store(oldest, std::memory_order_release);
+    std::memcpy(m_pLayout->data + offset, bytes.data(), length);
+    RingEntry& e = m_pLayout->ring[seq % kRingEntries];
+    e.seq = seq;
+    e.offset = offset;
+    e.length = length;
+    e.member = member;
+    e.flags = flags;
+    // From here on the group is complete in the ring: a sender that dies
+    // leaves it pending, and the repair applies and publishes it.
+    h.pending.store(seq, std::memory_order_release);
+    ApplyToStore(group);
+    h.writeOffset.store(offset + length, std::memory_order_release);
+    h.published.store(seq, std::memory_order_release);
+    h.pending.store(0, std::memory_order_release);
+}
+
+void CChannelSegment::Repair() {
+    ChannelHeader& h = m_pLayout->header;
+    std::uint64_t published = h.published.load();
+    std::uint64_t pending = h.pending.load();
+    if (pending == published + 1) {
+        const RingEntry& e = m_pLayout->ring[pending % kRingEntries];
+        COvfDataGroup group;
+        if (e.seq == pending && EntryFits(e) &&
+            group.Decode(m_pLayout->data + e.offset, e.length)) {
+            ApplyToStore(group);
+            h.writeOffset.store(e.offset + e.length);
+            h.published.store(pending, std::memory_order_release);
+            published = pending;
+        }
+    }
+    h.pending.store(0);
+    if (h.oldest.load() > published + 1 || h.oldest.load() == 0) {
+        h.oldest.store(published + 1);
+    }
+    if (h.writeOffset.load() > kRingBytes) {
+        h.writeOffset.store(0);
+        h.oldest.store(published + 1);
+    }
+    std::uint32_t used = 0;
+    for (const StoreSlot& slot : m_pLayout->store) {
+        used += slot.used.load() != 0 ? 1 : 0;
+    }
+    h.storeUsed.store(used);
+    h.repairs.fetch_add(1);
+    // Members sleeping on a group that the dead sender never announced.
+    h.wake.fetch_add(1);
+}
+
+bool CChannelSegment::ReadStore(COvfDataGroup& out) {
+    out.RemoveAll();
+    if (m_pLayout == nullptr) {
+        return false;
+    }
+    thread_local std::vector<BYTE> bytes;
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> items;
+    bytes.clear();
+    items.clear();
+    {
+        CLock lock(*this);
+        if (!lock) {
+            return false;
+        }
+        for (const StoreSlot& slot : m_pLayout->store) {
+            if (slot.used.load(std::memory_order_acquire) != 0 && slot.length <= kSlotDataBytes) {
+                items.emplace_back(bytes.size(), slot.length);
+                bytes.insert(bytes.end(), slot.data, slot.data + slot.length);
+            }
+        }
+    }
+    std::vector<COvfData> decoded(items.size());
+    std::size_t kept = 0;
+    for (const auto& [offset, length] : items) {
+        if (decoded[kept].Decode(bytes.data() + offset, length) == length) {
+            ++kept;
+        }
+    }
+    decoded.resize(kept);
+    std::sort(decoded.begin(), decoded.end(),
+              [](const COvfData& a, const COvfData& b) { return a.m_nID < b.m_nID; });
+    for (const COvfData& item : decoded) {
+        out.Add(item);
+    }
+    if (kept != items.size()) {
+        Log(kWatchError, "channel %s: %zu stored items unreadable; skipped", m_name.c_str(),
+            items.size() - kept);
+    }
+    return true;
+}
+
+bool CChannelSegment::Read(std::uint64_t& last, std::uint32_t member, std::size_t maxGroups,
+                           Batch& batch) {
+    batch.bytes.clear();
+    batch.pieces.clear();
+    batch.lost = 0;
+    if (m_pLayout == nullptr) {
+        return false;
+    }
+    const ChannelHeader& h = m_pLayout->header;
+    std::uint64_t skipped = 0;
+    {
+        CLock lock(*this);
+        if (!lock) {
+            return false;
+        }
+        std::uint64_t published = h.published.load(std::memory_order_relaxed);
+        std::uint64_t oldest = h.oldest.load(std::memory_order_relaxed);
+        if (last > published) {
+            last = published;
+        }
+        if (last + 1 < oldest) {
+            batch.lost = oldest - 1 - last;
+            last = oldest - 1;
+        }
+        while (last < published && batch.pieces.size() < maxGroups) {
+            std::uint64_t seq = last + 1;
+            const RingEntry& e = m_pLayout->ring[seq % kRingEntries];
+            last = seq;
+            if (e.seq != seq || !EntryFits(e)) {
+                ++skipped;
+                continue;
+            }
+            if (e.member == member) {
+                continue;
+            }
+            batch.pieces.push_back({batch.bytes.size(), e.length, e.flags});
+            batch.bytes.insert(batch.bytes.end(), m_pLayout->data + e.offset,
+                               m_pLayout->data + e.offset + e.length);
+        }
+    }
+    if (skipped != 0) {
+        Log(kWatchError, "channel %s: %llu ring entries damaged; skipped", m_name.c_str(),
+            static_cast<unsigned long long>(skipped));
+    }
+    return true;
+}
+
+void CChannelSegment::Wait(std::uint64_t last, int timeoutMs, const std::atomic<bool>& stop) {
+    ChannelHeader& h = m_pLayout->header;
+    h.sleepers.fetch_add(1);
+    std::uint32_t word = h.wake.load();
+    if (h.published.load() <= last && !stop.load()) {
+        struct timespec timeout {};
+        timeout.tv_sec = timeoutMs / 1000;
+        timeout.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+        Futex(&h.wake, FUTEX_WAIT, word, &timeout);
+    }
+    h.sleepers.fetch_sub(1);
+}
+
+void CChannelSegment::WakeAll() {
+    ChannelHeader& h = m_pLayout->header;
+    h.wake.fetch_add(1);
+    if (h.sleepers.load() != 0) {
+        Futex(&h.wake, FUTEX_WAKE, INT_MAX, nullptr);
+    }
+}

@@ -1,0 +1,86 @@
+// CChannelSegment: one member's view of a channel's shared memory (layout in
+// channellayout.h): opening or creating it, the latest-value store, the ring
+// of recent groups, and waiting for new ones. Every operation that changes
+// the channel holds the robust mutex; a holder that died is repaired by the
+// next one. Failures are written to the watch log.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "contracts/ovfdatagroup.h"
+#include "contracts/wintypes.h"
+#include "ovmsgeng/channellayout.h"
+
+class CChannelSegment {
+public:
+    // Groups copied out of the ring by Read.
+    struct Piece {
+        std::size_t offset;  // into bytes
+        std::size_t length;
+        UINT flags;
+    };
+    struct Batch {
+        std::vector<BYTE> bytes;
+        std::vector<Piece> pieces;
+        std::uint64_t lost = 0;  // groups overwritten before they were read
+    };
+
+    CChannelSegment() = default;
+    ~CChannelSegment();
+    CChannelSegment(const CChannelSegment&) = delete;
+    CChannelSegment& operator=(const CChannelSegment&) = delete;
+
+    // Joins the channel's segment, creating and initialising it when no one
+    // has. false (logged) on no access, a segment of another layout or size,
+    // or a segment whose initialisation does not finish within 2 s.
+    bool Open(const char* channel);
+    // Leaves; the last member to leave removes the segment.
+    void Close();
+
+    // A member id no other member of the channel has.
+    std::uint32_t NewMember();
+    // Stores every item, then publishes the group as sent by member. 1 on
+    // success; 0 (logged, nothing stored) when an item's value is longer than
+    // kMaxValueBytes, the encoded group longer than kMaxGroupBytes, or the
+    // store has no slot left for a new id.
+    int Append(const COvfDataGroup& group, std::uint32_t member, UINT flags);
+    // The latest value of every stored id, one item per id, by rising id.
+    bool ReadStore(COvfDataGroup& out);
+
+    // The last published sequence number.
+    std::uint64_t Published() const;
+    // Copies up to maxGroups groups after last that member did not send, and
+    // moves last past the groups it looked at.
+    bool Read(std::uint64_t& last, std::uint32_t member, std::size_t maxGroups, Batch& batch);
+    // Sleeps until a group after last is published, stop is set, or
+    // timeoutMs passes.
+    void Wait(std::uint64_t last, int timeoutMs, const std::atomic<bool>& stop);
+    // Wakes every member waiting on the channel.
+    void WakeAll();
+
+    // Times a dead holder's state was repaired (for tests).
+    std::uint32_t Repairs() const;
+
+private:
+    enum class Attach { kJoined, kRefused, kRetry };
+    class CLock;
+
+    Attach AttachTo(int fd);
+    bool Initialise(bool wasUsed);
+    bool Validate();
+    bool SameObject(int fd) const;
+    void Repair();
+    int FindSlot(UINT id, bool* found) const;
+    bool RoomFor(const COvfDataGroup& group) const;
+    void ApplyToStore(const COvfDataGroup& group);
+    void Publish(const COvfDataGroup& group, const std::vector<BYTE>& bytes, std::uint32_t member,
+                 UINT flags);
+
+    std::string m_name;
+    int m_fd = -1;
+    ovmsgeng::ChannelLayout* m_pLayout = nullptr;
+};

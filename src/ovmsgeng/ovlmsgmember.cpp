@@ -1,0 +1,130 @@
+// COvLMsgMember: the engine thread's loop. It delivers groups in batches, and
+// before sleeping on the channel's futex it spins briefly, because a sender
+// often follows a group with another within microseconds.
+#include "ovmsgeng/ovlmsgmember.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "contracts/ovlmsg.h"
+#include "ovmsgeng/enginelog.h"
+
+using namespace ovmsgeng;
+
+namespace {
+
+constexpr std::size_t kBatchGroups = 256;
+constexpr auto kSpin = std::chrono::microseconds(50);
+// A bound on each sleep, so that nothing (a waker that died between
+// publishing and waking) can keep a member asleep for long.
+constexpr int kSleepMs = 200;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
+COvLMsgMember::COvLMsgMember(COvLMsg* owner) : m_pOwner(owner) {}
+
+COvLMsgMember::~COvLMsgMember() {
+    Leave();
+}
+
+bool COvLMsgMember::Join(const char* name) {
+    if (!m_segment.Open(name)) {
+        return false;
+    }
+    m_member = m_segment.NewMember();
+    m_last = m_segment.Published();
+    return true;
+}
+
+bool COvLMsgMember::Start() {
+    m_started = CreateThread(0) != 0;
+    if (!m_started) {
+        Log(kWatchError, "CEngineThread instence init fail!");
+    }
+    return m_started;
+}
+
+bool COvLMsgMember::Leave() {
+    if (m_started) {
+        if (static_cast<unsigned>(gettid()) == GetThreadID()) {
+            Log(kWatchError, "LeaveEngine called from OnReceive; the member stays until later");
+            m_stop = true;
+            return false;
+        }
+        m_stop = true;
+        m_segment.WakeAll();
+        ShutdownThread();
+        m_started = false;
+    }
+    m_segment.Close();
+    return true;
+}
+
+int COvLMsgMember::Send(const COvfDataGroup& group, UINT flags) {
+    return m_segment.Append(group, m_member, flags);
+}
+
+int COvLMsgMember::GetData(COvfDataGroup& out) {
+    return m_segment.ReadStore(out) ? 1 : 0;
+}
+
+bool COvLMsgMember::SpinForNews() {
+    auto until = std::chrono::steady_clock::now() + kSpin;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (m_segment.Published() > m_last || m_stop.load(std::memory_order_relaxed)) {
+                return true;
+            }
+            CpuRelax();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+bool COvLMsgMember::Deliver() {
+    if (m_segment.Published() <= m_last) {
+        return false;
+    }
+    if (!m_segment.Read(m_last, m_member, kBatchGroups, m_batch)) {
+        return false;
+    }
+    if (m_batch.lost != 0) {
+        Log(kWatchWarning, "fell behind the channel: %llu groups lost",
+            static_cast<unsigned long long>(m_batch.lost));
+    }
+    for (const CChannelSegment::Piece& piece : m_batch.pieces) {
+        if (m_stop.load(std::memory_order_relaxed)) {
+            break;
+        }
+        if (!m_group.Decode(m_batch.bytes.data() + piece.offset, piece.length)) {
+            Log(kWatchError, "a group of %zu bytes could not be decoded; skipped", piece.length);
+            continue;
+        }
+        m_pOwner->OnReceive(&m_group, piece.flags);
+    }
+    return true;
+}
+
+int COvLMsgMember::Run() {
+    while (!m_stop.load()) {
+        if (Deliver()) {
+            continue;
+        }
+        if (!SpinForNews()) {
+            m_segment.Wait(m_last, kSleepMs, m_stop);
+            // Back to COvThread's loop now and then so that its own stop
+            // and gate keep working.
+            return m_stop.load() ? 0 : 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,178 @@
+// Guards delivery on a channel: groups reach every other member, in other
+// processes and in the same one, never the sender; the store keeps one latest
+// value per id and is already up to date when receivers handle a group.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "contracts/ovlmsg.h"
+#include "ovmsgeng/peer.h"
+#include "ovmsgeng/recorder.h"
+#include "ovmsgeng/segmentname.h"
+
+namespace {
+
+using peer::Child;
+using peer::CRecorder;
+
+COvfDataGroup Ping(int value) {
+    COvfDataGroup group;
+    group.Add(value, peer::kPing);
+    return group;
+}
+
+TEST(Channel, GroupsTravelBetweenSeveralProcesses) {
+    std::string channel = peer::TestChannel();
+    CRecorder self;
+    ASSERT_TRUE(self.Join(channel));
+    std::vector<std::unique_ptr<Child>> peers;
+    for (int i = 1; i <= 3; ++i) {
+        peers.push_back(
+            std::make_unique<Child>(std::vector<std::string>{"echo", channel, std::to_string(i)}));
+        ASSERT_EQ(peers.back()->ReadLine(), "ready");
+    }
+    constexpr int kRounds = 20;
+    for (int round = 1; round <= kRounds; ++round) {
+        ASSERT_EQ(self.SendMsg(Ping(round), 0), 1);
+        std::set<int> answered;
+        ASSERT_TRUE(self.WaitUntil([&](const COvfDataGroup& g) {
+            if (g[peer::kPong].Get_int() == round) {
+                answered.insert(g[peer::kPeer].Get_int());
+            }
+            return answered.size() == 3;
+        })) << "round "
+            << round;
+    }
+    for (auto& p : peers) {
+        p->CloseInput();
+        EXPECT_EQ(p->Wait(), 0);
+        // A peer prints a line only when it got its own group back.
+        EXPECT_EQ(p->ReadLine(100), "");
+    }
+    // Only the peers' answers came back, never our own pings.
+    for (const COvfDataGroup& g : self.Groups()) {
+        EXPECT_LT(g.GetIndex(peer::kPing), 0);
+    }
+    EXPECT_EQ(self.Groups().size(), 3u * kRounds);
+}
+
+TEST(Channel, MembersOfOneProcessAreOthersButTheSenderGetsNothingBack) {
+    std::string channel = peer::TestChannel();
+    CRecorder a, b, c;
+    ASSERT_TRUE(a.Join(channel));
+    ASSERT_TRUE(b.Join(channel));
+    ASSERT_TRUE(c.Join(channel));
+    constexpr int kGroups = 300;
+    for (int i = 0; i < kGroups; ++i) {
+        ASSERT_EQ(a.SendMsg(Ping(i), 7), 1);
+    }
+    ASSERT_EQ(b.SendMsg(Ping(-1), 0), 1);
+    ASSERT_TRUE(b.WaitFor(kGroups));
+    ASSERT_TRUE(c.WaitFor(kGroups + 1));
+    ASSERT_TRUE(a.WaitFor(1));
+    std::vector<COvfDataGroup> atB = b.Groups();
+    ASSERT_EQ(atB.size(), static_cast<std::size_t>(kGroups));
+    for (int i = 0; i < kGroups; ++i) {
+        EXPECT_EQ(atB[static_cast<std::size_t>(i)][peer::kPing].Get_int(), i);  // in order
+    }
+    EXPECT_EQ(c.Groups().size(), static_cast<std::size_t>(kGroups + 1));
+    std::vector<COvfDataGroup> atA = a.Groups();
+    ASSERT_EQ(atA.size(), 1u);
+    EXPECT_EQ(atA[0][peer::kPing].Get_int(), -1);
+}
+
+TEST(Channel, ClosingItemPlacedLastFindsTheGroupsValuesStored) {
+    std::string channel = peer::TestChannel();
+    CRecorder self;
+    std::atomic<int> checked{0}, mismatched{0};
+    self.m_onReceive = [&](const COvfDataGroup& group) {
+        if (group.GetIndex(peer::kClose) != group.GetSize() - 1) {
+            return;
+        }
+        COvfDataGroup stored;
+        if (self.GetData(stored) != 1 || !(stored[peer::kPong] == group[peer::kPong]) ||
+            !(stored[peer::kText] == group[peer::kText])) {
+            ++mismatched;
+        }
+        ++checked;
+    };
+    ASSERT_TRUE(self.Join(channel));
+    Child echo({"echo", channel, "1"});
+    ASSERT_EQ(echo.ReadLine(), "ready");
+    for (int round = 1; round <= 50; ++round) {
+        ASSERT_EQ(self.SendMsg(Ping(round), 0), 1);
+        ASSERT_TRUE(self.WaitFor(static_cast<std::size_t>(round)));
+    }
+    EXPECT_EQ(checked.load(), 50);
+    EXPECT_EQ(mismatched.load(), 0);
+}
+
+TEST(Channel, StoreKeepsOneLatestValuePerIdForNewMembersToo) {
+    std::string channel = peer::TestChannel();
+    CRecorder sender;
+    ASSERT_TRUE(sender.Join(channel));
+    COvfDataGroup first;
+    first.Add(1, peer::kCountA);
+    first.Add("kept", peer::kText);
+    ASSERT_EQ(sender.SendMsg(first, 0), 1);
+    COvfDataGroup second;
+    second.Add(2, peer::kCountA);
+    second.Add(3, peer::kCountB);
+    second.Add(4, peer::kCountB);  // the later item of one group wins
+    ASSERT_EQ(sender.SendMsg(second, 0), 1);
+
+    CRecorder late;
+    ASSERT_TRUE(late.Join(channel));
+    COvfDataGroup stored;
+    ASSERT_EQ(late.GetData(stored), 1);
+    ASSERT_EQ(stored.GetSize(), 3);
+    // One item per id, by rising id.
+    EXPECT_EQ(stored.GetID(0), peer::kText);
+    EXPECT_EQ(stored.GetID(1), peer::kCountA);
+    EXPECT_EQ(stored.GetID(2), peer::kCountB);
+    EXPECT_EQ(stored[peer::kCountA].Get_int(), 2);
+    EXPECT_EQ(stored[peer::kCountB].Get_int(), 4);
+    EXPECT_STREQ(stored[peer::kText].Get_string(), "kept");
+    EXPECT_EQ(stored[peer::kText].GetKind(), COvfData::kString);
+    // Joining later does not replay earlier groups.
+    EXPECT_FALSE(late.WaitFor(1, 100));
+}
+
+TEST(Channel, SegmentIsPrivateToItsGroupAndGoesWithTheLastMember) {
+    std::string channel = peer::TestChannel();
+    std::string name = OvLMsgSegmentName(channel.c_str());
+    EXPECT_EQ(OvLMsgSegmentName("Global\\Amp warden/../x"),
+              OvLMsgSegmentName("") + "Global.Amp_warden_.._x");
+    mode_t old = umask(0);  // the mode must not depend on the umask
+    auto a = std::make_unique<CRecorder>();
+    ASSERT_TRUE(a->Join(channel));
+    umask(old);
+    int fd = shm_open(name.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    close(fd);
+    struct group* g = getgrnam("ampwarden");
+    EXPECT_EQ(st.st_mode & 0777, g != nullptr ? 0660u : 0600u);
+    if (g != nullptr) {
+        EXPECT_EQ(st.st_gid, g->gr_gid);
+    }
+
+    auto b = std::make_unique<CRecorder>();
+    ASSERT_TRUE(b->Join(channel));
+    a.reset();
+    EXPECT_EQ(access(("/dev/shm" + name).c_str(), F_OK), 0);
+    b.reset();
+    EXPECT_NE(access(("/dev/shm" + name).c_str(), F_OK), 0);
+}
+
+}  // namespace

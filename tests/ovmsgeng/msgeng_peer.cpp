@@ -1,0 +1,106 @@
+// Helper program of the engine tests: a channel member in its own process.
+//   msgeng_peer open <channel> [uid]   join (as uid when given); exit 0 if joined
+//   msgeng_peer echo <channel> <index> answer every ping until stdin closes
+//   msgeng_peer flood <channel> <index> send numbered groups until killed
+#include <grp.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "contracts/ovlmsg.h"
+#include "ovmsgeng/peer.h"
+
+namespace {
+
+class CEcho : public COvLMsg {
+public:
+    explicit CEcho(int index) : m_index(index) {}
+    ~CEcho() override { LeaveEngine(); }
+
+    void OnReceive(COvfDataGroup* group, UINT) override {
+        if (group->GetIndex(peer::kPeer) >= 0 && (*group)[peer::kPeer].Get_int() == m_index) {
+            std::printf("own group received\n");
+            std::fflush(stdout);
+        }
+        int at = group->GetIndex(peer::kPing);
+        if (at < 0) {
+            return;
+        }
+        int ping = group->GetAt(at).Get_int();
+        COvfDataGroup reply;
+        reply.Add(ping, peer::kPong);
+        reply.Add(m_index, peer::kPeer);
+        reply.Add(("answer " + std::to_string(ping)).c_str(), peer::kText);
+        reply.Add(1, peer::kClose);
+        SendMsg(reply, 0);
+    }
+
+private:
+    int m_index;
+};
+
+int Open(const char* channel, const char* uid) {
+    if (uid != nullptr) {
+        uid_t id = static_cast<uid_t>(std::atoi(uid));
+        if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) {
+            std::perror("dropping privileges");
+            return 2;
+        }
+    }
+    COvLMsg member;
+    int joined = member.InitEngine(channel, CUIntArray(), nullptr, 0, 1024, 128);
+    std::printf(joined ? "joined\n" : "refused\n");
+    return joined ? 0 : 1;
+}
+
+int Echo(const char* channel, int index) {
+    CEcho member(index);
+    if (!member.InitEngine(channel, CUIntArray(), nullptr, 0, 1024, 128)) {
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char buffer[64];
+    while (read(0, buffer, sizeof buffer) > 0) {
+    }
+    return 0;
+}
+
+int Flood(const char* channel, int index) {
+    COvLMsg member;
+    if (!member.InitEngine(channel, CUIntArray(), nullptr, 0, 1024, 128)) {
+        return 1;
+    }
+    for (int n = 0;; ++n) {
+        COvfDataGroup group;
+        group.Add(n, peer::kCountA);
+        group.Add(("count " + std::to_string(n)).c_str(), peer::kText);
+        group.Add(index, peer::kPeer);
+        group.Add(n, peer::kCountB);
+        member.SendMsg(group, 0);
+        if (n == 0) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "open") == 0) {
+        return Open(argv[2], argc >= 4 ? argv[3] : nullptr);
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "echo") == 0) {
+        return Echo(argv[2], std::atoi(argv[3]));
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "flood") == 0) {
+        return Flood(argv[2], std::atoi(argv[3]));
+    }
+    std::fprintf(stderr, "usage: msgeng_peer open|echo|flood <channel> [arg]\n");
+    return 2;
+}
