@@ -4,22 +4,31 @@
 //
 //   awdbinit [--schema F] [--catalogue F] --sqlite OUT
 //   awdbinit [--schema F] [--catalogue F] --mysql HOST PORT USER PASSWORD DB
+//   awdbinit [--schema F] [--catalogue F] --config [INI]
 //
-// The files default to "schema.sql" and "catalogue.sql" in the program
-// directory. A SQLite file is built beside OUT and renamed onto it only when
-// every statement succeeded, so a failed run never leaves a half-made
-// database. On a server the tables are created when missing and the catalogue
-// rows are added only when the event-type table is empty, so a run against a
-// database that is already in use changes nothing.
+// A PASSWORD of "-" is read as one line from standard input, so that it need
+// not show in the process list. --config takes the database that the
+// [DATABASE] section of INI (default: this installation's "ampwarden.ini")
+// names, as every program connects to it; an existing SQLite file named there
+// is in use and is left alone. The script files default to "schema.sql" and
+// "catalogue.sql" in the program directory. A SQLite file is built beside OUT and renamed onto it
+// only when every statement succeeded, so a failed run never leaves a half-made database. On a
+// server the tables are created when missing and the catalogue rows are added only when the
+// event-type table is empty, so a run against a database that is already in use changes nothing.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ovapi/processpath.h"
+#include "ovapi/settingstable.h"
+#include "ovdb/dbsettings.h"
 #include "ovdb/ovdb.h"
 
 namespace {
@@ -32,13 +41,33 @@ struct Options {
     Target target = Target::kNone;
     std::string sqliteFile;
     std::string host, port, user, password, database;
+    bool keepExisting = false;  // an existing SQLite file is in use: do not replace it
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: awdbinit [--schema FILE] [--catalogue FILE] --sqlite OUT\n"
                  "       awdbinit [--schema FILE] [--catalogue FILE] --mysql HOST PORT USER "
-                 "PASSWORD DB\n");
+                 "PASSWORD DB\n"
+                 "       awdbinit [--schema FILE] [--catalogue FILE] --config [INI]\n");
+}
+
+// The database of a [DATABASE] section, as CDbSettings::Connect would use it.
+bool FromSettings(const CDbSettings& settings, Options* options) {
+    if (settings.backend == CDbSettings::Backend::kSqlite) {
+        const std::string name = settings.name.empty() ? kDatabaseFileName : settings.name;
+        options->target = Target::kSqlite;
+        options->sqliteFile = name[0] == '/' ? name : ProgramFile(name);
+        options->keepExisting = true;
+        return true;
+    }
+    options->target = Target::kMySql;
+    options->host = settings.host;
+    options->port = settings.port > 0 ? std::to_string(settings.port) : "";
+    options->user = settings.user;
+    options->password = settings.password;
+    options->database = settings.name;
+    return !options->database.empty() && !options->host.empty();
 }
 
 bool ParseArgs(int argc, char** argv, Options* options) {
@@ -59,9 +88,20 @@ bool ParseArgs(int argc, char** argv, Options* options) {
             options->user = argv[++i];
             options->password = argv[++i];
             options->database = argv[++i];
+        } else if (arg == "--config") {
+            std::string ini = SettingsFilePath();
+            if (left >= 1 && std::strncmp(argv[i + 1], "--", 2) != 0) {
+                ini = argv[++i];
+            }
+            if (!FromSettings(CDbSettings::Read(ini), options)) {
+                return false;
+            }
         } else {
             return false;
         }
+    }
+    if (options->target == Target::kMySql && options->password == "-") {
+        std::getline(std::cin, options->password);
     }
     if (options->schema.empty()) {
         options->schema = ProgramFile("schema.sql");
@@ -147,6 +187,10 @@ bool RunScript(COvDB& db, const std::string& path, bool mariaDb) {
 }
 
 int BuildSqlite(const Options& options) {
+    if (options.keepExisting && access(options.sqliteFile.c_str(), F_OK) == 0) {
+        std::printf("awdbinit: %s exists; left as it is\n", options.sqliteFile.c_str());
+        return 0;
+    }
     const std::string temporary = options.sqliteFile + ".new";
     std::remove(temporary.c_str());
     std::remove((temporary + "-journal").c_str());
@@ -179,8 +223,9 @@ int BuildSqlite(const Options& options) {
 
 int BuildMySql(const Options& options) {
     COvDB db;
-    // The server address takes the port after a colon.
-    const std::string server = options.host + ":" + options.port;
+    // The server address takes the port after a colon; a socket path has none.
+    const bool noPort = options.port.empty() || options.port == "0" || options.host[0] == '/';
+    const std::string server = noPort ? options.host : options.host + ":" + options.port;
     if (db.Connect(options.database.c_str(), server.c_str(), options.user.c_str(),
                    options.password.c_str()) == 0) {
         std::fprintf(stderr, "awdbinit: cannot connect to database %s on %s\n",
