@@ -1,0 +1,23 @@
+// Translating whole windows and menus of Qt programs after they are set up.
+// A window's own title is translated, then every descendant widget: edits
+// (QLineEdit, QTextEdit, QPlainTextEdit, spin boxes) and tab bars are left
+// alone, since their text is the user's or is set by the program; a combo
+// box is translated item by item, keeping each item's data, the selection
+// and the text the user typed; every other widget has its text (labels,
+// buttons, group box titles) and its window title translated.
+#pragma once
+
+#include "contracts/export.h"
+
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// Returns 1, or 0 for a null window.
+AW_EXPORT int TranslateWindow(QWidget* window);
+
+// Translates every item of the menu, sub-menus first, skipping separators;
+// actions keep their identity (data, shortcut, checked state). Returns 1, or
+// 0 for a null menu.
+AW_EXPORT int TranslateMenu(QMenu* menu);
+AW_EXPORT int TranslateMenu(QMenuBar* menuBar);
