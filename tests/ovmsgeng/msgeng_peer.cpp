@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "contracts/ovlmsg.h"
 #include "ovmsgeng/peer.h"
 
 namespace {
+
+constexpr int kFloodThreads = 4;
 
 class CEcho : public COvLMsg {
 public:
@@ -70,23 +73,30 @@ int Echo(const char* channel, int index) {
     return 0;
 }
 
+// Several threads send at once, so that the mutex is nearly always held and
+// a kill at a random moment often lands inside a send.
 int Flood(const char* channel, int index) {
     COvLMsg member;
     if (!member.InitEngine(channel, CUIntArray(), nullptr, 0, 1024, 128)) {
         return 1;
     }
-    for (int n = 0;; ++n) {
-        COvfDataGroup group;
-        group.Add(n, peer::kCountA);
-        group.Add(("count " + std::to_string(n)).c_str(), peer::kText);
-        group.Add(index, peer::kPeer);
-        group.Add(n, peer::kCountB);
-        member.SendMsg(group, 0);
-        if (n == 0) {
-            std::printf("ready\n");
-            std::fflush(stdout);
+    auto send = [&member, index](int first) {
+        for (int n = first;; n += kFloodThreads) {
+            COvfDataGroup group;
+            group.Add(n, peer::kCountA);
+            group.Add(("count " + std::to_string(n)).c_str(), peer::kText);
+            group.Add(index, peer::kPeer);
+            group.Add(n, peer::kCountB);
+            member.SendMsg(group, 0);
         }
+    };
+    for (int t = 1; t < kFloodThreads; ++t) {
+        std::thread(send, t).detach();
     }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    send(0);
+    return 0;
 }
 
 }  // namespace
