@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cxxabi.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -92,21 +91,19 @@ private:
 
 namespace {
 
-// Runs one call into the owner. An exception ends the worker's loop instead
-// of the process; the forced unwind of a cancellation must pass untouched.
+// Runs one call into the owner. A std::exception ends the worker's loop
+// instead of the process. Nothing else is caught: the forced unwind of a
+// cancellation is no std::exception and must pass untouched (catching it by
+// name binds a reference to no object, and a catch (...) would have to
+// rethrow it anyway).
 template <typename F>
 bool Guarded(F&& call) {
     try {
         call();
         return true;
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (const std::exception& e) {
         CThreadProcess::Log(kWatchError, "*** ERROR  *** Thread 0x%X ended by exception: %s\n",
                             static_cast<unsigned>(gettid()), e.what());
-    } catch (...) {
-        CThreadProcess::Log(kWatchError, "*** ERROR  *** Thread 0x%X ended by exception\n",
-                            static_cast<unsigned>(gettid()));
     }
     return false;
 }
