@@ -1,0 +1,102 @@
+// The countdown host.
+#include "awservice/countdownhost.h"
+
+#include "awservice/servicemessages.h"
+#include "ovapi/watch.h"
+
+namespace {
+
+const char* const kModule = "AwService.exe";
+constexpr UINT kCountdownTimer = 1;
+
+}  // namespace
+
+// The countdown window: the model and the window its timer lives on.
+struct CCountdownHost::Window {
+    Window(int seconds, UINT event, const COvfDataGroup& names) : model(seconds, event, names) {}
+    CCountdown model;
+    COvMsgWindow window;
+};
+
+CCountdownHost::CCountdownHost(COvMsgWindow& window, const COvfDataGroup& eventNames,
+                               std::function<void()> runShutdown, int tickMs)
+    : m_window(window),
+      m_eventNames(eventNames),
+      m_runShutdown(std::move(runShutdown)),
+      m_tickMs(tickMs) {
+    m_window.SetHandler(kMsgCountdownStart, [this](WPARAM seconds, LPARAM event) {
+        Start(static_cast<int>(seconds), static_cast<UINT>(event));
+        return 0;
+    });
+    m_window.SetHandler(kMsgCountdownCancel, [this](WPARAM, LPARAM) {
+        Cancel();
+        return 0;
+    });
+}
+
+CCountdownHost::~CCountdownHost() {
+    m_window.SetHandler(kMsgCountdownStart, nullptr);
+    m_window.SetHandler(kMsgCountdownCancel, nullptr);
+}
+
+void CCountdownHost::Start(int seconds, UINT event) {
+    if (m_inShutdown) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("countdown of event %u ignored: the shutdown is under way", event);
+        return;
+    }
+    m_pRetired.reset();
+    m_pCountdown.reset();
+    m_pCountdown = std::make_unique<Window>(seconds, event, m_eventNames);
+    m_lastTick = {};
+    m_pCountdown->window.SetTimerHandler([this](UINT) { Tick(); });
+    m_pCountdown->window.SetTimer(kCountdownTimer, m_tickMs);
+}
+
+void CCountdownHost::Cancel() {
+    if (m_inShutdown) {
+        return;
+    }
+    m_pRetired.reset();
+    m_pCountdown.reset();
+}
+
+void CCountdownHost::Tick() {
+    if (!m_pCountdown) {
+        return;
+    }
+    m_lastTick = m_pCountdown->model.Tick();
+    if (!m_lastTick.shutdown) {
+        return;
+    }
+    // The countdown window closes before the sequence runs, so that nothing
+    // the sequence dispatches can tick it again.
+    // The finished window is only retired here: this may run inside its
+    // own timer event, where it cannot be destroyed.
+    m_pRetired = std::move(m_pCountdown);
+    m_pRetired->window.KillTimer(kCountdownTimer);
+    InitWatch(kModule, kWatchError);
+    Watch("the countdown has run out: shutting down the system");
+    m_inShutdown = true;
+    if (m_runShutdown) {
+        m_runShutdown();
+    }
+    m_inShutdown = false;
+}
+
+void CCountdownHost::Refuse() {
+    if (m_pCountdown) {
+        m_pCountdown->model.Refuse();
+        m_pCountdown.reset();
+    }
+}
+
+void CCountdownHost::Hide() {
+    if (m_pCountdown) {
+        m_pCountdown->model.Hide();
+    }
+}
+
+const CCountdown* CCountdownHost::Current() const {
+    return m_pCountdown ? &m_pCountdown->model : nullptr;
+}

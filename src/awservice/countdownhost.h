@@ -1,0 +1,60 @@
+// CCountdownHost: the service window's side of the countdown. It handles the
+// window messages 5024 (replace any countdown by a new one of wParam seconds
+// for event lParam) and 6024 (destroy the countdown), and drives the model
+// (countdown.h) with a 1000 ms window timer of its own countdown window. The
+// service has no display: the countdown has no view here (the session agent
+// shows it).
+//
+// At most one countdown exists, and each asks for the shutdown at most once.
+// While the shutdown sequence runs (it keeps the window's messages flowing)
+// new starts and cancels are ignored: the sequence is already under way and
+// cannot be undone.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "awservice/countdown.h"
+#include "contracts/export.h"
+#include "contracts/ovfdatagroup.h"
+#include "ovwnd/ovmsgwindow.h"
+
+class AW_EXPORT CCountdownHost {
+public:
+    // window: the service window (handlers for 5024 and 6024 are set on it,
+    // on its thread); eventNames: the event-name list (id = event, text =
+    // name), kept by reference; runShutdown: the shutdown sequence.
+    // tickMs is the countdown timer's period (tests slow it down to tick by
+    // hand).
+    CCountdownHost(COvMsgWindow& window, const COvfDataGroup& eventNames,
+                   std::function<void()> runShutdown, int tickMs = 1000);
+    ~CCountdownHost();
+    CCountdownHost(const CCountdownHost&) = delete;
+    CCountdownHost& operator=(const CCountdownHost&) = delete;
+
+    // What the messages do, callable directly on the window's thread.
+    void Start(int seconds, UINT event);
+    void Cancel();
+    // One tick of the running countdown (what its timer calls).
+    void Tick();
+    // The countdown window's buttons.
+    void Refuse();
+    void Hide();
+
+    // The running countdown, or nullptr.
+    const CCountdown* Current() const;
+    // The text and progress of the last tick.
+    const CCountdown::TickResult& LastTick() const { return m_lastTick; }
+    bool ShutdownRunning() const { return m_inShutdown; }
+
+private:
+    struct Window;
+    COvMsgWindow& m_window;
+    const COvfDataGroup& m_eventNames;
+    std::function<void()> m_runShutdown;
+    int m_tickMs;
+    std::unique_ptr<Window> m_pCountdown;
+    std::unique_ptr<Window> m_pRetired;  // ran out; destroyed at the next change
+    CCountdown::TickResult m_lastTick;
+    bool m_inShutdown = false;
+};

@@ -1,0 +1,54 @@
+// The crisis table of crisisconditions.h.
+#include "awservice/crisisconditions.h"
+
+#include <array>
+
+#include "contracts/items.h"
+
+namespace {
+
+constexpr std::array<CrisisCondition, 9> kConditions{{
+    {kEventBatteryLow, kItemIsLowVolt, kItemIsLowVoltTime, true, kItemCountdownStartBatteryLow},
+    {kEventMainsFailed, kItemIsAcFailDelay, kItemIsAcFailDelayTime, false,
+     kItemCountdownStartMainsFailed},
+    {kEventUpsTurnOff, kItemIsPowerPc, kItemIsPowerPcTime, false, kItemCountdownStartUpsTurnOff},
+    {kEventBypass, kItemIsBypass, kItemIsBypassTime, false, kItemCountdownStartBypass},
+    {kEventOverheat, kItemIsHot, kItemIsHotTime, false, kItemCountdownStartOverheat},
+    {kEventOverload, kItemIsOverload, kItemIsOverloadTime, false, kItemCountdownStartOverload},
+    {kEventUpsFailed, kItemIsFailure, kItemIsFailureTime, false, kItemCountdownStartUpsFailed},
+    {kEventDisconnected, kItemIsCommStop, kItemIsCommStopTime, false,
+     kItemCountdownStartDisconnected},
+    {kEventCapacityLow, kItemIsBatTemp, kItemIsBatTempTime, false, kItemCountdownStartCapacityLow},
+}};
+
+template <typename Pred>
+const CrisisCondition* Find(Pred pred) {
+    for (const CrisisCondition& condition : kConditions) {
+        if (pred(condition)) {
+            return &condition;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const CrisisCondition> CrisisConditions() {
+    return kConditions;
+}
+
+const CrisisCondition* FindCrisisByEvent(UINT event) {
+    return Find([event](const CrisisCondition& c) { return c.event == event; });
+}
+
+const CrisisCondition* FindCrisisByClearingEvent(UINT event) {
+    return Find([event](const CrisisCondition& c) { return c.ClearingEvent() == event; });
+}
+
+const CrisisCondition* FindCrisisBySwitch(UINT item) {
+    return Find([item](const CrisisCondition& c) { return c.switchItem == item; });
+}
+
+const CrisisCondition* FindCrisisByDelay(UINT item) {
+    return Find([item](const CrisisCondition& c) { return c.delayItem == item; });
+}

@@ -1,0 +1,221 @@
+// The service's receiver.
+#include "awservice/crisismanager.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "awservice/crisisconditions.h"
+#include "awservice/logonstart.h"
+#include "awservice/servicemessages.h"
+#include "contracts/items.h"
+#include "ovapi/processpath.h"
+#include "ovapi/profile.h"
+#include "ovapi/settingstable.h"
+#include "ovapi/watch.h"
+
+namespace {
+
+const char* const kModule = "AwService.exe";
+constexpr int kPolarityPauseMs = 1000;
+
+bool IsSettingsCommand(UINT id) {
+    return id == kItemCmdBaseSettings ||
+           (id >= kItemCmdNetMsgSettings && id <= kItemCmdSignalSettings);
+}
+
+std::string ValueText(const SettingRow& row, const COvfData& item) {
+    switch (row.type) {
+        case SettingType::kString:
+            return item.Get_string();
+        case SettingType::kFloat: {
+            char text[64];
+            snprintf(text, sizeof text, "%g", static_cast<double>(item.Get_float()));
+            return text;
+        }
+        default:
+            return std::to_string(item.Get_int());
+    }
+}
+
+}  // namespace
+
+CCrisisManager::CCrisisManager(COvMsgWindow* window)
+    : m_pWindow(window),
+      m_timeOfDay(LocalTimeOfDay),
+      m_sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
+      m_platform(PlatformInfo::Current()),
+      m_sequence(*this, [this] { return GetCloseType(); }) {}
+
+CCrisisManager::~CCrisisManager() {
+    m_leaving.store(true);
+    // A quit command sent to the window from the engine's thread waits for
+    // the window's thread; when that thread is the one destroying us, it
+    // must handle the command before the engine can be stopped.
+    if (m_pWindow != nullptr && m_pWindow->IsOwnThread()) {
+        while (m_quitInFlight.load()) {
+            COvMsgWindow::DispatchPending(10);
+        }
+    }
+    LeaveEngine();
+}
+
+int CCrisisManager::LocalTimeOfDay() {
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+std::string CCrisisManager::SettingsFile() const {
+    return m_settingsFile.empty() ? SettingsFilePath() : m_settingsFile;
+}
+
+void CCrisisManager::OnReceive(COvfDataGroup* group, UINT) {
+    if (group == nullptr) {
+        return;
+    }
+    for (int i = 0; i < group->GetSize(); ++i) {
+        HandleItem(group->GetID(i), group->GetAt(i));
+    }
+}
+
+void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
+    if (id == kItemCmdReloadSchedules) {
+        PostToWindow(kMsgScheduleReload, 0, 0);
+    } else if (IsSettingsCommand(id)) {
+        std::string file = SettingsFile();
+        if (access(file.c_str(), F_OK) != 0) {
+            WriteDefaultSettings(file);
+        }
+        WriteBack(id);
+        if (id == kItemCmdSignalSettings) {
+            m_sleep(kPolarityPauseMs);
+            COvfDataGroup changed;
+            changed.Add(1, kItemPolarityChanged);
+            SendMsg(changed, 0);
+        }
+    } else if (id == kItemCmdRecordSettings) {
+        WriteBack(id);
+        if (m_historyHook) {
+            m_historyHook();
+        }
+    } else if (id == kItemIsStarPm) {
+        WriteBack(id);
+        std::string dir = m_autostartDir.empty() ? AutostartDirectory() : m_autostartDir;
+        if (SetLogonStart(item.Get_int() == 1, ProgramDirectory(), dir) == 0) {
+            InitWatch(kModule, kWatchWarning);
+            Watch("logon start entry in %s not written", dir.c_str());
+        }
+    } else if (id == kItemEventWarned) {
+        EventWarned(static_cast<UINT>(item.Get_int()));
+    } else if (id == kItemDisconnected) {
+        if (m_trayHook) {
+            m_trayHook(item.Get_int());
+        }
+    } else if (id == kItemCmdAbout) {
+        if (!m_platform.IsVersion6OrLater() && m_aboutHook) {
+            m_aboutHook();
+        }
+    } else if (id == kItemCmdQuit) {
+        Quit();
+    } else if (const CrisisCondition* delay = FindCrisisByDelay(id)) {
+        int current = m_currentEvent.load();
+        if (current >= 0 && static_cast<UINT>(current) == delay->event) {
+            StartCountdown(delay->DelaySeconds(item.Get_UINT()), delay->event);
+        }
+    } else if (const CrisisCondition* onOff = FindCrisisBySwitch(id)) {
+        int current = m_currentEvent.load();
+        if (item.Get_int() == 0 && current >= 0 && static_cast<UINT>(current) == onOff->event) {
+            CancelCountdown();
+        }
+    } else if (id == kItemShutdownRefused) {
+        if (item.Get_int() == 1) {
+            CancelCountdown();
+        }
+    } else if (id == kItemCloseType) {
+        SetCloseType(item.Get_int());
+    }
+}
+
+void CCrisisManager::WriteBack(UINT command) {
+    std::span<const SettingRow* const> rows = WriteBackSettings(command);
+    if (rows.empty()) {
+        return;
+    }
+    COvfDataGroup stored;
+    GetData(stored);
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const SettingRow* row : rows) {
+        int position = stored.GetIndex(row->item);
+        if (position >= 0) {
+            values.emplace_back(row->key, ValueText(*row, stored.GetAt(position)));
+        }
+    }
+    if (!values.empty()) {
+        // A failed write is not reported to anyone; the watch log keeps it.
+        if (OvWriteProfileSection(rows.front()->section, values, SettingsFile().c_str()) == 0) {
+            InitWatch(kModule, kWatchDetail);
+            Watch("settings of command %u not written", command);
+        }
+    }
+}
+
+void CCrisisManager::EventWarned(UINT event) {
+    if (const CrisisCondition* begun = FindCrisisByEvent(event)) {
+        COvfDataGroup stored;
+        GetData(stored);
+        int onOff = stored.GetIndex(begun->switchItem);
+        int delay = stored.GetIndex(begun->delayItem);
+        if (onOff < 0 || stored.GetAt(onOff).Get_int() != 1 || delay < 0) {
+            return;
+        }
+        m_currentEvent.store(static_cast<int>(event));
+        if (m_platform.IsVersion6OrLater()) {
+            m_publish.RemoveAll();
+            m_publish.Add(m_timeOfDay(), begun->startTimeItem);
+            SendMsg(m_publish, 0);
+        }
+        StartCountdown(begun->DelaySeconds(stored.GetAt(delay).Get_UINT()), event);
+        return;
+    }
+    if (const CrisisCondition* cleared = FindCrisisByClearingEvent(event)) {
+        COvfDataGroup stored;
+        GetData(stored);
+        int onOff = stored.GetIndex(cleared->switchItem);
+        int current = m_currentEvent.load();
+        if (onOff >= 0 && stored.GetAt(onOff).Get_int() == 1 && current >= 0 &&
+            static_cast<UINT>(current) == cleared->event) {
+            CancelCountdown();
+        }
+    }
+}
+
+void CCrisisManager::StartCountdown(int seconds, UINT event) {
+    PostToWindow(kMsgCountdownStart, static_cast<WPARAM>(seconds < 0 ? 0 : seconds),
+                 static_cast<LPARAM>(event));
+}
+
+void CCrisisManager::CancelCountdown() {
+    m_currentEvent.store(-1);
+    PostToWindow(kMsgCountdownCancel, 0, 0);
+}
+
+void CCrisisManager::PostToWindow(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (m_pWindow != nullptr) {
+        m_pWindow->PostMessage(msg, wParam, lParam);
+    }
+}
+
+void CCrisisManager::Quit() {
+    m_quitInFlight.store(true);
+    if (!m_leaving.load() && m_pWindow != nullptr) {
+        m_pWindow->SendMessage(kMsgCommand, kCmdQuit, 0);
+    }
+    m_quitInFlight.store(false);
+}

@@ -1,0 +1,90 @@
+// CCrisisManager: the service's member of the channel "Global\\Ampwarden".
+// OnReceive walks each group item by item, in order, on the engine's thread:
+// it writes settings groups back to the settings file on their closing item,
+// sets the console's logon start, decides from the CRISIS settings whether a
+// crisis event starts, restarts or cancels the shutdown countdown, and hands
+// everything that touches the service window to it as a window message
+// (servicemessages.h). It never waits on the window, except for item 2048
+// (quit), which it sends to the window as its "&Quit..." command.
+//
+// Hooks and seams are set before InitEngine; the hooks run on the engine's
+// thread and must not block on the window.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "awservice/shutdownsequence.h"
+#include "contracts/export.h"
+#include "contracts/ovfdatagroup.h"
+#include "contracts/ovlmsg.h"
+#include "ovapi/platforminfo.h"
+#include "ovwnd/ovmsgwindow.h"
+
+class AW_EXPORT CCrisisManager : public COvLMsg {
+public:
+    // window: the service window that gets the messages (may be null: they
+    // are then dropped).
+    explicit CCrisisManager(COvMsgWindow* window);
+    ~CCrisisManager() override;
+
+    void OnReceive(COvfDataGroup* group, UINT flags) override;
+
+    // The closing type: 0 power off, any other value hibernate.
+    int GetCloseType() const { return m_closeType.load(); }
+    void SetCloseType(int closeType) { m_closeType.store(closeType); }
+    // The event whose countdown runs, -1 when none.
+    int GetCurrentEvent() const { return m_currentEvent.load(); }
+
+    // Item 270: history recording changed; the window restarts its timer.
+    void SetHistoryTimerHook(std::function<void()> hook) { m_historyHook = std::move(hook); }
+    // Item 568: 1 show the disconnected tray icon, 0 the connected one.
+    void SetTrayIconHook(std::function<void(int)> hook) { m_trayHook = std::move(hook); }
+    // Item 775 on systems before version 6: show the About box.
+    void SetAboutHook(std::function<void()> hook) { m_aboutHook = std::move(hook); }
+
+    // Seams: the local time of day in seconds after midnight; the 1000 ms
+    // wait after item 269; the settings file (default: the one of the
+    // program directory, looked up at each use); the autostart directory
+    // (default: logonstart.h's); the platform's answers.
+    void SetTimeOfDay(std::function<int()> timeOfDay) { m_timeOfDay = std::move(timeOfDay); }
+    void SetSleeper(std::function<void(int)> sleeper) { m_sleep = std::move(sleeper); }
+    void SetSettingsFile(std::string file) { m_settingsFile = std::move(file); }
+    void SetAutostartDirectory(std::string dir) { m_autostartDir = std::move(dir); }
+    void SetPlatform(const PlatformInfo& platform) { m_platform = platform; }
+
+    // The shutdown sequence, run on the window's thread when a countdown
+    // runs out (with this member's stored values and closing type).
+    CShutdownSequence& Sequence() { return m_sequence; }
+    int Shutdown() { return m_sequence.Run(); }
+
+    // The local time of day in seconds after midnight.
+    static int LocalTimeOfDay();
+
+private:
+    void HandleItem(UINT id, const COvfData& item);
+    void WriteBack(UINT command);
+    void EventWarned(UINT event);
+    void PostToWindow(UINT msg, WPARAM wParam, LPARAM lParam);
+    void StartCountdown(int seconds, UINT event);
+    void CancelCountdown();
+    void Quit();
+    std::string SettingsFile() const;
+
+    COvMsgWindow* m_pWindow;
+    std::atomic<int> m_closeType{0};
+    std::atomic<int> m_currentEvent{-1};
+    COvfDataGroup m_publish;  // start-time items, engine thread only
+    std::function<void()> m_historyHook;
+    std::function<void(int)> m_trayHook;
+    std::function<void()> m_aboutHook;
+    std::function<int()> m_timeOfDay;
+    std::function<void(int)> m_sleep;
+    std::string m_settingsFile;
+    std::string m_autostartDir;
+    PlatformInfo m_platform;
+    std::atomic<bool> m_leaving{false};
+    std::atomic<bool> m_quitInFlight{false};
+    CShutdownSequence m_sequence;
+};

@@ -1,0 +1,77 @@
+// CProcessLauncher: starts the programs of the shutdown sequence without a
+// shell and waits for them with an injectable clock.
+//
+// "In the user's desktop" means: when logind has an active graphical session
+// and the service runs as root, the program runs as that session's user
+// (its groups, uid and home directory) with the session's environment; when
+// the service already runs as that user, with the service's identity and the
+// session's environment; otherwise (no session, or another user's session
+// while not root) with the service's identity and environment. Programs
+// started "as the service" always keep the service's identity and
+// environment.
+//
+// Every started program gets its own session (setsid), default signal
+// handling, and no descriptors of the service beyond 0, 1 and 2.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "awservice/sessionuser.h"
+#include "contracts/export.h"
+
+class AW_EXPORT CProcessLauncher {
+public:
+    using SessionFinder = std::function<std::optional<SessionUser>()>;
+    using NowMs = std::function<long long()>;
+    using SleepMs = std::function<void(int)>;
+
+    // Uses FindActiveGraphicalSession and the steady clock.
+    CProcessLauncher();
+    // Reaps, without waiting, what ended since; programs still running are
+    // left running.
+    ~CProcessLauncher();
+    CProcessLauncher(const CProcessLauncher&) = delete;
+    CProcessLauncher& operator=(const CProcessLauncher&) = delete;
+
+    void SetSessionFinder(SessionFinder finder) { m_findSession = std::move(finder); }
+    // The clock of the waits: now in milliseconds, and a sleep.
+    void SetClock(NowMs now, SleepMs sleep);
+
+    // Splits commandLine (commandline.h) and starts it in the user's desktop.
+    // The pid, or -1 when the line is empty or malformed, the program cannot
+    // be found or executed, or the identity cannot be taken (logged).
+    pid_t StartInUserSession(const std::string& commandLine);
+    // Starts args[0] with the other words as arguments, as the service. The
+    // pid, or -1 as above.
+    pid_t StartAsService(const std::vector<std::string>& args);
+
+    // Waits up to timeoutMs (in steps of at most 5 ms, calling pump, when
+    // given, at each step) for pid to end. true when it ended (it is then
+    // reaped), false when it still runs.
+    bool WaitForExit(pid_t pid, int timeoutMs, const std::function<void()>& pump = {});
+
+    long long NowMilliseconds() const { return m_now(); }
+    void Sleep(int ms) const { m_sleep(ms); }
+
+private:
+    struct Identity {
+        bool drop = false;
+        uid_t uid = 0;
+        gid_t gid = 0;
+        std::string name;
+        std::string home;
+    };
+    pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                const Identity& identity);
+    void ReapEnded();
+
+    SessionFinder m_findSession;
+    NowMs m_now;
+    SleepMs m_sleep;
+    std::vector<pid_t> m_running;  // started, not yet reaped
+};

@@ -1,0 +1,33 @@
+// The service's string table.
+#include "awservice/servicestrings.h"
+
+#include <array>
+#include <utility>
+
+#include "ovtranslate/translate.h"
+
+namespace {
+
+constexpr std::array<std::pair<UINT, const char*>, 6> kTexts{{
+    {kStrShutdownAfter, "System wiil be shutdown after %d seconds"},
+    {kStrEnableSoftware, "Enable software"},
+    {kStrLogOutSoftware, "Log out software"},
+    {kStrShuttingDown, "Shutting down the system"},
+    {kStrShutdownUps, "Shutdown UPS"},
+    {kStrOpenLogError, "Open log error!"},
+}};
+
+}  // namespace
+
+const char* ServiceText(UINT id) {
+    for (const auto& [textId, text] : kTexts) {
+        if (textId == id) {
+            return text;
+        }
+    }
+    return "";
+}
+
+const char* TranslatedServiceText(UINT id) {
+    return GetTranslateText(ServiceText(id));
+}

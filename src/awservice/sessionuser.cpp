@@ -1,0 +1,148 @@
+// The active graphical session through sd-login.
+#include "awservice/sessionuser.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <systemd/sd-login.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+std::string TakeString(char* value) {
+    std::string text = value != nullptr ? value : "";
+    free(value);
+    return text;
+}
+
+bool IsSocket(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// logind does not know the compositor's socket; the lowest "wayland-N"
+// socket in the user's runtime directory is the session's one.
+std::string FindWaylandSocket(const std::string& runtimeDir) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(runtimeDir.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos &&
+                IsSocket(runtimeDir + "/" + name)) {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names.empty() ? std::string() : names.front();
+}
+
+bool FillFromPasswd(SessionUser& user) {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(user.uid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr) {
+        return false;
+    }
+    user.gid = entry.pw_gid;
+    user.name = entry.pw_name;
+    user.home = entry.pw_dir;
+    user.shell = entry.pw_shell != nullptr && *entry.pw_shell != 0 ? entry.pw_shell : "/bin/sh";
+    return true;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+std::optional<SessionUser> FindActiveGraphicalSession() {
+    char** sessions = nullptr;
+    int count = sd_get_sessions(&sessions);
+    if (count <= 0 || sessions == nullptr) {
+        free(sessions);
+        return std::nullopt;
+    }
+    std::optional<SessionUser> result;
+    for (int i = 0; i < count; ++i) {
+        const char* id = sessions[i];
+        if (!result && sd_session_is_active(id) > 0) {
+            char* type = nullptr;
+            char* kind = nullptr;
+            sd_session_get_type(id, &type);
+            sd_session_get_class(id, &kind);
+            std::string typeText = TakeString(type);
+            std::string classText = TakeString(kind);
+            uid_t uid = 0;
+            if ((typeText == "x11" || typeText == "wayland") && classText != "greeter" &&
+                sd_session_get_uid(id, &uid) >= 0) {
+                SessionUser user;
+                user.uid = uid;
+                user.sessionType = typeText;
+                char* display = nullptr;
+                if (sd_session_get_display(id, &display) >= 0) {
+                    user.display = TakeString(display);
+                }
+                user.waylandDisplay = FindWaylandSocket(user.RuntimeDir());
+                if (FillFromPasswd(user)) {
+                    result = user;
+                }
+            }
+        }
+        free(sessions[i]);
+    }
+    free(sessions);
+    return result;
+}
+
+std::vector<std::string> SessionEnvironment(const SessionUser& user,
+                                            const std::vector<std::string>& inherited) {
+    std::vector<std::string> env;
+    bool hasPath = false;
+    for (const std::string& entry : inherited) {
+        if (StartsWith(entry, "PATH=")) {
+            hasPath = true;
+            env.push_back(entry);
+        } else if (StartsWith(entry, "LANG=") || StartsWith(entry, "LC_") ||
+                   StartsWith(entry, "AMPWARDEN_")) {
+            env.push_back(entry);
+        }
+    }
+    if (!hasPath) {
+        env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+    }
+    env.push_back("HOME=" + user.home);
+    env.push_back("USER=" + user.name);
+    env.push_back("LOGNAME=" + user.name);
+    env.push_back("SHELL=" + user.shell);
+    env.push_back("XDG_RUNTIME_DIR=" + user.RuntimeDir());
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + user.RuntimeDir() + "/bus");
+    if (!user.sessionType.empty()) {
+        env.push_back("XDG_SESSION_TYPE=" + user.sessionType);
+    }
+    if (!user.display.empty()) {
+        env.push_back("DISPLAY=" + user.display);
+    }
+    if (!user.waylandDisplay.empty()) {
+        env.push_back("WAYLAND_DISPLAY=" + user.waylandDisplay);
+    }
+    return env;
+}
+
+std::vector<std::string> CurrentEnvironment() {
+    std::vector<std::string> env;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        env.emplace_back(*entry);
+    }
+    return env;
+}

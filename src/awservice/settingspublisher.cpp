@@ -1,0 +1,53 @@
+// Start-up publication of the settings and the status items.
+#include "awservice/settingspublisher.h"
+
+#include "contracts/items.h"
+#include "ovapi/settingstable.h"
+#include "ovapi/watch.h"
+
+int PublishSettings(CCrisisManager& manager, const std::string& file) {
+    COvfDataGroup group;
+    for (const SettingRow& row : SettingsTable()) {
+        if (row.item == 0 || (row.flags & kSettingPublishedAsZero) != 0) {
+            continue;
+        }
+        SettingValue value = ReadSetting(row, file);
+        COvfData item;
+        item.m_nID = row.item;
+        switch (row.type) {
+            case SettingType::kInt:
+                item.Set_int(value.number);
+                break;
+            case SettingType::kUInt:
+                item.Set_UINT(value.UInt());
+                break;
+            case SettingType::kFloat:
+                item.Set_float(value.real);
+                break;
+            case SettingType::kString:
+                item.Set_string(value.text.c_str());
+                break;
+        }
+        group.Add(item);
+        if (row.item == kItemCloseType) {
+            manager.SetCloseType(value.number);
+        }
+    }
+    group.Add(0, kItemRecordEvents);
+    group.Add(0, kItemIsRecord);
+    if (manager.SendMsg(group, 0) == 0) {
+        InitWatch("AwService.exe", kWatchWarning);
+        Watch("m_pCrisisManager->SendMsg(hDataGroup);----->Fail!");
+        return 0;
+    }
+    return 1;
+}
+
+int PublishNormalStatus(COvLMsg& member) {
+    COvfDataGroup group;
+    for (UINT id : {kItemMainsFailed, kItemBatteryLow, kItemOnBypass, kItemUpsFailed, kItemUpsType,
+                    kItemSelfTestRunning, kItemUpsShutdownActive, kItemBeeperOn}) {
+        group.Add(0, id);
+    }
+    return member.SendMsg(group, 0);
+}

@@ -1,0 +1,20 @@
+// What the service publishes on the channel at start-up: every setting that
+// an item carries, read from the settings file, and then the status items
+// all at "normal", so that every member starts from the same values.
+#pragma once
+
+#include <string>
+
+#include "awservice/crisismanager.h"
+#include "contracts/export.h"
+
+// Reads every key of the settings table that has an item, with its type and
+// cut length, from file, and sends them in one group with items 1543 and
+// 1544 = 0 (event and history recording are always off after a start). The
+// closing type read is also kept in manager. Returns 1, or 0 when the group
+// could not be sent (logged).
+AW_EXPORT int PublishSettings(CCrisisManager& manager, const std::string& file);
+
+// Sends one group with the indications 560 ... 567 all 0. Returns 1, or 0
+// when it could not be sent.
+AW_EXPORT int PublishNormalStatus(COvLMsg& member);

@@ -1,0 +1,73 @@
+// CShutdownSequence: what happens when a countdown runs out, on the service
+// window's thread, in this order:
+//  1. the POWER doprogram command line, started in the user's desktop and
+//     waited for (about proovertime + 1 seconds; 0: until it ends);
+//  2. when Issavefile is 1, the application closer "closent" of the program
+//     directory with the argument "AwService", waited for up to 20 s while
+//     the window's messages keep flowing;
+//  3. when iscloseups is 1, item 770 = iscloseupstime for the UPS module and
+//     the log record "Shutdown UPS";
+//  4. a 2 s pause, then the log record "Shutting down the system";
+//  5. closing type 0: "Powerdown 2" of the program directory, as the
+//     service; any other: a forced hibernation through the power backend.
+// Values come from the channel's stored items. A program that cannot be
+// started is logged and skipped; the sequence always goes on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "awservice/processlauncher.h"
+#include "contracts/export.h"
+#include "contracts/ovlmsg.h"
+#include "gwwarn/warnresultlog.h"
+#include "ovpower/powerbackend.h"
+
+class AW_EXPORT CShutdownSequence {
+public:
+    struct Timing {
+        int programStepMs = 1000;      // the doprogram wait's step
+        int closerFirstMs = 500;       // first wait for the closer
+        int closerStepMs = 500;        // later waits, messages dispatched between
+        int closerLimitMs = 20000;     // the closer's bound, from its start
+        int pauseMs = 2000;            // before the power request
+        int powerdownLimitMs = 10000;  // how long Powerdown is waited for
+    };
+
+    // member: the channel member whose stored values are read and through
+    // which item 770 goes (the crisis manager); closeType: the current
+    // closing type (0 power off, other hibernate).
+    CShutdownSequence(COvLMsg& member, std::function<int()> closeType);
+    ~CShutdownSequence();
+
+    void SetTiming(const Timing& timing) { m_timing = timing; }
+    CProcessLauncher& Launcher() { return m_launcher; }
+    // Dispatches the window thread's pending messages while the closer runs;
+    // the default is COvMsgWindow::DispatchPending(1).
+    void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
+    // The backend for hibernation; the default is COvPowerBackend::Create().
+    void SetPowerBackend(std::unique_ptr<COvPowerBackend> backend);
+    // Where the log records go; the default is "Ampwarden.log" of the
+    // program directory.
+    void SetLog(const CWarnResultLog& log) { m_log = log; }
+
+    // Runs the whole sequence once. Returns 1 when the last step's request
+    // was made (Powerdown started, or hibernation accepted), 0 otherwise.
+    int Run();
+
+private:
+    void RunUserProgram(const std::string& commandLine);
+    void RunCloser();
+    void AppendLog(const char* text);
+    int RequestPowerOff();
+    int RequestHibernate();
+
+    COvLMsg& m_member;
+    std::function<int()> m_closeType;
+    Timing m_timing;
+    CProcessLauncher m_launcher;
+    std::function<void()> m_pump;
+    std::unique_ptr<COvPowerBackend> m_power;
+    CWarnResultLog m_log;
+};
