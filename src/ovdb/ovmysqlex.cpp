@@ -21,6 +21,37 @@ void Log(int level, const char* text) {
     Watch("%s", text);
 }
 
+// Tries the connection with the client library alone. MySQL++ leaks its
+// client handle when a connect fails, so it is only asked to connect once
+// the server has accepted these parameters; *error gets the server's text.
+bool ServerAccepts(const char* database, const char* host, const char* user, const char* password,
+                   std::string* error) {
+    std::string address = host;
+    const char* socketPath = nullptr;
+    unsigned port = 0;
+    if (address[0] == '/') {
+        socketPath = host;
+        address = "localhost";
+    } else if (size_t colon = address.rfind(':'); colon != std::string::npos) {
+        port = static_cast<unsigned>(std::atoi(address.c_str() + colon + 1));
+        address.resize(colon);
+    }
+    MYSQL* probe = mysql_init(nullptr);
+    if (probe == nullptr) {
+        *error = "out of memory";
+        return false;
+    }
+    unsigned timeout = kConnectTimeoutSeconds;
+    mysql_options(probe, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    bool ok = mysql_real_connect(probe, address.c_str(), user, password, database, port, socketPath,
+                                 0) != nullptr;
+    if (!ok) {
+        *error = mysql_error(probe);
+    }
+    mysql_close(probe);
+    return ok;
+}
+
 void LogNotConnected() {
     Log(kWatchError, "Quary before Must Connected,Now Connection is NULL\n");
 }
@@ -53,6 +84,12 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
     try {
         m_result.reset();
         m_connection.reset();
+        std::string refused;
+        if (!ServerAccepts(database, host, user, password, &refused)) {
+            Log(kWatchError, "connect database fail!");
+            Log(kWatchError, refused.c_str());
+            return 0;
+        }
         auto connection = std::make_unique<mysqlpp::Connection>(false);
         connection->set_option(new mysqlpp::SetCharsetNameOption("utf8mb4"));
         connection->set_option(new mysqlpp::ConnectTimeoutOption(kConnectTimeoutSeconds));
