@@ -15,6 +15,10 @@
 // for without limit. Run must therefore let a cancellation's forced unwind
 // pass: a catch (...) in it has to rethrow.
 //
+// The base destructor runs after a derived class's members are gone, so a
+// class whose Run uses its own members calls ShutdownThread in its own
+// destructor.
+//
 // Priorities are Windows-style and relative to the process: 0 is normal,
 // positive values give the worker more CPU, negative values less (-1 below
 // normal). A priority p is realised as the worker's nice value, the main
