@@ -77,6 +77,8 @@ int COvComm::Initialize(int port, int baud, ComReadType readType) {
         m_openFailure = kComOpenAlreadyOpen;
         return 0;
     }
+    m_currentPort = port;
+    m_currentBaud = baud;
     const std::string path = SerialPortDevice(port);
     if (path.empty() || path[0] != '/') {
         InitWatch(kModule, kWatchError);
@@ -116,7 +118,6 @@ int COvComm::Initialize(int port, int baud, ComReadType readType) {
         return 0;
     }
     ioctl(fd, TIOCEXCL);
-    m_currentPort = port;
     return 1;
 }
 
@@ -194,7 +195,6 @@ int COvComm::Initialize(OvPortDescriptor port, int baud, ComReadType readType) {
         }
     }
     m_modemLines.SetDescriptor(m_fd);
-    m_currentPort = 0;
     m_currentBaud = baud;
     m_openFailure = kComOpenNone;
     return 1;

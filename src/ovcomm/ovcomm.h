@@ -88,8 +88,9 @@ public:
     DWORD WaitForStr(BYTE* buffer, DWORD bufferSize, DWORD* got, const BYTE* pattern,
                      DWORD patternLength, DWORD timeoutMs);
 
-    // As stored by the last successful Initialize (port 0 for the descriptor
-    // form).
+    // As stored by Initialize: the port form stores both before it opens
+    // (not when this object is already open), the descriptor form the baud
+    // rate once it succeeds; the port stays 0 until the port form is used.
     int GetCurrentPort() const { return m_currentPort; }
     int GetCurrentBaud() const { return m_currentBaud; }
     // The device path opened by the port form (empty otherwise).

@@ -19,7 +19,9 @@ constexpr int kBrokenRetryMs = 100;
 constexpr int kAwaitStopMs = 10000;
 }  // namespace
 
-COvCommReader::~COvCommReader() { ShutdownThread(); }
+COvCommReader::~COvCommReader() {
+    ShutdownThread();
+}
 
 // The quit signal comes just before the owner's stop request: wait for that
 // request, so the thread is stopped rather than found already ended.

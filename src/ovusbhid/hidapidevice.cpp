@@ -21,6 +21,13 @@ constexpr int kOutputReportLength = 9;
 constexpr int kReadSliceMs = 10;
 constexpr const char* kHidrawPrefix = "/dev/hidraw";
 
+// hidapi keeps its last enumeration and open error in one global: calls that
+// may set it run one at a time across every device object.
+std::mutex& GlobalHidapiMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 void InitHidapiOnce() {
     static std::once_flag once;
     std::call_once(once, [] { hid_init(); });
@@ -38,6 +45,7 @@ CHidapiDevice::~CHidapiDevice() {
 
 std::vector<HidDeviceInfo> CHidapiDevice::Enumerate() {
     std::vector<HidDeviceInfo> found;
+    std::lock_guard global(GlobalHidapiMutex());
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d != nullptr; d = d->next) {
         if (d->path != nullptr) {
@@ -60,6 +68,7 @@ int CHidapiDevice::Open(const std::string& path) {
     if (path.rfind(kHidrawPrefix, 0) != 0 || stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
         return 0;
     }
+    std::lock_guard global(GlobalHidapiMutex());
     m_device = hid_open_path(path.c_str());
     return m_device != nullptr ? 1 : 0;
 }

@@ -289,6 +289,8 @@ int COvUsbHidComm::ReadReport(BYTE* buffer, int size) {
         return 0;
     }
     if (n < 0) {
+        InitWatch(kModule, kWatchError);
+        Watch("GetLastErr:%d\r\n", errno);
         // The device went away: drop it and let the daemon look for it.
         CloseDevice();
         m_connected = false;
