@@ -1,0 +1,290 @@
+// Guards the service's intake on the real message engine: settings groups
+// written back on their closing items (defaults first when the file is
+// missing), the logon-start entry, the window messages and hooks of the
+// command items, and what the service publishes at start-up.
+#include "awservice/crisismanager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "awservice/logonstart.h"
+#include "awservice/servicemessages.h"
+#include "awservice/settingspublisher.h"
+#include "contracts/items.h"
+#include "ovapi/profile.h"
+#include "ovapi/settingstable.h"
+#include "servicefixture.h"
+
+namespace {
+
+using awtest::WindowMessage;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class IntakeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { awtest::EnsureApp(); }
+
+    void SetUp() override {
+        m_channel = awtest::TestChannel();
+        m_manager = std::make_unique<CCrisisManager>(&m_window);
+        m_manager->SetSleeper([this](int ms) { m_slept += ms; });
+        m_manager->SetHistoryTimerHook([this] { ++m_historyRestarts; });
+        m_manager->SetTrayIconHook([this](int disconnected) { m_trayIcon = disconnected; });
+        m_manager->SetAutostartDirectory(m_home.File("autostart"));
+        ASSERT_EQ(m_manager->InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
+        ASSERT_TRUE(m_peer.Join(m_channel));
+    }
+
+    void Send(const COvfDataGroup& group) { ASSERT_EQ(m_peer.SendMsg(group, 0), 1); }
+    std::string Settings() const { return m_home.File(kSettingsFileName); }
+    // The value of the key that item carries, as the settings file holds it.
+    SettingValue Stored(UINT item) const { return ReadSetting(*FindSetting(item), Settings()); }
+    bool WaitForNumber(UINT item, int value) {
+        return awtest::EventuallyTrue([&] { return Stored(item).number == value; });
+    }
+
+    awtest::CTempHome m_home;
+    awtest::CRecordingWindow m_window;
+    awtest::CPeer m_peer;
+    std::string m_channel;
+    std::unique_ptr<CCrisisManager> m_manager;
+    std::atomic<int> m_slept{0};
+    std::atomic<int> m_historyRestarts{0};
+    std::atomic<int> m_trayIcon{-1};
+};
+
+// Every closing item writes exactly its table's keys, with the values the
+// same group carried, and nothing of another section.
+TEST_F(IntakeTest, EveryClosingItemWritesItsKeysFromTheSameGroup) {
+    const UINT commands[] = {kItemCmdBaseSettings,   kItemCmdNetMsgSettings, kItemCmdPopupSettings,
+                             kItemCmdSoundSettings,  kItemCmdPagerSettings,  kItemCmdSmsSettings,
+                             kItemCmdEmailSettings,  kItemCmdVoiceSettings,  kItemCmdPowerSettings,
+                             kItemCmdCrisisSettings, kItemCmdSignalSettings, kItemCmdRecordSettings,
+                             kItemIsStarPm};
+    int serial = 40;
+    for (UINT command : commands) {
+        SCOPED_TRACE(command);
+        auto rows = WriteBackSettings(command);
+        ASSERT_FALSE(rows.empty());
+        COvfDataGroup group;
+        std::vector<std::pair<const SettingRow*, std::string>> expected;
+        for (const SettingRow* row : rows) {
+            if (row->item == command) {
+                continue;  // 1024 is its own closing item
+            }
+            std::string value = std::to_string(++serial);
+            if (row->type == SettingType::kString) {
+                value = "v " + value + " \xC3\xA9";
+                group.Add(value.c_str(), row->item);
+            } else {
+                group.Add(serial, row->item);
+            }
+            expected.emplace_back(row, value);
+        }
+        group.Add(1, command);
+        Send(group);
+        if (command == kItemIsStarPm) {
+            ASSERT_TRUE(WaitForNumber(kItemIsStarPm, 1));
+            continue;
+        }
+        const SettingRow* last = expected.back().first;
+        ASSERT_TRUE(awtest::EventuallyTrue([&] {
+            return ReadSetting(*last, Settings()).text == expected.back().second ||
+                   std::to_string(ReadSetting(*last, Settings()).number) == expected.back().second;
+        }));
+        for (const auto& [row, value] : expected) {
+            SettingValue read = ReadSetting(*row, Settings());
+            std::string got =
+                row->type == SettingType::kString ? read.text : std::to_string(read.number);
+            EXPECT_EQ(got, value) << row->section << " " << row->key;
+        }
+    }
+    EXPECT_EQ(m_historyRestarts.load(), 1);
+    EXPECT_EQ(m_slept.load(), 1000);
+}
+
+// Without a settings file a closing item writes the defaults of every
+// section first; 270 and 1024 write only their own keys.
+TEST_F(IntakeTest, MissingFileGetsDefaultsBeforeTheWriteBack) {
+    COvfDataGroup record;
+    record.Add(9, kItemRecordSpace);
+    record.Add(1, kItemCmdRecordSettings);
+    Send(record);
+    ASSERT_TRUE(WaitForNumber(kItemRecordSpace, 9));
+    const SettingRow* link = FindSetting(kItemLink);
+    EXPECT_FALSE(OvProfileHasKey(link->section, link->key, Settings()));
+
+    std::remove(Settings().c_str());
+    COvfDataGroup base;
+    base.Add(2, kItemLink);
+    base.Add(1, kItemCmdBaseSettings);
+    Send(base);
+    ASSERT_TRUE(WaitForNumber(kItemLink, 2));
+    const SettingRow* closeUpsTime = FindSetting(kItemIsCloseUpsTime);
+    EXPECT_TRUE(OvProfileHasKey(closeUpsTime->section, closeUpsTime->key, Settings()));
+    EXPECT_EQ(Stored(kItemIsCloseUpsTime).number, atoi(closeUpsTime->defaultText));
+    // Sections other than the command's keep their defaults.
+    EXPECT_EQ(Stored(kItemRecordSpace).number, atoi(FindSetting(kItemRecordSpace)->defaultText));
+}
+
+// 269 pauses 1000 ms after its write and then tells the UPS module.
+TEST_F(IntakeTest, SignalSettingsAreFollowedByThePolarityItem) {
+    COvfDataGroup group;
+    group.Add(1, kItemVolPolarity);
+    group.Add(1, kItemCmdSignalSettings);
+    Send(group);
+    int position = m_peer.WaitForItem(kItemPolarityChanged);
+    ASSERT_GE(position, 0);
+    EXPECT_EQ(m_peer.Groups()[position][kItemPolarityChanged].Get_int(), 1);
+    EXPECT_EQ(m_slept.load(), 1000);
+    EXPECT_EQ(Stored(kItemVolPolarity).number, 1);
+}
+
+// 256 becomes the schedule reload, 2048 the window's quit command, 568 the
+// tray icon; items of other members' business are ignored.
+TEST_F(IntakeTest, CommandItemsReachTheWindowAndHooks) {
+    m_window.SetHandler(kMsgCommand, [](WPARAM, LPARAM) { return 7; });
+    COvfDataGroup group;
+    group.Add(0, kItemCmdReloadSchedules);
+    group.Add(1, kItemDisconnected);
+    group.Add(1, kItemSoundReload);
+    group.Add(0, kItemCmdAbout);
+    group.Add(1, kItemCmdQuit);
+    Send(group);
+    ASSERT_TRUE(awtest::PumpUntil([&] { return m_window.messages.size() >= 2; }));
+    EXPECT_EQ(m_window.messages[0], (WindowMessage{kMsgScheduleReload, 0, 0}));
+    EXPECT_EQ(m_window.messages[1], (WindowMessage{kMsgCommand, kCmdQuit, 0}));
+    EXPECT_EQ(m_trayIcon.load(), 1);
+    awtest::PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(m_window.messages.size(), 2u);
+}
+
+// The About box is a matter for systems before version 6 only.
+TEST_F(IntakeTest, AboutItemShowsTheBoxOnOlderSystemsOnly) {
+    std::atomic<int> shown{0};
+    m_manager->SetAboutHook([&] { ++shown; });
+    COvfDataGroup about;
+    about.Add(0, kItemCmdAbout);
+    about.Add(1, kItemDisconnected);
+    Send(about);
+    ASSERT_TRUE(awtest::EventuallyTrue([&] { return m_trayIcon.load() == 1; }));
+    EXPECT_EQ(shown.load(), 0);
+    m_manager->SetPlatform(PlatformInfo{2, 5});
+    about.RemoveAll();
+    about.Add(0, kItemCmdAbout);
+    Send(about);
+    EXPECT_TRUE(awtest::EventuallyTrue([&] { return shown.load() == 1; }));
+}
+
+// Item 1024 keeps one autostart entry: enabled it starts the console of the
+// program directory, disabled it stays with Hidden=true.
+TEST_F(IntakeTest, LogonStartEntryFollowsItem1024) {
+    std::string entry = m_home.File("autostart/") + kAutostartFileName;
+    COvfDataGroup on;
+    on.Add(1, kItemIsStarPm);
+    Send(on);
+    ASSERT_TRUE(awtest::EventuallyTrue([&] { return access(entry.c_str(), F_OK) == 0; }));
+    std::string text = ReadFile(entry);
+    EXPECT_NE(text.find("Exec=\"" + m_home.Dir() + "Ampwarden\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hidden=false\n"), std::string::npos);
+    EXPECT_EQ(Stored(kItemIsStarPm).number, 1);
+
+    COvfDataGroup off;
+    off.Add(0, kItemIsStarPm);
+    Send(off);
+    ASSERT_TRUE(awtest::EventuallyTrue(
+        [&] { return ReadFile(entry).find("Hidden=true\n") != std::string::npos; }));
+    EXPECT_NE(ReadFile(entry).find("Exec=\"" + m_home.Dir() + "Ampwarden\""), std::string::npos);
+    EXPECT_TRUE(WaitForNumber(kItemIsStarPm, 0));
+}
+
+TEST(LogonStart, ExecValueQuotesWhatDesktopEntriesReserve) {
+    EXPECT_EQ(DesktopExecValue("/opt/aw/Ampwarden"), "\"/opt/aw/Ampwarden\"");
+    EXPECT_EQ(DesktopExecValue("/a b/$x\"`%\\c"), "\"/a b/\\\\$x\\\\\"\\\\`%%\\\\\\\\c\"");
+}
+
+// At start-up every setting goes out in one group, recording switched off
+// whatever the file says, strings cut; then the indications all at 0.
+TEST_F(IntakeTest, StartUpPublishesTheFileWithRecordingOff) {
+    const SettingRow* isRecord = FindSetting(kItemIsRecord);
+    const SettingRow* closeType = FindSetting(kItemCloseType);
+    const SettingRow* doProgram = FindSetting(kItemDoProgram);
+    std::string longLine(70, 'x');
+    ASSERT_EQ(OvWriteProfileString(isRecord->section, isRecord->key, "1", Settings().c_str()), 1);
+    ASSERT_EQ(OvWriteProfileString(closeType->section, closeType->key, "1", Settings().c_str()), 1);
+    ASSERT_EQ(OvWriteProfileString(doProgram->section, doProgram->key, longLine.c_str(),
+                                   Settings().c_str()),
+              1);
+
+    ASSERT_EQ(PublishSettings(*m_manager, Settings()), 1);
+    EXPECT_EQ(m_manager->GetCloseType(), 1);
+    int position = m_peer.WaitForItem(kItemRecordEvents);
+    ASSERT_GE(position, 0);
+    COvfDataGroup published = m_peer.Groups()[position];
+    EXPECT_EQ(published[kItemRecordEvents].Get_int(), 0);
+    EXPECT_EQ(published[kItemIsRecord].Get_int(), 0);
+    EXPECT_EQ(published.GetAt(published.GetSize() - 1).m_nID, kItemIsRecord);
+    EXPECT_EQ(std::string(published[kItemDoProgram].Get_string()), longLine.substr(0, 59));
+    EXPECT_EQ(published[kItemIsAcFailDelayTime].Get_int(), 0);  // absent from the file
+    EXPECT_EQ(published[kItemCloseType].GetKind(), COvfData::kUint);
+    EXPECT_EQ(published[kItemIp].GetKind(), COvfData::kString);
+    size_t withItem = 0;
+    for (const SettingRow& row : SettingsTable()) {
+        withItem += row.item != 0 && row.item != kItemIsRecord;
+    }
+    EXPECT_EQ(static_cast<size_t>(published.GetSize()), withItem + 2);
+
+    ASSERT_EQ(PublishNormalStatus(*m_manager), 1);
+    position = m_peer.WaitForItem(kItemMainsFailed);
+    ASSERT_GE(position, 0);
+    COvfDataGroup status = m_peer.Groups()[position];
+    ASSERT_EQ(status.GetSize(), 8);
+    for (UINT id = kItemMainsFailed; id <= kItemBeeperOn; ++id) {
+        EXPECT_EQ(status.GetIndex(id), static_cast<int>(id - kItemMainsFailed));
+        EXPECT_EQ(status[id].Get_int(), 0);
+    }
+}
+
+// What a dialog writes back is what the next start publishes: the overload
+// sound and voice files above all, whose keys break the naming pattern.
+TEST_F(IntakeTest, WrittenBackValuesArePublishedAfterARestart) {
+    COvfDataGroup sound;
+    sound.Add("ovl.wav", kItemSoundOverload);
+    sound.Add("novl.wav", kItemSoundOverloadC);
+    sound.Add(1, kItemCmdSoundSettings);
+    Send(sound);
+    COvfDataGroup voice;
+    voice.Add("tovl.wav", kItemTelOverload);
+    voice.Add("tnovl.wav", kItemTelOverloadC);
+    voice.Add(1, kItemCmdVoiceSettings);
+    Send(voice);
+    ASSERT_TRUE(
+        awtest::EventuallyTrue([&] { return Stored(kItemTelOverloadC).text == "tnovl.wav"; }));
+
+    // A restart: a new service member on a fresh channel publishes the file.
+    m_manager.reset();
+    std::string channel = m_channel + ".restart";
+    CCrisisManager restarted(&m_window);
+    ASSERT_EQ(restarted.InitEngine(channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
+    awtest::CPeer listener;
+    ASSERT_TRUE(listener.Join(channel));
+    ASSERT_EQ(PublishSettings(restarted, Settings()), 1);
+    int position = listener.WaitForItem(kItemSoundOverload);
+    ASSERT_GE(position, 0);
+    COvfDataGroup published = listener.Groups()[position];
+    EXPECT_STREQ(published[kItemSoundOverload].Get_string(), "ovl.wav");
+    EXPECT_STREQ(published[kItemSoundOverloadC].Get_string(), "novl.wav");
+    EXPECT_STREQ(published[kItemTelOverload].Get_string(), "tovl.wav");
+    EXPECT_STREQ(published[kItemTelOverloadC].Get_string(), "tnovl.wav");
+}
+
+}  // namespace
