@@ -207,9 +207,10 @@ int COvAdoEx::Connect(const char* connectionString) {
     }
     std::string path = DataSourcePath(source);
     sqlite3* db = nullptr;
-    // No SQLITE_OPEN_CREATE: a missing file is an error, as for Jet.
+    // No SQLITE_OPEN_CREATE: a missing file is an error, as for Jet. No
+    // mutex of SQLite's own: the process lock already serialises every use.
     int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         LogOpenError(std::string(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " +
                      path);
@@ -425,8 +426,13 @@ int COvAdoEx::Column(const char* field) const {
     if (field == nullptr) {
         return -1;
     }
-    for (size_t c = 0; c < m_columns.size(); ++c) {
+    // Callers read the columns of a row in the same order every row, so the
+    // search starts after the column found last.
+    const size_t n = m_columns.size();
+    for (size_t k = 0; k < n; ++k) {
+        size_t c = (m_columnHint + k) % n;
         if (strcasecmp(m_columns[c].c_str(), field) == 0) {
+            m_columnHint = c + 1;
             return static_cast<int>(c);
         }
     }

@@ -76,5 +76,6 @@ private:
     std::string m_text;         // text of every text cell of the result
     size_t m_rowCount = 0;
     size_t m_row = 0;  // m_rowCount means after the last row
+    mutable size_t m_columnHint = 0;
     std::string m_buffer;
 };
