@@ -6,6 +6,7 @@
 #include "ovapi/watch.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,15 @@ struct State {
     int level = 400;
     char buffer[kMessageLimit + 1];
 };
+
+// A worker cancelled while it holds the log lock would leave the lock held
+// for good (open and write are cancellation points), so cancellation is off
+// from InitWatch to the end of the Watch that follows.
+thread_local int t_depth = 0;
+thread_local int t_savedCancelState = PTHREAD_CANCEL_ENABLE;
+
+void Lock(State& state);
+void Unlock(State& state);
 
 State& TheState() {
     static State* state = new State;  // never destroyed: logging may run at exit
@@ -89,11 +99,29 @@ char Printable(BYTE b) {
     return b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
 }
 
+void Lock(State& state) {
+    int old = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+    state.lock.lock();
+    if (t_depth++ == 0) {
+        t_savedCancelState = old;
+    }
+}
+
+void Unlock(State& state) {
+    bool outermost = --t_depth == 0;
+    int restore = t_savedCancelState;
+    state.lock.unlock();
+    if (outermost) {
+        pthread_setcancelstate(restore, nullptr);
+    }
+}
+
 }  // namespace
 
 int InitWatch(const char* module, int level) {
     State& state = TheState();
-    state.lock.lock();
+    Lock(state);
     if (module == nullptr) {
         return 0;
     }
@@ -116,7 +144,7 @@ void Watch(const char* format, ...) {
         }
     }
     errno = saved;
-    state.lock.unlock();
+    Unlock(state);
 }
 
 void Watch(const BYTE* data, int length, const char* /*unused*/) {
@@ -125,7 +153,7 @@ void Watch(const BYTE* data, int length, const char* /*unused*/) {
     std::string file;
     if (!ShouldWrite(state, &file)) {
         errno = saved;
-        state.lock.unlock();
+        Unlock(state);
         return;
     }
     if (data == nullptr || length < 0) {
@@ -166,7 +194,7 @@ void Watch(const BYTE* data, int length, const char* /*unused*/) {
     text += "[buf_end]--------------------------------\n";
     Emit(file, text.data(), text.size());
     errno = saved;
-    state.lock.unlock();
+    Unlock(state);
 }
 
 void WatchErrorBlock(const char* module, const char* file, int line, const char* expression) {
