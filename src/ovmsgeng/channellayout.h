@@ -9,7 +9,8 @@
 //            the item encoding of COvfData (open addressing by id)
 //   data     kRingBytes of group bytes the descriptors point into
 //
-// Everything but the atomics is changed only under the mutex. A sender that
+// Everything but the atomics is changed only under the mutex; receivers read
+// the ring without it (see CChannelSegment::Read). A sender that
 // is killed part-way leaves a state the next holder of the mutex repairs:
 // a group is copied into the ring, then marked pending, then applied to the
 // store, then published; a pending group is applied again and published.

@@ -444,7 +444,10 @@ void CChannelSegment::Publish(const COvfDataGroup& group, const std::vector<BYTE
         }
         ++oldest;
     }
-    h.oldest.store(oldest, std::memory_order_release);
+    h.oldest.store(oldest, std::memory_order_relaxed);
+    // Readers copy without the lock: "oldest" must be visible before any of
+    // the bytes it gives up are overwritten.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     std::memcpy(m_pLayout->data + offset, bytes.data(), length);
     RingEntry& e = m_pLayout->ring[seq % kRingEntries];
     e.seq = seq;
@@ -543,43 +546,67 @@ bool CChannelSegment::Read(std::uint64_t& last, std::uint32_t member, std::size_
     if (m_pLayout == nullptr) {
         return false;
     }
+    // Readers take no lock. A sender moves "oldest" past every group before
+    // it reuses that group's bytes or descriptor, so a copy is known good
+    // when "oldest" has not passed it once the copy is done; a torn
+    // descriptor is caught by its bounds before anything is read through it.
     const ChannelHeader& h = m_pLayout->header;
-    std::uint64_t skipped = 0;
-    {
-        CLock lock(*this);
-        if (!lock) {
-            return false;
-        }
-        std::uint64_t published = h.published.load(std::memory_order_relaxed);
-        std::uint64_t oldest = h.oldest.load(std::memory_order_relaxed);
-        if (last > published) {
-            last = published;
-        }
-        if (last + 1 < oldest) {
-            batch.lost = oldest - 1 - last;
-            last = oldest - 1;
-        }
-        while (last < published && batch.pieces.size() < maxGroups) {
-            std::uint64_t seq = last + 1;
-            const RingEntry& e = m_pLayout->ring[seq % kRingEntries];
-            last = seq;
-            if (e.seq != seq || !EntryFits(e)) {
-                ++skipped;
-                continue;
-            }
-            if (e.member == member) {
-                continue;
-            }
-            batch.pieces.push_back({batch.bytes.size(), e.length, e.flags});
-            batch.bytes.insert(batch.bytes.end(), m_pLayout->data + e.offset,
-                               m_pLayout->data + e.offset + e.length);
-        }
+    const std::uint64_t published = h.published.load(std::memory_order_acquire);
+    std::uint64_t oldest = h.oldest.load(std::memory_order_acquire);
+    if (last > published) {
+        last = published;
     }
-    if (skipped != 0) {
+    if (last + 1 < oldest) {
+        batch.lost += oldest - 1 - last;
+        last = oldest - 1;
+    }
+    thread_local std::vector<std::uint64_t> seqs;
+    seqs.clear();
+    std::uint64_t seq = last;
+    std::uint64_t damaged = 0;
+    while (seq < published && batch.pieces.size() < maxGroups) {
+        ++seq;
+        RingEntry e;
+        std::memcpy(&e, &m_pLayout->ring[seq % kRingEntries], sizeof e);
+        if (e.seq != seq || !EntryFits(e)) {
+            ++damaged;  // unless overwritten meanwhile: checked below
+            continue;
+        }
+        if (e.member == member) {
+            continue;
+        }
+        batch.pieces.push_back({batch.bytes.size(), e.length, e.flags});
+        seqs.push_back(seq);
+        batch.bytes.insert(batch.bytes.end(), m_pLayout->data + e.offset,
+                           m_pLayout->data + e.offset + e.length);
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    oldest = h.oldest.load(std::memory_order_relaxed);
+    if (oldest > last + 1) {
+        // Overtaken while copying: what the sender reused is lost.
+        std::size_t keep = 0;
+        while (keep < seqs.size() && seqs[keep] < oldest) {
+            ++keep;
+        }
+        std::uint64_t overtaken = std::min(oldest - 1, seq) - last;
+        batch.lost += overtaken;
+        damaged = 0;
+        batch.pieces.erase(batch.pieces.begin(), batch.pieces.begin() + static_cast<long>(keep));
+    }
+    last = seq;
+    if (damaged != 0) {
         Log(kWatchError, "channel %s: %llu ring entries damaged; skipped", m_name.c_str(),
-            static_cast<unsigned long long>(skipped));
+            static_cast<unsigned long long>(damaged));
     }
     return true;
+}
+
+void CChannelSegment::RepairIfAbandoned() {
+    // A sender that died after it copied its group leaves it pending until
+    // someone takes the mutex; an idle member does that now and then.
+    if (m_pLayout != nullptr && m_pLayout->header.pending.load() != 0) {
+        CLock lock(*this);
+    }
 }
 
 void CChannelSegment::Wait(std::uint64_t last, int timeoutMs, const std::atomic<bool>& stop) {

@@ -1,8 +1,9 @@
 // CChannelSegment: one member's view of a channel's shared memory (layout in
 // channellayout.h): opening or creating it, the latest-value store, the ring
 // of recent groups, and waiting for new ones. Every operation that changes
-// the channel holds the robust mutex; a holder that died is repaired by the
-// next one. Failures are written to the watch log.
+// the channel, and reading the store, holds the robust mutex; a holder that
+// died is repaired by the next one. Reading the ring takes no lock, so that
+// receivers never hold up senders. Failures are written to the watch log.
 #pragma once
 
 #include <atomic>
@@ -56,6 +57,8 @@ public:
     // Copies up to maxGroups groups after last that member did not send, and
     // moves last past the groups it looked at.
     bool Read(std::uint64_t& last, std::uint32_t member, std::size_t maxGroups, Batch& batch);
+    // Publishes a group that a sender which died left pending.
+    void RepairIfAbandoned();
     // Sleeps until a group after last is published, stop is set, or
     // timeoutMs passes.
     void Wait(std::uint64_t last, int timeoutMs, const std::atomic<bool>& stop);

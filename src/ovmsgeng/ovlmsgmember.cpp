@@ -121,6 +121,7 @@ int COvLMsgMember::Run() {
         }
         if (!SpinForNews()) {
             m_segment.Wait(m_last, kSleepMs, m_stop);
+            m_segment.RepairIfAbandoned();
             // Back to COvThread's loop now and then so that its own stop
             // and gate keep working.
             return m_stop.load() ? 0 : 1;
