@@ -13,11 +13,24 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ovusbhid/hidreportlength.h"
+
 namespace {
 
-// The serial bridges these UPSes use have 8-byte reports. hidapi of this
-// generation cannot read a device's report lengths, so this is assumed.
-constexpr int kOutputReportLength = 9;
+// hidapi of this generation cannot read a device's report lengths; they come
+// from the descriptor in sysfs, and when that cannot be read, the 8-byte
+// reports of the serial bridges these UPSes use are assumed.
+constexpr int kBridgeReportLength = 9;
+constexpr std::size_t kMaxDescriptor = 4096;
+
+int ReportLengthOf(const std::string& hidrawPath) {
+    const std::string name = std::filesystem::path(hidrawPath).filename().string();
+    std::ifstream in("/sys/class/hidraw/" + name + "/device/report_descriptor", std::ios::binary);
+    BYTE descriptor[kMaxDescriptor];
+    in.read(reinterpret_cast<char*>(descriptor), sizeof descriptor);
+    const int length = HidOutputReportLength(descriptor, static_cast<std::size_t>(in.gcount()));
+    return length > 0 ? length : kBridgeReportLength;
+}
 constexpr int kReadSliceMs = 10;
 constexpr const char* kHidrawPrefix = "/dev/hidraw";
 
@@ -70,6 +83,7 @@ int CHidapiDevice::Open(const std::string& path) {
     }
     std::lock_guard global(GlobalHidapiMutex());
     m_device = hid_open_path(path.c_str());
+    m_outputLength = m_device != nullptr ? ReportLengthOf(path) : 0;
     return m_device != nullptr ? 1 : 0;
 }
 
@@ -83,7 +97,7 @@ void CHidapiDevice::Close() {
 
 int CHidapiDevice::OutputReportLength() {
     std::lock_guard lock(m_mutex);
-    return m_device != nullptr ? kOutputReportLength : 0;
+    return m_device != nullptr ? m_outputLength : 0;
 }
 
 int CHidapiDevice::ReadReport(BYTE* buffer, int size, int timeoutMs) {

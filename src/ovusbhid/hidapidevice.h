@@ -38,4 +38,5 @@ public:
 private:
     std::mutex m_mutex;
     hid_device_* m_device = nullptr;
+    int m_outputLength = 0;
 };
