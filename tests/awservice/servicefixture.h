@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,10 @@ struct WindowMessage {
     LPARAM lParam;
     bool operator==(const WindowMessage&) const = default;
 };
+
+inline void PrintTo(const WindowMessage& m, std::ostream* out) {
+    *out << "{" << m.msg << ", " << m.wParam << ", " << m.lParam << "}";
+}
 
 // Records every message of the given numbers that reaches the window.
 class CRecordingWindow : public COvMsgWindow {
