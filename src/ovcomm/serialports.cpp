@@ -6,7 +6,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -22,25 +25,50 @@ constexpr const char* kPortsSection = "PORTS";
 constexpr const char* kPortKeyFormat = "COM%d";
 constexpr int kHighestPort = 255;
 
-// Whether sysfs knows the character device: 1 a tty that is present, 0 not a
-// tty or a serial slot without hardware, -1 sysfs does not describe it.
-int SysfsTty(const struct stat& st) {
-    const std::string dir = "/sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":" +
-                            std::to_string(minor(st.st_rdev));
+// Unix98 pseudo-terminal slaves: they have no modem lines, so opening one to
+// ask whether it is a terminal changes nothing on any line.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
+
+std::string ReadLine(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// What sysfs says about the character device: 1 a present tty, 0 not a tty
+// or a serial slot without a UART, -1 sysfs does not describe it.
+int SysfsTty(const std::string& path, const struct stat& st) {
+    const std::string number =
+        std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    std::string dir;
     char target[512];
-    const ssize_t n = readlink((dir + "/subsystem").c_str(), target, sizeof target - 1);
-    if (n < 0) {
-        return -1;
-    }
-    target[n] = '\0';
-    const std::string subsystem(target);
-    if (subsystem.size() < 4 || subsystem.compare(subsystem.size() - 4, 4, "/tty") != 0) {
-        return 0;
+    const ssize_t n =
+        readlink(("/sys/dev/char/" + number + "/subsystem").c_str(), target, sizeof target - 1);
+    if (n >= 0) {
+        target[n] = '\0';
+        const std::string subsystem(target);
+        if (subsystem.size() < 4 || subsystem.compare(subsystem.size() - 4, 4, "/tty") != 0) {
+            return 0;
+        }
+        dir = "/sys/dev/char/" + number;
+    } else {
+        // Some sysfs views (containers) lack /sys/dev; the class directory,
+        // by the device's real name, still says what it is.
+        char real[PATH_MAX];
+        if (realpath(path.c_str(), real) == nullptr) {
+            return -1;
+        }
+        const std::string name = std::filesystem::path(real).filename().string();
+        dir = "/sys/class/tty/" + name;
+        if (ReadLine(dir + "/dev") != number) {
+            return -1;
+        }
     }
     // Serial-core ports expose their UART type; 0 is a slot with no UART.
-    std::ifstream type(dir + "/type");
-    int uart = -1;
-    if (type >> uart && uart == 0) {
+    const std::string type = ReadLine(dir + "/type");
+    if (type == "0") {
         return 0;
     }
     return 1;
@@ -51,12 +79,16 @@ bool IsPresentTty(const std::string& path) {
     if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
         return false;
     }
-    const int known = SysfsTty(st);
+    const int known = SysfsTty(path, st);
     if (known >= 0) {
         return known == 1;
     }
-    // Not in sysfs (pseudo-terminals): open without becoming its controlling
-    // terminal and without waiting for a carrier, and ask.
+    // A real port is never opened here: opening raises DTR and RTS, and on a
+    // UPS that reports by signal lines one of them is the turn-off line.
+    const unsigned devMajor = major(st.st_rdev);
+    if (devMajor < kPtySlaveMajorFirst || devMajor > kPtySlaveMajorLast) {
+        return false;
+    }
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;

@@ -13,8 +13,8 @@
 AW_EXPORT std::string SerialPortDevice(int port);
 
 // Empties ports, then adds, in increasing order, every port number from 1 to
-// 255 whose device exists and is a terminal. Devices are recognised without
-// opening them where sysfs describes them (a serial driver's slot without a
-// UART is left out); pseudo-terminals, which sysfs does not list, are opened
-// without side effects to be checked.
+// 255 whose device exists and is a terminal. Real ports are recognised
+// through sysfs and never opened (opening would raise DTR and RTS); a serial
+// driver's slot without a UART is left out. Pseudo-terminals, which sysfs
+// does not list and which have no lines, are opened to be checked.
 AW_EXPORT void EnumerateSerialPorts(CUIntArray& ports);

@@ -243,11 +243,18 @@ TEST(Initialize, LineIsRawEightNoneOneWithoutFlowControl) {
     EXPECT_EQ(pty.Read(2), "\n\r");
 }
 
-TEST(ModemLines, FailWhileThePortIsClosed) {
+TEST(ModemLines, FailWhereThereAreNoLines) {
     COvComm comm;
     ModemStatus status;
     EXPECT_EQ(comm.ModemLines().GetModemStatus(status), 0);
     EXPECT_EQ(comm.ModemLines().SetDtr(true), 0);
+    // A pseudo-terminal has no modem lines: the link says so rather than
+    // reporting lines that are not there.
+    Pty pty;
+    ASSERT_EQ(comm.Initialize(OvPortDescriptor{pty.TakeSlave()}, 2400, kComReadThreaded), 1);
+    EXPECT_EQ(comm.ModemLines().GetModemStatus(status), 0);
+    comm.Close();
+    EXPECT_EQ(comm.ModemLines().SetRts(true), 0);
 }
 
 }  // namespace
