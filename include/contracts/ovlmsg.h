@@ -3,10 +3,18 @@
 // process included; the sender never gets its own group back), and the
 // channel keeps the latest value of every item id sent on it.
 //
-// The channel lives in POSIX shared memory ("/<AMPWARDEN_NAMESPACE>aw.<name>"):
-// a robust process-shared mutex and condition variable, the latest-value
-// store and a ring of recent groups. Each member runs one engine thread that
-// calls OnReceive for the groups others sent.
+// The channel lives in POSIX shared memory ("/<AMPWARDEN_NAMESPACE>aw.<name>",
+// see ovmsgeng/segmentname.h), mode 0660 with the group "ampwarden" when that
+// group exists, else 0600: a robust process-shared mutex, a futex word that
+// wakes the members, the latest-value store and a ring of recent groups.
+// Each member runs one engine thread that calls OnReceive for the groups
+// others sent. The segment goes away with the last member that leaves.
+//
+// Limits (fixed by the layout, the same in every process): at most 4096
+// distinct item ids per channel; a string or buffer value of at most 1024
+// bytes; an encoded group of at most 1 MiB; the ring keeps the last 1024
+// groups (8 MiB of them). A member that falls further behind loses the
+// oldest groups it has not read and logs how many.
 #pragma once
 
 #include <memory>
@@ -25,21 +33,26 @@ public:
     COvLMsg& operator=(const COvLMsg&) = delete;
 
     // Joins the channel of that name, creating it if no member has. Callers
-    // pass an empty id list, a null window, message 0, and 1024 and 128.
+    // pass an empty id list, a null window, message 0, and 1024 and 128; none
+    // of them is used (the sizes are fixed, see above).
     // Nonzero on success; 0 (with a watch-log line) when the channel cannot
     // be opened: no access, a segment of another layout, or already joined.
     int InitEngine(const char* name, const CUIntArray& ids, HWND window, UINT message,
                    int storeSize, int ringSize);
     // Stores every item as the latest value of its id, then delivers the
-    // group to the other members. 1 on success; 0 when not joined or the
-    // group is too large for the ring (then nothing is stored).
+    // group to the other members. 1 on success; 0 (with a watch-log line)
+    // when not joined, an item's value is longer than 1024 bytes, the group
+    // is longer than 1 MiB encoded, or the store has no room for its new
+    // ids; then nothing is stored or delivered. Any thread may call it.
     int SendMsg(COvfDataGroup group, UINT flags);
-    // Fills out with the latest value of every stored id, one item per id.
-    // 1 on success, 0 when not joined.
+    // Fills out with the latest value of every stored id, one item per id,
+    // by rising id. 1 on success, 0 (out empty) when not joined.
     int GetData(COvfDataGroup& out);
 
     // Called on the member's engine thread once per group another member
-    // sent. The group is valid during the call only.
+    // sent, in the order they were published. The group is valid during the
+    // call only; the store already holds its items. An exception it throws
+    // is logged and dropped. It must not call LeaveEngine or destroy this.
     virtual void OnReceive(COvfDataGroup* group, UINT flags);
 
     // Stops the engine thread before a derived object goes away; the

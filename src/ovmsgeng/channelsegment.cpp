@@ -347,12 +347,16 @@ int CChannelSegment::FindSlot(UINT id, bool* found) const {
 }
 
 bool CChannelSegment::RoomFor(const COvfDataGroup& group) const {
-    std::vector<UINT> fresh;
+    thread_local std::vector<UINT> fresh;
+    fresh.clear();
     for (int i = 0; i < group.GetSize(); ++i) {
         bool found = false;
         if (FindSlot(group.GetID(i), &found) < 0 || !found) {
             fresh.push_back(group.GetID(i));
         }
+    }
+    if (fresh.empty()) {
+        return true;
     }
     std::sort(fresh.begin(), fresh.end());
     fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());

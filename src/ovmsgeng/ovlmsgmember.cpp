@@ -1,11 +1,16 @@
 // COvLMsgMember: the engine thread's loop. It delivers groups in batches, and
 // before sleeping on the channel's futex it spins briefly, because a sender
-// often follows a group with another within microseconds.
+// often follows a group with another within microseconds. An exception out
+// of OnReceive is logged and the next group delivered: one bad group must
+// not silence the member.
 #include "ovmsgeng/ovlmsgmember.h"
 
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <chrono>
+#include <exception>
 
 #include "contracts/ovlmsg.h"
 #include "ovmsgeng/enginelog.h"
@@ -109,7 +114,15 @@ bool COvLMsgMember::Deliver() {
             Log(kWatchError, "a group of %zu bytes could not be decoded; skipped", piece.length);
             continue;
         }
-        m_pOwner->OnReceive(&m_group, piece.flags);
+        try {
+            m_pOwner->OnReceive(&m_group, piece.flags);
+        } catch (abi::__forced_unwind&) {
+            throw;  // the thread is being cancelled
+        } catch (const std::exception& e) {
+            Log(kWatchError, "OnReceive ended by exception: %s", e.what());
+        } catch (...) {
+            Log(kWatchError, "OnReceive ended by exception");
+        }
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,45 @@ TEST(Channel, StoreKeepsOneLatestValuePerIdForNewMembersToo) {
     EXPECT_EQ(stored[peer::kText].GetKind(), COvfData::kString);
     // Joining later does not replay earlier groups.
     EXPECT_FALSE(late.WaitFor(1, 100));
+}
+
+TEST(Channel, ProcessesJoiningAtOnceShareOneChannel) {
+    // Started together on a channel nobody has created yet: exactly one of
+    // them initialises it, or some would not hear the others.
+    std::string channel = peer::TestChannel();
+    constexpr int kPeers = 6;
+    std::vector<std::unique_ptr<Child>> peers;
+    for (int i = 1; i <= kPeers; ++i) {
+        peers.push_back(
+            std::make_unique<Child>(std::vector<std::string>{"echo", channel, std::to_string(i)}));
+    }
+    for (auto& p : peers) {
+        ASSERT_EQ(p->ReadLine(), "ready");
+    }
+    CRecorder self;
+    ASSERT_TRUE(self.Join(channel));
+    ASSERT_EQ(self.SendMsg(Ping(1), 0), 1);
+    std::set<int> answered;
+    EXPECT_TRUE(self.WaitUntil([&](const COvfDataGroup& g) {
+        answered.insert(g[peer::kPeer].Get_int());
+        return answered.size() == kPeers;
+    }));
+}
+
+TEST(Channel, ExceptionInOnReceiveDoesNotSilenceTheMember) {
+    std::string channel = peer::TestChannel();
+    CRecorder sender, receiver;
+    receiver.m_onReceive = [](const COvfDataGroup& g) {
+        if (g[peer::kPing].Get_int() == 1) {
+            throw std::runtime_error("receiver failed");
+        }
+    };
+    ASSERT_TRUE(sender.Join(channel));
+    ASSERT_TRUE(receiver.Join(channel));
+    ASSERT_EQ(sender.SendMsg(Ping(1), 0), 1);
+    ASSERT_EQ(sender.SendMsg(Ping(2), 0), 1);
+    ASSERT_TRUE(receiver.WaitFor(1));
+    EXPECT_EQ(receiver.Groups()[0][peer::kPing].Get_int(), 2);
 }
 
 TEST(Channel, SegmentIsPrivateToItsGroupAndGoesWithTheLastMember) {
