@@ -197,6 +197,7 @@ void Report(const char* what, const std::vector<double>& raw, const std::vector<
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result as soon as it is known
     int inserts = 10000;
     long events = 1000000;
     int rounds = 3;

@@ -9,12 +9,15 @@
 // A PASSWORD of "-" is read as one line from standard input, so that it need
 // not show in the process list. --config takes the database that the
 // [DATABASE] section of INI (default: this installation's "ampwarden.ini")
-// names, as every program connects to it; an existing SQLite file named there
-// is in use and is left alone. The script files default to "schema.sql" and
-// "catalogue.sql" in the program directory. A SQLite file is built beside OUT and renamed onto it
-// only when every statement succeeded, so a failed run never leaves a half-made database. On a
-// server the tables are created when missing and the catalogue rows are added only when the
-// event-type table is empty, so a run against a database that is already in use changes nothing.
+// names, as every program connects to it. The script files default to
+// "schema.sql" and "catalogue.sql" in the program directory.
+//
+// A SQLite file is built beside OUT and renamed onto it only when every
+// statement succeeded, so a failed run never leaves a half-made database; an
+// existing file named by --config is in use and is left alone. On a server
+// the tables are created when missing and the catalogue rows are added, in
+// one transaction, only when the event-type table is empty, so a run against
+// a database that is already in use changes nothing.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
