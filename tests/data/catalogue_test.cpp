@@ -380,6 +380,25 @@ void ExpectProgramStatementsRun(COvDB& db) {
     EXPECT_EQ(date.wYear, 2026);
     EXPECT_EQ(date.wDay, 5);
     EXPECT_EQ(date.wHour, 10);
+
+    // The viewer's bounds are strict, the delete's inclusive, on both the
+    // text dates of SQLite and the DATETIME column of MariaDB.
+    for (const char* at : {"2026-03-05 00:00:00", "2026-03-06 23:59:58", "2026-03-06 23:59:59"}) {
+        std::snprintf(sql, sizeof sql, kInsert, 1058, "USB", at, "edge");
+        ASSERT_NE(db.ExecuteSQL(sql), 0);
+    }
+    ASSERT_NE(db.Open("SELECT e_id, e_ip, e_date, e_memo, et_level, et_desc  FROM T_Event INNER "
+                      "JOIN T_Event_type ON T_Event.et_id = T_Event_type.et_id where "
+                      "e_date>#2026-3-5 0:0:0# and e_date<#2026-3-6 23:59:59# order by e_id desc"),
+              0);
+    ASSERT_NE(db.MoveFirst(), 0);
+    ASSERT_EQ(db.GetRecordCount(), 2);  // 10:00:00 on the 5th and 23:59:58 on the 6th
+    EXPECT_EQ(db.GetDateTimeValue("e_date").wSecond, 58);
+    ASSERT_NE(db.ExecuteSQL("DELETE FROM T_Event WHERE e_date>=#2026-3-5 00:00:00# and "
+                            "e_date<=#2026-3-6 23:59:59#"),
+              0);
+    ASSERT_NE(db.Open("select e_id from T_Event"), 0);
+    EXPECT_EQ(db.GetRecordCount(), 0);
 }
 
 class BuiltDatabase : public testing::Test {
