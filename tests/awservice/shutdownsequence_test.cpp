@@ -1,0 +1,295 @@
+// Guards the shutdown sequence with real programs: the user's program (its
+// arguments split without a shell, its environment), the application closer
+// waited for while messages flow, item 770 for the UPS module, the two log
+// records, and the power request through the real Powerdown or hibernation,
+// with the recording power backend; programs that cannot start are skipped,
+// and the waits keep their bounds.
+#include "awservice/shutdownsequence.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "awservice/crisismanager.h"
+#include "contracts/items.h"
+#include "gwwarn/warnresultlog.h"
+#include "ovapi/profile.h"
+#include "ovapi/settingstable.h"
+#include "ovpower/powerflags.h"
+#include "servicefixture.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The step names of the steps file, without pids and times.
+std::vector<std::string> Steps(const std::string& path) {
+    std::vector<std::string> steps;
+    for (const std::string& line : Lines(path)) {
+        std::istringstream words(line);
+        std::string name;
+        std::string argument;
+        words >> name;
+        if (name == "closent-start") {
+            words >> argument;
+            name += " " + argument;
+        }
+        steps.push_back(name);
+    }
+    return steps;
+}
+
+void KillNoted(const std::string& path) {
+    for (const std::string& line : Lines(path)) {
+        std::istringstream words(line);
+        std::string name;
+        std::string argument;
+        pid_t pid = 0;
+        words >> name;
+        if (name == "closent-start") {
+            words >> argument;
+        }
+        words >> pid;
+        if (pid > 0 && (name == "sleeper" || name == "closent-start")) {
+            kill(pid, SIGKILL);
+        }
+    }
+}
+
+// The UPS module's side: notes item 770 in the steps file when it arrives.
+class CUpsModule : public awtest::CPeer {
+public:
+    explicit CUpsModule(std::string steps) : m_steps(std::move(steps)) {}
+    void OnReceive(COvfDataGroup* group, UINT flags) override {
+        if (group->GetIndex(kItemCmdUpsTurnOff) >= 0) {
+            std::ofstream(m_steps, std::ios::app) << "item770 0 0\n";
+        }
+        awtest::CPeer::OnReceive(group, flags);
+    }
+
+private:
+    std::string m_steps;
+};
+
+class ShutdownSequenceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { awtest::EnsureApp(); }
+
+    void SetUp() override {
+        m_power = m_home.File("power.txt");
+        setenv("AMPWARDEN_POWER_BACKEND", ("record:" + m_power).c_str(), 1);
+        m_channel = awtest::TestChannel();
+        ASSERT_EQ(m_manager.InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
+        ASSERT_TRUE(m_ups.Join(m_channel));
+        m_manager.Sequence().Launcher().SetSessionFinder([] { return std::nullopt; });
+        CShutdownSequence::Timing timing;
+        timing.pauseMs = 100;
+        m_manager.Sequence().SetTiming(timing);
+    }
+    void TearDown() override { KillNoted(Steps()); }
+
+    void Install(const char* name, const char* target) {
+        ASSERT_EQ(symlink(target, m_home.File(name).c_str()), 0);
+    }
+    void Store(COvfDataGroup group) { ASSERT_EQ(m_ups.SendMsg(group, 0), 1); }
+    std::string Steps() const { return m_home.File("steps.txt"); }
+    std::string HelperLine(const std::string& role, const std::string& rest) const {
+        return std::string("'") + HELPER_PATH + "' " + role + " '" + Steps() + "' " + rest;
+    }
+    std::vector<CWarnResultLog::Record> Log() const {
+        return CWarnResultLog(m_home.File("Ampwarden.log")).Read();
+    }
+
+    awtest::CTempHome m_home;
+    std::string m_power;
+    std::string m_channel;
+    CCrisisManager m_manager{nullptr};
+    CUpsModule m_ups{m_home.File("steps.txt")};
+};
+
+TEST_F(ShutdownSequenceTest, RunsEveryStepInOrderAndPowersOffThroughPowerdown) {
+    Install("closent", HELPER_PATH);
+    Install("Powerdown", POWERDOWN_PATH);
+    std::string report = m_home.File("report.txt");
+    COvfDataGroup settings;
+    settings.Add(HelperLine("doprogram", "'" + report + "' 'two words' \"q\\\"x\" plain").c_str(),
+                 kItemDoProgram);
+    settings.Add(1, kItemIsSaveFile);
+    settings.Add(1, kItemIsCloseUps);
+    COvfData closeUpsTime;
+    closeUpsTime.m_nID = kItemIsCloseUpsTime;
+    closeUpsTime.Set_UINT(60);
+    settings.Add(closeUpsTime);
+    Store(settings);
+    // A message that arrives while the closer runs is handled at once.
+    COvMsgWindow window;
+    window.SetHandler(9001, [&](WPARAM, LPARAM) {
+        std::ofstream(Steps(), std::ios::app) << "message 0 0\n";
+        return 0;
+    });
+    window.PostMessage(9001, 0, 0);
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_manager.Shutdown(), 1);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::seconds(3));  // the closer was waited for
+
+    ASSERT_GE(m_ups.WaitForItem(kItemCmdUpsTurnOff), 0);
+    std::vector<std::string> expected = {"doprogram", "closent-start AwService", "message",
+                                         "closent-end", "item770"};
+    EXPECT_EQ(awtest::EventuallyTrue([&] { return ::Steps(Steps()).size() >= 5; }), true);
+    EXPECT_EQ(::Steps(Steps()), expected);
+
+    std::vector<std::string> lines = Lines(report);
+    std::vector<std::string> args(lines.begin(), lines.begin() + 3);
+    EXPECT_EQ(args, (std::vector<std::string>{"arg:two words", "arg:q\"x", "arg:plain"}));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "env:AMPWARDEN_HOME=" + m_home.Dir()),
+              lines.end());
+
+    COvfDataGroup sent = m_ups.Groups()[m_ups.WaitForItem(kItemCmdUpsTurnOff)];
+    EXPECT_EQ(sent.GetSize(), 1);
+    EXPECT_EQ(sent[kItemCmdUpsTurnOff].GetKind(), COvfData::kInt);
+    EXPECT_EQ(sent[kItemCmdUpsTurnOff].Get_int(), 60);
+
+    std::vector<CWarnResultLog::Record> log = Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].text, "Shutdown UPS");
+    EXPECT_EQ(log[1].text, "Shutting down the system");
+    for (const CWarnResultLog::Record& record : log) {
+        EXPECT_EQ(record.result, CWarnResultLog::kSent);
+        EXPECT_EQ(record.from, "From");
+        EXPECT_EQ(record.status, "");
+        EXPECT_GE(record.time.wYear, 2024);
+    }
+
+    PowerRequest powerOff;
+    powerOff.mode = 2;
+    powerOff.flags = PowerExitFlags(PowerFamily::kNt5, 2);
+    EXPECT_EQ(Lines(m_power), (std::vector<std::string>{COvPowerBackend::Describe(powerOff).substr(
+                                  0, COvPowerBackend::Describe(powerOff).size() - 1)}));
+}
+
+TEST_F(ShutdownSequenceTest, OtherClosingTypesHibernateAndSkipTheOptionalSteps) {
+    COvfDataGroup settings;
+    settings.Add("", kItemDoProgram);
+    settings.Add(0, kItemIsSaveFile);
+    settings.Add(0, kItemIsCloseUps);
+    settings.Add(60, kItemIsCloseUpsTime);
+    Store(settings);
+    m_manager.SetCloseType(1);
+    EXPECT_EQ(m_manager.Shutdown(), 1);
+    PowerRequest hibernate;
+    hibernate.action = PowerAction::kHibernate;
+    hibernate.flags = kExitForce;
+    std::string line = COvPowerBackend::Describe(hibernate);
+    EXPECT_EQ(Lines(m_power), (std::vector<std::string>{line.substr(0, line.size() - 1)}));
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].text, "Shutting down the system");
+    EXPECT_TRUE(Lines(Steps()).empty());
+    EXPECT_LT(m_ups.WaitForItem(kItemCmdUpsTurnOff, 200), 0);
+}
+
+// Nothing that fails to start stops the sequence; without a turn-off delay
+// stored, item 770 is not sent.
+TEST_F(ShutdownSequenceTest, ProgramsThatCannotStartAreSkipped) {
+    COvfDataGroup settings;
+    settings.Add("/nonexistent/program --flag", kItemDoProgram);
+    settings.Add(1, kItemIsSaveFile);  // no closer in the program directory
+    settings.Add(1, kItemIsCloseUps);
+    Store(settings);
+    EXPECT_EQ(m_manager.Shutdown(), 0);  // no Powerdown either
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].text, "Shutting down the system");
+
+    settings.RemoveAll();
+    settings.Add("'unterminated quote", kItemDoProgram);
+    settings.Add(2, kItemIsCloseUpsTime);
+    Store(settings);
+    EXPECT_EQ(m_manager.Shutdown(), 0);
+    ASSERT_EQ(Log().size(), 3u);
+    EXPECT_EQ(Log()[1].text, "Shutdown UPS");
+    EXPECT_GE(m_ups.WaitForItem(kItemCmdUpsTurnOff), 0);
+}
+
+// proovertime bounds the wait for the user's program ((proovertime + 1)
+// steps), and the closer is given up after its limit.
+TEST_F(ShutdownSequenceTest, WaitsEndAtTheirBounds) {
+    Install("closent", HELPER_PATH);
+    const SettingRow* overTime = FindSetting(SettingKey::kProOverTime);
+    ASSERT_EQ(
+        OvWriteProfileString(overTime->section, overTime->key, "2", SettingsFilePath().c_str()), 1);
+    COvfDataGroup settings;
+    settings.Add(HelperLine("sleeper", "").c_str(), kItemDoProgram);
+    settings.Add(1, kItemIsSaveFile);
+    Store(settings);
+    CShutdownSequence::Timing timing;
+    timing.programStepMs = 200;
+    timing.closerLimitMs = 700;
+    timing.pauseMs = 0;
+    m_manager.Sequence().SetTiming(timing);
+    m_manager.SetCloseType(1);
+
+    auto start = std::chrono::steady_clock::now();
+    m_manager.Shutdown();
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(600 + 700));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2800));
+    std::vector<std::string> steps = ::Steps(Steps());
+    EXPECT_EQ(steps, (std::vector<std::string>{"sleeper", "closent-start AwService"}));
+}
+
+// As root with a graphical session, the user's program runs as the
+// session's user with that session's environment and nothing else of ours.
+TEST_F(ShutdownSequenceTest, UserProgramRunsAsTheSessionUser) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to take another identity";
+    }
+    passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) {
+        GTEST_SKIP() << "no user nobody";
+    }
+    SessionUser user;
+    user.uid = nobody->pw_uid;
+    user.gid = nobody->pw_gid;
+    user.name = nobody->pw_name;
+    user.home = nobody->pw_dir;
+    user.shell = "/bin/sh";
+    user.display = ":5";
+    user.sessionType = "x11";
+    ASSERT_EQ(chmod(m_home.Dir().c_str(), 0777), 0);
+    setenv("AW_UNRELATED_SECRET", "1", 1);
+    std::string report = m_home.File("identity.txt");
+    CProcessLauncher launcher;
+    launcher.SetSessionFinder([&] { return user; });
+    pid_t pid = launcher.StartInUserSession(HelperLine("doprogram", "'" + report + "' x"));
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(launcher.WaitForExit(pid, 5000));
+    unsetenv("AW_UNRELATED_SECRET");
+    std::vector<std::string> lines = Lines(report);
+    auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("uid:" + std::to_string(user.uid)));
+    EXPECT_TRUE(has("gid:" + std::to_string(user.gid)));
+    EXPECT_TRUE(has("env:USER=" + user.name));
+    EXPECT_TRUE(has("env:HOME=" + user.home));
+    EXPECT_TRUE(has("env:DISPLAY=:5"));
+    EXPECT_TRUE(has("env:XDG_RUNTIME_DIR=/run/user/" + std::to_string(user.uid)));
+    EXPECT_TRUE(has("env:DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/" + std::to_string(user.uid) +
+                    "/bus"));
+    EXPECT_TRUE(has("env:AMPWARDEN_HOME=" + m_home.Dir()));
+    EXPECT_FALSE(has("env:AW_UNRELATED_SECRET=1"));
+}
+
+}  // namespace
