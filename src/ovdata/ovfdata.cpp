@@ -39,13 +39,13 @@ bool IsText(COvfData::Kind kind) {
     return kind == COvfData::kString || kind == COvfData::kBuffer;
 }
 
-// A float cut toward zero into the 64-bit range; the bounds keep the cast
+// A real cut toward zero into the 64-bit range; the bounds keep the cast
 // defined for huge values and NaN.
-std::int64_t FloatToInteger(float value) {
+std::int64_t RealToInteger(double value) {
     if (std::isnan(value)) {
         return 0;
     }
-    constexpr float kMax = 9.2233715e18f;  // largest float below 2^63
+    constexpr double kMax = 9223372036854774784.0;  // largest double below 2^63
     if (value >= kMax) {
         return std::numeric_limits<std::int64_t>::max();
     }
@@ -53,6 +53,16 @@ std::int64_t FloatToInteger(float value) {
         return std::numeric_limits<std::int64_t>::min();
     }
     return static_cast<std::int64_t>(value);
+}
+
+// A double narrowed to float; beyond the float range it becomes an infinity
+// (the cast itself would be undefined there).
+float RealToFloat(double value) {
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        return value > 0 ? kInfinity : -kInfinity;
+    }
+    return static_cast<float>(value);
 }
 
 // Text as a number, from its start: an integer unless a fraction or exponent
@@ -170,13 +180,13 @@ int COvfData::Set_Buffer(const BYTE* data, WORD length) {
 
 std::int64_t COvfData::Integer() const {
     if (m_kind == kFloat) {
-        return FloatToInteger(m_real);
+        return RealToInteger(m_real);
     }
     if (IsText(m_kind)) {
         std::int64_t integer = 0;
         double real = 0;
         if (ParseText(Get_string(), integer, real)) {
-            return FloatToInteger(static_cast<float>(real));
+            return RealToInteger(real);
         }
         return integer;
     }
@@ -216,7 +226,7 @@ float COvfData::Get_float() const {
         std::int64_t integer = 0;
         double real = 0;
         ParseText(Get_string(), integer, real);
-        return static_cast<float>(real);
+        return RealToFloat(real);
     }
     return static_cast<float>(m_integer);
 }

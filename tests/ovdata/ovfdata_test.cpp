@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                    " 12abc"},
         Conversion{"StringFraction", [](COvfData& d) { d.Set_string("2.5"); }, 2, 2, 2, 2.5f,
                    "2.5"},
+        Conversion{"StringBeyondFloat", [](COvfData& d) { d.Set_string("-1e300"); }, 0, 0, 0,
+                   -std::numeric_limits<float>::infinity(), "-1e300"},
         Conversion{"StringNotANumber", [](COvfData& d) { d.Set_string("abc"); }, 0, 0, 0, 0.0f,
                    "abc"},
         Conversion{"NullString", [](COvfData& d) { d.Set_string(nullptr); }, 0, 0, 0, 0.0f, ""},
