@@ -17,11 +17,12 @@
 struct termios;
 class COvCommReader;
 
-// How received bytes reach the caller, chosen at Initialize.
-enum ComReadType : int {
-    kComReadDirect = 0,    // GetData / WaitForStr read the device themselves
-    kComReadThreaded = 1,  // a reader thread fills the ring (what every caller uses)
-};
+// How received bytes reach the caller, chosen at Initialize: 1 a reader
+// thread fills the ring (what every caller uses); any other value direct
+// reading, where GetData / WaitForStr read the device themselves.
+using ComReadType = int;
+inline constexpr ComReadType kComReadDirect = 0;
+inline constexpr ComReadType kComReadThreaded = 1;
 
 // An already open terminal descriptor, for the second form of Initialize.
 struct OvPortDescriptor {
