@@ -102,23 +102,31 @@ TEST(OvMsgWindow, SendTimesOutWhenTheWindowThreadIsBusyAndUnknownMessagesGiveZer
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(result, 5);
     // Handled later, without a handler: the result of an unknown message is 0.
-    std::thread late([&] { result = window.SendMessage(kMsgStop, 0, 0) + 100; });
-    while (result == 5) {
+    std::atomic<LRESULT> late{5};
+    std::thread lateSender([&] { late = window.SendMessage(kMsgStop, 0, 0) + 100; });
+    while (late == 5) {
         COvMsgWindow::DispatchPending(10);
     }
-    late.join();
-    EXPECT_EQ(result, 100);
+    lateSender.join();
+    EXPECT_EQ(late, 100);
 }
 
 TEST(OvMsgWindow, DestroyingTheWindowReleasesAWaitingSender) {
     auto window = std::make_unique<COvMsgWindow>();
+    std::atomic<bool> sending{false};
     std::atomic<bool> returned{false};
     LRESULT result = -1;
+    COvMsgWindow* target = window.get();
     std::thread sender([&] {
-        result = window->SendMessage(kMsgRecord, 0, 0);
+        sending = true;
+        result = target->SendMessage(kMsgRecord, 0, 0);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!sending) {
+        std::this_thread::yield();
+    }
+    // Give the sender time to queue its message before the window goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(returned);
     window.reset();
     sender.join();
@@ -190,6 +198,12 @@ TEST(OvMsgWindow, EndAskedBeforeTheRunEndsItAndApplicationQuitEndsIt) {
 
     QTimer::singleShot(20, [] { QCoreApplication::exit(3); });
     EXPECT_EQ(window.RunModal(), 3);
+    // An application quit holds until the application's own loop has run;
+    // let it run once so that later runs in this process start afresh.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    window.EndModal(4);
+    EXPECT_EQ(window.RunModal(), 4);
 }
 
 TEST(OvMsgWindow, WindowOnAWorkerThreadHandlesMessagesThere) {
