@@ -60,6 +60,8 @@ public:
     // Runs a nested event loop on the window's thread until EndModal (or,
     // on the main thread, QCoreApplication::exit / quit). Returns the code
     // given to EndModal (or to exit). Must be called on the window's thread.
+    // After an application quit, a run on the main thread returns -1 at once
+    // until QCoreApplication::exec has run again: the program is ending.
     int RunModal();
     // Ends the innermost RunModal with code; callable from any thread. A call
     // made before RunModal starts ends it as soon as it begins its loop.
