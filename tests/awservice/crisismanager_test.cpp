@@ -207,7 +207,13 @@ TEST_F(IntakeTest, LogonStartEntryFollowsItem1024) {
     EXPECT_TRUE(WaitForNumber(kItemIsStarPm, 0));
 }
 
-TEST(LogonStart, ExecValueQuotesWhatDesktopEntriesReserve) {
+TEST(LogonStart, DirectoryCanBeRedirectedAndExecValueIsQuoted) {
+    setenv("AMPWARDEN_AUTOSTART_DIR", "/tmp/aw-autostart-probe", 1);
+    EXPECT_EQ(AutostartDirectory(), "/tmp/aw-autostart-probe");
+    unsetenv("AMPWARDEN_AUTOSTART_DIR");
+    if (geteuid() == 0) {
+        EXPECT_EQ(AutostartDirectory(), "/etc/xdg/autostart");
+    }
     EXPECT_EQ(DesktopExecValue("/opt/aw/Ampwarden"), "\"/opt/aw/Ampwarden\"");
     EXPECT_EQ(DesktopExecValue("/a b/$x\"`%\\c"), "\"/a b/\\\\$x\\\\\"\\\\`%%\\\\\\\\c\"");
 }

@@ -249,6 +249,29 @@ TEST_F(ShutdownSequenceTest, WaitsEndAtTheirBounds) {
     EXPECT_EQ(steps, (std::vector<std::string>{"sleeper", "closent-start AwService"}));
 }
 
+// The real bounds, on a clock that only pretends to wait: the closer is
+// given 20 s from its start, then the 2 s pause follows.
+TEST_F(ShutdownSequenceTest, DefaultBoundsHoldOnAFakeClock) {
+    Install("closent", HELPER_PATH);
+    COvfDataGroup settings;
+    settings.Add(1, kItemIsSaveFile);
+    Store(settings);
+    m_manager.Sequence().SetTiming(CShutdownSequence::Timing{});
+    long long now = 0;
+    long long closerDone = -1;
+    m_manager.Sequence().Launcher().SetClock([&] { return now; }, [&](int ms) { now += ms; });
+    m_manager.Sequence().SetPump([&] { closerDone = now; });
+    m_manager.SetCloseType(1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_manager.Shutdown(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_GE(closerDone, 19500);
+    EXPECT_LT(closerDone, 20000);
+    EXPECT_GE(now, 20000 + 2000);
+    EXPECT_LT(now, 20500 + 2000);
+    EXPECT_EQ(Lines(m_power).size(), 1u);
+}
+
 // As root with a graphical session, the user's program runs as the
 // session's user with that session's environment and nothing else of ours.
 TEST_F(ShutdownSequenceTest, UserProgramRunsAsTheSessionUser) {
