@@ -112,7 +112,7 @@ TEST_F(TranslateWidgetsTest, ComboBoxesKeepItemDataSelectionAndTypedText) {
 TEST_F(TranslateWidgetsTest, MenusAreTranslatedSubMenusFirstKeepingTheirActions) {
     QMenu menu;
     QAction* quit = menu.addAction("&Quit...");
-    quit->setData(40004);
+    quit->setData(1234);
     menu.addSeparator();
     QMenu* sub = menu.addMenu("Sub");
     QAction* item = sub->addAction("Item");
@@ -120,7 +120,7 @@ TEST_F(TranslateWidgetsTest, MenusAreTranslatedSubMenusFirstKeepingTheirActions)
 
     EXPECT_EQ(TranslateMenu(&menu), 1);
     EXPECT_EQ(quit->text(), "&Beenden...");
-    EXPECT_EQ(quit->data().toInt(), 40004);
+    EXPECT_EQ(quit->data().toInt(), 1234);
     EXPECT_EQ(sub->menuAction()->text(), "Unter");
     EXPECT_EQ(item->text(), "Eintrag");
     EXPECT_EQ(unknown->text(), "Not in the table");

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr UINT kMsgRecord = 5024;
-constexpr UINT kMsgStop = 6024;
+constexpr UINT kMsgRecord = 0x8001;
+constexpr UINT kMsgStop = 0x8002;
 
 using Clock = std::chrono::steady_clock;
 
