@@ -543,35 +543,33 @@ float COvAdoEx::GetFloatValue(const char* field) {
     return 0;
 }
 
-const char* COvAdoEx::GetStringValue(const char* field) {
-    m_buffer.clear();
+std::string_view COvAdoEx::GetStringValue(const char* field) {
     if (!m_connected) {
         Log(kWatchError, "database disconnect!");
-        return m_buffer.c_str();
+        return {};
     }
     const Cell* cell = CurrentCell(field);
     if (cell == nullptr) {
         Log(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
-        return m_buffer.c_str();
+        return {};
     }
     char number[64];
     switch (cell->type) {
         case kNull:
-            break;
+            return {};
         case kInteger:
             std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(cell->integer));
             m_buffer = number;
-            break;
+            return m_buffer;
         case kReal:
             // As a variant turns a double into text: up to 15 significant digits.
             std::snprintf(number, sizeof(number), "%.15g", cell->real);
             m_buffer = number;
-            break;
+            return m_buffer;
         case kText:
-            m_buffer.assign(CellText(*cell));
             break;
     }
-    return m_buffer.c_str();
+    return CellText(*cell);
 }
 
 SYSTEMTIME COvAdoEx::GetDateTimeValue(const char* field) {

@@ -43,7 +43,8 @@ public:
     int GetRecordCount();
     int GetIntValue(const char* field);
     float GetFloatValue(const char* field);
-    const char* GetStringValue(const char* field);
+    // Valid until the next call on this object.
+    std::string_view GetStringValue(const char* field);
     SYSTEMTIME GetDateTimeValue(const char* field);
 
     // How many objects use the process's shared connection (0: none open).

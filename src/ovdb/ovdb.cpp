@@ -209,10 +209,10 @@ const char* COvDB::GetStringValue(const char* field) {
     m_strResult.clear();
     switch (Selected()) {
         case kSelectAdo:
-            m_strResult = m_pOvAdoEx->GetStringValue(field);
+            m_strResult.assign(m_pOvAdoEx->GetStringValue(field));
             break;
         case kSelectMySql:
-            m_strResult = m_pOvMySqlEx->GetStringValue(field);
+            m_strResult.assign(m_pOvMySqlEx->GetStringValue(field));
             break;
         default:
             return m_strResult.c_str();

@@ -271,11 +271,11 @@ float COvMySqlEx::GetFloatValue(const char* field) {
     return static_cast<float>(std::atof(m_buffer.c_str()));
 }
 
-const char* COvMySqlEx::GetStringValue(const char* field) {
+std::string_view COvMySqlEx::GetStringValue(const char* field) {
     if (!FieldText(field, &m_buffer)) {
         Log(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
     }
-    return m_buffer.c_str();
+    return m_buffer;
 }
 
 SYSTEMTIME COvMySqlEx::GetDateTimeValue(const char* field) {

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "contracts/export.h"
 #include "contracts/wintypes.h"
@@ -39,7 +40,8 @@ public:
     int GetRecordCount();
     int GetIntValue(const char* field);
     float GetFloatValue(const char* field);
-    const char* GetStringValue(const char* field);
+    // Valid until the next call on this object.
+    std::string_view GetStringValue(const char* field);
     SYSTEMTIME GetDateTimeValue(const char* field);
 
 private:
