@@ -36,14 +36,14 @@ int CLogindPowerBackend::Request(const PowerRequest& request) {
         Watch("cannot reach the system bus for the power request: error %d\n", -r);
         return 0;
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     std::uint64_t flags = force ? 0 : kRootCheckInhibitors;
     r = sd_bus_call_method(bus, kDestination, kObjectPath, kInterface,
                            hibernate ? "HibernateWithFlags" : "PowerOffWithFlags", &error, nullptr,
                            "t", flags);
     if (r < 0 && sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD)) {
         sd_bus_error_free(&error);
-        error = SD_BUS_ERROR_NULL;
+        error = sd_bus_error{};
         int interactive = 0;
         r = sd_bus_call_method(bus, kDestination, kObjectPath, kInterface,
                                hibernate ? "Hibernate" : "PowerOff", &error, nullptr, "b",
