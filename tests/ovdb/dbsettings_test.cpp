@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "dbtestenv.h"
@@ -111,6 +112,15 @@ TEST_F(DbSettingsTest, ConnectsToTheServerAndNeverLogsThePassword) {
         std::string text = log.Text();
         EXPECT_NE(text.find("connect database success!"), std::string::npos);
         EXPECT_EQ(text.find(m.password), std::string::npos);
+    }
+    // The server's Unix socket stands in for host and port.
+    if (const char* socketPath = std::getenv("AW_TEST_MYSQL_SOCKET"); socketPath != nullptr) {
+        WriteText(SettingsFilePath(), "[DATABASE]\nbackend=mysql\nhost=" + std::string(socketPath) +
+                                          "\nport=1\nname=" + server.name() + "\nuser=" + m.user +
+                                          "\npassword=" + m.password + "\n");
+        COvDB db;
+        ASSERT_EQ(ConnectConfigured(db), 1) << socketPath;
+        EXPECT_EQ(Marker(db), "server");
     }
     const std::string wrong = "wrong-" + m.password;
     ini(wrong);
