@@ -1,0 +1,109 @@
+// CUpsDriver: the interface every UPS driver of the communication module
+// implements (Megatec over a serial or USB link, contact-signal lines, a
+// remote UPS over the network). CGwComm runs exactly one driver on its worker
+// thread: Open once, Poll every scan interval, Command when the service asks,
+// Close when the link settings change or the module ends. A driver is used by
+// one thread at a time and never throws.
+#pragma once
+
+#include <string>
+
+#include "contracts/export.h"
+
+// One status snapshot: the values of items 544-551 and 560-567, plus whether
+// this snapshot came from the UPS at all.
+struct UpsStatus {
+    // False: the poll got no valid answer; nothing else in the snapshot is
+    // meaningful then.
+    bool connected = false;
+    // False when the UPS reports no measurements (a contact-signal UPS): the
+    // eight values below are not published then.
+    bool measured = true;
+
+    float inputVoltage = 0;     // 544, V
+    float inputFrequency = 0;   // 545, Hz
+    float outputVoltage = 0;    // 546, V
+    float outputFrequency = 0;  // 547, Hz
+    float outputLoad = 0;       // 548, percent
+    float batteryCapacity = 0;  // 549, percent
+    float temperature = 0;      // 550, degrees Celsius
+    int batteryVoltage = 0;     // 551, V (rounded)
+
+    // Indications: 1 when the condition holds, else 0.
+    int mainsFailed = 0;      // 560
+    int batteryLow = 0;       // 561
+    int onBypass = 0;         // 562
+    int upsFailed = 0;        // 563
+    int upsType = 0;          // 564, 1: a UPS without bypass events
+    int selfTestRunning = 0;  // 565
+    int shutdownActive = 0;   // 566
+    int beeperOn = 0;         // 567
+
+    // Conditions that have no status item of their own but that a server or
+    // log may show (Megatec bits 6 and the temperature limit).
+    int overload = 0;
+    int overheat = 0;
+};
+
+// What the UPS says about itself (items 513-515 and 528-531); zero / empty
+// where unknown.
+struct UpsInfo {
+    std::string maker;              // 513
+    std::string model;              // 514
+    std::string version;            // 515
+    float ratedVoltage = 0;         // 528, V
+    float ratedCurrent = 0;         // 529, A
+    float ratedBatteryVoltage = 0;  // 530, V
+    float ratedFrequency = 0;       // 531, Hz
+};
+
+// A command for the UPS, already decoded from items 769 / 770.
+enum class UpsCommandKind {
+    TestQuick,       // a short self-test (about ten seconds)
+    TestUntilLow,    // test until the battery is low
+    TestMinutes,     // test for `minutes` minutes
+    CancelTest,      // stop a running test
+    TurnOff,         // turn the output off after `delaySeconds`
+    TurnOffRestore,  // turn off after `delaySeconds`, back on `restoreMinutes`
+                     // after the mains have returned (0: as soon as they do)
+    CancelTurnOff,   // cancel a pending or active turn-off
+    BeeperToggle,    // switch the beeper on or off
+};
+
+struct UpsCommand {
+    UpsCommandKind kind = UpsCommandKind::TestQuick;
+    int minutes = 0;         // TestMinutes
+    int delaySeconds = 0;    // TurnOff, TurnOffRestore
+    int restoreMinutes = 0;  // TurnOffRestore
+};
+
+// Short name of a command kind for log lines ("TestQuick" ...).
+AW_EXPORT const char* UpsCommandName(UpsCommandKind kind);
+
+class CUpsDriver {
+public:
+    virtual ~CUpsDriver() = default;
+
+    // Opens the link and makes one exchange with the UPS. 1 when the UPS
+    // answered; 0 otherwise (the link is closed again, the reason logged).
+    virtual int Open() = 0;
+    // One status exchange. 1 and status filled (connected true) on a valid
+    // answer; 0 when the UPS did not answer or the answer was not valid
+    // (status.connected false, the other fields untouched by contract).
+    virtual int Poll(UpsStatus& status) = 0;
+    // Sends a command. 1 when sent; 0 when this driver or UPS cannot do it
+    // (logged, nothing sent) or the link failed.
+    virtual int Command(const UpsCommand& command) = 0;
+    // Closes the link; safe to call when not open.
+    virtual void Close() = 0;
+    // What the UPS reported about itself at Open. False when unknown.
+    virtual bool Info(UpsInfo& info) const {
+        (void)info;
+        return false;
+    }
+    // Short name for log lines ("Megatec serial", "remote" ...).
+    virtual const char* Name() const = 0;
+    // Why the last Open failed: true when the port is missing or held by
+    // another program (item 777), rather than just silent.
+    virtual bool PortUnavailable() const { return false; }
+};
