@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "awservice/crisisconditions.h"
 #include "ovtranslate/translate.h"
 #include "servicefixture.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 COvfDataGroup Names() {
     COvfDataGroup names;
-    names.Add("Battery volt low", 1057);
-    names.Add("Utility failure", 1058);
+    names.Add("Battery volt low", kEventBatteryLow);
+    names.Add("Utility failure", kEventMainsFailed);
     return names;
 }
 
@@ -53,19 +54,21 @@ TEST_P(CountdownLength, ShutsDownOnceOnTheTickThatShowsZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CountdownLength,
-                         ::testing::Values(Length{30, 1057}, Length{120, 1058}, Length{0, 1057},
-                                           Length{1, 1060}));
+                         ::testing::Values(Length{30, kEventBatteryLow},
+                                           Length{120, kEventMainsFailed},
+                                           Length{0, kEventBatteryLow},
+                                           Length{1, kEventUpsTurnOff}));
 
 TEST(Countdown, NamesTheEventOrNoEvent) {
-    EXPECT_EQ(CCountdown(5, 1058, Names()).Tick().text,
+    EXPECT_EQ(CCountdown(5, kEventMainsFailed, Names()).Tick().text,
               "[Utility failure]System wiil be shutdown after 5 seconds");
-    EXPECT_EQ(CCountdown(5, 1065, Names()).Tick().text,
+    EXPECT_EQ(CCountdown(5, kEventDisconnected, Names()).Tick().text,
               "[no Event]System wiil be shutdown after 5 seconds");
-    EXPECT_EQ(CCountdown(-3, 1065, Names()).Seconds(), 0);
+    EXPECT_EQ(CCountdown(-3, kEventDisconnected, Names()).Seconds(), 0);
 }
 
 TEST(Countdown, RefusalStopsWithoutShutdownAndHideGoesOn) {
-    CCountdown refused(2, 1057, Names());
+    CCountdown refused(2, kEventBatteryLow, Names());
     refused.Tick();
     refused.Refuse();
     for (int i = 0; i < 5; ++i) {
@@ -73,7 +76,7 @@ TEST(Countdown, RefusalStopsWithoutShutdownAndHideGoesOn) {
     }
     EXPECT_TRUE(refused.IsRefused());
 
-    CCountdown hidden(2, 1057, Names());
+    CCountdown hidden(2, kEventBatteryLow, Names());
     hidden.Tick();
     hidden.Hide();
     EXPECT_TRUE(hidden.IsHidden());
