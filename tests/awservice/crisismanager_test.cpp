@@ -168,6 +168,23 @@ TEST_F(IntakeTest, CommandItemsReachTheWindowAndHooks) {
     EXPECT_EQ(m_window.messages.size(), 2u);
 }
 
+// A quit that waits for the window while the window's thread is deleting
+// the manager (the service quitting from its own menu at the same moment)
+// is handled, not deadlocked.
+TEST_F(IntakeTest, QuitInFlightDoesNotBlockTheManagersDeletion) {
+    int quits = 0;
+    m_window.SetHandler(kMsgCommand, [&](WPARAM command, LPARAM) {
+        quits += command == kCmdQuit;
+        return 0;
+    });
+    COvfDataGroup quit;
+    quit.Add(1, kItemCmdQuit);
+    Send(quit);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the send now waits
+    m_manager.reset();
+    EXPECT_EQ(quits, 1);
+}
+
 // The About box is a matter for systems before version 6 only.
 TEST_F(IntakeTest, AboutItemShowsTheBoxOnOlderSystemsOnly) {
     std::atomic<int> shown{0};
