@@ -62,3 +62,32 @@ endfunction()
 macro(aw_module_sources var)
   file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
 endmacro()
+
+# aw_fuzzer(<target> SOURCES ... [SECONDS n] [ARGS ...]): a libFuzzer target
+# over the given sources (the parser under test, compiled in, not linked as a
+# library), run by CTest for n seconds (default 60) with the label "fuzz".
+# Built only with -DAW_FUZZ=ON under clang; scripts/test has a pass for it.
+if(AW_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT TARGET aw_fuzzers)
+  add_custom_target(aw_fuzzers)
+endif()
+function(aw_fuzzer target)
+  if(NOT (AW_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    return()
+  endif()
+  cmake_parse_arguments(A "" "SECONDS" "SOURCES;ARGS;LIBS" ${ARGN})
+  if(NOT A_SECONDS)
+    set(A_SECONDS 60)
+  endif()
+  add_executable(${target} ${A_SOURCES})
+  target_include_directories(${target} PRIVATE
+    ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${target} PRIVATE ${A_LIBS})
+  add_dependencies(aw_fuzzers ${target})
+  math(EXPR limit "${A_SECONDS} * 3 + 60")
+  add_test(NAME ${target}
+    COMMAND ${target} -max_total_time=${A_SECONDS} -rss_limit_mb=1024 -print_final_stats=1
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${A_ARGS})
+  set_tests_properties(${target} PROPERTIES LABELS fuzz TIMEOUT ${limit})
+endfunction()
