@@ -93,6 +93,9 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
         auto connection = std::make_unique<mysqlpp::Connection>(false);
         connection->set_option(new mysqlpp::SetCharsetNameOption("utf8mb4"));
         connection->set_option(new mysqlpp::ConnectTimeoutOption(kConnectTimeoutSeconds));
+        // Programs keep one connection for their whole life; a server restart
+        // must not end their event log.
+        connection->set_option(new mysqlpp::ReconnectOption(true));
         if (!connection->connect(database, host, user, password)) {
             Log(kWatchError, "connect database fail!");
             InitWatch(kModule, kWatchError);

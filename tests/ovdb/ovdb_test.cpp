@@ -360,6 +360,24 @@ INSTANTIATE_TEST_SUITE_P(Backends, FacadeTest,
                              return std::string(BackendName(info.param));
                          });
 
+TEST(ServerBackendTest, ALostConnectionIsReopened) {
+    AW_REQUIRE_MARIADB();
+    PrivateMariaDb server;
+    ASSERT_TRUE(server.ok());
+    COvDB db;
+    COvDB admin;
+    ASSERT_EQ(server.Connect(db), 1);
+    ASSERT_EQ(server.Connect(admin), 1);
+    ASSERT_EQ(db.Open("SELECT CONNECTION_ID() AS id"), 1);
+    db.MoveFirst();
+    const int id = db.GetIntValue("id");
+    ASSERT_GT(id, 0);
+    ASSERT_NE(admin.ExecuteSQL(("KILL " + std::to_string(id)).c_str()), 0);
+    ASSERT_EQ(db.Open("SELECT CONNECTION_ID() AS id"), 1);
+    db.MoveFirst();
+    EXPECT_NE(db.GetIntValue("id"), id);
+}
+
 TEST(FacadeBeforeConnectTest, GivesDefaultsAndSaysSo) {
     COvDB db;
     LogCapture log;
