@@ -1,6 +1,8 @@
 // COvAdoEx: the embedded backend of COvDB. It keeps the design's name (the
 // Jet-through-ADO backend) but speaks to an SQLite file: it reads the OLE DB
-// connection string, opens the file its "Data Source" names, translates the
+// connection string, opens the file its "Data Source" names (never creating
+// it; '\\' separators read as '/', a relative name is taken in the program
+// directory, as the programs have always found the file), translates the
 // Jet statements (CJetDialect) and gives every query a static cursor, i.e.
 // the whole result is read at Open, so its row count is known and no read
 // stays open on the file while the caller walks the rows.
