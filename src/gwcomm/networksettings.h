@@ -1,0 +1,22 @@
+// The keys of section [NETWORK] of "ampwarden.ini" that the network UPS link
+// reads beyond the CONFIG items (ip, netport, netver, loadver): none of them
+// is carried by an item or written by the service; a missing key keeps the
+// safe default of the settings structs.
+//
+//   listen     address the server listens on (default 0.0.0.0: all)
+//   anonymous  1: clients may read without logging in (default 0)
+//   instcmd    1: logged-in clients may run instant commands (default 0)
+//   broadcast  address of the broadcast search (default 255.255.255.255)
+//   upsname    the remote server's UPS to monitor (default: its first)
+//   username   the user name given to the remote server (default "monitor")
+#pragma once
+
+#include <string>
+
+#include "contracts/export.h"
+#include "gwcomm/remotedriver.h"
+#include "gwcomm/upsserver.h"
+
+AW_EXPORT void ReadServerFileSettings(UpsServerSettings& settings, const std::string& file);
+AW_EXPORT void ReadRemoteFileSettings(RemoteSettings& settings, const std::string& file);
+AW_EXPORT std::string ReadSearchBroadcast(const std::string& file);
