@@ -19,6 +19,8 @@
 namespace {
 
 constexpr const char* kModule = "OvDB.dll";
+// A result keeps all its text in one buffer addressed by 32-bit offsets.
+constexpr size_t kMaxResultText = 0xFFFFFFFFu;
 
 struct SharedConnection {
     std::recursive_mutex lock;
@@ -289,8 +291,9 @@ int COvAdoEx::Open(const char* sql) {
         const char* name = sqlite3_column_name(statement, c);
         m_columns.emplace_back(name != nullptr ? name : "");
     }
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    int rc = SQLITE_OK;
+    bool tooLarge = false;
+    while (!tooLarge && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
             Cell cell{};
             switch (sqlite3_column_type(statement, c)) {
@@ -309,8 +312,12 @@ int COvAdoEx::Open(const char* sql) {
                     cell.type = kText;
                     const void* data = sqlite3_column_blob(statement, c);
                     int size = sqlite3_column_bytes(statement, c);
-                    cell.offset = static_cast<std::uint32_t>(m_text.size());
-                    cell.length = static_cast<std::uint32_t>(size);
+                    if (m_text.size() + static_cast<size_t>(size) > kMaxResultText) {
+                        tooLarge = true;
+                        break;
+                    }
+                    cell.text.offset = static_cast<std::uint32_t>(m_text.size());
+                    cell.text.length = static_cast<std::uint32_t>(size);
                     if (size > 0) {
                         m_text.append(static_cast<const char*>(data), static_cast<size_t>(size));
                     }
@@ -321,8 +328,9 @@ int COvAdoEx::Open(const char* sql) {
         }
         ++m_rowCount;
     }
-    if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(shared.db);
+    if (tooLarge || rc != SQLITE_DONE) {
+        error = tooLarge ? "the result holds more text than a cursor can keep"
+                         : sqlite3_errmsg(shared.db);
         sqlite3_finalize(statement);
         DropResult();
         LogCommandError(kWatchError, error);
@@ -359,7 +367,7 @@ int COvAdoEx::ExecuteSQL(const char* sql) {
         LogCommandError(kWatchWarning, error);
         return 0;
     }
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         // Rows of a statement run for its effect are dropped.
     }
@@ -422,6 +430,30 @@ int COvAdoEx::GetRecordCount() {
                : static_cast<int>(m_rowCount);
 }
 
+namespace {
+
+// Column names are ASCII SQL names; comparing them without the locale keeps
+// the getters cheap.
+bool SameColumn(const std::string& column, const char* field) {
+    const char* a = column.c_str();
+    for (;; ++a, ++field) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*field);
+        if (x != y) {
+            x = x >= 'A' && x <= 'Z' ? static_cast<unsigned char>(x + 32) : x;
+            y = y >= 'A' && y <= 'Z' ? static_cast<unsigned char>(y + 32) : y;
+            if (x != y) {
+                return false;
+            }
+        }
+        if (x == 0) {
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
 int COvAdoEx::Column(const char* field) const {
     if (field == nullptr) {
         return -1;
@@ -431,7 +463,7 @@ int COvAdoEx::Column(const char* field) const {
     const size_t n = m_columns.size();
     for (size_t k = 0; k < n; ++k) {
         size_t c = (m_columnHint + k) % n;
-        if (strcasecmp(m_columns[c].c_str(), field) == 0) {
+        if (SameColumn(m_columns[c], field)) {
             m_columnHint = c + 1;
             return static_cast<int>(c);
         }
@@ -451,7 +483,7 @@ const COvAdoEx::Cell* COvAdoEx::CurrentCell(const char* field) const {
 }
 
 std::string_view COvAdoEx::CellText(const Cell& cell) const {
-    return std::string_view(m_text).substr(cell.offset, cell.length);
+    return std::string_view(m_text).substr(cell.text.offset, cell.text.length);
 }
 
 namespace {

@@ -58,12 +58,17 @@ public:
 
 private:
     enum CellType : std::uint8_t { kNull, kInteger, kReal, kText };
-    struct Cell {
-        CellType type;
-        std::int64_t integer;
-        double real;
+    struct TextRef {
         std::uint32_t offset;  // text and blobs: bytes in m_text
         std::uint32_t length;
+    };
+    struct Cell {
+        union {
+            std::int64_t integer;
+            double real;
+            TextRef text;
+        };
+        CellType type;
     };
 
     void DropResult();
