@@ -1,0 +1,189 @@
+// Test helpers for the network UPS link: a raw protocol client on loopback,
+// a free port, and NUT's own programs (upsd, dummy-ups, upsc) started in a
+// private directory and stopped by their process ids.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gwcomm/netsocket.h"
+#include "gwcomm/nutlinebuffer.h"
+
+extern char** environ;
+
+namespace gwnet {
+
+// A port that nothing listens on right now (bound once, then released).
+inline int FreePort(const char* address = "127.0.0.1") {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &sa.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    close(fd);
+    return ntohs(sa.sin_port);
+}
+
+inline std::uint32_t Loopback(int last) {
+    return (127u << 24) | static_cast<std::uint32_t>(last);
+}
+
+// One protocol connection, line by line.
+class RawClient {
+public:
+    explicit RawClient(int port, std::uint32_t address = Loopback(1)) : m_in(1 << 20) {
+        m_fd = ConnectTcp(address, port, 2000);
+    }
+    ~RawClient() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    bool Connected() const { return m_fd >= 0; }
+    bool Send(const std::string& bytes) { return SendAll(m_fd, bytes, 2000) == 1; }
+    // The next line, or "<closed>" / "<timeout>".
+    std::string Line(int timeoutMs = 2000) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::string line;
+        for (;;) {
+            if (m_in.Next(line) == 1) {
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0 || WaitReadable(m_fd, static_cast<int>(left)) <= 0) {
+                return "<timeout>";
+            }
+            char buf[65536];
+            const ssize_t n = recv(m_fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                return "<closed>";
+            }
+            m_in.Append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    std::string Ask(const std::string& line) {
+        Send(line + "\n");
+        return Line();
+    }
+    // Every line of a LIST reply after its BEGIN line, END line included.
+    std::vector<std::string> List(const std::string& request) {
+        std::vector<std::string> lines;
+        const std::string first = Ask(request);
+        lines.push_back(first);
+        if (first.rfind("BEGIN ", 0) != 0) {
+            return lines;
+        }
+        for (int i = 0; i < 1000; ++i) {
+            const std::string l = Line();
+            lines.push_back(l);
+            if (l.rfind("END ", 0) == 0 || l[0] == '<') {
+                break;
+            }
+        }
+        return lines;
+    }
+
+private:
+    int m_fd = -1;
+    CNutLineBuffer m_in;
+};
+
+inline bool Executable(const std::string& path) {
+    return access(path.c_str(), X_OK) == 0;
+}
+
+// Starts a program with extra environment entries; its output goes to log.
+inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& log) {
+    std::vector<std::string> envs;
+    for (char** e = environ; *e != nullptr; ++e) {
+        envs.emplace_back(*e);
+    }
+    envs.insert(envs.end(), env.begin(), env.end());
+    std::vector<char*> a;
+    for (const auto& s : argv) {
+        a.push_back(const_cast<char*>(s.c_str()));
+    }
+    a.push_back(nullptr);
+    std::vector<char*> e;
+    for (const auto& s : envs) {
+        e.push_back(const_cast<char*>(s.c_str()));
+    }
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+// Stops exactly the process we started and reaps it.
+inline void Stop(pid_t& pid) {
+    if (pid <= 0) {
+        return;
+    }
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+// Runs a program to its end and returns its standard output and error.
+inline std::string RunOutput(const std::vector<std::string>& argv, const std::string& log,
+                             int* status = nullptr) {
+    unlink(log.c_str());
+    pid_t pid = Spawn(argv, {}, log);
+    int st = -1;
+    if (pid > 0) {
+        waitpid(pid, &st, 0);
+    }
+    if (status != nullptr) {
+        *status = st;
+    }
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& text, int mode = 0600) {
+    std::ofstream(path) << text;
+    chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+inline std::string TempDir() {
+    char tmpl[] = "/tmp/aw_gwnet_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d != nullptr ? d : "";
+}
+
+}  // namespace gwnet

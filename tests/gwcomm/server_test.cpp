@@ -1,0 +1,256 @@
+// Guards the network UPS server: login before any read, the protocol's
+// replies and error codes, refused FSD and instant commands, the FSD flag
+// during a shutdown, and its bounds (line length, idle clients, client count).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "gwcomm/upsserver.h"
+#include "netfixture.h"
+
+using gwnet::RawClient;
+
+namespace {
+
+UpsStatus OnlineStatus() {
+    UpsStatus s;
+    s.connected = true;
+    s.inputVoltage = 229.5f;
+    s.inputFrequency = 50.0f;
+    s.outputVoltage = 230.0f;
+    s.outputFrequency = 50.0f;
+    s.outputLoad = 35.0f;
+    s.batteryCapacity = 100.0f;
+    s.temperature = 31.0f;
+    s.batteryVoltage = 27;
+    s.beeperOn = 1;
+    return s;
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    UpsServerSettings Settings() {
+        UpsServerSettings s;
+        s.listenAddress = "127.0.0.1";
+        s.port = 0;
+        s.password = "code1234";
+        return s;
+    }
+    void StartServer(const UpsServerSettings& s, bool withData = true) {
+        if (withData) {
+            server.Update(OnlineStatus());
+        }
+        ASSERT_EQ(server.Start(s), 1);
+        port = server.Port();
+    }
+    static void Login(RawClient& c) {
+        ASSERT_EQ(c.Ask("USERNAME anyone"), "OK");
+        ASSERT_EQ(c.Ask("PASSWORD code1234"), "OK");
+    }
+    CUpsServer server;
+    int port = 0;
+};
+
+TEST_F(ServerTest, NothingIsReadableBeforeAGoodLogin) {
+    StartServer(Settings());
+    RawClient c(port);
+    ASSERT_TRUE(c.Connected());
+    // Answered for everybody: what the server is, not what the UPS does.
+    EXPECT_EQ(c.Ask("NETVER"), "1.3");
+    EXPECT_NE(c.Ask("VER").find("UPS server"), std::string::npos);
+    EXPECT_EQ(c.Ask("HELP").rfind("Commands:", 0), 0u);
+    EXPECT_EQ(c.Ask("STARTTLS"), "ERR FEATURE-NOT-CONFIGURED");
+    for (const char* read : {"LIST UPS", "LIST VAR ups", "GET VAR ups ups.status",
+                             "GET NUMLOGINS ups", "LIST CMD ups", "GET UPSDESC ups"}) {
+        EXPECT_EQ(c.Ask(read), "ERR ACCESS-DENIED") << read;
+    }
+    EXPECT_EQ(c.Ask("LOGIN ups"), "ERR USERNAME-REQUIRED");
+    EXPECT_EQ(c.Ask("USERNAME anyone"), "OK");
+    EXPECT_EQ(c.Ask("LOGIN ups"), "ERR PASSWORD-REQUIRED");
+    // Wrong, a prefix, longer: all refused, and still nothing readable.
+    for (const char* wrong : {"PASSWORD code123", "PASSWORD code12345", "PASSWORD \"\""}) {
+        RawClient w(port);
+        EXPECT_EQ(w.Ask("USERNAME x"), "OK");
+        EXPECT_EQ(w.Ask(wrong), "ERR INVALID-PASSWORD") << wrong;
+        EXPECT_EQ(w.Ask("LIST VAR ups"), "ERR ACCESS-DENIED") << wrong;
+        // A refused password counts as none given.
+        EXPECT_EQ(w.Ask("LOGIN ups"), "ERR PASSWORD-REQUIRED") << wrong;
+    }
+    EXPECT_EQ(c.Ask("PASSWORD code1234"), "OK");
+    EXPECT_EQ(c.Ask("PASSWORD code1234"), "ERR ALREADY-SET-PASSWORD");
+    EXPECT_EQ(c.Ask("GET VAR ups ups.status"), "VAR ups ups.status \"OL\"");
+}
+
+TEST_F(ServerTest, ThreeWrongPasswordsEndTheConnection) {
+    StartServer(Settings());
+    RawClient c(port);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(c.Ask("PASSWORD guess" + std::to_string(i)), "ERR INVALID-PASSWORD");
+    }
+    EXPECT_EQ(c.Line(), "<closed>");
+}
+
+TEST_F(ServerTest, AnonymousReadsWhenAllowedButNoLoginOrCommand) {
+    UpsServerSettings s = Settings();
+    s.allowAnonymousRead = true;
+    s.allowCommands = true;
+    StartServer(s);
+    RawClient c(port);
+    EXPECT_EQ(c.Ask("GET VAR ups input.voltage"), "VAR ups input.voltage \"229.5\"");
+    EXPECT_EQ(c.Ask("LOGIN ups"), "ERR USERNAME-REQUIRED");
+    EXPECT_EQ(c.Ask("INSTCMD ups beeper.toggle"), "ERR USERNAME-REQUIRED");
+    EXPECT_EQ(c.Ask("SET VAR ups ups.load 5"), "ERR ACCESS-DENIED");
+}
+
+TEST_F(ServerTest, RepliesAsTheProtocolDefines) {
+    StartServer(Settings());
+    RawClient c(port);
+    Login(c);
+    const std::vector<std::string> list = c.List("LIST VAR ups");
+    const std::vector<std::string> expected = {
+        "BEGIN LIST VAR ups",
+        "VAR ups device.type \"ups\"",
+        "VAR ups ups.status \"OL\"",
+        "VAR ups ups.beeper.status \"enabled\"",
+        "VAR ups input.voltage \"229.5\"",
+        "VAR ups input.frequency \"50\"",
+        "VAR ups output.voltage \"230\"",
+        "VAR ups output.frequency \"50\"",
+        "VAR ups ups.load \"35\"",
+        "VAR ups battery.charge \"100\"",
+        "VAR ups ups.temperature \"31\"",
+        "VAR ups battery.voltage \"27\"",
+        "END LIST VAR ups",
+    };
+    EXPECT_EQ(list, expected);
+    EXPECT_EQ(c.List("LIST UPS"),
+              (std::vector<std::string>{"BEGIN LIST UPS", "UPS ups \"UPS\"", "END LIST UPS"}));
+    // Commands are not offered while they are not allowed.
+    EXPECT_EQ(c.List("LIST CMD ups"),
+              (std::vector<std::string>{"BEGIN LIST CMD ups", "END LIST CMD ups"}));
+    struct Case {
+        const char* request;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"GET VAR other ups.status", "ERR UNKNOWN-UPS"},
+        {"GET VAR ups no.such.var", "ERR VAR-NOT-SUPPORTED"},
+        {"GET VAR ups", "ERR INVALID-ARGUMENT"},
+        {"GET TYPE ups ups.load", "TYPE ups ups.load NUMBER"},
+        {"GET TYPE ups ups.status", "TYPE ups ups.status STRING:64"},
+        {"SET VAR ups ups.load 5", "ERR READONLY"},
+        {"LIST VAR", "ERR INVALID-ARGUMENT"},
+        {"GET NUMLOGINS ups", "NUMLOGINS ups 0"},
+        {"LOGIN ups", "OK"},
+        {"LOGIN ups", "ERR ALREADY-LOGGED-IN"},
+        {"GET NUMLOGINS ups", "NUMLOGINS ups 1"},
+        {"PRIMARY ups", "OK PRIMARY-GRANTED"},
+        {"MASTER ups", "OK MASTER-GRANTED"},
+        {"FSD ups", "ERR ACCESS-DENIED"},
+        {"INSTCMD ups beeper.toggle", "ERR ACCESS-DENIED"},
+        {"USERNAME again", "ERR ALREADY-SET-USERNAME"},
+        {"FROBNICATE", "ERR UNKNOWN-COMMAND"},
+        {"GET VAR ups \"open", "ERR INVALID-ARGUMENT"},
+        {"LOGOUT", "OK Goodbye"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(c.Ask(k.request), k.reply) << k.request;
+    }
+    EXPECT_EQ(c.Line(), "<closed>");
+    // FSD from the network never reached the status.
+    RawClient d(port);
+    Login(d);
+    EXPECT_EQ(d.Ask("GET VAR ups ups.status"), "VAR ups ups.status \"OL\"");
+}
+
+TEST_F(ServerTest, FollowsTheSnapshotStaleDataAndTheShutdownSequence) {
+    StartServer(Settings(), false);
+    RawClient c(port);
+    Login(c);
+    EXPECT_EQ(c.Ask("LIST VAR ups"), "ERR DRIVER-NOT-CONNECTED");
+    UpsStatus s = OnlineStatus();
+    s.mainsFailed = 1;
+    s.batteryLow = 1;
+    s.onBypass = 1;
+    s.overload = 1;
+    s.upsFailed = 1;
+    server.Update(s);
+    EXPECT_EQ(c.Ask("GET VAR ups ups.status"), "VAR ups ups.status \"OB LB BYPASS OVER ALARM\"");
+    server.SetForcedShutdown(true);
+    EXPECT_EQ(c.Ask("GET VAR ups ups.status"),
+              "VAR ups ups.status \"FSD OB LB BYPASS OVER ALARM\"");
+    server.SetForcedShutdown(false);
+    s.connected = false;
+    server.Update(s);
+    EXPECT_EQ(c.Ask("GET VAR ups ups.status"), "ERR DATA-STALE");
+    EXPECT_EQ(c.Ask("LIST VAR ups"), "ERR DATA-STALE");
+    // A UPS without measurements serves its status only.
+    UpsStatus contact;
+    contact.connected = true;
+    contact.measured = false;
+    server.Update(contact);
+    EXPECT_EQ(c.Ask("GET VAR ups input.voltage"), "ERR VAR-NOT-SUPPORTED");
+}
+
+TEST_F(ServerTest, InstantCommandsOnlyWhenAllowed) {
+    UpsServerSettings s = Settings();
+    s.allowCommands = true;
+    std::atomic<int> calls{0};
+    std::atomic<int> kind{-1};
+    server.SetCommandHandler([&](const UpsCommand& c) {
+        ++calls;
+        kind = static_cast<int>(c.kind);
+        return 1;
+    });
+    StartServer(s);
+    RawClient c(port);
+    EXPECT_EQ(c.Ask("INSTCMD ups test.battery.start.quick"), "ERR USERNAME-REQUIRED");
+    Login(c);
+    EXPECT_EQ(c.Ask("INSTCMD ups test.battery.start.quick"), "OK");
+    EXPECT_EQ(kind.load(), static_cast<int>(UpsCommandKind::TestQuick));
+    EXPECT_EQ(c.Ask("INSTCMD ups shutdown.stayoff"), "ERR CMD-NOT-SUPPORTED");
+    EXPECT_EQ(c.Ask("INSTCMD ups"), "ERR INVALID-ARGUMENT");
+    EXPECT_EQ(calls.load(), 1);
+    const auto cmds = c.List("LIST CMD ups");
+    EXPECT_EQ(cmds.size(), s.commands.size() + 2);
+}
+
+TEST_F(ServerTest, AnEmptyAccessCodeOrABadAddressKeepsTheServerOff) {
+    UpsServerSettings s = Settings();
+    s.password.clear();
+    EXPECT_EQ(server.Start(s), 0);
+    s = Settings();
+    s.listenAddress = "not-an-address";
+    EXPECT_EQ(server.Start(s), 0);
+    EXPECT_EQ(server.Port(), 0);
+}
+
+TEST_F(ServerTest, SurvivesLongLinesUnfinishedLinesAndTooManyClients) {
+    UpsServerSettings s = Settings();
+    s.idleMs = 400;
+    s.maxClients = 4;
+    StartServer(s);
+    // A megabyte in one line: refused as a whole, the connection goes on.
+    RawClient c(port);
+    EXPECT_TRUE(c.Send(std::string(1 << 20, 'A') + "\n"));
+    EXPECT_EQ(c.Line(), "ERR INVALID-ARGUMENT");
+    EXPECT_EQ(c.Ask("NETVER"), "1.3");
+    // Exactly 1024 bytes is still a line.
+    EXPECT_EQ(c.Ask("NETVER" + std::string(1018, ' ')), "1.3");
+    // A client that never ends its line is dropped when idle.
+    RawClient slow(port);
+    EXPECT_TRUE(slow.Send("GET VAR ups"));
+    EXPECT_EQ(slow.Line(3000), "<closed>");
+    // The limit of clients: the one over it is closed at once.
+    RawClient a(port), b(port), d(port);
+    EXPECT_EQ(a.Ask("NETVER"), "1.3");
+    EXPECT_EQ(b.Ask("NETVER"), "1.3");
+    EXPECT_EQ(d.Ask("NETVER"), "1.3");
+    RawClient over(port);
+    EXPECT_EQ(over.Line(), "<closed>");
+    EXPECT_EQ(server.ClientCount(), 4);
+}
+
+}  // namespace
