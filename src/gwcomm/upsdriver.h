@@ -39,6 +39,11 @@ struct UpsStatus {
     int shutdownActive = 0;   // 566
     int beeperOn = 0;         // 567
 
+    // False when the UPS gives no capacity and none can be estimated, or no
+    // temperature: that item is not published then.
+    bool capacityKnown = true;
+    bool temperatureKnown = true;
+
     // Conditions that have no status item of their own but that a server or
     // log may show (Megatec bits 6 and the temperature limit).
     int overload = 0;
@@ -106,4 +111,7 @@ public:
     // Why the last Open failed: true when the port is missing or held by
     // another program (item 777), rather than just silent.
     virtual bool PortUnavailable() const { return false; }
+    // The longest turn-off delay the UPS takes, in seconds; a longer one is
+    // waited out by the module before the command is sent. -1: no limit.
+    virtual int MaxTurnOffDelay() const { return -1; }
 };

@@ -1,0 +1,279 @@
+// Parsing and forming Megatec protocol lines.
+#include "gwcomm/megatecprotocol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A field of digits with at most one '.', and nothing else. Leading '-' is
+// allowed only where asked. Returns false for an empty field.
+bool ParseNumber(const char* p, std::size_t n, bool allowSign, float& value) {
+    if (n == 0 || n > 8) {
+        return false;
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (allowSign && p[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    double whole = 0;
+    double scale = 0;
+    bool digits = false;
+    bool dot = false;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            if (dot) {
+                scale /= 10;
+                whole += (c - '0') * scale;
+            } else {
+                whole = whole * 10 + (c - '0');
+            }
+        } else if (c == '.' && !dot) {
+            dot = true;
+            scale = 1;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) {
+        return false;
+    }
+    value = static_cast<float>(negative ? -whole : whole);
+    return true;
+}
+
+bool InRange(float v, float low, float high) {
+    return v >= low && v <= high;
+}
+
+// Splits "body" (without the leading mark and the '\r') at single blanks.
+// Returns the number of fields, or 0 when a field is empty or there are more
+// than max.
+std::size_t SplitFields(const char* p, std::size_t n, const char* starts[], std::size_t lengths[],
+                        std::size_t max) {
+    std::size_t count = 0;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+        if (i == n || p[i] == ' ') {
+            if (i == begin || count == max) {
+                return 0;
+            }
+            starts[count] = p + begin;
+            lengths[count] = i - begin;
+            ++count;
+            begin = i + 1;
+        }
+    }
+    return count;
+}
+
+// The reply without its final '\r', when it starts with mark.
+bool Body(const char* reply, std::size_t length, char mark, const char*& body, std::size_t& n) {
+    if (reply == nullptr || length < 2 || reply[0] != mark) {
+        return false;
+    }
+    if (reply[length - 1] == '\r') {
+        --length;
+    }
+    body = reply + 1;
+    n = length - 1;
+    // Nothing but printable ASCII inside a reply.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (body[i] < 0x20 || body[i] > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseMegatecQ1(const char* reply, std::size_t length, MegatecQ1& out) {
+    const char* body = nullptr;
+    std::size_t n = 0;
+    if (!Body(reply, length, '(', body, n)) {
+        return false;
+    }
+    const char* f[8];
+    std::size_t len[8];
+    if (SplitFields(body, n, f, len, 8) != 8) {
+        return false;
+    }
+    MegatecQ1 q;
+    float load = 0;
+    if (!ParseNumber(f[0], len[0], false, q.inputVoltage) ||
+        !ParseNumber(f[1], len[1], false, q.inputFaultVoltage) ||
+        !ParseNumber(f[2], len[2], false, q.outputVoltage) ||
+        !ParseNumber(f[3], len[3], false, load) ||
+        !ParseNumber(f[4], len[4], false, q.inputFrequency) ||
+        !ParseNumber(f[5], len[5], false, q.batteryVoltage)) {
+        return false;
+    }
+    if (std::memchr(f[3], '.', len[3]) != nullptr) {
+        return false;  // the load is a whole number
+    }
+    if (len[6] == 4 && std::memcmp(f[6], "--.-", 4) == 0) {
+        q.temperatureKnown = false;
+    } else if (ParseNumber(f[6], len[6], true, q.temperature)) {
+        q.temperatureKnown = true;
+    } else {
+        return false;
+    }
+    if (len[7] != 8) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (f[7][i] != '0' && f[7][i] != '1') {
+            return false;
+        }
+        q.bits = (q.bits << 1) | static_cast<unsigned>(f[7][i] - '0');
+    }
+    if (!InRange(q.inputVoltage, 0, 500) || !InRange(q.inputFaultVoltage, 0, 500) ||
+        !InRange(q.outputVoltage, 0, 500) || !InRange(load, 0, 200) ||
+        !InRange(q.inputFrequency, 0, 99.9f) || !InRange(q.batteryVoltage, 0, 300) ||
+        (q.temperatureKnown && !InRange(q.temperature, -40, 150))) {
+        return false;
+    }
+    q.load = static_cast<int>(load);
+    out = q;
+    return true;
+}
+
+bool ParseMegatecRating(const char* reply, std::size_t length, MegatecRating& out) {
+    const char* body = nullptr;
+    std::size_t n = 0;
+    if (!Body(reply, length, '#', body, n)) {
+        return false;
+    }
+    const char* f[4];
+    std::size_t len[4];
+    if (SplitFields(body, n, f, len, 4) != 4) {
+        return false;
+    }
+    MegatecRating r;
+    if (!ParseNumber(f[0], len[0], false, r.voltage) ||
+        !ParseNumber(f[1], len[1], false, r.current) ||
+        !ParseNumber(f[2], len[2], false, r.batteryVoltage) ||
+        !ParseNumber(f[3], len[3], false, r.frequency)) {
+        return false;
+    }
+    if (!InRange(r.voltage, 0, 500) || !InRange(r.current, 0, 999) ||
+        !InRange(r.batteryVoltage, 0, 300) || !InRange(r.frequency, 0, 99.9f)) {
+        return false;
+    }
+    out = r;
+    return true;
+}
+
+float BatteryStringVoltage(float batteryVoltage, float ratedVoltage) {
+    if (batteryVoltage < 3.0f && ratedVoltage >= 2.0f) {
+        return batteryVoltage * std::round(ratedVoltage / 2.0f);
+    }
+    return batteryVoltage;
+}
+
+float EstimateBatteryCapacity(float batteryVoltage, float ratedVoltage, float fullVoltage) {
+    float full = 0;
+    float empty = 0;
+    if (fullVoltage > 0) {
+        full = fullVoltage;
+        empty = fullVoltage * (1.75f / 2.25f);
+    } else if (ratedVoltage > 0) {
+        full = ratedVoltage * (2.25f / 2.0f);
+        empty = ratedVoltage * (1.75f / 2.0f);
+    } else {
+        return -1;
+    }
+    const float v = BatteryStringVoltage(batteryVoltage, ratedVoltage);
+    const float percent = (v - empty) / (full - empty) * 100.0f;
+    return std::clamp(std::round(percent), 0.0f, 100.0f);
+}
+
+void MegatecToStatus(const MegatecQ1& q1, const MegatecRating& rating, float batVoltMax,
+                     UpsStatus& status) {
+    status.connected = true;
+    status.measured = true;
+    status.inputVoltage = q1.inputVoltage;
+    status.inputFrequency = q1.inputFrequency;
+    status.outputVoltage = q1.outputVoltage;
+    status.outputLoad = static_cast<float>(q1.load);
+    status.mainsFailed = (q1.bits >> 7) & 1;
+    status.batteryLow = (q1.bits >> 6) & 1;
+    status.onBypass = (q1.bits >> 5) & 1;
+    status.upsFailed = (q1.bits >> 4) & 1;
+    status.upsType = (q1.bits >> 3) & 1;
+    status.selfTestRunning = (q1.bits >> 2) & 1;
+    status.shutdownActive = (q1.bits >> 1) & 1;
+    status.beeperOn = q1.bits & 1;
+    status.outputFrequency =
+        status.mainsFailed != 0 && rating.frequency > 0 ? rating.frequency : q1.inputFrequency;
+    const float capacity =
+        EstimateBatteryCapacity(q1.batteryVoltage, rating.batteryVoltage, batVoltMax);
+    status.capacityKnown = capacity >= 0;
+    status.batteryCapacity = capacity >= 0 ? capacity : 0;
+    status.temperatureKnown = q1.temperatureKnown;
+    status.temperature = q1.temperatureKnown ? q1.temperature : 0;
+    status.batteryVoltage = static_cast<int>(
+        std::lround(BatteryStringVoltage(q1.batteryVoltage, rating.batteryVoltage)));
+    status.overload = q1.load >= 100 ? 1 : 0;
+    status.overheat = 0;
+}
+
+std::string MegatecDelayField(int seconds) {
+    if (seconds < 0 || seconds > 600) {
+        return std::string();
+    }
+    char field[8];
+    if (seconds <= 54) {
+        // Tenths of a minute, rounded up, at least .2.
+        const int tenths = std::max(2, (seconds + 5) / 6);
+        std::snprintf(field, sizeof field, ".%d", tenths);
+    } else {
+        std::snprintf(field, sizeof field, "%02d", (seconds + 59) / 60);
+    }
+    return field;
+}
+
+std::string MegatecCommand(const UpsCommand& command) {
+    char line[32];
+    switch (command.kind) {
+        case UpsCommandKind::TestQuick:
+            return "T\r";
+        case UpsCommandKind::TestUntilLow:
+            return "TL\r";
+        case UpsCommandKind::TestMinutes:
+            if (command.minutes < 1 || command.minutes > 99) {
+                return std::string();
+            }
+            std::snprintf(line, sizeof line, "T%02d\r", command.minutes);
+            return line;
+        case UpsCommandKind::CancelTest:
+            return "CT\r";
+        case UpsCommandKind::TurnOff:
+        case UpsCommandKind::TurnOffRestore: {
+            const std::string delay = MegatecDelayField(command.delaySeconds);
+            if (delay.empty()) {
+                return std::string();
+            }
+            if (command.kind == UpsCommandKind::TurnOff) {
+                return "S" + delay + "\r";
+            }
+            if (command.restoreMinutes < 0 || command.restoreMinutes > 9999) {
+                return std::string();
+            }
+            std::snprintf(line, sizeof line, "S%sR%04d\r", delay.c_str(), command.restoreMinutes);
+            return line;
+        }
+        case UpsCommandKind::CancelTurnOff:
+            return "C\r";
+        case UpsCommandKind::BeeperToggle:
+            return "Q\r";
+    }
+    return std::string();
+}
