@@ -1,0 +1,182 @@
+// upssim: a simulated line-interactive UPS on a pseudo-terminal. It prints
+// the terminal's path as the first line of its standard output, answers the
+// Megatec protocol there, and takes state changes (see upssimmodel.h) one per
+// line from its standard input and, with --control FILE, from lines appended
+// to that file. What happens is printed to standard output, one line each.
+//
+//   upssim [--control FILE] [--time-scale X] [--drain PERCENT_PER_S]
+//
+// --time-scale runs the model X times faster than real time (tests).
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "upssimmodel.h"
+
+namespace {
+
+void Print(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void RunControl(CUpsSimModel& model, std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+        line.pop_back();
+    }
+    if (line.empty()) {
+        return;
+    }
+    std::string error;
+    if (!model.Control(line, error)) {
+        Print("error: " + error);
+    }
+}
+
+// Splits off complete lines of text (ended by '\n') and hands each to f.
+template <typename F>
+void EachLine(std::string& pending, F f) {
+    std::size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        f(line);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string controlFile;
+    double scale = 1.0;
+    double drain = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--control" && i + 1 < argc) {
+            controlFile = argv[++i];
+        } else if (arg == "--time-scale" && i + 1 < argc) {
+            scale = std::atof(argv[++i]);
+        } else if (arg == "--drain" && i + 1 < argc) {
+            drain = std::atof(argv[++i]);
+        } else {
+            std::fprintf(stderr,
+                         "usage: upssim [--control FILE] [--time-scale X] [--drain PERCENT]\n");
+            return 2;
+        }
+    }
+    // A simulator left behind by a test that died would hold its terminal
+    // for ever: end with the program that started it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (scale <= 0) {
+        scale = 1.0;
+    }
+
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("upssim: openpty");
+        return 1;
+    }
+    struct termios raw {};
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+    // The slave stays open here as well, so that the terminal survives the
+    // far end closing and opening it again.
+    Print(name);
+
+    CUpsSimModel model;
+    if (drain >= 0) {
+        std::string ignored;
+        model.Control("drain " + std::to_string(drain), ignored);
+    }
+
+    int controlFd = -1;
+    if (!controlFile.empty()) {
+        controlFd = open(controlFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (controlFd < 0) {
+            std::perror("upssim: control file");
+        }
+    }
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    std::string request;
+    std::string stdinPending;
+    std::string controlPending;
+    bool stdinOpen = true;
+    bool quit = false;
+    while (!quit) {
+        pollfd fds[2] = {{master, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
+        poll(fds, 2, 20);
+        char buffer[512];
+        if ((fds[0].revents & POLLIN) != 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] == '\r') {
+                    const std::string reply = model.Handle(request);
+                    request.clear();
+                    WriteAll(master, reply);
+                } else if (buffer[i] != '\n' && request.size() < 256) {
+                    request += buffer[i];
+                }
+            }
+        }
+        if (stdinOpen && (fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+            const ssize_t n = read(0, buffer, sizeof buffer);
+            if (n <= 0) {
+                stdinOpen = false;
+            } else {
+                stdinPending.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        if (controlFd >= 0) {
+            ssize_t n;
+            while ((n = read(controlFd, buffer, sizeof buffer)) > 0) {
+                controlPending.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        auto handle = [&](const std::string& line) {
+            if (line == "quit") {
+                quit = true;
+            } else {
+                RunControl(model, line);
+            }
+        };
+        EachLine(stdinPending, handle);
+        EachLine(controlPending, handle);
+
+        const auto now = Clock::now();
+        model.Advance(std::chrono::duration<double>(now - last).count() * scale);
+        last = now;
+        for (const std::string& event : model.TakeEvents()) {
+            Print("event: " + event);
+        }
+    }
+    close(slave);
+    close(master);
+    return 0;
+}

@@ -1,0 +1,312 @@
+// The simulated UPS's state machine.
+#include "upssimmodel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+constexpr double kLowPercent = 20;
+constexpr double kRatedFrequency = 50.0;
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+double UpsSimDelaySeconds(const std::string& field) {
+    if (field.size() == 2 && field[0] == '.' && field[1] >= '2' && field[1] <= '9') {
+        return (field[1] - '0') * 6.0;
+    }
+    if (field.size() == 2 && AllDigits(field)) {
+        const int minutes = std::atoi(field.c_str());
+        if (minutes >= 1 && minutes <= 10) {
+            return minutes * 60.0;
+        }
+    }
+    return -1;
+}
+
+CUpsSimModel::CUpsSimModel() = default;
+
+bool CUpsSimModel::OnBattery() const {
+    return m_outputOn && (!m_mainsOk || m_test != Test::kNone);
+}
+
+bool CUpsSimModel::BatteryLow() const {
+    return m_forcedLow || m_charge < kLowPercent;
+}
+
+void CUpsSimModel::Event(const std::string& text) {
+    m_events.push_back(text);
+}
+
+std::vector<std::string> CUpsSimModel::TakeEvents() {
+    std::vector<std::string> events;
+    events.swap(m_events);
+    return events;
+}
+
+std::string CUpsSimModel::Q1() const {
+    const double input = m_mainsOk ? 230.0 : 0.0;
+    const double output = m_outputOn ? 230.0 : 0.0;
+    const int load = !m_outputOn ? 0 : (m_overload ? 112 : 23);
+    const double frequency = m_mainsOk ? kRatedFrequency : 0.0;
+    double battery = 21.0 + 6.0 * m_charge / 100.0;
+    if (OnBattery()) {
+        battery -= 0.6;  // the voltage sags under load
+    }
+    const double temperature = m_overheat ? 68.0 : 25.0;
+    char bits[9];
+    bits[0] = m_mainsOk ? '0' : '1';
+    bits[1] = BatteryLow() ? '1' : '0';
+    bits[2] = m_bypass ? '1' : '0';
+    bits[3] = m_fault ? '1' : '0';
+    bits[4] = '0';  // line-interactive
+    bits[5] = m_test != Test::kNone ? '1' : '0';
+    bits[6] = m_shutdownActive ? '1' : '0';
+    bits[7] = m_beeper ? '1' : '0';
+    bits[8] = '\0';
+    char reply[80];
+    std::snprintf(reply, sizeof reply, "(%05.1f %05.1f %05.1f %03d %04.1f %04.1f %04.1f %s\r",
+                  input, input, output, load, frequency, battery, temperature, bits);
+    return reply;
+}
+
+void CUpsSimModel::StartShutdown(double delaySeconds, double restoreSeconds) {
+    m_shutdownLeft = delaySeconds;
+    m_restoreAfter = restoreSeconds;
+    m_restoreLeft = -1;
+    m_shutdownActive = true;
+    m_mainsFailedWhileOff = false;
+}
+
+void CUpsSimModel::OutputBack(const char* why) {
+    m_outputOn = true;
+    m_shutdownActive = false;
+    m_shutdownLeft = -1;
+    m_restoreLeft = -1;
+    m_restoreAfter = -1;
+    Event(std::string("output on (") + why + ")");
+}
+
+std::string CUpsSimModel::Handle(const std::string& request) {
+    if (m_unplugged) {
+        return std::string();
+    }
+    std::string reply = m_echo ? request + "\r" : std::string();
+    if (request == "Q1") {
+        return reply + Q1();
+    }
+    if (request == "F") {
+        return reply + "#230.0 004 024.0 50.0\r";
+    }
+    if (request == "I") {
+        return reply + "#SIMULATED      UPSSIM    1.0       \r";
+    }
+    if (request == "T" || request == "TL" ||
+        (request.size() == 3 && request[0] == 'T' && AllDigits(request.substr(1)))) {
+        if (request == "T") {
+            m_test = Test::kTimed;
+            m_testLeft = 10;
+        } else if (request == "TL") {
+            m_test = Test::kUntilLow;
+        } else {
+            const int minutes = std::atoi(request.c_str() + 1);
+            if (minutes < 1) {
+                return reply + request + "\r";
+            }
+            m_test = Test::kTimed;
+            m_testLeft = minutes * 60.0;
+        }
+        Event("test started " + request);
+        return reply;
+    }
+    if (request == "CT") {
+        if (m_test != Test::kNone) {
+            m_test = Test::kNone;
+            Event("test cancelled");
+        }
+        return reply;
+    }
+    if (request == "Q") {
+        m_beeper = !m_beeper;
+        Event(m_beeper ? "beeper on" : "beeper off");
+        return reply;
+    }
+    if (request == "C") {
+        if (m_shutdownActive) {
+            Event("shutdown cancelled");
+            if (!m_outputOn) {
+                OutputBack("cancel");
+            }
+            m_shutdownActive = false;
+            m_shutdownLeft = -1;
+        }
+        return reply;
+    }
+    if (request.size() >= 3 && request[0] == 'S') {
+        const std::string delay = request.substr(1, 2);
+        const double seconds = UpsSimDelaySeconds(delay);
+        double restore = -1;
+        bool valid = seconds >= 0;
+        if (valid && request.size() > 3) {
+            const std::string tail = request.substr(3);
+            valid = tail.size() == 5 && tail[0] == 'R' && AllDigits(tail.substr(1));
+            if (valid) {
+                restore = std::atoi(tail.c_str() + 1) * 60.0;
+            }
+        }
+        if (valid) {
+            StartShutdown(seconds, restore);
+            Event("shutdown in " + std::to_string(static_cast<int>(seconds)) + " s" +
+                  (restore >= 0
+                       ? ", restore after " + std::to_string(static_cast<int>(restore)) + " s"
+                       : std::string()));
+            return reply;
+        }
+    }
+    // Not a request of the protocol: echoed back.
+    return reply + request + "\r";
+}
+
+bool CUpsSimModel::Control(const std::string& command, std::string& error) {
+    std::istringstream in(command);
+    std::string word;
+    std::string arg;
+    in >> word >> arg;
+    auto onOff = [&](bool& flag, const char* name) {
+        if (arg != "on" && arg != "off") {
+            error = std::string("expected on or off after ") + name;
+            return false;
+        }
+        flag = arg == "on";
+        Event(std::string(name) + " " + arg);
+        return true;
+    };
+    if (word == "mains" && arg == "fail") {
+        if (m_mainsOk) {
+            m_mainsOk = false;
+            if (!m_outputOn) {
+                m_mainsFailedWhileOff = true;
+            }
+            Event("mains failed");
+        }
+        return true;
+    }
+    if (word == "mains" && arg == "restore") {
+        if (!m_mainsOk) {
+            m_mainsOk = true;
+            Event("mains restored");
+            if (!m_outputOn && m_shutdownLeft < 0 && m_restoreAfter < 0) {
+                OutputBack("mains returned");
+            }
+        }
+        return true;
+    }
+    if (word == "battery" && (arg == "low" || arg == "normal")) {
+        m_forcedLow = arg == "low";
+        if (!m_forcedLow && m_charge < kLowPercent) {
+            m_charge = 100;
+        }
+        Event("battery " + arg);
+        return true;
+    }
+    if (word == "overload") {
+        return onOff(m_overload, "overload");
+    }
+    if (word == "overheat") {
+        return onOff(m_overheat, "overheat");
+    }
+    if (word == "bypass") {
+        return onOff(m_bypass, "bypass");
+    }
+    if (word == "fault") {
+        return onOff(m_fault, "fault");
+    }
+    if (word == "echo") {
+        return onOff(m_echo, "echo");
+    }
+    if (word == "unplug" || word == "replug") {
+        m_unplugged = word == "unplug";
+        Event(word == "unplug" ? "unplugged" : "replugged");
+        return true;
+    }
+    if (word == "drain" || word == "charge") {
+        char* end = nullptr;
+        const double value = std::strtod(arg.c_str(), &end);
+        if (arg.empty() || end == nullptr || *end != '\0' || value < 0 ||
+            (word == "charge" && value > 100)) {
+            error = "expected a number after " + word;
+            return false;
+        }
+        (word == "drain" ? m_drainPerSecond : m_charge) = value;
+        return true;
+    }
+    if (word == "status") {
+        Event(Describe());
+        return true;
+    }
+    error = "unknown command: " + command;
+    return false;
+}
+
+void CUpsSimModel::Advance(double seconds) {
+    if (seconds <= 0) {
+        return;
+    }
+    if (OnBattery()) {
+        m_charge = std::max(0.0, m_charge - m_drainPerSecond * seconds);
+        if (m_charge <= 0) {
+            m_outputOn = false;
+            m_test = Test::kNone;
+            m_mainsFailedWhileOff = true;
+            Event("output off (battery exhausted)");
+        }
+    } else if (m_mainsOk && m_charge < 100) {
+        m_charge = std::min(100.0, m_charge + m_drainPerSecond * seconds / 4);
+    }
+    if (m_test == Test::kTimed) {
+        m_testLeft -= seconds;
+        if (m_testLeft <= 0) {
+            m_test = Test::kNone;
+            Event("test finished");
+        }
+    } else if (m_test == Test::kUntilLow && BatteryLow()) {
+        m_test = Test::kNone;
+        Event("test finished (battery low)");
+    }
+    if (m_shutdownLeft >= 0) {
+        m_shutdownLeft -= seconds;
+        if (m_shutdownLeft <= 0) {
+            m_shutdownLeft = -1;
+            m_outputOn = false;
+            m_test = Test::kNone;
+            m_mainsFailedWhileOff = !m_mainsOk;
+            Event("output off (shutdown)");
+            if (m_restoreAfter >= 0) {
+                m_restoreLeft = m_restoreAfter;
+            }
+        }
+    } else if (!m_outputOn && m_restoreLeft >= 0) {
+        m_restoreLeft -= seconds;
+        if (m_restoreLeft <= 0 && m_mainsOk) {
+            OutputBack("restore time");
+        }
+    }
+}
+
+std::string CUpsSimModel::Describe() const {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "state: mains=%s output=%s test=%s shutdown=%s charge=%.1f battery=%s%s",
+                  m_mainsOk ? "ok" : "failed", m_outputOn ? "on" : "off",
+                  m_test == Test::kNone ? "none" : (m_test == Test::kTimed ? "timed" : "untillow"),
+                  m_shutdownActive ? "active" : "none", m_charge, BatteryLow() ? "low" : "normal",
+                  m_unplugged ? " unplugged" : "");
+    return line;
+}
