@@ -1,0 +1,114 @@
+// Guards the server against NUT's own clients: upsc (which asks for TLS
+// first, then goes on in plain text) reads the variables when anonymous reads
+// are allowed and is refused when they are not; upscmd runs an allowed
+// instant command with the access code and fails with a wrong one.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "gwcomm/upsserver.h"
+#include "netfixture.h"
+
+namespace {
+
+constexpr const char* kUpsc = "/usr/bin/upsc";
+constexpr const char* kUpscmd = "/usr/bin/upscmd";
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    // A leading line feed in tail stands for "the start of a line".
+    const std::string t = "\n" + text;
+    return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class ServerNutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gwnet::Executable(kUpsc)) {
+            GTEST_SKIP() << "NUT's upsc is not installed (package nut-client)";
+        }
+        dir = gwnet::TempDir();
+        ASSERT_FALSE(dir.empty());
+        log = dir + "/out.log";
+    }
+    void TearDown() override {
+        server.Stop();
+        if (!dir.empty()) {
+            unlink(log.c_str());
+            rmdir(dir.c_str());
+        }
+    }
+    void Start(bool anonymous, bool commands) {
+        UpsServerSettings s;
+        s.listenAddress = "127.0.0.1";
+        s.port = 0;
+        s.password = "code1234";
+        s.allowAnonymousRead = anonymous;
+        s.allowCommands = commands;
+        UpsStatus st;
+        st.connected = true;
+        st.mainsFailed = 1;
+        st.batteryLow = 1;
+        st.inputVoltage = 0;
+        st.outputVoltage = 229.5f;
+        st.batteryCapacity = 12;
+        st.outputLoad = 40;
+        server.Update(st);
+        server.SetCommandHandler([this](const UpsCommand& c) {
+            lastCommand = static_cast<int>(c.kind);
+            return 1;
+        });
+        ASSERT_EQ(server.Start(s), 1);
+        target = "ups@127.0.0.1:" + std::to_string(server.Port());
+    }
+    CUpsServer server;
+    std::string dir, log, target;
+    std::atomic<int> lastCommand{-1};
+};
+
+TEST_F(ServerNutTest, UpscReadsTheVariablesWhenAnonymousReadsAreAllowed) {
+    Start(true, false);
+    int status = -1;
+    const std::string all = gwnet::RunOutput({kUpsc, target}, log, &status);
+    EXPECT_EQ(status, 0) << all;
+    for (const char* line : {"ups.status: OB LB\n", "output.voltage: 229.5\n",
+                             "battery.charge: 12\n", "ups.load: 40\n", "device.type: ups\n"}) {
+        EXPECT_NE(all.find(line), std::string::npos) << line << " in:\n" << all;
+    }
+    // upsc may say on its error output that it runs without certificates.
+    EXPECT_TRUE(EndsWith(gwnet::RunOutput({kUpsc, target, "ups.status"}, log), "\nOB LB\n"));
+    const std::string list =
+        gwnet::RunOutput({kUpsc, "-l", "127.0.0.1:" + std::to_string(server.Port())}, log);
+    EXPECT_NE(list.find("ups"), std::string::npos) << list;
+    // The forced shutdown of this computer's sequence reaches the monitors.
+    server.SetForcedShutdown(true);
+    EXPECT_TRUE(EndsWith(gwnet::RunOutput({kUpsc, target, "ups.status"}, log), "\nFSD OB LB\n"));
+}
+
+TEST_F(ServerNutTest, UpscIsRefusedWithoutTheSetting) {
+    Start(false, false);
+    int status = -1;
+    const std::string out = gwnet::RunOutput({kUpsc, target, "ups.status"}, log, &status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("Access denied"), std::string::npos) << out;
+    EXPECT_EQ(out.find("OB"), std::string::npos) << out;
+}
+
+TEST_F(ServerNutTest, UpscmdNeedsTheAccessCodeAndTheSetting) {
+    if (!gwnet::Executable(kUpscmd)) {
+        GTEST_SKIP() << "NUT's upscmd is not installed";
+    }
+    Start(false, true);
+    int status = -1;
+    std::string out = gwnet::RunOutput(
+        {kUpscmd, "-u", "admin", "-p", "wrong", target, "test.battery.start.quick"}, log, &status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_EQ(lastCommand.load(), -1);
+    out = gwnet::RunOutput(
+        {kUpscmd, "-u", "admin", "-p", "code1234", target, "test.battery.start.quick"}, log,
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(lastCommand.load(), static_cast<int>(UpsCommandKind::TestQuick));
+}
+
+}  // namespace
