@@ -1,0 +1,104 @@
+// The UPS module: the channel member in front, the worker behind it.
+#include "gwcomm/gwcomm.h"
+
+#include "contracts/items.h"
+#include "gwcomm/gwcommchannel.h"
+#include "gwcomm/gwcommworker.h"
+#include "gwcomm/upscommanddecoder.h"
+#include "ovapi/watch.h"
+
+namespace {
+constexpr const char* kModule = "GwComm.dll";
+}
+
+CGwComm::CGwComm() : CGwComm(GwCommOptions()) {}
+
+CGwComm::CGwComm(const GwCommOptions& options) : m_options(options) {}
+
+CGwComm::~CGwComm() {
+    // The channel first, so no request arrives for a worker that is going.
+    if (m_pChannel) {
+        m_pChannel->LeaveEngine();
+    }
+    if (m_pWorker) {
+        m_pWorker->Stop();
+    }
+    m_pWorker.reset();
+    m_pChannel.reset();
+}
+
+int CGwComm::Initialize(int) {
+    if (m_running) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("CGwComm instence init fail! (already running)");
+        return 0;
+    }
+    m_pChannel = std::make_unique<CGwCommChannel>([this](const COvfDataGroup& g) { OnGroup(g); });
+    GwCommHooks hooks;
+    CGwCommChannel* channel = m_pChannel.get();
+    hooks.send = [channel](const COvfDataGroup& group) { return channel->SendMsg(group, 0); };
+    hooks.stored = [channel] {
+        COvfDataGroup stored;
+        channel->GetData(stored);
+        return stored;
+    };
+    hooks.usbDevice = m_options.usbDevice;
+    hooks.replyTimeoutMs = m_options.replyTimeoutMs;
+    hooks.reopenMs = m_options.reopenMs;
+    m_pWorker = std::make_unique<CGwCommWorker>(std::move(hooks));
+    if (m_pChannel->InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128) ==
+        0) {
+        InitWatch(kModule, kWatchError);
+        Watch("CGwComm instence init fail! (channel %s)", m_options.channel.c_str());
+        m_pWorker.reset();
+        m_pChannel.reset();
+        return 0;
+    }
+    if (m_pWorker->Start() == 0) {
+        InitWatch(kModule, kWatchError);
+        Watch("CGwComm instence init fail! (worker thread)");
+        m_pChannel->LeaveEngine();
+        m_pWorker.reset();
+        m_pChannel.reset();
+        return 0;
+    }
+    m_running = true;
+    return 1;
+}
+
+void CGwComm::OnGroup(const COvfDataGroup& group) {
+    for (int i = 0; i < group.GetSize(); ++i) {
+        const COvfData& item = group.GetAt(i);
+        switch (item.m_nID) {
+            case kItemCmdBaseSettings:
+                m_pWorker->PostReopen();
+                break;
+            case kItemPolarityChanged:
+                m_pWorker->PostPolarity();
+                break;
+            case kItemCmdUpsSelfTest:
+            case kItemCmdUpsTurnOff: {
+                UpsCommand command;
+                if (DecodeUpsCommand(item, command)) {
+                    m_pWorker->PostCommand(command);
+                } else {
+                    InitWatch(kModule, kWatchWarning);
+                    Watch("item %u is not a command this module understands; ignored", item.m_nID);
+                }
+                break;
+            }
+            case kItemLinkTest:
+                m_pWorker->PostLinkTest(item.Get_int());
+                break;
+            case kItemSearchRange:
+                m_pWorker->PostSearchRange(std::vector<BYTE>(
+                    item.Get_Buffer(), item.Get_Buffer() + item.Get_BufferLength()));
+                break;
+            case kItemSearchBroadcast:
+                m_pWorker->PostSearchBroadcast();
+                break;
+            default:
+                break;
+        }
+    }
+}

@@ -1,0 +1,59 @@
+// CGwComm: the UPS communication module. It joins "Global\\Ampwarden", takes
+// its link settings from the values stored there (link 1025, port 1026/1030,
+// baud 1027, ip 1028, usb 1029, netport 1037, netver/loadver 1032/1033,
+// isnetcontrol 1031, polarity 1034-1036, BatVoltMax 1117, scantime 1555 in
+// seconds, commstopdegree 1556), runs one UPS driver on a worker thread and
+// publishes the status items 544-551 and 560-568 whenever a value changes
+// (all of them once after each connection). It obeys:
+//   257  re-open the link with the stored settings
+//   272  reload the signal polarity
+//   769  self-test, 770 turn-off (see upscommanddecoder.h)
+//   771  link test: 5 USB, else the port code; answers 776 (0 connected,
+//        1 not) and 777 when the port is missing or in use
+//   773, 774  network search, each server found answered with 772
+// and reports 777 when the configured port is missing or in use, and item
+// 2 = 2 while a remote UPS cannot be monitored.
+// Diagnostics go to the watch log under "GwComm.dll".
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "contracts/export.h"
+#include "ovusbhid/hiddevice.h"
+
+class CGwCommChannel;
+class CGwCommWorker;
+class COvfDataGroup;
+
+// For tests and the demo; the service uses the defaults.
+struct GwCommOptions {
+    std::string channel = "Global\\Ampwarden";
+    // A HID device for the USB link instead of hidapi.
+    std::function<std::unique_ptr<IHidDevice>()> usbDevice;
+    int replyTimeoutMs = 1000;  // one exchange with a local UPS
+    int reopenMs = 10000;       // a failed link is opened again after this
+};
+
+class AW_EXPORT CGwComm {
+public:
+    CGwComm();
+    explicit CGwComm(const GwCommOptions& options);
+    virtual ~CGwComm();
+    CGwComm(const CGwComm&) = delete;
+    CGwComm& operator=(const CGwComm&) = delete;
+
+    // Joins the channel and starts the worker (the argument is not used;
+    // the service passes 0). 1 on success; 0 when the channel cannot be
+    // joined, the worker cannot start, or this object already runs (logged).
+    int Initialize(int flags);
+
+private:
+    void OnGroup(const COvfDataGroup& group);
+
+    GwCommOptions m_options;
+    std::unique_ptr<CGwCommChannel> m_pChannel;
+    std::unique_ptr<CGwCommWorker> m_pWorker;
+    bool m_running = false;
+};

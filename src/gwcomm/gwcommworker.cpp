@@ -1,0 +1,463 @@
+// The UPS module's worker: one driver, polled on a fixed interval.
+#include "gwcomm/gwcommworker.h"
+
+#include <algorithm>
+
+#include "contracts/items.h"
+#include "gwcomm/megatecdriver.h"
+#include "gwcomm/netsearch.h"
+#include "gwcomm/remotedriver.h"
+#include "gwcomm/serialupslink.h"
+#include "gwcomm/signaldriver.h"
+#include "gwcomm/upsserver.h"
+#include "gwcomm/usbupslink.h"
+#include "ovapi/watch.h"
+#include "ovcomm/serialports.h"
+
+namespace {
+
+constexpr const char* kModule = "GwComm.dll";
+// The console shows an alert at its fourth report of the same value.
+constexpr int kAlertReports = 4;
+constexpr int kAlertRemoteDown = 2;
+constexpr int kSearchTimeoutMs = 1000;
+constexpr int kBroadcastWaitMs = 3000;
+constexpr const char* kBroadcastAddress = "255.255.255.255";
+
+void AddFloat(COvfDataGroup& group, float value, UINT id) {
+    COvfData item;
+    item.m_nID = id;
+    item.Set_float(value);
+    group.Add(item);
+}
+
+}  // namespace
+
+CGwCommWorker::CGwCommWorker(GwCommHooks hooks) : m_hooks(std::move(hooks)) {}
+
+CGwCommWorker::~CGwCommWorker() {
+    Stop();
+}
+
+int CGwCommWorker::Start() {
+    return CreateThread(0);
+}
+
+void CGwCommWorker::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    ShutdownThread();
+    if (m_pDriver) {
+        m_pDriver->Close();
+        m_pDriver.reset();
+    }
+    if (m_pServer) {
+        m_pServer->Stop();
+        m_pServer.reset();
+    }
+}
+
+void CGwCommWorker::Post(Request request) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(std::move(request));
+    }
+    m_wake.notify_all();
+}
+
+void CGwCommWorker::PostReopen() {
+    Post({Request::kReopen, {}, 0, {}});
+}
+void CGwCommWorker::PostPolarity() {
+    Post({Request::kPolarity, {}, 0, {}});
+}
+void CGwCommWorker::PostCommand(const UpsCommand& command) {
+    Post({Request::kCommand, command, 0, {}});
+}
+void CGwCommWorker::PostLinkTest(int code) {
+    Post({Request::kLinkTest, {}, code, {}});
+}
+void CGwCommWorker::PostSearchRange(const std::vector<BYTE>& range) {
+    Post({Request::kSearchRange, {}, 0, range});
+}
+void CGwCommWorker::PostSearchBroadcast() {
+    Post({Request::kSearchBroadcast, {}, 0, {}});
+}
+
+int CGwCommWorker::Run() {
+    // Requests first: a command or a link test never waits for a poll.
+    for (;;) {
+        Request request;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_quit) {
+                return 0;
+            }
+            if (m_requests.empty()) {
+                break;
+            }
+            request = std::move(m_requests.front());
+            m_requests.pop_front();
+        }
+        Handle(request);
+    }
+    if (m_needOpen) {
+        OpenConfigured();
+    }
+    RunDeferred();
+    const Clock::time_point now = Clock::now();
+    if (now >= m_nextPoll) {
+        // The next poll is due one interval after this one began, so the
+        // exchange time does not add up over the polls.
+        m_nextPoll = now + std::chrono::seconds(m_settings.scanSeconds);
+        PollOnce();
+    }
+    Clock::time_point wakeAt = m_nextPoll;
+    if (m_deferred) {
+        wakeAt = std::min(wakeAt, m_deferredDue);
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_wake.wait_until(lock, wakeAt, [this] { return m_quit || !m_requests.empty(); });
+    return m_quit ? 0 : 1;
+}
+
+void CGwCommWorker::Handle(const Request& request) {
+    switch (request.kind) {
+        case Request::kReopen:
+            m_needOpen = true;
+            break;
+        case Request::kPolarity: {
+            m_settings.polarity = ReadPolarity(m_hooks.stored());
+            if (auto* signal = dynamic_cast<CSignalDriver*>(m_pDriver.get())) {
+                signal->SetPolarity(m_settings.polarity);
+            }
+            InitWatch(kModule, kWatchProgress);
+            Watch("signal polarity reloaded: mains %u battery %u shutdown %u",
+                  m_settings.polarity.mains, m_settings.polarity.battery,
+                  m_settings.polarity.shutdown);
+            break;
+        }
+        case Request::kCommand:
+            SendCommand(request.command);
+            break;
+        case Request::kLinkTest:
+            LinkTest(request.code);
+            break;
+        case Request::kSearchRange: {
+            std::uint32_t from = 0;
+            std::uint32_t to = 0;
+            if (!CNetSearch::DecodeRange(request.data.data(), request.data.size(), from, to)) {
+                InitWatch(kModule, kWatchWarning);
+                Watch("network search: range not valid (%zu bytes)", request.data.size());
+                break;
+            }
+            CNetSearch::SearchRange(from, to, m_settings.netPort, kSearchTimeoutMs,
+                                    [this](const std::string& address) {
+                                        COvfDataGroup group;
+                                        group.Add(address.c_str(), kItemSearchResult);
+                                        Publish(group);
+                                    });
+            break;
+        }
+        case Request::kSearchBroadcast:
+            CNetSearch::SearchBroadcast(kBroadcastAddress, m_settings.netPort, kBroadcastWaitMs,
+                                        [this](const std::string& address) {
+                                            COvfDataGroup group;
+                                            group.Add(address.c_str(), kItemSearchResult);
+                                            Publish(group);
+                                        });
+            break;
+    }
+}
+
+std::unique_ptr<CUpsDriver> CGwCommWorker::MakeDriver(int portCode, bool linkTest) {
+    const UpsLinkSettings& s = m_settings;
+    if (!linkTest && s.link == kLinkRemote) {
+        RemoteSettings remote;
+        remote.address = s.ip;
+        remote.port = s.netPort;
+        remote.password = s.netVer;
+        return MakeRemoteDriver(remote);
+    }
+    if (s.upsType == 1) {
+        if (portCode < 1 || portCode >= kPortAutomatic) {
+            InitWatch(kModule, kWatchWarning);
+            Watch("a contact-signal UPS needs a serial port, not port code %d", portCode);
+            return nullptr;
+        }
+        return std::make_unique<CSignalDriver>(portCode, s.polarity);
+    }
+    const int baud = s.baud;
+    auto serial = [baud](int port) {
+        return [baud, port](bool& unavailable) -> std::unique_ptr<IUpsByteLink> {
+            auto link = std::make_unique<CSerialUpsLink>();
+            if (link->Open(port, baud) == 0) {
+                unavailable = link->PortUnavailable();
+                return nullptr;
+            }
+            return link;
+        };
+    };
+    auto usbFactory = m_hooks.usbDevice;
+    auto usb = [baud, usbFactory](bool&) -> std::unique_ptr<IUpsByteLink> {
+        auto link = usbFactory ? std::make_unique<CUsbUpsLink>(usbFactory())
+                               : std::make_unique<CUsbUpsLink>();
+        if (link->Open(baud) == 0) {
+            return nullptr;
+        }
+        return link;
+    };
+    std::vector<CMegatecDriver::LinkOpener> candidates;
+    const char* name = "Megatec";
+    if (portCode == kPortAutomatic) {
+        name = "Megatec (automatic port)";
+        if (s.usbEnabled != 0) {
+            candidates.push_back(usb);
+        }
+        CUIntArray ports;
+        EnumerateSerialPorts(ports);
+        for (UINT port : ports) {
+            candidates.push_back(serial(static_cast<int>(port)));
+        }
+    } else if (portCode == kPortUsb) {
+        name = "Megatec USB";
+        candidates.push_back(usb);
+    } else if (portCode >= 1) {
+        name = "Megatec serial";
+        candidates.push_back(serial(portCode));
+    } else {
+        InitWatch(kModule, kWatchWarning);
+        Watch("port code %d names no port", portCode);
+        return nullptr;
+    }
+    return std::make_unique<CMegatecDriver>(std::move(candidates), s.batVoltMax, name,
+                                            m_hooks.replyTimeoutMs);
+}
+
+void CGwCommWorker::OpenConfigured() {
+    m_needOpen = false;
+    if (m_pDriver) {
+        m_pDriver->Close();
+    }
+    m_settings = ReadLinkSettings(m_hooks.stored());
+    m_pDriver = MakeDriver(m_settings.LocalPort(), false);
+    m_opened = false;
+    m_sent777 = false;
+    m_nextOpen = Clock::now();
+    m_nextPoll = Clock::now();
+    m_publisher.Reset();
+    m_alertValue = -1;
+    InitWatch(kModule, kWatchProgress);
+    Watch("link: kind %d port %d baud %d, UPS type %d, scan %d s, tolerance %d", m_settings.link,
+          m_settings.LocalPort(), m_settings.baud, m_settings.upsType, m_settings.scanSeconds,
+          m_settings.commStopDegree);
+    StartServer();
+}
+
+void CGwCommWorker::StartServer() {
+    const bool wanted = m_settings.isNetControl == 1 && m_settings.link != kLinkRemote;
+    if (m_pServer) {
+        m_pServer->Stop();
+        m_pServer.reset();
+    }
+    if (!wanted) {
+        return;
+    }
+    UpsServerSettings server;
+    server.port = m_settings.netPort;
+    server.password = m_settings.loadVer;
+    m_pServer = std::make_unique<CUpsServer>();
+    if (m_pServer->Start(server) == 0) {
+        m_pServer.reset();  // logged by the server (an empty code keeps it off)
+        return;
+    }
+    m_pServer->SetCommandHandler([this](const UpsCommand& command) {
+        PostCommand(command);
+        return 1;
+    });
+}
+
+void CGwCommWorker::PollOnce() {
+    UpsStatus status;
+    int ok = 0;
+    if (m_pDriver && !m_opened && Clock::now() >= m_nextOpen) {
+        m_opened = m_pDriver->Open() != 0;
+        if (!m_opened) {
+            m_nextOpen = Clock::now() + std::chrono::milliseconds(m_hooks.reopenMs);
+            if (m_pDriver->PortUnavailable() && !m_sent777) {
+                m_sent777 = true;
+                COvfDataGroup group;
+                group.Add(1, kItemPortUnavailable);
+                Publish(group);
+            }
+        } else {
+            m_sent777 = false;
+            PublishInfo();
+        }
+    }
+    if (m_pDriver && m_opened) {
+        ok = m_pDriver->Poll(status);
+    }
+    if (ok != 0) {
+        m_failures = 0;
+        Publish(m_publisher.Connected(status));
+        if (m_pServer) {
+            m_pServer->Update(status);
+        }
+        if (m_settings.link == kLinkRemote) {
+            Alert(false);
+        }
+        return;
+    }
+    ++m_failures;
+    if (m_failures < m_settings.commStopDegree) {
+        return;
+    }
+    Publish(m_publisher.Disconnected());
+    if (m_pServer) {
+        UpsStatus down;
+        down.connected = false;
+        m_pServer->Update(down);
+    }
+    if (m_settings.link == kLinkRemote) {
+        Alert(true);
+    }
+    // A link that stays silent is opened again now and then: the device may
+    // have gone and come back (a USB serial adapter, say).
+    if (m_opened && Clock::now() >= m_nextOpen) {
+        m_pDriver->Close();
+        m_opened = false;
+        m_nextOpen = Clock::now() + std::chrono::milliseconds(m_hooks.reopenMs);
+    }
+}
+
+void CGwCommWorker::Alert(bool remoteDown) {
+    const int value = remoteDown ? kAlertRemoteDown : 0;
+    if (value != m_alertValue) {
+        m_alertValue = value;
+        m_alertRepeats = 0;
+    }
+    // While down, every poll reports it; once back, four reports let the
+    // console take the new value, then it goes quiet.
+    if (!remoteDown && m_alertRepeats >= kAlertReports) {
+        return;
+    }
+    ++m_alertRepeats;
+    COvfDataGroup group;
+    group.Add(value, kItemAlert);
+    Publish(group);
+}
+
+void CGwCommWorker::PublishInfo() {
+    UpsInfo info;
+    if (!m_pDriver->Info(info)) {
+        return;
+    }
+    COvfDataGroup group;
+    if (!info.maker.empty()) {
+        group.Add(info.maker.c_str(), kItemUpsMaker);
+    }
+    if (!info.model.empty()) {
+        group.Add(info.model.c_str(), kItemUpsModel);
+    }
+    if (!info.version.empty()) {
+        group.Add(info.version.c_str(), kItemUpsVersion);
+    }
+    AddFloat(group, info.ratedVoltage, kItemRatedVoltage);
+    AddFloat(group, info.ratedCurrent, kItemRatedCurrent);
+    AddFloat(group, info.ratedBatteryVoltage, kItemRatedBatteryVoltage);
+    AddFloat(group, info.ratedFrequency, kItemRatedFrequency);
+    Publish(group);
+}
+
+void CGwCommWorker::Publish(const COvfDataGroup& group) {
+    if (group.GetSize() == 0) {
+        return;
+    }
+    if (m_hooks.send(group) == 0) {
+        InitWatch(kModule, kWatchError);
+        Watch("publishing %d status items failed", group.GetSize());
+    }
+}
+
+void CGwCommWorker::SendCommand(const UpsCommand& command) {
+    if (m_needOpen) {
+        OpenConfigured();
+    }
+    if (!m_pDriver) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("%s not sent: no UPS configured", UpsCommandName(command.kind));
+        return;
+    }
+    if (command.kind == UpsCommandKind::CancelTurnOff && m_deferred) {
+        m_deferred = false;
+        InitWatch(kModule, kWatchProgress);
+        Watch("the waiting turn-off is cancelled");
+    }
+    const bool turnOff =
+        command.kind == UpsCommandKind::TurnOff || command.kind == UpsCommandKind::TurnOffRestore;
+    const int most = m_pDriver->MaxTurnOffDelay();
+    if (turnOff && most >= 0 && command.delaySeconds > most) {
+        // The UPS cannot wait that long itself: wait here, then send the
+        // command with the longest delay it takes, so the turn-off comes
+        // when asked and never earlier.
+        m_deferred = true;
+        m_deferredCommand = command;
+        m_deferredCommand.delaySeconds = most;
+        m_deferredDue = Clock::now() + std::chrono::seconds(command.delaySeconds - most);
+        InitWatch(kModule, kWatchProgress);
+        Watch("%s in %d s: sent to the UPS in %d s", UpsCommandName(command.kind),
+              command.delaySeconds, command.delaySeconds - most);
+        return;
+    }
+    if (!m_opened) {
+        m_opened = m_pDriver->Open() != 0;
+    }
+    m_pDriver->Command(command);
+}
+
+void CGwCommWorker::RunDeferred() {
+    if (m_deferred && Clock::now() >= m_deferredDue) {
+        m_deferred = false;
+        if (!m_opened && m_pDriver) {
+            m_opened = m_pDriver->Open() != 0;
+        }
+        if (m_pDriver) {
+            m_pDriver->Command(m_deferredCommand);
+        }
+    }
+}
+
+void CGwCommWorker::LinkTest(int code) {
+    if (m_needOpen) {
+        m_settings = ReadLinkSettings(m_hooks.stored());
+    }
+    const int port = code == kLinkTestUsb ? kPortUsb : code;
+    // Our own link may hold that very port: let go of it for the test.
+    if (m_pDriver) {
+        m_pDriver->Close();
+    }
+    m_opened = false;
+    std::unique_ptr<CUpsDriver> test = MakeDriver(port, true);
+    const bool connected = test && test->Open() != 0;
+    const bool unavailable = test && !connected && test->PortUnavailable();
+    if (test) {
+        test->Close();
+    }
+    InitWatch(kModule, kWatchProgress);
+    Watch("link test on port code %d: %s", port,
+          connected ? "connected" : (unavailable ? "port missing or in use" : "no UPS"));
+    COvfDataGroup group;
+    group.Add(connected ? 0 : 1, kItemLinkTestResult);
+    Publish(group);
+    if (unavailable) {
+        COvfDataGroup missing;
+        missing.Add(1, kItemPortUnavailable);
+        Publish(missing);
+    }
+    // Back to the configured link at the next pass.
+    m_needOpen = true;
+}

@@ -1,0 +1,109 @@
+// CGwCommWorker: the UPS module's worker thread. It owns the one driver in
+// use, polls it every scan interval, publishes what changed, reports the
+// disconnection after `commstopdegree` failed polls, sends the UPS commands
+// (waiting out turn-off delays longer than the UPS takes), answers the link
+// test and the network search, and keeps the network server fed. Requests
+// from the channel arrive through the Post* calls, from any thread, and wake
+// the worker at once.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "contracts/ovfdatagroup.h"
+#include "gwcomm/statuspublisher.h"
+#include "gwcomm/upsdriver.h"
+#include "gwcomm/upslinksettings.h"
+#include "ovthread/ovthread.h"
+#include "ovusbhid/hiddevice.h"
+
+class CUpsServer;
+
+// What the module needs from outside, so that tests can stand in.
+struct GwCommHooks {
+    // Sends a group on the channel: 1 sent.
+    std::function<int(const COvfDataGroup&)> send;
+    // The values stored on the channel.
+    std::function<COvfDataGroup()> stored;
+    // A HID device for the USB link (null: hidapi).
+    std::function<std::unique_ptr<IHidDevice>()> usbDevice;
+    // Bounds one exchange with a local UPS.
+    int replyTimeoutMs = 1000;
+    // Opening a link that failed is tried again after this long.
+    int reopenMs = 10000;
+};
+
+class CGwCommWorker : public COvThread {
+public:
+    explicit CGwCommWorker(GwCommHooks hooks);
+    ~CGwCommWorker() override;
+
+    // Starts the thread: 1, or 0.
+    int Start();
+    // Ends the thread, closes the driver and the server. Safe twice.
+    void Stop();
+
+    // Requests, from any thread.
+    void PostReopen();
+    void PostPolarity();
+    void PostCommand(const UpsCommand& command);
+    void PostLinkTest(int code);
+    void PostSearchRange(const std::vector<BYTE>& range);
+    void PostSearchBroadcast();
+
+protected:
+    int Run() override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Request {
+        enum Kind { kReopen, kPolarity, kCommand, kLinkTest, kSearchRange, kSearchBroadcast };
+        Kind kind;
+        UpsCommand command;
+        int code = 0;
+        std::vector<BYTE> data;
+    };
+
+    void Post(Request request);
+    void Handle(const Request& request);
+    void OpenConfigured();
+    void PollOnce();
+    void SendCommand(const UpsCommand& command);
+    void RunDeferred();
+    void LinkTest(int code);
+    void Publish(const COvfDataGroup& group);
+    void PublishInfo();
+    void Alert(bool remoteDown);
+    void StartServer();
+    std::unique_ptr<CUpsDriver> MakeDriver(int portCode, bool linkTest);
+
+    GwCommHooks m_hooks;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Request> m_requests;
+    bool m_quit = false;
+
+    UpsLinkSettings m_settings;
+    std::unique_ptr<CUpsDriver> m_pDriver;
+    bool m_needOpen = true;
+    bool m_opened = false;
+    Clock::time_point m_nextOpen{};
+    Clock::time_point m_nextPoll{};
+    int m_failures = 0;
+    bool m_sent777 = false;
+    CStatusPublisher m_publisher;
+    int m_alertValue = -1;
+    int m_alertRepeats = 0;
+
+    bool m_deferred = false;
+    UpsCommand m_deferredCommand;
+    Clock::time_point m_deferredDue{};
+
+    std::unique_ptr<CUpsServer> m_pServer;
+};

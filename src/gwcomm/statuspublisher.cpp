@@ -1,0 +1,72 @@
+// Building the status groups: only what changed.
+#include "gwcomm/statuspublisher.h"
+
+#include "contracts/items.h"
+
+namespace {
+
+void AddFloat(COvfDataGroup& group, float value, UINT id) {
+    COvfData item;
+    item.m_nID = id;
+    item.Set_float(value);
+    group.Add(item);
+}
+
+}  // namespace
+
+COvfDataGroup CStatusPublisher::Connected(const UpsStatus& s) {
+    COvfDataGroup group;
+    const bool whole = !m_hasLast;
+    const UpsStatus& o = m_last;
+    auto real = [&](bool known, bool wasKnown, float now, float before, UINT id) {
+        if (s.measured && known && (whole || !o.measured || !wasKnown || now != before)) {
+            AddFloat(group, now, id);
+        }
+    };
+    real(true, true, s.inputVoltage, o.inputVoltage, kItemInputVoltage);
+    real(true, true, s.inputFrequency, o.inputFrequency, kItemInputFrequency);
+    real(true, true, s.outputVoltage, o.outputVoltage, kItemOutputVoltage);
+    real(true, true, s.outputFrequency, o.outputFrequency, kItemOutputFrequency);
+    real(true, true, s.outputLoad, o.outputLoad, kItemOutputLoad);
+    real(s.capacityKnown, o.capacityKnown, s.batteryCapacity, o.batteryCapacity,
+         kItemBatteryCapacity);
+    real(s.temperatureKnown, o.temperatureKnown, s.temperature, o.temperature,
+         kItemInternalTemperature);
+    if (s.measured && (whole || !o.measured || s.batteryVoltage != o.batteryVoltage)) {
+        group.Add(s.batteryVoltage, kItemBatteryVoltage);
+    }
+    auto flag = [&](int now, int before, UINT id) {
+        if (whole || now != before) {
+            group.Add(now, id);
+        }
+    };
+    flag(s.mainsFailed, o.mainsFailed, kItemMainsFailed);
+    flag(s.batteryLow, o.batteryLow, kItemBatteryLow);
+    flag(s.onBypass, o.onBypass, kItemOnBypass);
+    flag(s.upsFailed, o.upsFailed, kItemUpsFailed);
+    flag(s.upsType, o.upsType, kItemUpsType);
+    flag(s.selfTestRunning, o.selfTestRunning, kItemSelfTestRunning);
+    flag(s.shutdownActive, o.shutdownActive, kItemUpsShutdownActive);
+    flag(s.beeperOn, o.beeperOn, kItemBeeperOn);
+    if (whole || !m_connected) {
+        group.Add(0, kItemDisconnected);
+    }
+    m_last = s;
+    m_hasLast = true;
+    m_connected = true;
+    m_disconnectedSent = false;
+    return group;
+}
+
+COvfDataGroup CStatusPublisher::Disconnected() {
+    COvfDataGroup group;
+    if (!m_disconnectedSent) {
+        group.Add(1, kItemDisconnected);
+        m_disconnectedSent = true;
+    }
+    m_connected = false;
+    // The next good reply is published whole: whoever joined meanwhile has
+    // only the stale values.
+    m_hasLast = false;
+    return group;
+}

@@ -1,0 +1,70 @@
+// Reading the link settings from the stored items.
+#include "gwcomm/upslinksettings.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "contracts/items.h"
+#include "ovapi/profile.h"
+#include "ovapi/settingstable.h"
+
+namespace {
+
+// The UPS type is a choice of this module's alone, so its key lives here.
+constexpr const char* kUpsTypeSection = "CONFIG";
+constexpr const char* kUpsTypeKey = "upstype";
+
+const char* DefaultText(UINT id) {
+    const SettingRow* row = FindSetting(id);
+    return row != nullptr && row->defaultText != nullptr ? row->defaultText : "";
+}
+
+int Int(const COvfDataGroup& stored, UINT id) {
+    if (stored.GetIndex(id) >= 0) {
+        return stored[id].Get_int();
+    }
+    return std::atoi(DefaultText(id));
+}
+
+std::string Text(const COvfDataGroup& stored, UINT id) {
+    if (stored.GetIndex(id) >= 0) {
+        return stored[id].Get_string();
+    }
+    return DefaultText(id);
+}
+
+}  // namespace
+
+SignalPolarity ReadPolarity(const COvfDataGroup& stored) {
+    SignalPolarity p;
+    p.mains = static_cast<UINT>(Int(stored, kItemVolPolarity));
+    p.battery = static_cast<UINT>(Int(stored, kItemBatPolarity));
+    p.shutdown = static_cast<UINT>(Int(stored, kItemPowerPolarity));
+    return p;
+}
+
+UpsLinkSettings ReadLinkSettings(const COvfDataGroup& stored) {
+    UpsLinkSettings s;
+    s.link = Int(stored, kItemLink);
+    s.portCode = Int(stored, kItemComm);
+    if (s.portCode < 1) {
+        s.portCode = Int(stored, kItemCom);
+    }
+    s.baud = Int(stored, kItemBaud);
+    if (s.baud <= 0) {
+        s.baud = 2400;
+    }
+    s.usbEnabled = Int(stored, kItemUsb);
+    s.ip = Text(stored, kItemIp);
+    s.netPort = Int(stored, kItemNetPort);
+    s.netVer = Text(stored, kItemNetVer);
+    s.isNetControl = Int(stored, kItemIsNetControl);
+    s.loadVer = Text(stored, kItemLoadVer);
+    s.batVoltMax = stored.GetIndex(kItemBatVoltMax) >= 0 ? stored[kItemBatVoltMax].Get_float() : 0;
+    s.polarity = ReadPolarity(stored);
+    s.scanSeconds = std::max(1, Int(stored, kItemScanTime));
+    s.commStopDegree = std::max(1, Int(stored, kItemCommStopDegree));
+    const std::string file = SettingsFilePath();
+    s.upsType = file.empty() ? 0 : OvGetProfileInt(kUpsTypeSection, kUpsTypeKey, 0, file.c_str());
+    return s;
+}

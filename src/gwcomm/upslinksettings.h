@@ -1,0 +1,46 @@
+// UpsLinkSettings: the settings the UPS module works from, taken from the
+// values stored on the channel (a missing item reads as the settings
+// table's default), plus the UPS type, which no item carries and which is
+// read from the settings file: CONFIG "upstype", 0 (default) a UPS that
+// speaks the Megatec protocol, 1 a contact-signal UPS.
+#pragma once
+
+#include <string>
+
+#include "contracts/export.h"
+#include "contracts/ovfdatagroup.h"
+#include "gwcomm/signaldriver.h"
+
+// Port codes of item 1026.
+inline constexpr int kPortAutomatic = 300;
+inline constexpr int kPortUsb = 301;
+// Link kinds of item 1025.
+inline constexpr int kLinkUsb = 1;
+inline constexpr int kLinkRemote = 2;
+inline constexpr int kLinkLocal = 3;
+// Item 771's code for the USB port.
+inline constexpr int kLinkTestUsb = 5;
+
+struct UpsLinkSettings {
+    int link = kLinkUsb;
+    int portCode = 6;  // 300 automatic, 301 USB, n COMn
+    int baud = 2400;
+    int usbEnabled = 1;
+    std::string ip;
+    int netPort = 8259;
+    std::string netVer;    // password for a remote UPS
+    int isNetControl = 0;  // serve this UPS to others
+    std::string loadVer;   // code that others must give
+    float batVoltMax = 0;
+    SignalPolarity polarity;
+    int scanSeconds = 2;     // at least 1
+    int commStopDegree = 2;  // at least 1
+    int upsType = 0;         // 1 contact signals
+
+    // The port in use for a local link: 301 for link kind 1, else portCode.
+    int LocalPort() const { return link == kLinkUsb ? kPortUsb : portCode; }
+};
+
+AW_EXPORT UpsLinkSettings ReadLinkSettings(const COvfDataGroup& stored);
+// Only the polarity items (1034-1036).
+AW_EXPORT SignalPolarity ReadPolarity(const COvfDataGroup& stored);
