@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -27,15 +29,76 @@ constexpr int kNoSettingsThreshold = 400;
 struct State {
     std::recursive_mutex lock;
     std::string module;
+    const char* modulePointer = nullptr;
     int level = 400;
     char buffer[kMessageLimit + 1];
 };
 
+#define AW_FAST_TLS __attribute__((tls_model("initial-exec")))
+
 // A worker cancelled while it holds the log lock would leave the lock held
 // for good (open and write are cancellation points), so cancellation is off
 // from InitWatch to the end of the Watch that follows.
-thread_local int t_depth = 0;
-thread_local int t_savedCancelState = PTHREAD_CANCEL_ENABLE;
+AW_FAST_TLS thread_local int t_depth = 0;
+AW_FAST_TLS thread_local int t_savedCancelState = PTHREAD_CANCEL_ENABLE;
+
+// Detail messages are asked for far more often than they are written (the
+// database logs every field it reads), so a message that its module's stored
+// threshold drops is settled without the lock: each thread remembers the
+// thresholds it has seen held in the shared table, which never change while
+// the process runs. Such a pair takes no lock and writes nothing, exactly as
+// the locked path would. t_pairs counts the open InitWatch/Watch pairs of the
+// thread, and bit n of t_dropped marks pair n as settled that way.
+struct KnownModule {
+    const char* pointer = nullptr;
+    char name[52] = {};
+    int threshold = 0;
+};
+constexpr int kKnownModules = 8;
+AW_FAST_TLS thread_local KnownModule t_known[kKnownModules];
+AW_FAST_TLS thread_local int t_nextKnown = 0;
+AW_FAST_TLS thread_local unsigned t_pairs = 0;
+AW_FAST_TLS thread_local std::uint64_t t_dropped = 0;
+
+// The remembered threshold of module, or -1 when this thread has none.
+int KnownThreshold(const char* module) {
+    for (const KnownModule& known : t_known) {
+        if (known.pointer == module && std::strcmp(known.name, module) == 0) {
+            return known.threshold;
+        }
+    }
+    return -1;
+}
+
+void Remember(const std::string& module, const char* pointer, int threshold) {
+    if (pointer == nullptr || module.size() >= sizeof(KnownModule::name) || module != pointer) {
+        return;
+    }
+    KnownModule& slot = t_known[t_nextKnown];
+    t_nextKnown = (t_nextKnown + 1) % kKnownModules;
+    slot.pointer = pointer;
+    std::memcpy(slot.name, module.c_str(), module.size() + 1);
+    slot.threshold = threshold;
+}
+
+// Opens the next pair; true when it was settled as dropped.
+bool OpenPair(bool dropped) {
+    unsigned n = t_pairs++;
+    if (n < 64) {
+        const std::uint64_t bit = std::uint64_t{1} << n;
+        t_dropped = dropped ? (t_dropped | bit) : (t_dropped & ~bit);
+    }
+    return dropped && n < 64;
+}
+
+// Closes the innermost pair; true when it had been settled as dropped.
+bool ClosePair() {
+    if (t_pairs == 0) {
+        return false;
+    }
+    unsigned n = --t_pairs;
+    return n < 64 && (t_dropped & (std::uint64_t{1} << n)) != 0;
+}
 
 void Lock(State& state);
 void Unlock(State& state);
@@ -63,7 +126,12 @@ void WriteAll(int fd, const char* data, size_t size) {
 // module's log file (empty: none). Called with the lock.
 bool ShouldWrite(const State& state, std::string* file) {
     int threshold = kNoSettingsThreshold;
-    if (!CWatchSettings::Find(state.module, &threshold, file)) {
+    bool stored = false;
+    if (CWatchSettings::Find(state.module, &threshold, file, &stored)) {
+        if (stored) {
+            Remember(state.module, state.modulePointer, threshold);
+        }
+    } else {
         // No table: keep errors visible on standard error, but write no file.
         threshold = kNoSettingsThreshold;
         file->clear();
@@ -120,17 +188,29 @@ void Unlock(State& state) {
 }  // namespace
 
 int InitWatch(const char* module, int level) {
+    if (module != nullptr) {
+        int threshold = KnownThreshold(module);
+        if (threshold >= 0 && level < threshold && OpenPair(true)) {
+            return 1;
+        }
+    }
+    OpenPair(false);
     State& state = TheState();
     Lock(state);
     if (module == nullptr) {
+        state.modulePointer = nullptr;
         return 0;
     }
     state.module = module;
+    state.modulePointer = module;
     state.level = level;
     return 1;
 }
 
 void Watch(const char* format, ...) {
+    if (ClosePair()) {
+        return;
+    }
     State& state = TheState();
     int saved = errno;
     std::string file;
@@ -148,6 +228,9 @@ void Watch(const char* format, ...) {
 }
 
 void Watch(const BYTE* data, int length, const char* /*unused*/) {
+    if (ClosePair()) {
+        return;
+    }
     State& state = TheState();
     int saved = errno;
     std::string file;

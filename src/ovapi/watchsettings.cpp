@@ -193,7 +193,13 @@ void CWatchSettings::ReadFile(const std::string& module, int* threshold, std::st
     file->assign(value);
 }
 
-bool CWatchSettings::Find(const std::string& module, int* threshold, std::string* file) {
+bool CWatchSettings::Find(const std::string& module, int* threshold, std::string* file,
+                          bool* stored) {
+    bool held = false;
+    if (stored == nullptr) {
+        stored = &held;
+    }
+    *stored = false;
     Table& table = TheTable();
     std::call_once(table.once, [&table] { table.base = Attach(); });
     unsigned char* base = table.base;
@@ -202,6 +208,7 @@ bool CWatchSettings::Find(const std::string& module, int* threshold, std::string
     }
     if (int i = FindEntry(base, module); i >= 0) {
         ReadEntry(Entry(base, i), threshold, file);
+        *stored = true;
         return true;
     }
     ReadFile(module, threshold, file);
@@ -216,10 +223,12 @@ bool CWatchSettings::Find(const std::string& module, int* threshold, std::string
     if (int i = FindEntry(base, module); i >= 0) {
         // Another process stored it meanwhile: its copy is the table's.
         ReadEntry(Entry(base, i), threshold, file);
+        *stored = true;
     } else {
         for (int j = 0; j < kEntries; ++j) {
             if (IsFree(Entry(base, j))) {
                 StoreEntry(Entry(base, j), module, *threshold, *file);
+                *stored = true;
                 break;
             }
         }

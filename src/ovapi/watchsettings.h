@@ -10,7 +10,10 @@ class CWatchSettings {
 public:
     // The threshold and log file (empty: none) of module. Returns false when
     // the shared table cannot be set up; the caller then has no settings.
-    static bool Find(const std::string& module, int* threshold, std::string* file);
+    // stored (when given) tells whether the settings are held in the table,
+    // and so stay what they are for the rest of this process's life.
+    static bool Find(const std::string& module, int* threshold, std::string* file,
+                     bool* stored = nullptr);
 
     // The settings as the file states them now (no table involved).
     static void ReadFile(const std::string& module, int* threshold, std::string* file);
