@@ -24,7 +24,8 @@ public:
     // its place among the lines; the next call goes on after it).
     int Next(std::string& line);
 
-    // Bytes held that do not yet form a line.
+    // Bytes held: lines not yet taken and the start of the next one. After
+    // Next has returned 0 this is at most maxLine.
     std::size_t Pending() const { return m_buffer.size() - m_start; }
     // Number of over-long lines dropped so far.
     std::size_t Dropped() const { return m_dropped; }

@@ -9,54 +9,60 @@
 #include "gwcomm/nutlinebuffer.h"
 #include "gwcomm/nutprotocol.h"
 
+namespace {
+
+void CheckLine(const std::string& line, std::vector<std::string>& words) {
+    if (line.size() > 64 || line.find('\n') != std::string::npos) {
+        std::abort();
+    }
+    if (SplitNutLine(line, words) == NutSplit::kOk) {
+        // Quoting every word and splitting again gives the same words.
+        std::string again;
+        bool hasBreak = false;
+        for (const auto& w : words) {
+            again += QuoteNutValue(w) + " ";
+            hasBreak = hasBreak || w.find_first_of("\r\n") != std::string::npos;
+        }
+        std::vector<std::string> back;
+        if (SplitNutLine(again, back) != NutSplit::kOk || (!hasBreak && back != words)) {
+            std::abort();
+        }
+    }
+    NutStatusFlags f = ParseNutStatus(line);
+    f.waiting = false;
+    // Formatting and reading the flags again is stable.
+    const NutStatusFlags g = ParseNutStatus(FormatNutStatus(f));
+    if (FormatNutStatus(g) != FormatNutStatus(f)) {
+        std::abort();
+    }
+    double v;
+    ParseNutNumber(line, v);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CNutLineBuffer buffer(64);
-    // Feed in uneven chunks so chunk borders land everywhere.
+    // Feed in uneven chunks so chunk borders land everywhere, taking the
+    // lines after each chunk as the server does.
     std::size_t pos = 0;
     std::size_t step = 1;
+    std::string line;
+    std::vector<std::string> words;
     while (pos < size) {
         const std::size_t n = (size - pos < step) ? size - pos : step;
         buffer.Append(reinterpret_cast<const char*>(data) + pos, n);
         pos += n;
         step = step * 3 % 17 + 1;
+        int r;
+        while ((r = buffer.Next(line)) != 0) {
+            if (r > 0) {
+                CheckLine(line, words);
+            }
+        }
         if (buffer.Pending() > 64) {
             std::abort();
         }
-    }
-    std::string line;
-    std::vector<std::string> words;
-    int r;
-    while ((r = buffer.Next(line)) != 0) {
-        if (r < 0) {
-            continue;
-        }
-        if (line.size() > 64 || line.find('\n') != std::string::npos) {
-            std::abort();
-        }
-        if (SplitNutLine(line, words) == NutSplit::kOk) {
-            // Quoting every word and splitting again gives the same words.
-            std::string again;
-            for (const auto& w : words) {
-                again += QuoteNutValue(w) + " ";
-            }
-            std::vector<std::string> back;
-            bool hasBreak = false;
-            for (const auto& w : words) {
-                hasBreak = hasBreak || w.find_first_of("\r\n") != std::string::npos;
-            }
-            if (SplitNutLine(again, back) != NutSplit::kOk || (!hasBreak && back != words)) {
-                std::abort();
-            }
-        }
-        NutStatusFlags f = ParseNutStatus(line);
-        f.waiting = false;
-        // Formatting and reading the flags again is stable.
-        NutStatusFlags g = ParseNutStatus(FormatNutStatus(f));
-        if (FormatNutStatus(g) != FormatNutStatus(f)) {
-            std::abort();
-        }
-        double v;
-        ParseNutNumber(line, v);
     }
     return 0;
 }
