@@ -8,21 +8,9 @@
 #include <climits>
 #include <span>
 
+#include "contracts/events.h"
 #include "contracts/export.h"
 #include "contracts/wintypes.h"
-
-// Events (event-type ids of the database) that begin a crisis condition.
-inline constexpr UINT kEventBatteryLow = 1057;
-inline constexpr UINT kEventMainsFailed = 1058;
-inline constexpr UINT kEventUpsTurnOff = 1060;
-inline constexpr UINT kEventBypass = 1061;
-inline constexpr UINT kEventOverheat = 1062;
-inline constexpr UINT kEventOverload = 1063;
-inline constexpr UINT kEventUpsFailed = 1064;
-inline constexpr UINT kEventDisconnected = 1065;
-inline constexpr UINT kEventCapacityLow = 1067;
-// A condition's clearing event is its event plus this.
-inline constexpr UINT kClearingEventOffset = 16;
 
 struct CrisisCondition {
     UINT event;
