@@ -243,13 +243,14 @@ TEST_F(ServerTest, SurvivesLongLinesUnfinishedLinesAndTooManyClients) {
     RawClient slow(port);
     EXPECT_TRUE(slow.Send("GET VAR ups"));
     EXPECT_EQ(slow.Line(3000), "<closed>");
-    // The limit of clients: the one over it is closed at once.
-    RawClient a(port), b(port), d(port);
-    EXPECT_EQ(a.Ask("NETVER"), "1.3");
-    EXPECT_EQ(b.Ask("NETVER"), "1.3");
-    EXPECT_EQ(d.Ask("NETVER"), "1.3");
+    // The limit of clients: the one over it is closed at once, long before
+    // the idle time would close it.
+    RawClient a(port), b(port), d(port), e(port);
+    for (RawClient* k : {&a, &b, &d, &e}) {
+        EXPECT_EQ(k->Ask("NETVER"), "1.3");
+    }
     RawClient over(port);
-    EXPECT_EQ(over.Line(), "<closed>");
+    EXPECT_EQ(over.Line(250), "<closed>");
     EXPECT_EQ(server.ClientCount(), 4);
 }
 
