@@ -386,7 +386,8 @@ void CChannelSegment::ApplyToStore(const COvfDataGroup& group) {
     }
 }
 
-int CChannelSegment::Append(const COvfDataGroup& group, std::uint32_t member, UINT flags) {
+int CChannelSegment::Append(const COvfDataGroup& group, std::uint32_t member, UINT flags,
+                            std::uint64_t* seq) {
     if (m_pLayout == nullptr) {
         return 0;
     }
@@ -414,7 +415,10 @@ int CChannelSegment::Append(const COvfDataGroup& group, std::uint32_t member, UI
         }
         full = !RoomFor(group);
         if (!full) {
-            Publish(group, bytes, member, flags);
+            std::uint64_t published = Publish(group, bytes, member, flags);
+            if (seq != nullptr) {
+                *seq = published;
+            }
         }
     }
     if (full) {
@@ -426,8 +430,8 @@ int CChannelSegment::Append(const COvfDataGroup& group, std::uint32_t member, UI
     return 1;
 }
 
-void CChannelSegment::Publish(const COvfDataGroup& group, const std::vector<BYTE>& bytes,
-                              std::uint32_t member, UINT flags) {
+std::uint64_t CChannelSegment::Publish(const COvfDataGroup& group, const std::vector<BYTE>& bytes,
+                                       std::uint32_t member, UINT flags) {
     ChannelHeader& h = m_pLayout->header;
     const std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
     const std::uint64_t published = h.published.load(std::memory_order_relaxed);
@@ -466,6 +470,7 @@ void CChannelSegment::Publish(const COvfDataGroup& group, const std::vector<BYTE
     h.writeOffset.store(offset + length, std::memory_order_release);
     h.published.store(seq, std::memory_order_release);
     h.pending.store(0, std::memory_order_release);
+    return seq;
 }
 
 void CChannelSegment::Repair() {

@@ -27,7 +27,9 @@ public:
     struct Batch {
         std::vector<BYTE> bytes;
         std::vector<Piece> pieces;
-        std::uint64_t lost = 0;  // groups overwritten before they were read
+        // Groups overwritten before they were read, the sender's own among
+        // them: always the sequence numbers just after the last passed in.
+        std::uint64_t lost = 0;
     };
 
     CChannelSegment() = default;
@@ -47,8 +49,10 @@ public:
     // Stores every item, then publishes the group as sent by member. 1 on
     // success; 0 (logged, nothing stored) when an item's value is longer than
     // kMaxValueBytes, the encoded group longer than kMaxGroupBytes, or the
-    // store has no slot left for a new id.
-    int Append(const COvfDataGroup& group, std::uint32_t member, UINT flags);
+    // store has no slot left for a new id. On success *seq (when given) is
+    // the group's sequence number.
+    int Append(const COvfDataGroup& group, std::uint32_t member, UINT flags,
+               std::uint64_t* seq = nullptr);
     // The latest value of every stored id, one item per id, by rising id.
     bool ReadStore(COvfDataGroup& out);
 
@@ -80,8 +84,8 @@ private:
     int FindSlot(UINT id, bool* found) const;
     bool RoomFor(const COvfDataGroup& group) const;
     void ApplyToStore(const COvfDataGroup& group);
-    void Publish(const COvfDataGroup& group, const std::vector<BYTE>& bytes, std::uint32_t member,
-                 UINT flags);
+    std::uint64_t Publish(const COvfDataGroup& group, const std::vector<BYTE>& bytes,
+                          std::uint32_t member, UINT flags);
 
     std::string m_name;
     int m_fd = -1;

@@ -9,6 +9,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -20,6 +21,10 @@ using namespace ovmsgeng;
 namespace {
 
 constexpr std::size_t kBatchGroups = 256;
+// Bound on the runs of own groups kept while the engine thread stands still
+// (in a long OnReceive); past it the oldest are forgotten, and should the
+// ring drop them they count as lost: a count too high, never too low.
+constexpr std::size_t kOwnRuns = 1024;
 constexpr auto kSpin = std::chrono::microseconds(50);
 // A bound on each sleep, so that nothing (a waker that died between
 // publishing and waking) can keep a member asleep for long.
@@ -75,7 +80,42 @@ bool COvLMsgMember::Leave() {
 }
 
 int COvLMsgMember::Send(const COvfDataGroup& group, UINT flags) {
-    return m_segment.Append(group, m_member, flags);
+    std::lock_guard<std::mutex> lock(m_ownMutex);
+    std::uint64_t seq = 0;
+    if (m_segment.Append(group, m_member, flags, &seq) == 0) {
+        return 0;
+    }
+    if (!m_own.empty() && m_own.back().last + 1 == seq) {
+        m_own.back().last = seq;
+    } else {
+        if (m_own.size() >= kOwnRuns) {
+            m_own.pop_front();
+        }
+        m_own.push_back({seq, seq});
+    }
+    return 1;
+}
+
+// How many of the lost groups (from, from + lost] this member sent itself;
+// forgets its groups up to m_last, which the engine thread has now passed.
+std::uint64_t COvLMsgMember::OwnAmongLost(std::uint64_t from, std::uint64_t lost) {
+    const std::uint64_t lostEnd = from + lost;
+    std::uint64_t own = 0;
+    std::lock_guard<std::mutex> lock(m_ownMutex);
+    while (!m_own.empty() && m_own.front().first <= m_last) {
+        OwnRun& run = m_own.front();
+        std::uint64_t first = std::max(run.first, from + 1);
+        std::uint64_t last = std::min(run.last, lostEnd);
+        if (first <= last) {
+            own += last - first + 1;
+        }
+        if (run.last > m_last) {
+            run.first = m_last + 1;
+            break;
+        }
+        m_own.pop_front();
+    }
+    return own;
 }
 
 int COvLMsgMember::GetData(COvfDataGroup& out) {
@@ -99,12 +139,14 @@ bool COvLMsgMember::Deliver() {
     if (m_segment.Published() <= m_last) {
         return false;
     }
+    const std::uint64_t from = m_last;
     if (!m_segment.Read(m_last, m_member, kBatchGroups, m_batch)) {
         return false;
     }
-    if (m_batch.lost != 0) {
+    std::uint64_t lost = m_batch.lost - OwnAmongLost(from, m_batch.lost);
+    if (lost != 0) {
         Log(kWatchWarning, "fell behind the channel: %llu groups lost",
-            static_cast<unsigned long long>(m_batch.lost));
+            static_cast<unsigned long long>(lost));
     }
     for (const CChannelSegment::Piece& piece : m_batch.pieces) {
         if (m_stop.load(std::memory_order_relaxed)) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 
 #include "contracts/ovfdatagroup.h"
 #include "contracts/wintypes.h"
@@ -33,11 +35,24 @@ protected:
 private:
     bool Deliver();
     bool SpinForNews();
+    std::uint64_t OwnAmongLost(std::uint64_t from, std::uint64_t lost);
+
+    // Consecutive sequence numbers of groups this member sent.
+    struct OwnRun {
+        std::uint64_t first;
+        std::uint64_t last;
+    };
 
     COvLMsg* m_pOwner;
     CChannelSegment m_segment;
     std::uint32_t m_member = 0;
     std::uint64_t m_last = 0;  // last sequence number looked at
+    // The member's own groups after m_last: the ring may drop them before
+    // the engine thread passes them, and they are no loss to this member.
+    // Send holds m_ownMutex across the append, so that a group the engine
+    // thread sees published is already listed here.
+    std::mutex m_ownMutex;
+    std::deque<OwnRun> m_own;
     std::atomic<bool> m_stop{false};
     bool m_started = false;
     CChannelSegment::Batch m_batch;

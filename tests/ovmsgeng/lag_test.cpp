@@ -1,5 +1,6 @@
 // Guards a reader that falls behind the ring: it loses the oldest groups, not
-// the newest, and logs how many it lost, so that received plus lost is sent.
+// the newest, and logs how many of the others' groups it lost (its own, which
+// the ring dropped too, are no loss), so that received plus lost is sent.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ TEST(Lag, ReaderBehindTheRingLogsHowManyGroupsItLost) {
     std::mutex mutex;
     std::condition_variable changed;
     bool blocked = false, released = false;
-    CRecorder slow, sender;
+    CRecorder slow, poker, sender;
     slow.m_onReceive = [&](const COvfDataGroup& g) {
         if (g[peer::kCountA].Get_int() != 0) {
             return;
@@ -50,21 +51,31 @@ TEST(Lag, ReaderBehindTheRingLogsHowManyGroupsItLost) {
         changed.wait(lock, [&] { return released; });
     };
     ASSERT_TRUE(slow.Join(channel));
-    ASSERT_TRUE(sender.Join(channel));
-
-    const int sent = static_cast<int>(ovmsgeng::kRingEntries) + 500;
-    auto send = [&](int n) {
+    ASSERT_TRUE(poker.Join(channel));
+    auto group = [](int n) {
         COvfDataGroup g;
         g.Add(n, peer::kCountA);
-        return sender.SendMsg(g, 0);
+        return g;
     };
-    ASSERT_EQ(send(0), 1);
+
+    // The slow reader's engine thread stops in its first group.
+    ASSERT_EQ(poker.SendMsg(group(0), 0), 1);
     {
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return blocked; }));
     }
+    poker.LeaveEngine();
+    // Its own groups come first and so are among those the ring drops.
+    const int own = 300;
+    for (int n = 0; n < own; ++n) {
+        ASSERT_EQ(slow.SendMsg(group(-1 - n), 0), 1);
+    }
+    // The sender joins after them and so only ever sees its own groups: it
+    // has nothing to lose and must log no loss however far behind it falls.
+    ASSERT_TRUE(sender.Join(channel));
+    const int sent = static_cast<int>(ovmsgeng::kRingEntries) + 500;
     for (int n = 1; n < sent; ++n) {
-        ASSERT_EQ(send(n), 1);
+        ASSERT_EQ(sender.SendMsg(group(n), 0), 1);
     }
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -82,15 +93,18 @@ TEST(Lag, ReaderBehindTheRingLogsHowManyGroupsItLost) {
     close(log);
     std::stringstream text;
     text << std::ifstream(logPath).rdbuf();
-    std::smatch match;
     std::string all = text.str();
-    ASSERT_TRUE(
-        std::regex_search(all, match, std::regex("fell behind the channel: (\\d+) groups lost")))
-        << all;
-    int lost = std::atoi(match[1].str().c_str());
-    EXPECT_GT(lost, 0);
-    EXPECT_EQ(static_cast<int>(got.size()) + lost, sent);
+    // A loss may be logged in several lines; together they give the total.
+    int lost = 0;
+    const std::regex line("fell behind the channel: (\\d+) groups lost");
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), line); it != std::sregex_iterator();
+         ++it) {
+        lost += std::atoi((*it)[1].str().c_str());
+    }
+    EXPECT_GT(lost, 0) << all;
+    EXPECT_EQ(static_cast<int>(got.size()) + lost, sent) << all;
     // What was lost is the oldest: after the first, the groups run on without a gap.
+    ASSERT_GE(got.size(), 2u);
     for (std::size_t i = 2; i < got.size(); ++i) {
         EXPECT_EQ(got[i][peer::kCountA].Get_int(), got[i - 1][peer::kCountA].Get_int() + 1);
     }
