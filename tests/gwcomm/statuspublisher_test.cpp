@@ -1,0 +1,75 @@
+// Guards what the module publishes: everything once after connecting, then
+// only changes; 568 = 1 once per disconnection and the whole set again after
+// it; items the UPS does not report are never published.
+#include "gwcomm/statuspublisher.h"
+
+#include <gtest/gtest.h>
+
+#include "contracts/items.h"
+
+namespace {
+
+UpsStatus Normal() {
+    UpsStatus s;
+    s.connected = true;
+    s.inputVoltage = 230;
+    s.inputFrequency = 50;
+    s.outputVoltage = 230;
+    s.outputFrequency = 50;
+    s.outputLoad = 20;
+    s.batteryCapacity = 100;
+    s.temperature = 25;
+    s.batteryVoltage = 27;
+    return s;
+}
+
+TEST(StatusPublisher, WholeSetFirstThenOnlyChanges) {
+    CStatusPublisher p;
+    COvfDataGroup first = p.Connected(Normal());
+    EXPECT_EQ(first.GetSize(), 8 + 8 + 1);
+    EXPECT_EQ(first[kItemDisconnected].Get_int(), 0);
+    EXPECT_FLOAT_EQ(first[kItemInputVoltage].Get_float(), 230.0f);
+    EXPECT_EQ(p.Connected(Normal()).GetSize(), 0) << "nothing changed";
+    UpsStatus failed = Normal();
+    failed.mainsFailed = 1;
+    failed.inputVoltage = 0;
+    COvfDataGroup change = p.Connected(failed);
+    ASSERT_EQ(change.GetSize(), 2);
+    EXPECT_EQ(change[kItemMainsFailed].Get_int(), 1);
+    EXPECT_FLOAT_EQ(change[kItemInputVoltage].Get_float(), 0.0f);
+}
+
+TEST(StatusPublisher, DisconnectionOnceThenTheWholeSetAgain) {
+    CStatusPublisher p;
+    COvfDataGroup down = p.Disconnected();
+    ASSERT_EQ(down.GetSize(), 1) << "never connected: reported at once";
+    EXPECT_EQ(down[kItemDisconnected].Get_int(), 1);
+    EXPECT_EQ(p.Disconnected().GetSize(), 0);
+    p.Connected(Normal());
+    EXPECT_EQ(p.Disconnected().GetSize(), 1);
+    COvfDataGroup back = p.Connected(Normal());
+    EXPECT_EQ(back.GetSize(), 17);
+    EXPECT_EQ(back[kItemDisconnected].Get_int(), 0);
+}
+
+TEST(StatusPublisher, UnreportedValuesAreLeftOut) {
+    CStatusPublisher p;
+    UpsStatus contacts;
+    contacts.connected = true;
+    contacts.measured = false;
+    contacts.upsType = 1;
+    COvfDataGroup g = p.Connected(contacts);
+    EXPECT_EQ(g.GetIndex(kItemInputVoltage), -1);
+    EXPECT_EQ(g.GetIndex(kItemBatteryVoltage), -1);
+    EXPECT_EQ(g[kItemUpsType].Get_int(), 1);
+    CStatusPublisher q;
+    UpsStatus noCapacity = Normal();
+    noCapacity.capacityKnown = false;
+    noCapacity.temperatureKnown = false;
+    g = q.Connected(noCapacity);
+    EXPECT_EQ(g.GetIndex(kItemBatteryCapacity), -1);
+    EXPECT_EQ(g.GetIndex(kItemInternalTemperature), -1);
+    EXPECT_EQ(g.GetSize(), 15);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Guards the simulated UPS's model: protocol answers, state changes from the
+// control language, the battery drain, tests and the two kinds of turn-off
+// with their countdowns, echo of unknown requests, and unplugging.
+#include "upssimmodel.h"
+
+#include <gtest/gtest.h>
+
+#include "gwcomm/megatecprotocol.h"
+
+namespace {
+
+MegatecQ1 Q1(CUpsSimModel& m) {
+    const std::string reply = m.Handle("Q1");
+    MegatecQ1 q;
+    EXPECT_TRUE(ParseMegatecQ1(reply.data(), reply.size(), q)) << reply;
+    return q;
+}
+
+void Do(CUpsSimModel& m, const char* command) {
+    std::string error;
+    ASSERT_TRUE(m.Control(command, error)) << command << ": " << error;
+}
+
+TEST(UpsSimModel, RepliesParseAndConditionsSetTheirBits) {
+    CUpsSimModel m;
+    EXPECT_EQ(Q1(m).bits, 0x01u) << "beeper on, nothing else";
+    const std::string f = m.Handle("F");
+    MegatecRating r;
+    EXPECT_TRUE(ParseMegatecRating(f.data(), f.size(), r));
+    struct Case {
+        const char* on;
+        const char* off;
+        unsigned bit;
+    } cases[] = {{"mains fail", "mains restore", 0x80},
+                 {"battery low", "battery normal", 0x40},
+                 {"bypass on", "bypass off", 0x20},
+                 {"fault on", "fault off", 0x10}};
+    for (const Case& c : cases) {
+        Do(m, c.on);
+        EXPECT_EQ(Q1(m).bits & c.bit, c.bit) << c.on;
+        Do(m, c.off);
+        EXPECT_EQ(Q1(m).bits & c.bit, 0u) << c.off;
+    }
+    Do(m, "overload on");
+    EXPECT_GE(Q1(m).load, 100);
+    Do(m, "overheat on");
+    EXPECT_GT(Q1(m).temperature, 60);
+    std::string error;
+    EXPECT_FALSE(m.Control("explode", error));
+    EXPECT_FALSE(m.Control("overload maybe", error));
+}
+
+TEST(UpsSimModel, BatteryDrainsOnBatteryUntilLowThenOff) {
+    CUpsSimModel m;
+    Do(m, "drain 10");
+    Do(m, "mains fail");
+    m.Advance(5);
+    EXPECT_NEAR(m.Charge(), 50, 0.01);
+    EXPECT_EQ(Q1(m).bits & 0x40, 0u);
+    m.Advance(4);
+    EXPECT_EQ(Q1(m).bits & 0x40, 0x40u) << "low below 20 %";
+    m.Advance(2);
+    EXPECT_FALSE(m.OutputOn()) << "exhausted";
+    Do(m, "mains restore");
+    EXPECT_TRUE(m.OutputOn());
+}
+
+TEST(UpsSimModel, TestsRunAndEnd) {
+    CUpsSimModel m;
+    EXPECT_EQ(m.Handle("T"), "");
+    EXPECT_TRUE(m.TestRunning());
+    EXPECT_EQ(Q1(m).bits & 0x04, 0x04u);
+    m.Advance(10.5);
+    EXPECT_FALSE(m.TestRunning());
+    m.Handle("T02");
+    m.Advance(119);
+    EXPECT_TRUE(m.TestRunning());
+    m.Handle("CT");
+    EXPECT_FALSE(m.TestRunning());
+    Do(m, "drain 50");
+    m.Handle("TL");
+    m.Advance(1.7);
+    EXPECT_FALSE(m.TestRunning()) << "ends at battery low";
+}
+
+TEST(UpsSimModel, TurnOffCountsDownAndComesBackAsAsked) {
+    CUpsSimModel m;
+    Do(m, "drain 0");
+    m.Handle("S.2");
+    EXPECT_TRUE(m.ShutdownActive());
+    m.Advance(11);
+    EXPECT_TRUE(m.OutputOn());
+    m.Advance(2);
+    EXPECT_FALSE(m.OutputOn());
+    m.Advance(600);
+    EXPECT_FALSE(m.OutputOn()) << "S without R stays off while the mains are there";
+    Do(m, "mains fail");
+    Do(m, "mains restore");
+    EXPECT_TRUE(m.OutputOn()) << "back when the mains return";
+
+    m.Handle("S.2R0001");
+    m.Advance(13);
+    EXPECT_FALSE(m.OutputOn());
+    m.Advance(60);
+    EXPECT_TRUE(m.OutputOn()) << "restored after one minute";
+
+    m.Handle("S01");
+    m.Handle("C");
+    m.Advance(120);
+    EXPECT_TRUE(m.OutputOn()) << "cancelled";
+    EXPECT_FALSE(m.ShutdownActive());
+}
+
+TEST(UpsSimModel, UnknownRequestsAreEchoedAndAnUnpluggedUpsIsSilent) {
+    CUpsSimModel m;
+    EXPECT_EQ(m.Handle("XYZ"), "XYZ\r");
+    EXPECT_EQ(m.Handle("S99"), "S99\r") << "not a delay the protocol has";
+    Do(m, "echo on");
+    EXPECT_EQ(m.Handle("Q1").substr(0, 4), "Q1\r(");
+    Do(m, "unplug");
+    EXPECT_EQ(m.Handle("Q1"), "");
+    Do(m, "replug");
+    EXPECT_NE(m.Handle("Q1"), "");
+}
+
+}  // namespace
