@@ -5,26 +5,28 @@
 
 namespace {
 
-constexpr const char* kSection = "NETWORK";
+constexpr const char* kDefaultBroadcast = "255.255.255.255";
+
+bool Flag(const char* key, bool current, const std::string& file) {
+    return OvGetProfileInt(kNetworkSection, key, current ? 1 : 0, file.c_str()) == 1;
+}
 
 }  // namespace
 
 void ReadServerFileSettings(UpsServerSettings& s, const std::string& file) {
-    s.listenAddress = OvProfileValue(kSection, "listen", s.listenAddress, file);
-    s.allowAnonymousRead =
-        OvGetProfileInt(kSection, "anonymous", s.allowAnonymousRead ? 1 : 0, file.c_str()) == 1;
-    s.allowCommands =
-        OvGetProfileInt(kSection, "instcmd", s.allowCommands ? 1 : 0, file.c_str()) == 1;
+    s.listenAddress = OvProfileValue(kNetworkSection, kNetKeyListen, s.listenAddress, file);
+    s.allowAnonymousRead = Flag(kNetKeyAnonymous, s.allowAnonymousRead, file);
+    s.allowCommands = Flag(kNetKeyInstCmd, s.allowCommands, file);
 }
 
 void ReadRemoteFileSettings(RemoteSettings& s, const std::string& file) {
-    s.upsName = OvProfileValue(kSection, "upsname", s.upsName, file);
-    s.username = OvProfileValue(kSection, "username", s.username, file);
+    s.upsName = OvProfileValue(kNetworkSection, kNetKeyUpsName, s.upsName, file);
+    s.username = OvProfileValue(kNetworkSection, kNetKeyUserName, s.username, file);
     if (s.username.empty()) {
         s.username = RemoteSettings().username;
     }
 }
 
 std::string ReadSearchBroadcast(const std::string& file) {
-    return OvProfileValue(kSection, "broadcast", "255.255.255.255", file);
+    return OvProfileValue(kNetworkSection, kNetKeyBroadcast, kDefaultBroadcast, file);
 }

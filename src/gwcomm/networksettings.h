@@ -17,6 +17,17 @@
 #include "gwcomm/remotedriver.h"
 #include "gwcomm/upsserver.h"
 
+// The section and its keys, named once here.
+inline constexpr const char* kNetworkSection = "NETWORK";
+inline constexpr const char* kNetKeyListen = "listen";
+inline constexpr const char* kNetKeyAnonymous = "anonymous";
+inline constexpr const char* kNetKeyInstCmd = "instcmd";
+inline constexpr const char* kNetKeyBroadcast = "broadcast";
+inline constexpr const char* kNetKeyUpsName = "upsname";
+inline constexpr const char* kNetKeyUserName = "username";
+
+// Each reads its keys from the settings file; a missing key leaves the
+// field as it is (or, for the broadcast address, gives the default).
 AW_EXPORT void ReadServerFileSettings(UpsServerSettings& settings, const std::string& file);
 AW_EXPORT void ReadRemoteFileSettings(RemoteSettings& settings, const std::string& file);
 AW_EXPORT std::string ReadSearchBroadcast(const std::string& file);
