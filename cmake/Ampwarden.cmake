@@ -1,5 +1,9 @@
 # Helpers shared by every module's CMakeLists.txt.
 
+# Programs find their settings, database, sounds and language files in their
+# own directory, so everything installs into one program directory.
+set(AW_PROGRAM_DIR lib/ampwarden)
+
 # aw_library(<target> SOURCES ... [LIBS ...]): one shared library per module
 # folder. Headers sit beside the sources and are included as "<folder>/x.h".
 function(aw_library target)
@@ -8,6 +12,7 @@ function(aw_library target)
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  install(TARGETS ${target} LIBRARY DESTINATION ${AW_PROGRAM_DIR})
 endfunction()
 
 # aw_program(<target> SOURCES ... [LIBS ...])
@@ -17,6 +22,7 @@ function(aw_program target)
   target_include_directories(${target} PRIVATE
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${target} PRIVATE ${A_LIBS})
+  install(TARGETS ${target} RUNTIME DESTINATION ${AW_PROGRAM_DIR})
 endfunction()
 
 # aw_test(<target> SOURCES ... [LIBS ...] [LABELS ...] [NO_MAIN]): a
