@@ -1,0 +1,156 @@
+// Guards the UPS module end to end: CGwComm on a pseudo-terminal against the
+// real simulator process, watched by another member of the channel. A mains
+// failure reaches the other member, an unplugged UPS is reported after the
+// tolerance and found again, schedule and crisis commands reach the UPS, the
+// link test answers 776, a missing port raises 777.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "contracts/items.h"
+#include "gwcomm/gwcomm.h"
+#include "upssimfixture.h"
+
+namespace {
+
+using upssim::Clock;
+
+constexpr int kCom = 9;
+constexpr int kMissingCom = 42;
+
+class GwCommE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(sim_.Path().empty()) << "upssim did not start";
+        home_.Settings("[PORTS]\nCOM" + std::to_string(kCom) + "=" + sim_.Path() + "\nCOM" +
+                       std::to_string(kMissingCom) + "=/nonexistent/ttyAW\n");
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        channel_ = std::string("Test\\gwcomm.") + info->name() + "." + std::to_string(getpid());
+        ASSERT_TRUE(peer_.Join(channel_));
+    }
+
+    // The settings the service would have published, then the module.
+    void Start(int port = kCom, int tolerance = 2) {
+        COvfDataGroup settings;
+        settings.Add(3, kItemLink);
+        settings.Add(port, kItemComm);
+        settings.Add(2400, kItemBaud);
+        settings.Add(1, kItemScanTime);
+        settings.Add(tolerance, kItemCommStopDegree);
+        ASSERT_EQ(peer_.SendMsg(settings, 0), 1);
+        GwCommOptions options;
+        options.channel = channel_;
+        options.replyTimeoutMs = 400;
+        options.reopenMs = 1000;
+        module_ = std::make_unique<CGwComm>(options);
+        ASSERT_EQ(module_->Initialize(0), 1);
+    }
+
+    void Send(const COvfData& item) {
+        COvfDataGroup group;
+        group.Add(item);
+        ASSERT_EQ(peer_.SendMsg(group, 0), 1);
+    }
+    static COvfData Buffer(UINT id, WORD a, WORD b, WORD c, WORD d) {
+        const WORD words[4] = {a, b, c, d};
+        COvfData item;
+        item.m_nID = id;
+        item.Set_Buffer(reinterpret_cast<const BYTE*>(words), sizeof words);
+        return item;
+    }
+    static COvfData Int(UINT id, int value) {
+        COvfData item;
+        item.m_nID = id;
+        item.Set_int(value);
+        return item;
+    }
+
+    upssim::Simulator sim_;
+    upssim::Home home_;
+    std::string channel_;
+    upssim::Peer peer_;
+    std::unique_ptr<CGwComm> module_;
+};
+
+TEST_F(GwCommE2E, MainsFailureReachesAnotherMember) {
+    Start();
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000)) << "connected and published";
+    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 0, 100));
+    const std::vector<COvfData> volts = peer_.Items(kItemInputVoltage);
+    ASSERT_FALSE(volts.empty());
+    EXPECT_FLOAT_EQ(volts[0].Get_float(), 230.0f);
+    const std::size_t mark = peer_.Mark();
+    sim_.Send("mains fail");
+    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, 3000, mark));
+    EXPECT_FLOAT_EQ(peer_.Items(kItemInputVoltage, mark).at(0).Get_float(), 0.0f);
+    EXPECT_TRUE(peer_.Items(kItemDisconnected, mark).empty()) << "only what changed";
+    sim_.Send("mains restore");
+    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 0, 3000, mark));
+}
+
+TEST_F(GwCommE2E, UnpluggedUpsIsReportedAfterTheToleranceAndFoundAgain) {
+    Start(kCom, 3);
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    const std::size_t mark = peer_.Mark();
+    const Clock::time_point unplugged = Clock::now();
+    sim_.Send("unplug");
+    Clock::time_point reported;
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 1, 8000, mark, &reported));
+    // Three failed polls a second apart: not before the second interval.
+    EXPECT_GE(reported - unplugged, std::chrono::milliseconds(1900));
+    const std::size_t back = peer_.Mark();
+    sim_.Send("replug");
+    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000, back));
+}
+
+TEST_F(GwCommE2E, ScheduledSelfTestRunsOnTheUps) {
+    Start();
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    Send(Buffer(kItemCmdUpsSelfTest, 0xFFFF, 10, 0xFFFF, 0));
+    EXPECT_TRUE(sim_.WaitEvent("test started T", 3000));
+    EXPECT_TRUE(peer_.WaitFor(kItemSelfTestRunning, 1, 3000));
+}
+
+TEST_F(GwCommE2E, CrisisTurnOffAsksTheUpsToReturnWithTheMains) {
+    Start();
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    Send(Int(kItemCmdUpsTurnOff, 30));
+    EXPECT_TRUE(sim_.WaitEvent("shutdown in 30 s, restore after 0 s", 3000));
+    EXPECT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, 3000));
+    Send(Buffer(kItemCmdUpsTurnOff, 0xFFFF, 0xFFFF, 0xFFFF, 0));
+    EXPECT_TRUE(sim_.WaitEvent("shutdown cancelled", 3000));
+}
+
+TEST_F(GwCommE2E, LinkTestAnswersConnectedOrNot) {
+    Start();
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    std::size_t mark = peer_.Mark();
+    Send(Int(kItemLinkTest, kCom));
+    EXPECT_TRUE(peer_.WaitFor(kItemLinkTestResult, 0, 5000, mark));
+    mark = peer_.Mark();
+    Send(Int(kItemLinkTest, kMissingCom));
+    EXPECT_TRUE(peer_.WaitFor(kItemLinkTestResult, 1, 5000, mark));
+    EXPECT_TRUE(peer_.WaitFor(kItemPortUnavailable, 1, 1000, mark));
+    // The configured link is taken up again afterwards.
+    mark = peer_.Mark();
+    sim_.Send("bypass on");
+    EXPECT_TRUE(peer_.WaitFor(kItemOnBypass, 1, 5000, mark));
+}
+
+TEST_F(GwCommE2E, MissingConfiguredPortRaises777AndDisconnected) {
+    Start(kMissingCom);
+    EXPECT_TRUE(peer_.WaitFor(kItemPortUnavailable, 1, 5000));
+    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 1, 5000));
+    // A new link from the dialogs (257) is taken up.
+    COvfDataGroup change;
+    change.Add(kCom, kItemComm);
+    change.Add(1, kItemCmdBaseSettings);
+    const std::size_t mark = peer_.Mark();
+    ASSERT_EQ(peer_.SendMsg(change, 0), 1);
+    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000, mark));
+}
+
+}  // namespace
