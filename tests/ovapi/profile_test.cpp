@@ -12,7 +12,7 @@
 #include <climits>
 #include <string>
 
-#include "ovapi/testfiles.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
         EXPECT_EQ(n, static_cast<int>(std::string(buffer).size()));
         return buffer;
     }
-    TestDir dir_;
+    TempDir dir_{"ovapi"};
     std::string file_ = dir_.file("a.ini");
 };
 

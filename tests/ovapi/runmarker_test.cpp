@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "ovapi/testfiles.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
     // A directory that does not exist yet: Create must make it.
     void SetUp() override { setenv("AMPWARDEN_RUNTIME_DIR", dir_.file("run/sub").c_str(), 1); }
     void TearDown() override { unsetenv("AMPWARDEN_RUNTIME_DIR"); }
-    TestDir dir_;
+    TempDir dir_{"ovapi"};
 };
 
 TEST_F(RunMarkerTest, PathDropsTheScopeAndKeepsTheNamespace) {

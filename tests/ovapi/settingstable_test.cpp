@@ -5,11 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,30 +13,25 @@
 
 #include "contracts/items.h"
 #include "ovapi/profile.h"
+#include "support/tempdir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using T = SettingType;
 
 class SettingsTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/aw_settings_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(tmp_.ok());
+        dir_ = tmp_.path();
+        dir_.pop_back();  // as a program directory is usually written, without the '/'
         file_ = dir_ + "/ampwarden.ini";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    void WriteFile(const std::string& text) { std::ofstream(file_, std::ios::trunc) << text; }
-    std::string FileText() const {
-        std::ifstream in(file_);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    void WriteFile(const std::string& text) { WriteText(file_, text); }
+    std::string FileText() const { return ReadText(file_); }
 
+    TempDir tmp_{"settings"};
     std::string dir_;
     std::string file_;
 };

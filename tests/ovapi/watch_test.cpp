@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ovapi/processpath.h"
-#include "ovapi/testfiles.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    TestDir dir_;
+    TempDir dir_{"ovapi"};
     std::string file_;
     int saved_ = -1;
 };
@@ -91,7 +91,7 @@ protected:
     std::string Ini() const { return home_.file(ProgramBaseName() + "_OvDebug.ini"); }
     void SetIni(const std::string& text) const { WriteText(Ini(), text); }
 
-    TestDir home_;
+    TempDir home_{"ovapi"};
 };
 
 std::string Capture(const std::string& module, int level, const std::string& text) {
