@@ -61,7 +61,7 @@ TEST_F(DbSettingsTest, WithoutTheSectionTheShippedFileIsUsed) {
 }
 
 TEST_F(DbSettingsTest, AnotherFileCanBeNamed) {
-    TestDir elsewhere;
+    TempDir elsewhere{"ovdb"};
     MakeDatabase(ProgramFile("events.db"), "relative");
     MakeDatabase(elsewhere.file("events.db"), "absolute");
     for (const auto& [name, marker] : {std::pair<std::string, std::string>{"events.db", "relative"},

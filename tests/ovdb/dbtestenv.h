@@ -5,7 +5,6 @@
 // process when the test server's AW_TEST_MYSQL_* variables are set.
 #pragma once
 
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -13,63 +12,23 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ovapi/processpath.h"
 #include "ovdb/ovdb.h"
-
-class TestDir {
-public:
-    TestDir() {
-        char tmpl[] = "/tmp/aw_ovdb_XXXXXX";
-        char* made = mkdtemp(tmpl);
-        path_ = made == nullptr ? std::string() : std::string(made) + "/";
-    }
-    ~TestDir() {
-        if (!path_.empty()) {
-            nftw(
-                path_.c_str(),
-                [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-                FTW_DEPTH | FTW_PHYS);
-        }
-    }
-    TestDir(const TestDir&) = delete;
-    TestDir& operator=(const TestDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + name; }
-
-private:
-    std::string path_;
-};
-
-inline void WriteText(const std::string& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
-inline std::string ReadText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+#include "support/tempdir.h"
 
 // The process's program directory (AMPWARDEN_HOME) and its own watch-log
 // table, set before anything logs.
 class DbTestEnvironment : public ::testing::Environment {
 public:
-    static TestDir& Home() {
-        static TestDir* home = new TestDir;
+    static TempDir& Home() {
+        static TempDir* home = new TempDir("ovdb");
         return *home;
     }
     static void Install() {
-        const char* ns = std::getenv("AMPWARDEN_NAMESPACE");
-        std::string own =
-            std::string(ns == nullptr ? "t_ovdb_" : ns) + std::to_string(getpid()) + "_";
-        setenv("AMPWARDEN_NAMESPACE", own.c_str(), 1);
+        UseOwnNamespace("t_ovdb_");
         setenv("AMPWARDEN_HOME", Home().path().c_str(), 1);
         WriteText(Home().file(ProgramBaseName() + "_OvDebug.ini"), "[OvDB.dll]\nLEVEL=100\n");
         ::testing::AddGlobalTestEnvironment(new DbTestEnvironment);

@@ -56,7 +56,7 @@ int Rows(COvDB& db) {
 // what it logged. As root the child gives up root first, so that a file's
 // permissions bind it as they bind any user.
 int InChild(const std::function<int()>& body, std::string* log, bool dropRoot = false) {
-    TestDir scratch;
+    TempDir scratch{"ovdb"};
     std::string errFile = scratch.file("stderr");
     // Attach the watch log's settings now: a child that gave up root could
     // no longer open them, and would log errors only.
@@ -90,7 +90,7 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(COvAdoEx::SharedReferenceCount(), 0); }
 
-    TestDir dir_;
+    TempDir dir_{"ovdb"};
 };
 
 TEST_F(AdoFileTest, ObjectsShareTheFirstConnectionUntilTheLastIsGone) {

@@ -87,7 +87,7 @@ protected:
         return db_->GetIntValue("n");
     }
 
-    TestDir dir_;
+    TempDir dir_{"ovdb"};
     std::string file_;
     std::unique_ptr<PrivateMariaDb> server_;
     std::unique_ptr<COvDB> db_ = std::make_unique<COvDB>();
