@@ -120,9 +120,8 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
         udp = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in ua = sa;
         ua.sin_addr.s_addr = htonl(address);
-        if (udp >= 0) {
-            setsockopt(udp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        }
+        // No SO_REUSEADDR here: on UDP it would let another program share
+        // the port. Bound to all addresses the socket also hears broadcasts.
         if (udp < 0 || bind(udp, reinterpret_cast<sockaddr*>(&ua), sizeof ua) != 0) {
             const int e = errno;
             if (udp >= 0) {

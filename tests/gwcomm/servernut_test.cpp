@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "gwcomm/upsserver.h"
 #include "netfixture.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr const char* kUpsc = "/usr/bin/upsc";
 constexpr const char* kUpscmd = "/usr/bin/upscmd";
+constexpr const char* kUpsmon = "/lib/nut/upsmon";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     // A leading line feed in tail stands for "the start of a line".
@@ -34,8 +37,7 @@ protected:
     void TearDown() override {
         server.Stop();
         if (!dir.empty()) {
-            unlink(log.c_str());
-            rmdir(dir.c_str());
+            std::system(("rm -rf '" + dir + "'").c_str());
         }
     }
     void Start(bool anonymous, bool commands) {
@@ -109,6 +111,62 @@ TEST_F(ServerNutTest, UpscmdNeedsTheAccessCodeAndTheSetting) {
         &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(lastCommand.load(), static_cast<int>(UpsCommandKind::TestQuick));
+}
+
+// The point of FSD: a monitoring computer (NUT's upsmon as a secondary)
+// shuts down when this computer's shutdown sequence turns the UPS off. Its
+// shutdown command here only writes a file.
+TEST_F(ServerNutTest, UpsmonShutsDownWhenTheServerReportsFsd) {
+    if (!gwnet::Executable(kUpsmon)) {
+        GTEST_SKIP() << "NUT's upsmon is not installed";
+    }
+    Start(false, false);
+    UpsStatus online;
+    online.connected = true;
+    server.Update(online);
+    const std::string flag = dir + "/shutdown-ran";
+    gwnet::WriteFile(dir + "/upsmon.conf",
+                     "MONITOR " + target +
+                         " 1 monitor code1234 secondary\n"
+                         "MINSUPPLIES 1\n"
+                         "SHUTDOWNCMD \"/bin/touch " +
+                         flag +
+                         "\"\n"
+                         "POLLFREQ 1\nPOLLFREQALERT 1\nHOSTSYNC 1\nDEADTIME 5\nFINALDELAY 0\n"
+                         "POWERDOWNFLAG " +
+                         dir + "/killpower\n");
+    std::vector<std::string> argv = {kUpsmon, "-F", "-p"};
+    if (geteuid() == 0) {
+        argv.insert(argv.end(), {"-u", "root"});
+    }
+    pid_t pid =
+        gwnet::Spawn(argv, {"NUT_CONFPATH=" + dir, "NUT_STATEPATH=" + dir, "NUT_ALTPIDPATH=" + dir},
+                     dir + "/upsmon.log");
+    ASSERT_GT(pid, 0);
+    // Wait until upsmon has logged in as a monitor.
+    gwnet::RawClient c(server.Port());
+    c.Ask("USERNAME t");
+    c.Ask("PASSWORD code1234");
+    bool loggedIn = false;
+    for (int i = 0; i < 100 && !loggedIn; ++i) {
+        loggedIn = c.Ask("GET NUMLOGINS ups") == "NUMLOGINS ups 1";
+        if (!loggedIn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(loggedIn);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_NE(access(flag.c_str(), F_OK), 0) << "shut down while the UPS was on line";
+    server.SetForcedShutdown(true);
+    bool ran = false;
+    for (int i = 0; i < 150 && !ran; ++i) {
+        ran = access(flag.c_str(), F_OK) == 0;
+        if (!ran) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    gwnet::Stop(pid);
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "gwcomm/networksettings.h"
@@ -51,8 +52,7 @@ TEST(NetworkSettings, ReadsEachKey) {
     OvWriteProfileString(kNetworkSection, kNetKeyAnonymous, "yes", file.c_str());
     ReadServerFileSettings(server, file);
     EXPECT_FALSE(server.allowAnonymousRead);
-    unlink(file.c_str());
-    rmdir(dir.c_str());
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
