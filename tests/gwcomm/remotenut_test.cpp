@@ -111,6 +111,13 @@ TEST_F(RemoteNutTest, FollowsAStatusChangeInTheDummyFile) {
     ASSERT_TRUE(PollUntil(
         d, [](int r, const UpsStatus& st) { return r == 1 && st.mainsFailed == 0; }, 15000));
     EXPECT_EQ(d.UpsName(), "dummy");
+    // Logged in with the password as a monitoring computer.
+    {
+        gwnet::RawClient c(port);
+        c.Send("STARTTLS\n");
+        c.Line();
+        EXPECT_EQ(c.Ask("GET NUMLOGINS dummy"), "NUMLOGINS dummy 1");
+    }
     UpsStatus st;
     ASSERT_EQ(d.Poll(st), 1);
     EXPECT_FLOAT_EQ(st.inputVoltage, 230.0f);
