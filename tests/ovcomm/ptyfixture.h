@@ -1,21 +1,15 @@
 // A pseudo-terminal pair for the serial-link tests: the link opens the slave,
-// the test plays the far end on the master. Plus a private program directory
-// (AMPWARDEN_HOME) for the [PORTS] table.
+// the test plays the far end on the master.
 #pragma once
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <pty.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
-
-#include "ovapi/settingstable.h"
 
 class Pty {
 public:
@@ -93,36 +87,6 @@ private:
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;
-};
-
-// A temporary program directory, set as AMPWARDEN_HOME for the test's life.
-class ProgramHome {
-public:
-    ProgramHome() {
-        char tmpl[] = "/tmp/aw_ovcomm_XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        path_ = made == nullptr ? std::string() : std::string(made) + "/";
-        setenv("AMPWARDEN_HOME", path_.c_str(), 1);
-    }
-    ~ProgramHome() {
-        unsetenv("AMPWARDEN_HOME");
-        if (!path_.empty()) {
-            nftw(
-                path_.c_str(),
-                [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-                FTW_DEPTH | FTW_PHYS);
-        }
-    }
-    ProgramHome(const ProgramHome&) = delete;
-    ProgramHome& operator=(const ProgramHome&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + name; }
-    void WriteSettings(const std::string& text) const {
-        std::ofstream(file(kSettingsFileName), std::ios::trunc) << text;
-    }
-
-private:
-    std::string path_;
 };
 
 inline long MsSince(std::chrono::steady_clock::time_point start) {

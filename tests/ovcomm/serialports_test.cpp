@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <string>
 
+#include "ovapi/settingstable.h"
 #include "ovcomm/ovcomm.h"
 #include "ovcomm/ptyfixture.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -22,11 +24,12 @@ protected:
     void SetUp() override {
         ASSERT_GE(pty_.master(), 0);
         plainFile_ = home_.file("notatty");
-        std::ofstream(plainFile_) << "x";
-        home_.WriteSettings("[PORTS]\nCOM7=" + pty_.slavePath() + "\ncom8 = " + plainFile_ +
-                            "\nCOM9=" + home_.file("gone") + "\nCOM10=ttyUSB0\n");
+        WriteText(plainFile_, "x");
+        WriteText(home_.file(kSettingsFileName),
+                  "[PORTS]\nCOM7=" + pty_.slavePath() + "\ncom8 = " + plainFile_ +
+                      "\nCOM9=" + home_.file("gone") + "\nCOM10=ttyUSB0\n");
     }
-    ProgramHome home_;
+    ProgramHome home_{"ovcomm"};
     Pty pty_;
     std::string plainFile_;
 };
