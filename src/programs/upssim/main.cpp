@@ -4,9 +4,11 @@
 // line from its standard input and, with --control FILE, from lines appended
 // to that file. What happens is printed to standard output, one line each.
 //
-//   upssim [--control FILE] [--time-scale X] [--drain PERCENT_PER_S]
+//   upssim [--control FILE] [--time-scale X] [--drain PERCENT_PER_S] [--baud N]
 //
-// --time-scale runs the model X times faster than real time (tests).
+// --time-scale runs the model X times faster than real time (tests);
+// --baud holds each reply back for as long as its bytes take on a serial line
+// of that speed (10 bits a byte), as a real UPS's line would (default: none).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -72,17 +74,21 @@ int main(int argc, char** argv) {
     std::string controlFile;
     double scale = 1.0;
     double drain = -1;
+    double baud = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--control" && i + 1 < argc) {
             controlFile = argv[++i];
         } else if (arg == "--time-scale" && i + 1 < argc) {
             scale = std::atof(argv[++i]);
+        } else if (arg == "--baud" && i + 1 < argc) {
+            baud = std::atof(argv[++i]);
         } else if (arg == "--drain" && i + 1 < argc) {
             drain = std::atof(argv[++i]);
         } else {
-            std::fprintf(stderr,
-                         "usage: upssim [--control FILE] [--time-scale X] [--drain PERCENT]\n");
+            std::fprintf(
+                stderr,
+                "usage: upssim [--control FILE] [--time-scale X] [--drain PERCENT] [--baud N]\n");
             return 2;
         }
     }
@@ -139,6 +145,9 @@ int main(int argc, char** argv) {
                 if (buffer[i] == '\r') {
                     const std::string reply = model.Handle(request);
                     request.clear();
+                    if (baud > 0 && !reply.empty()) {
+                        usleep(static_cast<useconds_t>(reply.size() * 10 * 1e6 / baud));
+                    }
                     WriteAll(master, reply);
                 } else if (buffer[i] != '\n' && request.size() < 256) {
                     request += buffer[i];
