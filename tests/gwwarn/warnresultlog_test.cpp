@@ -13,27 +13,23 @@
 #include <fstream>
 #include <string>
 
+#include "support/tempdir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class WarnResultLogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/aw_warnlog_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        setenv("AMPWARDEN_HOME", m_dir.c_str(), 1);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_TRUE(m_home.ok()); }
 
-    std::string LogPath() const { return m_dir + "/Ampwarden.log"; }
+    std::string LogPath() const { return m_home.file("Ampwarden.log"); }
     size_t FileSize() const { return fs::file_size(LogPath()); }
     void AppendBytes(size_t count, char value) const {
         std::ofstream(LogPath(), std::ios::binary | std::ios::app) << std::string(count, value);
     }
 
-    std::string m_dir;
+    ProgramHome m_home{"warnlog"};
 };
 
 TEST_F(WarnResultLogTest, RecordLayoutIsLittleEndianWithZeroFilledFields) {
@@ -146,7 +142,7 @@ TEST_F(WarnResultLogTest, ClearEmptiesTheFileAndAppendingGoesOnFromZero) {
 }
 
 TEST_F(WarnResultLogTest, AnUnopenableFileFailsTheAppend) {
-    CWarnResultLog log(m_dir + "/missing-dir/Ampwarden.log");
+    CWarnResultLog log(m_home.file("missing-dir/Ampwarden.log"));
     EXPECT_EQ(log.Append(0, "From", "text", ""), 0);
     EXPECT_TRUE(log.Read().empty());
 }

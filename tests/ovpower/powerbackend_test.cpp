@@ -6,34 +6,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "ovpower/logindpowerbackend.h"
 #include "ovpower/recordpowerbackend.h"
 #include "ovpower/refusepowerbackend.h"
+#include "support/tempdir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class PowerBackendTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/aw_power_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string m_dir;
+    void SetUp() override { ASSERT_TRUE(m_dir.ok()); }
+    TempDir m_dir{"power"};
 };
 
 TEST_F(PowerBackendTest, SettingSelectsTheBackendAndUnknownValuesNeverReachTheSystem) {
@@ -59,7 +42,7 @@ TEST_F(PowerBackendTest, SettingSelectsTheBackendAndUnknownValuesNeverReachTheSy
 }
 
 TEST_F(PowerBackendTest, RecordingAppendsOneLinePerRequest) {
-    std::string file = m_dir + "/power.log";
+    std::string file = m_dir.file("power.log");
     auto backend = COvPowerBackend::CreateFor(("record:" + file).c_str());
     PowerRequest off;
     off.mode = 2;
@@ -69,12 +52,12 @@ TEST_F(PowerBackendTest, RecordingAppendsOneLinePerRequest) {
     hibernate.flags = 4;
     EXPECT_EQ(backend->Request(off), 1);
     EXPECT_EQ(backend->Request(hibernate), 1);
-    EXPECT_EQ(ReadAll(file), "poweroff mode=2 flags=13\nhibernate mode=0 flags=4\n");
+    EXPECT_EQ(ReadText(file), "poweroff mode=2 flags=13\nhibernate mode=0 flags=4\n");
 }
 
 TEST_F(PowerBackendTest, AnUnwritableRecordFileOrTheRefusingBackendRefuses) {
     PowerRequest off;
-    EXPECT_EQ(CRecordPowerBackend(m_dir + "/no/such/dir/power.log").Request(off), 0);
+    EXPECT_EQ(CRecordPowerBackend(m_dir.file("no/such/dir/power.log")).Request(off), 0);
     EXPECT_EQ(COvPowerBackend::CreateFor("refuse")->Request(off), 0);
     EXPECT_EQ(COvPowerBackend::CreateFor("bogus")->Request(off), 0);
 }

@@ -6,22 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/tempdir.h"
+
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Outcome {
     int status = -1;
@@ -30,22 +20,17 @@ struct Outcome {
 
 class PowerdownTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/aw_powerdown_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_TRUE(m_dir.ok()); }
 
     // Runs Powerdown with args and the given backend setting.
     Outcome Run(const std::vector<std::string>& args, const std::string& backend) {
-        std::string errFile = m_dir + "/stderr";
+        std::string errFile = m_dir.file("stderr");
         pid_t pid = fork();
         if (pid == 0) {
             int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, STDERR_FILENO);
             setenv("AMPWARDEN_POWER_BACKEND", backend.c_str(), 1);
-            setenv("AMPWARDEN_HOME", m_dir.c_str(), 1);
+            setenv("AMPWARDEN_HOME", m_dir.path().c_str(), 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(POWERDOWN_PATH));
             for (const auto& a : args) {
@@ -59,15 +44,15 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.err = ReadAll(errFile);
+        outcome.err = ReadText(errFile);
         return outcome;
     }
 
-    std::string m_dir;
+    TempDir m_dir{"powerdown"};
 };
 
 TEST_F(PowerdownTest, EachModeIsRecordedWithTheFlagsOfThisPlatform) {
-    std::string file = m_dir + "/power.log";
+    std::string file = m_dir.file("power.log");
     struct Case {
         std::vector<std::string> args;
         std::string line;
@@ -84,16 +69,17 @@ TEST_F(PowerdownTest, EachModeIsRecordedWithTheFlagsOfThisPlatform) {
         EXPECT_EQ(outcome.err.find("ExitWindowsEx ERROR"), std::string::npos);
         expected += c.line;
     }
-    EXPECT_EQ(ReadAll(file), expected);
+    EXPECT_EQ(ReadText(file), expected);
 }
 
 TEST_F(PowerdownTest, ARefusedRequestIsReportedAndFails) {
-    for (std::string backend : {"record:" + m_dir + "/missing/power.log", std::string("refuse")}) {
+    for (std::string backend :
+         {"record:" + m_dir.file("missing/power.log"), std::string("refuse")}) {
         Outcome outcome = Run({"2"}, backend);
         EXPECT_NE(outcome.status, 0) << backend;
         EXPECT_NE(outcome.err.find("ExitWindowsEx ERROR\n"), std::string::npos) << outcome.err;
     }
-    EXPECT_FALSE(fs::exists(m_dir + "/missing"));
+    EXPECT_FALSE(FileExists(m_dir.file("missing")));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "ovtranslate/langfilereader.h"
 #include "ovtranslate/ovtranslator.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -20,20 +21,14 @@ namespace fs = std::filesystem;
 class TranslateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/aw_translate_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        setenv("AMPWARDEN_HOME", m_dir.c_str(), 1);
+        ASSERT_TRUE(m_home.ok());
         COvTranslator::Instance().Clear();
     }
-    void TearDown() override {
-        COvTranslator::Instance().Clear();
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { COvTranslator::Instance().Clear(); }
     void Write(const std::string& name, const std::string& content) const {
-        std::ofstream(m_dir + "/" + name, std::ios::binary) << content;
+        WriteText(m_home.file(name), content);
     }
-    std::string m_dir;
+    ProgramHome m_home{"translate"};
 };
 
 TEST_F(TranslateTest, EnglishWithoutAFileLoadsNothingAndTextsStay) {
@@ -73,7 +68,7 @@ TEST_F(TranslateTest, ASecondLanguageLayersOverTheFirst) {
 }
 
 TEST_F(TranslateTest, ALanguageNameNeverReachesOutsideTheProgramDirectory) {
-    fs::create_directory(m_dir + "/sub");
+    fs::create_directory(m_home.file("sub"));
     Write("sub/German.lng", "|Hide| |Ausblenden|");
     EXPECT_EQ(SetLocalLang("sub/German", 0), 0);
     EXPECT_EQ(SetLocalLang("../German", 0), 0);
