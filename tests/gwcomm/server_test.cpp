@@ -254,4 +254,31 @@ TEST_F(ServerTest, SurvivesLongLinesUnfinishedLinesAndTooManyClients) {
     EXPECT_EQ(server.ClientCount(), 4);
 }
 
+TEST_F(ServerTest, AClientThatReadsNoRepliesIsDropped) {
+    StartServer(Settings());
+    RawClient greedy(port);
+    Login(greedy);
+    // Far more replies than the socket buffers and the server's output bound
+    // hold, without reading any of them.
+    std::string burst;
+    for (int i = 0; i < 1000; ++i) {
+        burst += "LIST VAR ups\n";
+    }
+    bool sent = true;
+    for (int i = 0; i < 40 && sent; ++i) {
+        sent = greedy.Send(burst);
+    }
+    std::string line;
+    int lines = 0;
+    do {
+        line = greedy.Line();
+        ++lines;
+    } while (line[0] != '<');
+    EXPECT_EQ(line, "<closed>");
+    EXPECT_LT(lines, 40000 * 13);
+    // Everybody else is still served.
+    RawClient other(port);
+    EXPECT_EQ(other.Ask("NETVER"), "1.3");
+}
+
 }  // namespace
