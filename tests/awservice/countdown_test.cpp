@@ -87,9 +87,9 @@ TEST(Countdown, RefusalStopsWithoutShutdownAndHideGoesOn) {
 // A language file is outside input: its text may place the number but can
 // never make the line read more arguments than there are.
 TEST(Countdown, TranslatedTextPlacesOnlyTheNumber) {
-    awtest::CTempHome home;
+    ProgramHome home{"awservice"};
     {
-        std::ofstream lng(home.File("Probe.lng"));
+        std::ofstream lng(home.file("Probe.lng"));
         lng << "|System wiil be shutdown after %d seconds|  |Noch %d s %s %n 100%% %d|\n";
     }
     ASSERT_EQ(SetLocalLang("Probe", 0), 1);
@@ -97,7 +97,7 @@ TEST(Countdown, TranslatedTextPlacesOnlyTheNumber) {
     // The table only grows; the English text comes back by a translation
     // to itself, for the tests that follow in this process.
     {
-        std::ofstream lng(home.File("Back.lng"));
+        std::ofstream lng(home.file("Back.lng"));
         lng << "|System wiil be shutdown after %d seconds||System wiil be shutdown after %d "
                "seconds|\n";
     }

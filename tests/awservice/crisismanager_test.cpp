@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 
 #include "awservice/logonstart.h"
 #include "awservice/servicemessages.h"
@@ -22,13 +20,6 @@ namespace {
 
 using awtest::WindowMessage;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class IntakeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { awtest::EnsureApp(); }
@@ -39,20 +30,20 @@ protected:
         m_manager->SetSleeper([this](int ms) { m_slept += ms; });
         m_manager->SetHistoryTimerHook([this] { ++m_historyRestarts; });
         m_manager->SetTrayIconHook([this](int disconnected) { m_trayIcon = disconnected; });
-        m_manager->SetAutostartDirectory(m_home.File("autostart"));
+        m_manager->SetAutostartDirectory(m_home.file("autostart"));
         ASSERT_EQ(m_manager->InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
         ASSERT_TRUE(m_peer.Join(m_channel));
     }
 
     void Send(const COvfDataGroup& group) { ASSERT_EQ(m_peer.SendMsg(group, 0), 1); }
-    std::string Settings() const { return m_home.File(kSettingsFileName); }
+    std::string Settings() const { return m_home.file(kSettingsFileName); }
     // The value of the key that item carries, as the settings file holds it.
     SettingValue Stored(UINT item) const { return ReadSetting(*FindSetting(item), Settings()); }
     bool WaitForNumber(UINT item, int value) {
         return awtest::EventuallyTrue([&] { return Stored(item).number == value; });
     }
 
-    awtest::CTempHome m_home;
+    ProgramHome m_home{"awservice"};
     awtest::CRecordingWindow m_window;
     awtest::CPeer m_peer;
     std::string m_channel;
@@ -205,13 +196,13 @@ TEST_F(IntakeTest, AboutItemShowsTheBoxOnOlderSystemsOnly) {
 // Item 1024 keeps one autostart entry: enabled it starts the console of the
 // program directory, disabled it stays with Hidden=true.
 TEST_F(IntakeTest, LogonStartEntryFollowsItem1024) {
-    std::string entry = m_home.File("autostart/") + kAutostartFileName;
+    std::string entry = m_home.file("autostart/") + kAutostartFileName;
     COvfDataGroup on;
     on.Add(1, kItemIsStarPm);
     Send(on);
     ASSERT_TRUE(awtest::EventuallyTrue([&] { return access(entry.c_str(), F_OK) == 0; }));
-    std::string text = ReadFile(entry);
-    EXPECT_NE(text.find("Exec=\"" + m_home.Dir() + "Ampwarden\"\n"), std::string::npos) << text;
+    std::string text = ReadText(entry);
+    EXPECT_NE(text.find("Exec=\"" + m_home.path() + "Ampwarden\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Hidden=false\n"), std::string::npos);
     EXPECT_EQ(Stored(kItemIsStarPm).number, 1);
 
@@ -219,8 +210,8 @@ TEST_F(IntakeTest, LogonStartEntryFollowsItem1024) {
     off.Add(0, kItemIsStarPm);
     Send(off);
     ASSERT_TRUE(awtest::EventuallyTrue(
-        [&] { return ReadFile(entry).find("Hidden=true\n") != std::string::npos; }));
-    EXPECT_NE(ReadFile(entry).find("Exec=\"" + m_home.Dir() + "Ampwarden\""), std::string::npos);
+        [&] { return ReadText(entry).find("Hidden=true\n") != std::string::npos; }));
+    EXPECT_NE(ReadText(entry).find("Exec=\"" + m_home.path() + "Ampwarden\""), std::string::npos);
     EXPECT_TRUE(WaitForNumber(kItemIsStarPm, 0));
 }
 

@@ -85,7 +85,7 @@ protected:
         return m_host->LastTick().text;
     }
 
-    awtest::CTempHome m_home;
+    ProgramHome m_home{"awservice"};
     COvfDataGroup m_names;
     awtest::CRecordingWindow m_window;
     awtest::CPeer m_peer;

@@ -1,5 +1,5 @@
 // Shared pieces of the service-core tests: a Qt application for the message
-// windows, a temporary program directory, a channel of each test's own (the
+// windows, the shared temporary program directory, a channel of each test's own (the
 // tests of a binary run in parallel under one namespace), a second member
 // that plays the dialogs, the warning engine and the UPS module, and a
 // service window that records the messages it gets.
@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -22,6 +21,7 @@
 
 #include "contracts/ovlmsg.h"
 #include "ovwnd/ovmsgwindow.h"
+#include "support/tempdir.h"
 
 namespace awtest {
 
@@ -39,26 +39,6 @@ inline std::string TestChannel() {
     return std::string("Test\\") + info->test_suite_name() + "." + info->name() + "." +
            std::to_string(getpid());
 }
-
-// A temporary directory that becomes the program directory (with its "/").
-class CTempHome {
-public:
-    CTempHome() {
-        char pattern[] = "/tmp/awservice_XXXXXX";
-        m_dir = mkdtemp(pattern);
-        m_dir += "/";
-        setenv("AMPWARDEN_HOME", m_dir.c_str(), 1);
-    }
-    ~CTempHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
-    const std::string& Dir() const { return m_dir; }
-    std::string File(const std::string& name) const { return m_dir + name; }
-
-private:
-    std::string m_dir;
-};
 
 // Another member of the channel; keeps every group it receives.
 class CPeer : public COvLMsg {

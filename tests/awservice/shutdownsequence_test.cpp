@@ -87,7 +87,7 @@ protected:
     static void SetUpTestSuite() { awtest::EnsureApp(); }
 
     void SetUp() override {
-        m_power = m_home.File("power.txt");
+        m_power = m_home.file("power.txt");
         setenv("AMPWARDEN_POWER_BACKEND", ("record:" + m_power).c_str(), 1);
         m_channel = awtest::TestChannel();
         ASSERT_EQ(m_manager.InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
@@ -100,28 +100,28 @@ protected:
     void TearDown() override { KillNoted(Steps()); }
 
     void Install(const char* name, const char* target) {
-        ASSERT_EQ(symlink(target, m_home.File(name).c_str()), 0);
+        ASSERT_EQ(symlink(target, m_home.file(name).c_str()), 0);
     }
     void Store(COvfDataGroup group) { ASSERT_EQ(m_ups.SendMsg(group, 0), 1); }
-    std::string Steps() const { return m_home.File("steps.txt"); }
+    std::string Steps() const { return m_home.file("steps.txt"); }
     std::string HelperLine(const std::string& role, const std::string& rest) const {
         return std::string("'") + HELPER_PATH + "' " + role + " '" + Steps() + "' " + rest;
     }
     std::vector<CWarnResultLog::Record> Log() const {
-        return CWarnResultLog(m_home.File("Ampwarden.log")).Read();
+        return CWarnResultLog(m_home.file("Ampwarden.log")).Read();
     }
 
-    awtest::CTempHome m_home;
+    ProgramHome m_home{"awservice"};
     std::string m_power;
     std::string m_channel;
     CCrisisManager m_manager{nullptr};
-    CUpsModule m_ups{m_home.File("steps.txt")};
+    CUpsModule m_ups{m_home.file("steps.txt")};
 };
 
 TEST_F(ShutdownSequenceTest, RunsEveryStepInOrderAndPowersOffThroughPowerdown) {
     Install("closent", HELPER_PATH);
     Install("Powerdown", POWERDOWN_PATH);
-    std::string report = m_home.File("report.txt");
+    std::string report = m_home.file("report.txt");
     COvfDataGroup settings;
     settings.Add(HelperLine("doprogram", "'" + report + "' 'two words' \"q\\\"x\" plain").c_str(),
                  kItemDoProgram);
@@ -154,7 +154,7 @@ TEST_F(ShutdownSequenceTest, RunsEveryStepInOrderAndPowersOffThroughPowerdown) {
     std::vector<std::string> lines = Lines(report);
     std::vector<std::string> args(lines.begin(), lines.begin() + 3);
     EXPECT_EQ(args, (std::vector<std::string>{"arg:two words", "arg:q\"x", "arg:plain"}));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "env:AMPWARDEN_HOME=" + m_home.Dir()),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "env:AMPWARDEN_HOME=" + m_home.path()),
               lines.end());
 
     COvfDataGroup sent = m_ups.Groups()[m_ups.WaitForItem(kItemCmdUpsTurnOff)];
@@ -290,9 +290,9 @@ TEST_F(ShutdownSequenceTest, UserProgramRunsAsTheSessionUser) {
     user.shell = "/bin/sh";
     user.display = ":5";
     user.sessionType = "x11";
-    ASSERT_EQ(chmod(m_home.Dir().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(m_home.path().c_str(), 0777), 0);
     setenv("AW_UNRELATED_SECRET", "1", 1);
-    std::string report = m_home.File("identity.txt");
+    std::string report = m_home.file("identity.txt");
     CProcessLauncher launcher;
     launcher.SetSessionFinder([&] { return user; });
     pid_t pid = launcher.StartInUserSession(HelperLine("doprogram", "'" + report + "' x"));
@@ -311,7 +311,7 @@ TEST_F(ShutdownSequenceTest, UserProgramRunsAsTheSessionUser) {
     EXPECT_TRUE(has("env:XDG_RUNTIME_DIR=/run/user/" + std::to_string(user.uid)));
     EXPECT_TRUE(has("env:DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/" + std::to_string(user.uid) +
                     "/bus"));
-    EXPECT_TRUE(has("env:AMPWARDEN_HOME=" + m_home.Dir()));
+    EXPECT_TRUE(has("env:AMPWARDEN_HOME=" + m_home.path()));
     EXPECT_FALSE(has("env:AW_UNRELATED_SECRET=1"));
 }
 
