@@ -43,6 +43,7 @@ int CGwComm::Initialize(int) {
         return stored;
     };
     hooks.usbDevice = m_options.usbDevice;
+    hooks.signalLines = m_options.signalLines;
     hooks.replyTimeoutMs = m_options.replyTimeoutMs;
     hooks.reopenMs = m_options.reopenMs;
     m_pWorker = std::make_unique<CGwCommWorker>(std::move(hooks));

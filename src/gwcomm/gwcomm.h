@@ -21,6 +21,7 @@
 #include <string>
 
 #include "contracts/export.h"
+#include "ovcomm/modemlines.h"
 #include "ovusbhid/hiddevice.h"
 
 class CGwCommChannel;
@@ -32,6 +33,9 @@ struct GwCommOptions {
     std::string channel = "Global\\Ampwarden";
     // A HID device for the USB link instead of hidapi.
     std::function<std::unique_ptr<IHidDevice>()> usbDevice;
+    // Modem lines for a contact-signal UPS instead of the serial port's
+    // (not owned; must outlive the module).
+    IModemLines* signalLines = nullptr;
     int replyTimeoutMs = 1000;  // one exchange with a local UPS
     int reopenMs = 10000;       // a failed link is opened again after this
 };

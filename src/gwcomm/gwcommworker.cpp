@@ -6,11 +6,13 @@
 #include "contracts/items.h"
 #include "gwcomm/megatecdriver.h"
 #include "gwcomm/netsearch.h"
+#include "gwcomm/networksettings.h"
 #include "gwcomm/remotedriver.h"
 #include "gwcomm/serialupslink.h"
 #include "gwcomm/signaldriver.h"
 #include "gwcomm/upsserver.h"
 #include "gwcomm/usbupslink.h"
+#include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 #include "ovcomm/serialports.h"
 
@@ -22,7 +24,6 @@ constexpr int kAlertReports = 4;
 constexpr int kAlertRemoteDown = 2;
 constexpr int kSearchTimeoutMs = 1000;
 constexpr int kBroadcastWaitMs = 3000;
-constexpr const char* kBroadcastAddress = "255.255.255.255";
 
 void AddFloat(COvfDataGroup& group, float value, UINT id) {
     COvfData item;
@@ -163,8 +164,8 @@ void CGwCommWorker::Handle(const Request& request) {
             break;
         }
         case Request::kSearchBroadcast:
-            CNetSearch::SearchBroadcast(kBroadcastAddress, m_settings.netPort, kBroadcastWaitMs,
-                                        [this](const std::string& address) {
+            CNetSearch::SearchBroadcast(ReadSearchBroadcast(SettingsFilePath()), m_settings.netPort,
+                                        kBroadcastWaitMs, [this](const std::string& address) {
                                             COvfDataGroup group;
                                             group.Add(address.c_str(), kItemSearchResult);
                                             Publish(group);
@@ -180,9 +181,13 @@ std::unique_ptr<CUpsDriver> CGwCommWorker::MakeDriver(int portCode, bool linkTes
         remote.address = s.ip;
         remote.port = s.netPort;
         remote.password = s.netVer;
+        ReadRemoteFileSettings(remote, SettingsFilePath());
         return MakeRemoteDriver(remote);
     }
     if (s.upsType == 1) {
+        if (m_hooks.signalLines != nullptr) {
+            return std::make_unique<CSignalDriver>(m_hooks.signalLines, s.polarity);
+        }
         if (portCode < 1 || portCode >= kPortAutomatic) {
             InitWatch(kModule, kWatchWarning);
             Watch("a contact-signal UPS needs a serial port, not port code %d", portCode);
@@ -269,6 +274,7 @@ void CGwCommWorker::StartServer() {
     UpsServerSettings server;
     server.port = m_settings.netPort;
     server.password = m_settings.loadVer;
+    ReadServerFileSettings(server, SettingsFilePath());
     m_pServer = std::make_unique<CUpsServer>();
     if (m_pServer->Start(server) == 0) {
         m_pServer.reset();  // logged by the server (an empty code keeps it off)

@@ -20,6 +20,7 @@
 #include "gwcomm/statuspublisher.h"
 #include "gwcomm/upsdriver.h"
 #include "gwcomm/upslinksettings.h"
+#include "ovcomm/modemlines.h"
 #include "ovthread/ovthread.h"
 #include "ovusbhid/hiddevice.h"
 
@@ -33,6 +34,8 @@ struct GwCommHooks {
     std::function<COvfDataGroup()> stored;
     // A HID device for the USB link (null: hidapi).
     std::function<std::unique_ptr<IHidDevice>()> usbDevice;
+    // Modem lines for a contact-signal UPS (null: the serial port's).
+    IModemLines* signalLines = nullptr;
     // Bounds one exchange with a local UPS.
     int replyTimeoutMs = 1000;
     // Opening a link that failed is tried again after this long.

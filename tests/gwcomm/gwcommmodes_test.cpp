@@ -1,0 +1,139 @@
+// Guards the UPS module's other set-ups through its channel: a contact-signal
+// UPS (inputs, polarity reload on 272, a turn-off whose delay the module
+// waits out before it drives the line), a remote UPS that cannot be reached
+// (568 and the console's alert 2), and serving this UPS to other computers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "contracts/items.h"
+#include "gwcomm/gwcomm.h"
+#include "netfixture.h"
+#include "ovcomm/memorymodemlines.h"
+#include "upssimfixture.h"
+
+namespace {
+
+using upssim::Clock;
+
+class GwCommModes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        channel_ = std::string("Test\\gwmodes.") + info->name() + "." + std::to_string(getpid());
+        ASSERT_TRUE(peer_.Join(channel_));
+    }
+    void Start(COvfDataGroup settings) {
+        settings.Add(1, kItemScanTime);
+        settings.Add(2, kItemCommStopDegree);
+        ASSERT_EQ(peer_.SendMsg(settings, 0), 1);
+        GwCommOptions options;
+        options.channel = channel_;
+        options.signalLines = &lines_;
+        options.replyTimeoutMs = 400;
+        options.reopenMs = 1000;
+        module_ = std::make_unique<CGwComm>(options);
+        ASSERT_EQ(module_->Initialize(0), 1);
+    }
+
+    upssim::Home home_;
+    std::string channel_;
+    upssim::Peer peer_;
+    CMemoryModemLines lines_;
+    std::unique_ptr<CGwComm> module_;
+};
+
+TEST_F(GwCommModes, ContactSignalUpsFollowsItsLinesAndPolarity) {
+    home_.Settings("[CONFIG]\nupstype=1\n");
+    COvfDataGroup settings;
+    settings.Add(3, kItemLink);
+    settings.Add(1, kItemComm);
+    settings.Add(0, kItemVolPolarity);
+    settings.Add(0, kItemBatPolarity);
+    settings.Add(1, kItemPowerPolarity);
+    Start(settings);
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    EXPECT_TRUE(peer_.WaitFor(kItemUpsType, 1, 100));
+    EXPECT_TRUE(peer_.Items(kItemInputVoltage).empty()) << "contacts measure nothing";
+    EXPECT_TRUE(lines_.Dtr()) << "cathode shutdown line rests asserted";
+
+    std::size_t mark = peer_.Mark();
+    ModemStatus status;
+    status.cts = true;
+    lines_.SetStatus(status);
+    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, 3000, mark));
+
+    // The dialogs rewire the mains contact as cathode.
+    mark = peer_.Mark();
+    COvfDataGroup polarity;
+    polarity.Add(1, kItemVolPolarity);
+    ASSERT_EQ(peer_.SendMsg(polarity, 0), 1);
+    COvfDataGroup reload;
+    reload.Add(1, kItemPolarityChanged);
+    ASSERT_EQ(peer_.SendMsg(reload, 0), 1);
+    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 0, 3000, mark));
+
+    // A crisis turn-off after 2 s: the line moves only when the time is up.
+    COvfDataGroup off;
+    off.Add(2, kItemCmdUpsTurnOff);
+    const Clock::time_point sent = Clock::now();
+    ASSERT_EQ(peer_.SendMsg(off, 0), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(lines_.Dtr()) << "not before the delay";
+    Clock::time_point active;
+    ASSERT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, 4000, mark, &active));
+    EXPECT_FALSE(lines_.Dtr());
+    EXPECT_GE(active - sent, std::chrono::milliseconds(1900));
+}
+
+TEST_F(GwCommModes, UnreachableRemoteUpsIsReportedToTheConsole) {
+    COvfDataGroup settings;
+    settings.Add(2, kItemLink);
+    settings.Add("127.0.0.1", kItemIp);
+    settings.Add(gwnet::FreePort(), kItemNetPort);
+    settings.Add("secret", kItemNetVer);
+    Start(settings);
+    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 1, 6000));
+    EXPECT_TRUE(peer_.WaitFor(kItemAlert, 2, 3000));
+    // Repeated, so that the console shows it at its fourth report.
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(6);
+    while (peer_.Items(kItemAlert).size() < 4 && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GE(peer_.Items(kItemAlert).size(), 4u);
+}
+
+TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
+    upssim::Simulator sim;
+    ASSERT_FALSE(sim.Path().empty());
+    const int port = gwnet::FreePort();
+    home_.Settings("[PORTS]\nCOM9=" + sim.Path() + "\n[NETWORK]\nlisten=127.0.0.1\n");
+    COvfDataGroup settings;
+    settings.Add(3, kItemLink);
+    settings.Add(9, kItemComm);
+    settings.Add(1, kItemIsNetControl);
+    settings.Add("secret", kItemLoadVer);
+    settings.Add(port, kItemNetPort);
+    Start(settings);
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+
+    gwnet::RawClient anonymous(port);
+    ASSERT_TRUE(anonymous.Connected());
+    EXPECT_EQ(anonymous.Ask("GET VAR ups ups.status").rfind("ERR ", 0), 0u);
+
+    gwnet::RawClient client(port);
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(client.Ask("USERNAME monitor"), "OK");
+    EXPECT_EQ(client.Ask("PASSWORD secret"), "OK");
+    std::string status = client.Ask("GET VAR ups ups.status");
+    EXPECT_NE(status.find("OL"), std::string::npos) << status;
+    const std::size_t mark = peer_.Mark();
+    sim.Send("mains fail");
+    ASSERT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, 3000, mark));
+    status = client.Ask("GET VAR ups ups.status");
+    EXPECT_NE(status.find("OB"), std::string::npos) << status;
+}
+
+}  // namespace
