@@ -23,6 +23,7 @@
 #include "gwwarn/eventcondition.h"
 #include "ovapi/settingstable.h"
 #include "ovdb/ovdb.h"
+#include "support/tempdir.h"
 
 extern char** environ;
 
@@ -203,19 +204,6 @@ int RunProgram(const std::vector<std::string>& args, const std::string& stdinFil
     }
     return WEXITSTATUS(status);
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/aw_catalogue_XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 // The checks shared by both backends, on an open connection.
 void ExpectCatalogueDetectsEachEvent(COvDB& db) {
@@ -405,12 +393,12 @@ class BuiltDatabase : public testing::Test {
 protected:
     void SetUp() override {
         // A copy, so that tests running at the same time never write the build's file.
-        m_file = m_dir.File("gridwarden.mdb");
+        m_file = m_dir.file("gridwarden.mdb");
         fs::copy_file(AW_BUILT_DATABASE, m_file);
         ASSERT_NE(m_db.Connect(Connection(m_file).c_str()), 0);
     }
 
-    TempDir m_dir;
+    TempDir m_dir{"catalogue"};
     std::string m_file;
     COvDB m_db;
 };
@@ -428,9 +416,9 @@ TEST_F(BuiltDatabase, EveryProgramStatementRuns) {
 }
 
 TEST(Awdbinit, FailedBuildLeavesTheExistingFileAlone) {
-    TempDir dir;
-    const std::string out = dir.File("gridwarden.mdb");
-    const std::string bad = dir.File("bad.sql");
+    TempDir dir{"catalogue"};
+    const std::string out = dir.file("gridwarden.mdb");
+    const std::string bad = dir.file("bad.sql");
     {
         std::ofstream(out) << "previous";
         std::ofstream(bad) << "INSERT INTO T_Warn_Type (wt_id, wt_desc) VALUES (1, 'x');\n"
@@ -447,9 +435,9 @@ TEST(Awdbinit, FailedBuildLeavesTheExistingFileAlone) {
 }
 
 TEST(Awdbinit, ConfiguredSqliteFileIsBuiltOnceAndThenLeftAlone) {
-    TempDir dir;
-    const std::string ini = dir.File("ampwarden.ini");
-    const std::string file = dir.File("events.mdb");
+    TempDir dir{"catalogue"};
+    const std::string ini = dir.file("ampwarden.ini");
+    const std::string file = dir.file("events.mdb");
     std::ofstream(ini) << "[DATABASE]\nbackend=sqlite\nname=" << file << "\n";
     const std::vector<std::string> args = {
         AW_DBINIT, "--schema", AW_SCHEMA_SQL, "--catalogue", AW_CATALOGUE_SQL, "--config", ini};
@@ -513,8 +501,8 @@ protected:
 
 TEST_F(MariaDb, ToolCreatesTheSchemaOnceAndTheStatementsRun) {
     // First through the [DATABASE] section, as the programs connect.
-    TempDir dir;
-    const std::string ini = dir.File("ampwarden.ini");
+    TempDir dir{"catalogue"};
+    const std::string ini = dir.file("ampwarden.ini");
     std::ofstream(ini) << "[DATABASE]\nbackend=mysql\nhost=" << m_host << "\nport=" << m_port
                        << "\nname=" << m_name << "\nuser=" << m_user << "\npassword=" << m_password
                        << "\n";
@@ -523,7 +511,7 @@ TEST_F(MariaDb, ToolCreatesTheSchemaOnceAndTheStatementsRun) {
               0);
     // A second run, with the password on standard input, finds the
     // catalogue and adds nothing.
-    const std::string secret = dir.File("password");
+    const std::string secret = dir.file("password");
     std::ofstream(secret) << m_password << "\n";
     ASSERT_EQ(RunProgram({AW_DBINIT, "--schema", AW_SCHEMA_SQL, "--catalogue", AW_CATALOGUE_SQL,
                           "--mysql", m_host, m_port, m_user, "-", m_name},
