@@ -16,14 +16,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "ovapi/processpath.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -39,23 +39,16 @@ using ::testing::Not;
 class LogEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        char tmpl[] = "/tmp/aw_ovthread_XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        ASSERT_NE(made, nullptr);
-        home_ = std::string(made) + "/";
-        const char* ns = std::getenv("AMPWARDEN_NAMESPACE");
-        namespace_ =
-            std::string(ns == nullptr ? "t_ovthread_" : ns) + std::to_string(getpid()) + "_";
-        setenv("AMPWARDEN_NAMESPACE", namespace_.c_str(), 1);
-        setenv("AMPWARDEN_HOME", home_.c_str(), 1);
-        file_ = home_ + "ovthread.log";
-        ini_ = home_ + ProgramBaseName() + "_OvDebug.ini";
-        std::ofstream(ini_) << "[OvThread.dll]\nLEVEL=100\nFILE_NAME=" << file_ << "\n";
+        home_ = std::make_unique<TempDir>("ovthread");
+        ASSERT_TRUE(home_->ok());
+        namespace_ = UseOwnNamespace("t_ovthread_");
+        setenv("AMPWARDEN_HOME", home_->path().c_str(), 1);
+        file_ = home_->file("ovthread.log");
+        WriteText(home_->file(ProgramBaseName() + "_OvDebug.ini"),
+                  "[OvThread.dll]\nLEVEL=100\nFILE_NAME=" + file_ + "\n");
     }
     void TearDown() override {
-        std::remove(file_.c_str());
-        std::remove(ini_.c_str());
-        rmdir(home_.c_str());
+        home_.reset();
         // Shared-memory objects of this process's namespace would outlive it.
         if (DIR* dir = opendir("/dev/shm")) {
             while (dirent* e = readdir(dir)) {
@@ -70,18 +63,14 @@ public:
 
 private:
     static inline std::string file_;
-    std::string home_;
-    std::string ini_;
+    std::unique_ptr<TempDir> home_;
     std::string namespace_;
 };
 
 const auto* const kLogEnvironment = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
 
 std::string LogText() {
-    std::ifstream in(LogEnvironment::File(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return ReadText(LogEnvironment::File());
 }
 
 // What the log received after a mark taken with LogSize().
