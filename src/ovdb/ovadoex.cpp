@@ -162,6 +162,34 @@ sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql, std::string* error) {
     return statement;
 }
 
+// Translates a program's statement and prepares it on db, whose lock the
+// caller holds; on failure logs why at level and returns nullptr.
+sqlite3_stmt* Compile(const CJetDialect& dialect, sqlite3* db, const char* sql, int level) {
+    std::string translated;
+    std::string error;
+    sqlite3_stmt* statement = nullptr;
+    if (dialect.Translate(sql, &translated, &error)) {
+        statement = Prepare(db, translated, &error);
+    }
+    if (statement == nullptr) {
+        LogCommandError(level, error);
+    }
+    return statement;
+}
+
+// Whether a statement can be run at all; logs why not.
+bool CanRun(bool connected, const char* sql) {
+    if (!connected) {
+        Log(kWatchError, "database disconnect!");
+        return false;
+    }
+    if (sql == nullptr) {
+        Log(kWatchWarning, "SQL sentence  is empty!");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 COvAdoEx::COvAdoEx() : m_dialect(SqlDialect::kSqlite) {}
@@ -263,27 +291,15 @@ void COvAdoEx::DropResult() {
 }
 
 int COvAdoEx::Open(const char* sql) {
-    if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
-        return 0;
-    }
-    if (sql == nullptr) {
-        Log(kWatchWarning, "SQL sentence  is empty!");
+    if (!CanRun(m_connected, sql)) {
         return 0;
     }
     // A failed query leaves no result: stale rows must not pass for its rows.
     DropResult();
-    std::string translated;
-    std::string error;
-    if (!m_dialect.Translate(sql, &translated, &error)) {
-        LogCommandError(kWatchError, error);
-        return 0;
-    }
     SharedConnection& shared = Shared();
     std::lock_guard<std::recursive_mutex> guard(shared.lock);
-    sqlite3_stmt* statement = Prepare(shared.db, translated, &error);
+    sqlite3_stmt* statement = Compile(m_dialect, shared.db, sql, kWatchError);
     if (statement == nullptr) {
-        LogCommandError(kWatchError, error);
         return 0;
     }
     const int columns = sqlite3_column_count(statement);
@@ -329,8 +345,8 @@ int COvAdoEx::Open(const char* sql) {
         ++m_rowCount;
     }
     if (tooLarge || rc != SQLITE_DONE) {
-        error = tooLarge ? "the result holds more text than a cursor can keep"
-                         : sqlite3_errmsg(shared.db);
+        const std::string error = tooLarge ? "the result holds more text than a cursor can keep"
+                                           : sqlite3_errmsg(shared.db);
         sqlite3_finalize(statement);
         DropResult();
         LogCommandError(kWatchError, error);
@@ -345,26 +361,14 @@ int COvAdoEx::Open(const char* sql) {
 }
 
 int COvAdoEx::ExecuteSQL(const char* sql) {
-    if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
-        return 0;
-    }
-    if (sql == nullptr) {
-        Log(kWatchWarning, "SQL sentence  is empty!");
+    if (!CanRun(m_connected, sql)) {
         return 0;
     }
     Log(kWatchDetail, sql);
-    std::string translated;
-    std::string error;
-    if (!m_dialect.Translate(sql, &translated, &error)) {
-        LogCommandError(kWatchWarning, error);
-        return 0;
-    }
     SharedConnection& shared = Shared();
     std::lock_guard<std::recursive_mutex> guard(shared.lock);
-    sqlite3_stmt* statement = Prepare(shared.db, translated, &error);
+    sqlite3_stmt* statement = Compile(m_dialect, shared.db, sql, kWatchWarning);
     if (statement == nullptr) {
-        LogCommandError(kWatchWarning, error);
         return 0;
     }
     int rc = SQLITE_OK;
@@ -372,7 +376,7 @@ int COvAdoEx::ExecuteSQL(const char* sql) {
         // Rows of a statement run for its effect are dropped.
     }
     if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(shared.db);
+        const std::string error = sqlite3_errmsg(shared.db);
         sqlite3_finalize(statement);
         LogCommandError(kWatchWarning, error);
         return 0;
