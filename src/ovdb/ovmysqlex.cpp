@@ -52,8 +52,17 @@ bool ServerAccepts(const char* database, const char* host, const char* user, con
     return ok;
 }
 
-void LogNotConnected() {
-    Log(kWatchError, "Quary before Must Connected,Now Connection is NULL\n");
+// Whether a statement can be run at all; logs why not.
+bool CanRun(bool connected, const char* sql) {
+    if (!connected) {
+        Log(kWatchError, "Quary before Must Connected,Now Connection is NULL\n");
+        return false;
+    }
+    if (sql == nullptr) {
+        Log(kWatchWarning, "SQL sentence  is empty!");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -126,12 +135,7 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
 }
 
 int COvMySqlEx::Open(const char* sql) {
-    if (!m_connection) {
-        LogNotConnected();
-        return 0;
-    }
-    if (sql == nullptr) {
-        Log(kWatchWarning, "SQL sentence  is empty!");
+    if (!CanRun(m_connection != nullptr, sql)) {
         return 0;
     }
     // A rejected query leaves no result, so its caller cannot read stale rows.
@@ -167,12 +171,7 @@ int COvMySqlEx::Open(const char* sql) {
 }
 
 int COvMySqlEx::ExecuteSQL(const char* sql) {
-    if (!m_connection) {
-        LogNotConnected();
-        return 0;
-    }
-    if (sql == nullptr) {
-        Log(kWatchWarning, "SQL sentence  is empty!");
+    if (!CanRun(m_connection != nullptr, sql)) {
         return 0;
     }
     std::string translated;
