@@ -48,15 +48,23 @@ size_t SplitPoint(const std::string& path) {
     return slash;
 }
 
+// The program's full path and its last '/' (*slash), when buffer can take
+// the whole path with its NUL, as both answers demand; false otherwise.
+bool PathFits(const char* buffer, int size, std::string* full, size_t* slash) {
+    if (buffer == nullptr || size <= 0) {
+        return false;
+    }
+    *full = FullProgramPath();
+    *slash = SplitPoint(*full);
+    return *slash != std::string::npos && static_cast<size_t>(size) >= full->size() + 1;
+}
+
 }  // namespace
 
 int GetProcessPath(char* buffer, int size) {
-    if (buffer == nullptr || size <= 0) {
-        return -1;
-    }
-    std::string full = FullProgramPath();
-    size_t slash = SplitPoint(full);
-    if (slash == std::string::npos || static_cast<size_t>(size) < full.size() + 1) {
+    std::string full;
+    size_t slash = 0;
+    if (!PathFits(buffer, size, &full, &slash)) {
         return -1;
     }
     std::memcpy(buffer, full.data(), slash + 1);
@@ -65,12 +73,9 @@ int GetProcessPath(char* buffer, int size) {
 }
 
 int GetProcessExeName(char* buffer, int size) {
-    if (buffer == nullptr || size <= 0) {
-        return -1;
-    }
-    std::string full = FullProgramPath();
-    size_t slash = SplitPoint(full);
-    if (slash == std::string::npos || static_cast<size_t>(size) < full.size() + 1) {
+    std::string full;
+    size_t slash = 0;
+    if (!PathFits(buffer, size, &full, &slash)) {
         return -1;
     }
     std::string name = full.substr(slash + 1);
