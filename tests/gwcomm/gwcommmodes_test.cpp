@@ -1,7 +1,8 @@
 // Guards the UPS module's other set-ups through its channel: a contact-signal
 // UPS (inputs, polarity reload on 272, a turn-off whose delay the module
 // waits out before it drives the line), a remote UPS that cannot be reached
-// (568 and the console's alert 2), and serving this UPS to other computers.
+// (568 and the console's alert 2), serving this UPS to other computers, and
+// a local USB link (kind 1) to the simulator's model behind an in-memory bridge.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,9 +11,13 @@
 
 #include "contracts/items.h"
 #include "gwcomm/gwcomm.h"
+#include "gwcomm/usbupslink.h"
 #include "netfixture.h"
 #include "ovcomm/memorymodemlines.h"
+#include "ovusbhid/memoryhiddevice.h"
+#include "ovusbhid/steadyusbclock.h"
 #include "upssimfixture.h"
+#include "upssimmodel.h"
 
 namespace {
 
@@ -25,14 +30,16 @@ protected:
         channel_ = std::string("Test\\gwmodes.") + info->name() + "." + std::to_string(getpid());
         ASSERT_TRUE(peer_.Join(channel_));
     }
-    void Start(COvfDataGroup settings) {
+    void Start(COvfDataGroup settings, std::function<std::unique_ptr<IHidDevice>()> usb = nullptr) {
         settings.Add(1, kItemScanTime);
         settings.Add(2, kItemCommStopDegree);
         ASSERT_EQ(peer_.SendMsg(settings, 0), 1);
         GwCommOptions options;
         options.channel = channel_;
         options.signalLines = &lines_;
-        options.replyTimeoutMs = 400;
+        options.usbDevice = usb;
+        // The bridge hands on what it gathered after a quiet quarter second.
+        options.replyTimeoutMs = usb ? 2000 : 400;
         options.reopenMs = 1000;
         module_ = std::make_unique<CGwComm>(options);
         ASSERT_EQ(module_->Initialize(0), 1);
@@ -134,6 +141,58 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
     ASSERT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, 3000, mark));
     status = client.Ask("GET VAR ups ups.status");
     EXPECT_NE(status.find("OB"), std::string::npos) << status;
+}
+
+TEST_F(GwCommModes, LocalUsbLinkReachesTheUpsThroughATableBridge) {
+    std::mutex modelMutex;
+    CUpsSimModel model;
+    CSteadyUsbClock clock;
+    auto bridge = [&]() -> std::unique_ptr<IHidDevice> {
+        auto device = std::make_unique<CMemoryHidDevice>(clock);
+        CMemoryHidDevice* d = device.get();
+        const UsbBridgeId id = MegatecUsbBridges()[0];
+        d->Plug("/dev/hidraw3", id.vendorId, id.productId);
+        auto line = std::make_shared<std::string>();
+        d->SetResponder([d, line, &model, &modelMutex](const CMemoryHidDevice::Report& r) {
+            if ((r[1] & 0xF0) != 0xA0) {
+                return;
+            }
+            for (int i = 0; i < (r[1] & 0x0F); ++i) {
+                const char c = static_cast<char>(r[2 + i]);
+                if (c != '\r') {
+                    *line += c;
+                    continue;
+                }
+                std::string reply;
+                {
+                    std::lock_guard<std::mutex> lock(modelMutex);
+                    reply = model.Handle(*line);
+                }
+                line->clear();
+                for (std::size_t at = 0; at < reply.size(); at += 5) {
+                    const std::string piece = reply.substr(at, 5);
+                    CMemoryHidDevice::Report in(9, 0);
+                    in[1] = static_cast<BYTE>(0x80 | piece.size());
+                    std::copy(piece.begin(), piece.end(), in.begin() + 2);
+                    d->QueueInput(in);
+                }
+            }
+        });
+        return device;
+    };
+    COvfDataGroup settings;
+    settings.Add(1, kItemLink);
+    settings.Add(6, kItemComm);  // kind 1 means USB whatever the port code says
+    Start(settings, bridge);
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 8000));
+    EXPECT_FALSE(peer_.Items(kItemRatedVoltage).empty()) << "F read at connection";
+    const std::size_t mark = peer_.Mark();
+    {
+        std::lock_guard<std::mutex> lock(modelMutex);
+        std::string error;
+        model.Control("mains fail", error);
+    }
+    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, 4000, mark));
 }
 
 }  // namespace
