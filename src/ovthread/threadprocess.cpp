@@ -296,24 +296,14 @@ int CThreadProcess::Sleep(int ms) {
 }
 
 int CThreadProcess::Suspend() {
-    std::this_thread::sleep_for(kGatePause);
-    std::shared_ptr<CWorker> thread;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        thread = m_pThread;
-    }
-    if (!thread) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> g(thread->mutex);
-    if (thread->finished) {
-        return 0;
-    }
-    thread->gateOpen = false;
-    return 1;
+    return SetGate(false);
 }
 
 int CThreadProcess::Resume() {
+    return SetGate(true);
+}
+
+int CThreadProcess::SetGate(bool open) {
     std::this_thread::sleep_for(kGatePause);
     std::shared_ptr<CWorker> thread;
     {
@@ -327,8 +317,10 @@ int CThreadProcess::Resume() {
     if (thread->finished) {
         return 0;
     }
-    thread->gateOpen = true;
-    thread->cond.notify_all();
+    thread->gateOpen = open;
+    if (open) {
+        thread->cond.notify_all();
+    }
     return 1;
 }
 

@@ -78,6 +78,9 @@ private:
     void CloseStopEvent(CWorker& w);
     // The owner was destroyed on this worker: release the controller here.
     void ReleaseAsWorker();
+    // Opens or closes the gate of the held thread. Returns 0 when there is
+    // no thread or it has finished.
+    int SetGate(bool open);
 
     std::atomic<DWORD> m_dwThreadID{0};
     pthread_t m_hThread{};                  // valid while m_pThread is set
