@@ -14,11 +14,13 @@
 
 #include "ovapi/processpath.h"
 #include "ovapi/watch.h"
+#include "ovdb/dbwatch.h"
 #include "ovdb/sqldate.h"
 
 namespace {
 
 constexpr const char* kModule = "OvDB.dll";
+constexpr const char* kNotConnected = "database disconnect!";
 // A result keeps all its text in one buffer addressed by 32-bit offsets.
 constexpr size_t kMaxResultText = 0xFFFFFFFFu;
 
@@ -31,11 +33,6 @@ struct SharedConnection {
 SharedConnection& Shared() {
     static SharedConnection* shared = new SharedConnection;  // outlives static destructors
     return *shared;
-}
-
-void Log(int level, const char* text) {
-    InitWatch(kModule, level);
-    Watch("%s", text);
 }
 
 void LogOpenError(const std::string& message) {
@@ -177,19 +174,6 @@ sqlite3_stmt* Compile(const CJetDialect& dialect, sqlite3* db, const char* sql, 
     return statement;
 }
 
-// Whether a statement can be run at all; logs why not.
-bool CanRun(bool connected, const char* sql) {
-    if (!connected) {
-        Log(kWatchError, "database disconnect!");
-        return false;
-    }
-    if (sql == nullptr) {
-        Log(kWatchWarning, "SQL sentence  is empty!");
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 COvAdoEx::COvAdoEx() : m_dialect(SqlDialect::kSqlite) {}
@@ -203,7 +187,7 @@ COvAdoEx::~COvAdoEx() {
     if (--shared.references <= 0) {
         shared.references = 0;
         if (shared.db != nullptr && sqlite3_close_v2(shared.db) != SQLITE_OK) {
-            Log(kWatchDetail, "COvAdoEx destruct error!");
+            DbWatch(kWatchDetail, "COvAdoEx destruct error!");
         }
         shared.db = nullptr;
     }
@@ -291,7 +275,7 @@ void COvAdoEx::DropResult() {
 }
 
 int COvAdoEx::Open(const char* sql) {
-    if (!CanRun(m_connected, sql)) {
+    if (!StatementCanRun(m_connected, sql, kNotConnected)) {
         return 0;
     }
     // A failed query leaves no result: stale rows must not pass for its rows.
@@ -355,16 +339,16 @@ int COvAdoEx::Open(const char* sql) {
     sqlite3_finalize(statement);
     m_hasResult = true;
     m_row = 0;
-    Log(kWatchProgress, "SQL sentence commit success!");
-    Log(kWatchProgress, sql);
+    DbWatch(kWatchProgress, "SQL sentence commit success!");
+    DbWatch(kWatchProgress, sql);
     return 1;
 }
 
 int COvAdoEx::ExecuteSQL(const char* sql) {
-    if (!CanRun(m_connected, sql)) {
+    if (!StatementCanRun(m_connected, sql, kNotConnected)) {
         return 0;
     }
-    Log(kWatchDetail, sql);
+    DbWatch(kWatchDetail, sql);
     SharedConnection& shared = Shared();
     std::lock_guard<std::recursive_mutex> guard(shared.lock);
     sqlite3_stmt* statement = Compile(m_dialect, shared.db, sql, kWatchWarning);
@@ -382,14 +366,14 @@ int COvAdoEx::ExecuteSQL(const char* sql) {
         return 0;
     }
     sqlite3_finalize(statement);
-    Log(kWatchProgress, "Execute SQL sentece success! ");
-    Log(kWatchDetail, sql);
+    DbWatch(kWatchProgress, "Execute SQL sentece success! ");
+    DbWatch(kWatchDetail, sql);
     return 1;
 }
 
 int COvAdoEx::MoveFirst() {
     if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
+        DbWatch(kWatchError, kNotConnected);
         return 0;
     }
     if (!m_hasResult) {
@@ -402,7 +386,7 @@ int COvAdoEx::MoveFirst() {
 
 int COvAdoEx::MoveNext() {
     if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
+        DbWatch(kWatchError, kNotConnected);
         return 0;
     }
     if (!m_hasResult || m_row >= m_rowCount) {
@@ -414,7 +398,7 @@ int COvAdoEx::MoveNext() {
 
 int COvAdoEx::IsEof() {
     if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
+        DbWatch(kWatchError, kNotConnected);
         return 0;
     }
     // Without a result there is nothing left to read.
@@ -423,7 +407,7 @@ int COvAdoEx::IsEof() {
 
 int COvAdoEx::GetRecordCount() {
     if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
+        DbWatch(kWatchError, kNotConnected);
         return 0;
     }
     if (!m_hasResult || m_rowCount < 1) {
@@ -529,7 +513,7 @@ int ClampToInt(double value) {
 
 int COvAdoEx::GetIntValue(const char* field) {
     if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
+        DbWatch(kWatchError, kNotConnected);
         return 0;
     }
     const Cell* cell = CurrentCell(field);
@@ -549,13 +533,13 @@ int COvAdoEx::GetIntValue(const char* field) {
                 break;
         }
     }
-    Log(kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
+    DbWatch(kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
     return 0;
 }
 
 float COvAdoEx::GetFloatValue(const char* field) {
     if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
+        DbWatch(kWatchError, kNotConnected);
         return 0;
     }
     const Cell* cell = CurrentCell(field);
@@ -575,18 +559,18 @@ float COvAdoEx::GetFloatValue(const char* field) {
                 break;
         }
     }
-    Log(kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
+    DbWatch(kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
     return 0;
 }
 
 std::string_view COvAdoEx::GetStringValue(const char* field) {
     if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
+        DbWatch(kWatchError, kNotConnected);
         return {};
     }
     const Cell* cell = CurrentCell(field);
     if (cell == nullptr) {
-        Log(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
+        DbWatch(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
         return {};
     }
     char number[64];
@@ -611,7 +595,7 @@ std::string_view COvAdoEx::GetStringValue(const char* field) {
 SYSTEMTIME COvAdoEx::GetDateTimeValue(const char* field) {
     const SYSTEMTIME fallback = MakeSystemTime(1973, 10, 20);
     if (!m_connected) {
-        Log(kWatchError, "database disconnect!");
+        DbWatch(kWatchError, kNotConnected);
         return fallback;
     }
     const Cell* cell = CurrentCell(field);
@@ -637,6 +621,6 @@ SYSTEMTIME COvAdoEx::GetDateTimeValue(const char* field) {
                 break;
         }
     }
-    Log(kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
+    DbWatch(kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
     return fallback;
 }

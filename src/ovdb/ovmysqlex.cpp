@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "ovapi/watch.h"
+#include "ovdb/dbwatch.h"
 #include "ovdb/sqldate.h"
 
 namespace {
 
 constexpr const char* kModule = "OvDB.dll";
+constexpr const char* kNotConnected = "Quary before Must Connected,Now Connection is NULL\n";
 constexpr int kConnectTimeoutSeconds = 10;
-
-void Log(int level, const char* text) {
-    InitWatch(kModule, level);
-    Watch("%s", text);
-}
 
 // Tries the connection with the client library alone. MySQL++ leaks its
 // client handle when a connect fails, so it is only asked to connect once
@@ -52,19 +49,6 @@ bool ServerAccepts(const char* database, const char* host, const char* user, con
     return ok;
 }
 
-// Whether a statement can be run at all; logs why not.
-bool CanRun(bool connected, const char* sql) {
-    if (!connected) {
-        Log(kWatchError, "Quary before Must Connected,Now Connection is NULL\n");
-        return false;
-    }
-    if (sql == nullptr) {
-        Log(kWatchWarning, "SQL sentence  is empty!");
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 COvMySqlEx::COvMySqlEx() : m_dialect(SqlDialect::kMariaDb) {}
@@ -95,8 +79,8 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
         m_connection.reset();
         std::string refused;
         if (!ServerAccepts(database, host, user, password, &refused)) {
-            Log(kWatchError, "connect database fail!");
-            Log(kWatchError, refused.c_str());
+            DbWatch(kWatchError, "connect database fail!");
+            DbWatch(kWatchError, refused.c_str());
             return 0;
         }
         auto connection = std::make_unique<mysqlpp::Connection>(false);
@@ -106,7 +90,7 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
         // must not end their event log.
         connection->set_option(new mysqlpp::ReconnectOption(true));
         if (!connection->connect(database, host, user, password)) {
-            Log(kWatchError, "connect database fail!");
+            DbWatch(kWatchError, "connect database fail!");
             InitWatch(kModule, kWatchError);
             Watch("%s", connection->error());
             return 0;
@@ -126,16 +110,16 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
         m_connection = std::move(connection);
     } catch (const std::exception& e) {
         m_connection.reset();
-        Log(kWatchError, "connect database fail!");
-        Log(kWatchError, e.what());
+        DbWatch(kWatchError, "connect database fail!");
+        DbWatch(kWatchError, e.what());
         return 0;
     }
-    Log(kWatchDetail, "connect database success!");
+    DbWatch(kWatchDetail, "connect database success!");
     return 1;
 }
 
 int COvMySqlEx::Open(const char* sql) {
-    if (!CanRun(m_connection != nullptr, sql)) {
+    if (!StatementCanRun(m_connection != nullptr, sql, kNotConnected)) {
         return 0;
     }
     // A rejected query leaves no result, so its caller cannot read stale rows.
@@ -146,7 +130,7 @@ int COvMySqlEx::Open(const char* sql) {
     if (!m_dialect.Translate(sql, &translated, &error)) {
         InitWatch(kModule, kWatchWarning);
         Watch("QueryError %d\n", 0);
-        Log(kWatchWarning, error.c_str());
+        DbWatch(kWatchWarning, error.c_str());
         return 0;
     }
     try {
@@ -155,7 +139,7 @@ int COvMySqlEx::Open(const char* sql) {
         if (!result && query.errnum() != 0) {
             InitWatch(kModule, kWatchWarning);
             Watch("QueryError %d\n", query.errnum());
-            Log(kWatchWarning, query.error());
+            DbWatch(kWatchWarning, query.error());
             return 0;
         }
         m_result = std::make_unique<mysqlpp::StoreQueryResult>(result);
@@ -163,21 +147,21 @@ int COvMySqlEx::Open(const char* sql) {
         m_result.reset();
         InitWatch(kModule, kWatchWarning);
         Watch("QueryError %d\n", m_connection->errnum());
-        Log(kWatchWarning, e.what());
+        DbWatch(kWatchWarning, e.what());
         return 0;
     }
-    Log(kWatchDetail, sql);
+    DbWatch(kWatchDetail, sql);
     return 1;
 }
 
 int COvMySqlEx::ExecuteSQL(const char* sql) {
-    if (!CanRun(m_connection != nullptr, sql)) {
+    if (!StatementCanRun(m_connection != nullptr, sql, kNotConnected)) {
         return 0;
     }
     std::string translated;
     std::string error;
     if (!m_dialect.Translate(sql, &translated, &error)) {
-        Log(kWatchProgress, error.c_str());
+        DbWatch(kWatchProgress, error.c_str());
         return 0;
     }
     unsigned long long insertId = 0;
@@ -186,17 +170,17 @@ int COvMySqlEx::ExecuteSQL(const char* sql) {
         mysqlpp::Query query = m_connection->query();
         mysqlpp::SimpleResult result = query.execute(translated.data(), translated.size());
         if (!result) {
-            Log(kWatchProgress, query.error());
+            DbWatch(kWatchProgress, query.error());
             return 0;
         }
         insertId = result.insert_id();
         rows = result.rows();
     } catch (const std::exception& e) {
-        Log(kWatchProgress, e.what());
+        DbWatch(kWatchProgress, e.what());
         return 0;
     }
-    Log(kWatchDetail, sql);
-    Log(kWatchProgress, "Exexcute sql sentence success!");
+    DbWatch(kWatchDetail, sql);
+    DbWatch(kWatchProgress, "Exexcute sql sentence success!");
     if (insertId > 0) {
         return static_cast<int>(insertId);
     }
@@ -259,7 +243,7 @@ bool COvMySqlEx::FieldText(const char* field, std::string* text) const {
 
 int COvMySqlEx::GetIntValue(const char* field) {
     if (!FieldText(field, &m_buffer)) {
-        Log(kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
+        DbWatch(kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
         return 0;
     }
     return std::atoi(m_buffer.c_str());
@@ -267,7 +251,7 @@ int COvMySqlEx::GetIntValue(const char* field) {
 
 float COvMySqlEx::GetFloatValue(const char* field) {
     if (!FieldText(field, &m_buffer)) {
-        Log(kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
+        DbWatch(kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
         return 0;
     }
     return static_cast<float>(std::atof(m_buffer.c_str()));
@@ -275,7 +259,7 @@ float COvMySqlEx::GetFloatValue(const char* field) {
 
 std::string_view COvMySqlEx::GetStringValue(const char* field) {
     if (!FieldText(field, &m_buffer)) {
-        Log(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
+        DbWatch(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
     }
     return m_buffer;
 }
@@ -283,7 +267,7 @@ std::string_view COvMySqlEx::GetStringValue(const char* field) {
 SYSTEMTIME COvMySqlEx::GetDateTimeValue(const char* field) {
     SYSTEMTIME value{};
     if (!FieldText(field, &m_buffer)) {
-        Log(kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
+        DbWatch(kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
     } else if (ParseSqlDate(m_buffer, &value)) {
         return value;
     }
