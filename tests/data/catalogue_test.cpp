@@ -46,14 +46,25 @@ struct WarnDef {
     int active;
 };
 
-// Reads the catalogue with the engine's own statements.
-std::vector<EventType> ReadEventTypes(COvDB& db) {
-    std::vector<EventType> types;
-    if (db.Open("select * from t_event_type") == 0 || db.MoveFirst() == 0) {
-        return types;
+// Every row of query, each read by read at the current row; none when the
+// query fails.
+template <typename Row>
+std::vector<Row> ReadRows(COvDB& db, const char* query, const std::function<Row()>& read) {
+    std::vector<Row> rows;
+    if (db.Open(query) == 0 || db.MoveFirst() == 0) {
+        return rows;
     }
     const int count = db.GetRecordCount();
     for (int i = 0; i < count; ++i) {
+        rows.push_back(read());
+        db.MoveNext();
+    }
+    return rows;
+}
+
+// Reads the catalogue with the engine's own statements.
+std::vector<EventType> ReadEventTypes(COvDB& db) {
+    return ReadRows<EventType>(db, "select * from t_event_type", [&db] {
         EventType t;
         t.id = db.GetIntValue("et_id");
         t.param = db.GetIntValue("et_param");
@@ -63,21 +74,15 @@ std::vector<EventType> ReadEventTypes(COvDB& db) {
         t.condition.mask = db.GetIntValue("et_mask");
         t.condition.value1 = db.GetFloatValue("et_value1");
         t.condition.value2 = db.GetFloatValue("et_value2");
-        types.push_back(t);
-        db.MoveNext();
-    }
-    return types;
+        return t;
+    });
 }
 
 std::vector<WarnDef> ReadWarnDefs(COvDB& db) {
-    std::vector<WarnDef> defs;
-    if (db.Open("select et_id, wt_id, wd_user,wd_target, wd_desc, wd_memo,wd_active from "
-                "t_warndef order by wd_id") == 0 ||
-        db.MoveFirst() == 0) {
-        return defs;
-    }
-    const int count = db.GetRecordCount();
-    for (int i = 0; i < count; ++i) {
+    const char* query =
+        "select et_id, wt_id, wd_user,wd_target, wd_desc, wd_memo,wd_active from "
+        "t_warndef order by wd_id";
+    return ReadRows<WarnDef>(db, query, [&db] {
         WarnDef d;
         d.et_id = db.GetIntValue("et_id");
         d.wt_id = db.GetIntValue("wt_id");
@@ -86,10 +91,8 @@ std::vector<WarnDef> ReadWarnDefs(COvDB& db) {
         d.desc = db.GetStringValue("wd_desc");
         d.memo = db.GetStringValue("wd_memo");
         d.active = db.GetIntValue("wd_active");
-        defs.push_back(d);
-        db.MoveNext();
-    }
-    return defs;
+        return d;
+    });
 }
 
 // The engine's arming rule over the catalogue: every event starts as already
