@@ -59,6 +59,20 @@ int COvDB::Selected() {
     return 0;
 }
 
+template <typename Result, typename Call>
+bool COvDB::OnSelected(Call call, Result* result) {
+    switch (Selected()) {
+        case kSelectAdo:
+            *result = call(*m_pOvAdoEx);
+            return true;
+        case kSelectMySql:
+            *result = call(*m_pOvMySqlEx);
+            return true;
+        default:
+            return false;
+    }
+}
+
 int COvDB::Connect(const char* connectionString) {
     m_bySelect = kSelectAdo;
     return Selected() == kSelectAdo ? m_pOvAdoEx->Connect(connectionString) : 0;
@@ -71,15 +85,8 @@ int COvDB::Connect(const char* database, const char* host, const char* user, con
 
 int COvDB::Open(const char* sql) {
     int result = 0;
-    switch (Selected()) {
-        case kSelectAdo:
-            result = m_pOvAdoEx->Open(sql);
-            break;
-        case kSelectMySql:
-            result = m_pOvMySqlEx->Open(sql);
-            break;
-        default:
-            return 0;
+    if (!OnSelected([&](auto& db) { return db.Open(sql); }, &result)) {
+        return 0;
     }
     InitWatch(kModule, kWatchDetail);
     Watch("打开数据集，执行语句是:%s", OrEmpty(sql));
@@ -88,15 +95,8 @@ int COvDB::Open(const char* sql) {
 
 int COvDB::ExecuteSQL(const char* sql) {
     int result = 0;
-    switch (Selected()) {
-        case kSelectAdo:
-            result = m_pOvAdoEx->ExecuteSQL(sql);
-            break;
-        case kSelectMySql:
-            result = m_pOvMySqlEx->ExecuteSQL(sql);
-            break;
-        default:
-            return 0;
+    if (!OnSelected([&](auto& db) { return db.ExecuteSQL(sql); }, &result)) {
+        return 0;
     }
     InitWatch(kModule, kWatchDetail);
     Watch("执行SQL语句是:%s", OrEmpty(sql));
@@ -105,15 +105,8 @@ int COvDB::ExecuteSQL(const char* sql) {
 
 int COvDB::MoveFirst() {
     int result = 0;
-    switch (Selected()) {
-        case kSelectAdo:
-            result = m_pOvAdoEx->MoveFirst();
-            break;
-        case kSelectMySql:
-            result = m_pOvMySqlEx->MoveFirst();
-            break;
-        default:
-            return 0;
+    if (!OnSelected([](auto& db) { return db.MoveFirst(); }, &result)) {
+        return 0;
     }
     InitWatch(kModule, kWatchDetail);
     Watch("%s", "移动记录到首纪录");
@@ -122,15 +115,8 @@ int COvDB::MoveFirst() {
 
 int COvDB::MoveNext() {
     int result = 0;
-    switch (Selected()) {
-        case kSelectAdo:
-            result = m_pOvAdoEx->MoveNext();
-            break;
-        case kSelectMySql:
-            result = m_pOvMySqlEx->MoveNext();
-            break;
-        default:
-            return 0;
+    if (!OnSelected([](auto& db) { return db.MoveNext(); }, &result)) {
+        return 0;
     }
     InitWatch(kModule, kWatchDetail);
     Watch("%s", "向下移动一条记录");
@@ -139,15 +125,8 @@ int COvDB::MoveNext() {
 
 int COvDB::IsEof() {
     int result = 0;
-    switch (Selected()) {
-        case kSelectAdo:
-            result = m_pOvAdoEx->IsEof();
-            break;
-        case kSelectMySql:
-            result = m_pOvMySqlEx->IsEof();
-            break;
-        default:
-            return 0;
+    if (!OnSelected([](auto& db) { return db.IsEof(); }, &result)) {
+        return 0;
     }
     InitWatch(kModule, kWatchDetail);
     Watch("%s", "是否是数据集末尾");
@@ -156,15 +135,8 @@ int COvDB::IsEof() {
 
 int COvDB::GetRecordCount() {
     int result = 0;
-    switch (Selected()) {
-        case kSelectAdo:
-            result = m_pOvAdoEx->GetRecordCount();
-            break;
-        case kSelectMySql:
-            result = m_pOvMySqlEx->GetRecordCount();
-            break;
-        default:
-            return 0;
+    if (!OnSelected([](auto& db) { return db.GetRecordCount(); }, &result)) {
+        return 0;
     }
     InitWatch(kModule, kWatchDetail);
     Watch("得到的数据集记录数是%d条", result);
@@ -173,15 +145,8 @@ int COvDB::GetRecordCount() {
 
 int COvDB::GetIntValue(const char* field) {
     int result = 0;
-    switch (Selected()) {
-        case kSelectAdo:
-            result = m_pOvAdoEx->GetIntValue(field);
-            break;
-        case kSelectMySql:
-            result = m_pOvMySqlEx->GetIntValue(field);
-            break;
-        default:
-            return 0;
+    if (!OnSelected([&](auto& db) { return db.GetIntValue(field); }, &result)) {
+        return 0;
     }
     InitWatch(kModule, kWatchDetail);
     Watch("得到字段%s的值:%d", OrEmpty(field), result);
@@ -190,15 +155,8 @@ int COvDB::GetIntValue(const char* field) {
 
 float COvDB::GetFloatValue(const char* field) {
     float result = 0;
-    switch (Selected()) {
-        case kSelectAdo:
-            result = m_pOvAdoEx->GetFloatValue(field);
-            break;
-        case kSelectMySql:
-            result = m_pOvMySqlEx->GetFloatValue(field);
-            break;
-        default:
-            return 0;
+    if (!OnSelected([&](auto& db) { return db.GetFloatValue(field); }, &result)) {
+        return 0;
     }
     InitWatch(kModule, kWatchDetail);
     Watch("得到字段%s的值:%f", OrEmpty(field), static_cast<double>(result));
@@ -207,15 +165,8 @@ float COvDB::GetFloatValue(const char* field) {
 
 const char* COvDB::GetStringValue(const char* field) {
     m_strResult.clear();
-    switch (Selected()) {
-        case kSelectAdo:
-            m_strResult.assign(m_pOvAdoEx->GetStringValue(field));
-            break;
-        case kSelectMySql:
-            m_strResult.assign(m_pOvMySqlEx->GetStringValue(field));
-            break;
-        default:
-            return m_strResult.c_str();
+    if (!OnSelected([&](auto& db) { return db.GetStringValue(field); }, &m_strResult)) {
+        return m_strResult.c_str();
     }
     InitWatch(kModule, kWatchDetail);
     Watch("得到字段%s的值:%s", OrEmpty(field), m_strResult.c_str());
@@ -224,15 +175,8 @@ const char* COvDB::GetStringValue(const char* field) {
 
 SYSTEMTIME COvDB::GetDateTimeValue(const char* field) {
     SYSTEMTIME result{};
-    switch (Selected()) {
-        case kSelectAdo:
-            result = m_pOvAdoEx->GetDateTimeValue(field);
-            break;
-        case kSelectMySql:
-            result = m_pOvMySqlEx->GetDateTimeValue(field);
-            break;
-        default:
-            return MakeSystemTime(2000, 1, 1);
+    if (!OnSelected([&](auto& db) { return db.GetDateTimeValue(field); }, &result)) {
+        return MakeSystemTime(2000, 1, 1);
     }
     InitWatch(kModule, kWatchDetail);
     Watch("提取字段%s的值", OrEmpty(field));

@@ -67,6 +67,10 @@ private:
 
     // The selected backend: 1 ADO, 2 MySQL, 0 when it is missing (logged).
     int Selected();
+    // Runs call on the selected backend, its answer into *result; false
+    // (*result untouched) when there is none. Defined where it is used.
+    template <typename Result, typename Call>
+    bool OnSelected(Call call, Result* result);
 
     COvAdoEx* m_pOvAdoEx;
     COvMySqlEx* m_pOvMySqlEx;
