@@ -2,7 +2,7 @@
 // real simulator process, watched by another member of the channel. A mains
 // failure reaches the other member, an unplugged UPS is reported after the
 // tolerance and found again, schedule and crisis commands reach the UPS, the
-// link test answers 776, a missing port raises 777.
+// link test answers 776, a missing port or one in use raises 777.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 
 #include "contracts/items.h"
 #include "gwcomm/gwcomm.h"
+#include "gwcomm/serialupslink.h"
 #include "upssimfixture.h"
 
 namespace {
@@ -151,6 +152,14 @@ TEST_F(GwCommE2E, MissingConfiguredPortRaises777AndDisconnected) {
     const std::size_t mark = peer_.Mark();
     ASSERT_EQ(peer_.SendMsg(change, 0), 1);
     EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000, mark));
+}
+
+TEST_F(GwCommE2E, PortHeldByAnotherProgramRaises777) {
+    CSerialUpsLink holder;
+    ASSERT_EQ(holder.Open(kCom, 2400), 1);
+    Start();
+    EXPECT_TRUE(peer_.WaitFor(kItemPortUnavailable, 1, 5000));
+    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 1, 5000));
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ protected:
     std::string channel_;
     upssim::Peer peer_;
     CMemoryModemLines lines_;
+    // What the USB bridges use; declared before the module, which they outlive.
+    std::mutex modelMutex_;
+    CUpsSimModel model_;
+    CSteadyUsbClock clock_;
     std::unique_ptr<CGwComm> module_;
 };
 
@@ -144,11 +148,10 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
 }
 
 TEST_F(GwCommModes, LocalUsbLinkReachesTheUpsThroughATableBridge) {
-    std::mutex modelMutex;
-    CUpsSimModel model;
-    CSteadyUsbClock clock;
-    auto bridge = [&]() -> std::unique_ptr<IHidDevice> {
-        auto device = std::make_unique<CMemoryHidDevice>(clock);
+    std::mutex& modelMutex = modelMutex_;
+    CUpsSimModel& model = model_;
+    auto bridge = [this, &model, &modelMutex]() -> std::unique_ptr<IHidDevice> {
+        auto device = std::make_unique<CMemoryHidDevice>(clock_);
         CMemoryHidDevice* d = device.get();
         const UsbBridgeId id = MegatecUsbBridges()[0];
         d->Plug("/dev/hidraw3", id.vendorId, id.productId);
@@ -193,6 +196,11 @@ TEST_F(GwCommModes, LocalUsbLinkReachesTheUpsThroughATableBridge) {
         model.Control("mains fail", error);
     }
     EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, 4000, mark));
+    // The dialogs' link test names USB by the code 5.
+    COvfDataGroup test;
+    test.Add(5, kItemLinkTest);
+    ASSERT_EQ(peer_.SendMsg(test, 0), 1);
+    EXPECT_TRUE(peer_.WaitFor(kItemLinkTestResult, 0, 6000, mark));
 }
 
 }  // namespace
