@@ -280,6 +280,7 @@ void CGwCommWorker::StartServer() {
         m_pServer.reset();  // logged by the server (an empty code keeps it off)
         return;
     }
+    m_pServer->SetForcedShutdown(m_forcedShutdown);
     m_pServer->SetCommandHandler([this](const UpsCommand& command) {
         PostCommand(command);
         return 1;
@@ -405,6 +406,12 @@ void CGwCommWorker::SendCommand(const UpsCommand& command) {
     }
     const bool turnOff =
         command.kind == UpsCommandKind::TurnOff || command.kind == UpsCommandKind::TurnOffRestore;
+    if (turnOff || command.kind == UpsCommandKind::CancelTurnOff) {
+        m_forcedShutdown = turnOff;
+        if (m_pServer) {
+            m_pServer->SetForcedShutdown(turnOff);
+        }
+    }
     const int most = m_pDriver->MaxTurnOffDelay();
     if (turnOff && most >= 0 && command.delaySeconds > most) {
         // The UPS cannot wait that long itself: wait here, then send the

@@ -109,4 +109,7 @@ private:
     Clock::time_point m_deferredDue{};
 
     std::unique_ptr<CUpsServer> m_pServer;
+    // A turn-off of this UPS is under way: the server reports FSD so that the
+    // computers monitoring it shut down first.
+    bool m_forcedShutdown = false;
 };

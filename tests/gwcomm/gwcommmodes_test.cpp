@@ -145,6 +145,21 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
     ASSERT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, 3000, mark));
     status = client.Ask("GET VAR ups ups.status");
     EXPECT_NE(status.find("OB"), std::string::npos) << status;
+
+    // The shutdown sequence turns this UPS off: monitoring computers are told
+    // to shut down first (FSD) until the turn-off is cancelled.
+    COvfDataGroup turnOff;
+    turnOff.Add(30, kItemCmdUpsTurnOff);
+    ASSERT_EQ(peer_.SendMsg(turnOff, 0), 1);
+    bool forced = false;
+    for (int i = 0; i < 50 && !forced; ++i) {
+        status = client.Ask("GET VAR ups ups.status");
+        forced = status.find("FSD") != std::string::npos;
+        if (!forced) {
+            usleep(100 * 1000);
+        }
+    }
+    EXPECT_TRUE(forced) << status;
 }
 
 TEST_F(GwCommModes, LocalUsbLinkReachesTheUpsThroughATableBridge) {
