@@ -16,12 +16,13 @@ CGwComm::CGwComm() : CGwComm(GwCommOptions()) {}
 CGwComm::CGwComm(const GwCommOptions& options) : m_options(options) {}
 
 CGwComm::~CGwComm() {
-    // The channel first, so no request arrives for a worker that is going.
-    if (m_pChannel) {
-        m_pChannel->LeaveEngine();
-    }
+    // The worker first: it reads and sends through the channel until it has
+    // stopped. A request that still arrives meanwhile only joins its queue.
     if (m_pWorker) {
         m_pWorker->Stop();
+    }
+    if (m_pChannel) {
+        m_pChannel->LeaveEngine();
     }
     m_pWorker.reset();
     m_pChannel.reset();
