@@ -1,6 +1,7 @@
 -- Tables of the event database "gridwarden.mdb" and of a shared MariaDB
--- database. One file serves both: awdbinit writes AUTO_INCREMENT for
--- MariaDB where this file says AUTOINCREMENT, and nothing else changes.
+-- database. One file serves both: for MariaDB awdbinit writes AUTO_INCREMENT
+-- where this file says AUTOINCREMENT and makes every table utf8mb4, and
+-- nothing else changes.
 -- Dates are stored as 'YYYY-MM-DD HH:MM:SS' (DATETIME on MariaDB, text on
 -- SQLite), so that comparing them as text compares them as dates.
 

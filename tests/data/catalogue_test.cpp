@@ -529,4 +529,36 @@ TEST_F(MariaDb, ToolCreatesTheSchemaOnceAndTheStatementsRun) {
     ExpectProgramStatementsRun(db);
 }
 
+TEST_F(MariaDb, TablesKeepTranslatedTextOnAServerThatDefaultsToLatin1) {
+    // Many servers still create databases in latin1; the event descriptions
+    // are translated UTF-8 text, which such a table would refuse.
+    {
+        COvDB admin;
+        ASSERT_NE(
+            admin.Connect(m_name.c_str(), m_server.c_str(), m_user.c_str(), m_password.c_str()), 0);
+        ASSERT_NE(admin.ExecuteSQL(("ALTER DATABASE " + m_name + " CHARACTER SET latin1").c_str()),
+                  0);
+    }
+    TempDir dir{"catalogue"};
+    const std::string secret = dir.file("password");
+    std::ofstream(secret) << m_password << "\n";
+    ASSERT_EQ(RunProgram({AW_DBINIT, "--schema", AW_SCHEMA_SQL, "--catalogue", AW_CATALOGUE_SQL,
+                          "--mysql", m_host, m_port, m_user, "-", m_name},
+                         secret),
+              0);
+    COvDB db;
+    ASSERT_NE(db.Connect(m_name.c_str(), m_server.c_str(), m_user.c_str(), m_password.c_str()), 0);
+    const std::string memo = "市电中断 Netzausfall";
+    ASSERT_NE(db.ExecuteSQL(("insert into t_event(et_id,e_ip,e_date,e_memo) "
+                             "values(1058,'USB','2026-03-04 05:06:07',\"" +
+                             memo + "\")")
+                                .c_str()),
+              0);
+    ASSERT_NE(db.ExecuteSQL("update T_WarnDef set wd_user='张三', wd_target='x' where wd_userid=0"),
+              0);
+    ASSERT_NE(db.Open("select e_memo from T_Event"), 0);
+    ASSERT_NE(db.MoveFirst(), 0);
+    EXPECT_EQ(std::string(db.GetStringValue("e_memo")), memo);
+}
+
 }  // namespace

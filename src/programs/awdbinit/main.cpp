@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include "ovapi/processpath.h"
@@ -127,8 +128,10 @@ bool ReadFile(const std::string& path, std::string* text) {
 }
 
 // Splits a script into statements at ';' outside quotes, dropping "--"
-// comments. For MariaDB the schema's AUTOINCREMENT becomes AUTO_INCREMENT;
-// that keyword is the only difference between the two dialects' schemas.
+// comments. For MariaDB the schema's AUTOINCREMENT becomes AUTO_INCREMENT,
+// and every table is made utf8mb4 whatever the database's default (often
+// latin1), since the programs store translated UTF-8 text that a latin1
+// table refuses, losing the event.
 std::vector<std::string> SplitStatements(const std::string& script, bool mariaDb) {
     std::vector<std::string> statements;
     std::string current;
@@ -169,6 +172,9 @@ std::vector<std::string> SplitStatements(const std::string& script, bool mariaDb
         }
         const size_t last = s.find_last_not_of(" \t\r\n");
         result.push_back(s.substr(first, last - first + 1));
+        if (mariaDb && strncasecmp(result.back().c_str(), "CREATE TABLE", 12) == 0) {
+            result.back() += " DEFAULT CHARSET=utf8mb4";
+        }
     }
     return result;
 }
