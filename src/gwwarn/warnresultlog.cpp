@@ -1,6 +1,6 @@
 // The warning result log's file. Writers hold an exclusive flock while they
-// append so that the check for a torn tail and the append are one step;
-// readers take no lock and simply skip a short tail.
+// append so that the check for a torn tail and the append are one step (the
+// wait for it is bounded); readers take no lock and simply skip a short tail.
 #include "gwwarn/warnresultlog.h"
 
 #include <fcntl.h>
@@ -38,8 +38,12 @@ void PutText(BYTE* out, size_t size, const std::string& text) {
     size_t length = text.size() < size - 1 ? text.size() : size - 1;
     if (length < text.size()) {
         // Back off continuation bytes (10xxxxxx) to the start of the cut
-        // character, which then goes too.
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80) {
+        // character, which then goes too. A character has at most three of
+        // them; more are no UTF-8, and backing off further would lose the
+        // whole text.
+        for (int backed = 0;
+             backed < 3 && length > 0 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80;
+             ++backed) {
             --length;
         }
     }
@@ -52,6 +56,24 @@ std::string GetText(const BYTE* in, size_t size) {
         ++length;
     }
     return std::string(reinterpret_cast<const char*>(in), length);
+}
+
+// Takes the writers' lock, waiting at most kLockWaitMs. Anyone who can read
+// the file can lock it, so a lock that is never released must not stop a
+// writer (the shutdown sequence appends right before the power-off): past
+// the wait the caller goes on without the lock.
+constexpr int kLockWaitMs = 1000;
+
+bool LockForWriting(int fd) {
+    for (int waited = 0;; waited += 5) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs) {
+            return false;
+        }
+        usleep(5000);
+    }
 }
 
 bool WriteWhole(int fd, const BYTE* data, size_t size) {
@@ -128,19 +150,20 @@ int CWarnResultLog::Append(const Record& record) const {
     if (fd < 0) {
         return 0;
     }
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    // Without the lock another writer may be mid-record, so the tail is
+    // then left as it is; the single O_APPEND write still lands whole.
+    bool locked = LockForWriting(fd);
     // A write cut short (a full disk) leaves a torn record; every later
     // record would then be read shifted, so drop the torn piece first.
     struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size % static_cast<off_t>(kRecordSize) != 0) {
+    if (locked && fstat(fd, &st) == 0 && st.st_size % static_cast<off_t>(kRecordSize) != 0) {
         if (ftruncate(fd, st.st_size - st.st_size % static_cast<off_t>(kRecordSize)) != 0) {
             close(fd);
             return 0;
         }
     }
     bool ok = WriteWhole(fd, bytes, kRecordSize);
-    if (!ok && fstat(fd, &st) == 0 && st.st_size % static_cast<off_t>(kRecordSize) != 0) {
+    if (!ok && locked && fstat(fd, &st) == 0 && st.st_size % static_cast<off_t>(kRecordSize) != 0) {
         (void)ftruncate(fd, st.st_size - st.st_size % static_cast<off_t>(kRecordSize));
     }
     close(fd);  // also releases the lock
@@ -193,9 +216,9 @@ int CWarnResultLog::Clear() const {
     if (fd < 0) {
         return errno == ENOENT ? 1 : 0;
     }
-    // Under the writers' lock, so that no append is half done meanwhile.
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    // Under the writers' lock when it can be had, so that no append is half
+    // done meanwhile; the user asked to clear, so a stuck lock does not stop it.
+    LockForWriting(fd);
     int ok = ftruncate(fd, 0) == 0 ? 1 : 0;
     close(fd);
     return ok;

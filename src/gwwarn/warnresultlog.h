@@ -45,7 +45,9 @@ public:
     // Appends one record with one open-write-close (O_APPEND, so records of
     // processes appending at once never mix). Creates the file when missing.
     // A torn last record left by an earlier failed write is cut off first,
-    // so that later records stay on record boundaries. Returns 1, or 0 when
+    // so that later records stay on record boundaries. The writers' lock is
+    // waited for at most 1 s; past that the record is appended without it
+    // (and without the torn-record check). Returns 1, or 0 when
     // the file cannot be opened or the record cannot be written whole.
     int Append(const Record& record) const;
     // The same with the current local time.

@@ -3,10 +3,13 @@
 // processes at once that never mix.
 #include "gwwarn/warnresultlog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +93,10 @@ TEST_F(WarnResultLogTest, LongTextsAreCutToTheFieldLessOneOnACharacterBoundary) 
              return s;
          }()},
         {std::string(511, 'y'), std::string(511, 'y')},
+        // Bytes that are no UTF-8 (a Latin-1 text) are cut at the field, not
+        // backed off to nothing: a character is at most four bytes long.
+        {std::string(600, '\xe9'), std::string(511, '\xe9')},
+        {std::string(600, '\x80'), std::string(508, '\x80')},
     };
     CWarnResultLog log;
     for (const Case& c : cases) {
@@ -145,6 +152,23 @@ TEST_F(WarnResultLogTest, AnUnopenableFileFailsTheAppend) {
     CWarnResultLog log(m_home.file("missing-dir/Ampwarden.log"));
     EXPECT_EQ(log.Append(0, "From", "text", ""), 0);
     EXPECT_TRUE(log.Read().empty());
+}
+
+// Any user who can read the log can also lock it; a lock held for ever must
+// not hold up a writer (the shutdown sequence appends before powering off).
+TEST_F(WarnResultLogTest, ALockHeldByAnotherProcessDoesNotStopTheAppend) {
+    CWarnResultLog log;
+    ASSERT_EQ(log.Append(0, "From", "first", ""), 1);
+    int holder = open(LogPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(log.Append(0, "From", "Shutting down the system", ""), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(log.Clear(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    close(holder);
+    EXPECT_EQ(FileSize(), 0u);
 }
 
 TEST_F(WarnResultLogTest, TwoProcessesAppendingAtOnceNeverMixRecords) {
