@@ -61,14 +61,24 @@ bool RangeLockWithin(int fd, off_t byte, short type, int ms) {
     return true;
 }
 
-// Mode 0660 with the group "ampwarden" when the group exists, else 0600; set
-// after creation so that the umask does not matter.
-void ApplyAccess(int fd, const std::string& name) {
+// The group "ampwarden"; false when it does not exist.
+bool AccessGroup(gid_t* gid) {
     struct group entry {};
     struct group* found = nullptr;
     char buffer[4096];
-    if (getgrnam_r(kGroupName, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-        if (fchown(fd, static_cast<uid_t>(-1), found->gr_gid) == 0 && fchmod(fd, 0660) == 0) {
+    if (getgrnam_r(kGroupName, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
+        return false;
+    }
+    *gid = found->gr_gid;
+    return true;
+}
+
+// Mode 0660 with the group "ampwarden" when the group exists, else 0600; set
+// after creation so that the umask does not matter.
+void ApplyAccess(int fd, const std::string& name) {
+    gid_t gid = 0;
+    if (AccessGroup(&gid)) {
+        if (fchown(fd, static_cast<uid_t>(-1), gid) == 0 && fchmod(fd, 0660) == 0) {
             return;
         }
         Log(kWatchWarning, "channel %s: cannot give it to group %s (%s); keeping mode 0600",
@@ -77,6 +87,23 @@ void ApplyAccess(int fd, const std::string& name) {
     if (fchmod(fd, 0600) != 0) {
         Log(kWatchWarning, "channel %s: fchmod: %s", name.c_str(), std::strerror(errno));
     }
+}
+
+// Whether a segment found under the channel's name can only have been made
+// and changed by those allowed on the channel. Anyone can create a name in
+// /dev/shm first; a member that joined such an object would share its
+// settings and commands with whoever made it. Trusted: a regular file that
+// grants nothing to others and belongs to root, to this user, or to the
+// group "ampwarden" (only its members and root can give a file to it).
+bool Trusted(const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0007) != 0) {
+        return false;
+    }
+    if (st.st_uid == 0 || st.st_uid == geteuid()) {
+        return true;
+    }
+    gid_t gid = 0;
+    return AccessGroup(&gid) && st.st_gid == gid;
 }
 
 long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value,
@@ -202,6 +229,20 @@ CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         Log(kWatchError, "channel %s: fstat: %s", name, std::strerror(errno));
+        return refuse(Attach::kRefused);
+    }
+    if (!Trusted(st)) {
+        Log(kWatchError,
+            "channel %s: made by uid %u, group %u, mode %04o, not by the channel's users", name,
+            static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid),
+            static_cast<unsigned>(st.st_mode & 07777));
+        // Root owns the machine-wide name: it takes it back, so that no user
+        // can keep the service off its channel; anyone else stays out.
+        if (geteuid() == 0 && SameObject(fd) && shm_unlink(name) == 0) {
+            Log(kWatchWarning, "channel %s: removed it and creating the channel afresh", name);
+            return refuse(Attach::kRetry);
+        }
+        Log(kWatchError, "channel %s: refused", name);
         return refuse(Attach::kRefused);
     }
     bool fresh = st.st_size == 0;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -45,6 +46,41 @@ TEST(Access, UserWithoutAccessIsRefusedWithPermissionDenied) {
     COvfDataGroup group;
     group.Add(1, peer::kCountA);
     EXPECT_EQ(owner.SendMsg(group, 0), 1);
+}
+
+TEST(Access, SegmentPreparedByAnotherUserIsNeverJoined) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to prepare an object as another user";
+    }
+    // A local user outside the group creates the name before any member
+    // does, open to all, and keeps it open to read and write what members
+    // would put there (settings, command lines the service runs).
+    constexpr uid_t kStranger = 4321;
+    std::string channel = peer::TestChannel();
+    std::string name = OvLMsgSegmentName(channel.c_str());
+    int squat = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(squat, 0);
+    ASSERT_EQ(fchown(squat, kStranger, kStranger), 0);
+    ASSERT_EQ(fchmod(squat, 0666), 0);
+
+    // Another user does not join it.
+    Child other({"open", channel, std::to_string(kNobody)});
+    EXPECT_EQ(other.ReadLine(), "refused");
+    EXPECT_EQ(other.Wait(), 1);
+
+    // Root (the service) neither joins it nor is kept off its own channel:
+    // it removes the name and creates the channel afresh.
+    CRecorder owner;
+    ASSERT_TRUE(owner.Join(channel));
+    struct stat squatted {
+    }, joined{};
+    ASSERT_EQ(fstat(squat, &squatted), 0);
+    ASSERT_EQ(stat(("/dev/shm" + name).c_str(), &joined), 0);
+    EXPECT_NE(squatted.st_ino, joined.st_ino);
+    EXPECT_EQ(squatted.st_size, 0);  // nothing of the channel ever went there
+    EXPECT_EQ(joined.st_uid, 0u);
+    EXPECT_EQ(joined.st_mode & 0007, 0u);
+    close(squat);
 }
 
 // Writes a segment under the channel's name the way a foreign program or
