@@ -261,7 +261,9 @@ std::string MegatecCommand(const UpsCommand& command) {
             if (delay.empty()) {
                 return std::string();
             }
-            if (command.kind == UpsCommandKind::TurnOff) {
+            // "R0000" tells the UPS to stay off for good; a restore of 0
+            // asks for the plain form, after which it returns with the mains.
+            if (command.kind == UpsCommandKind::TurnOff || command.restoreMinutes == 0) {
                 return "S" + delay + "\r";
             }
             if (command.restoreMinutes < 0 || command.restoreMinutes > 9999) {

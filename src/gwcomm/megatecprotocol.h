@@ -78,5 +78,6 @@ AW_EXPORT std::string MegatecDelayField(int seconds);
 // protocol cannot express it:
 //   TestQuick "T", TestUntilLow "TL", TestMinutes "T<nn>" (1-99 min),
 //   CancelTest "CT", TurnOff "S<n>", TurnOffRestore "S<n>R<mmmm>"
-//   (0-9999 min), CancelTurnOff "C", BeeperToggle "Q".
+//   (1-9999 min; 0 gives "S<n>", since "R0000" would keep the UPS off for
+//   good), CancelTurnOff "C", BeeperToggle "Q".
 AW_EXPORT std::string MegatecCommand(const UpsCommand& command);

@@ -182,7 +182,10 @@ TEST(MegatecCommandText, FormsEachCommandAndRefusesWhatCannotBeSaid) {
         {{K::TestMinutes, 0}, ""},
         {{K::CancelTest}, "CT\r"},
         {{K::TurnOff, 0, 30}, "S.5\r"},
-        {{K::TurnOffRestore, 0, 120, 0}, "S02R0000\r"},
+        // R0000 would keep the UPS off for good: restore 0 is the plain
+        // turn-off, after which the UPS comes back with the mains.
+        {{K::TurnOffRestore, 0, 120, 0}, "S02\r"},
+        {{K::TurnOffRestore, 0, 120, 1}, "S02R0001\r"},
         {{K::TurnOffRestore, 0, 120, 9999}, "S02R9999\r"},
         {{K::TurnOffRestore, 0, 120, 10000}, ""},
         {{K::TurnOff, 0, 3600}, ""},

@@ -104,6 +104,16 @@ TEST(UpsSimModel, TurnOffCountsDownAndComesBackAsAsked) {
     m.Advance(60);
     EXPECT_TRUE(m.OutputOn()) << "restored after one minute";
 
+    m.Handle("S.2R0000");
+    m.Advance(13);
+    EXPECT_FALSE(m.OutputOn());
+    Do(m, "mains fail");
+    Do(m, "mains restore");
+    m.Advance(600);
+    EXPECT_FALSE(m.OutputOn()) << "R0000: stays off even when the mains return";
+    m.Handle("C");
+    EXPECT_TRUE(m.OutputOn()) << "until the turn-off is cancelled";
+
     m.Handle("S01");
     m.Handle("C");
     m.Advance(120);

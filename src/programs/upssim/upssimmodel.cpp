@@ -77,8 +77,9 @@ std::string CUpsSimModel::Q1() const {
     return reply;
 }
 
-void CUpsSimModel::StartShutdown(double delaySeconds, double restoreSeconds) {
+void CUpsSimModel::StartShutdown(double delaySeconds, double restoreSeconds, bool stayOff) {
     m_shutdownLeft = delaySeconds;
+    m_stayOff = stayOff;
     m_restoreAfter = restoreSeconds;
     m_restoreLeft = -1;
     m_shutdownActive = true;
@@ -91,6 +92,7 @@ void CUpsSimModel::OutputBack(const char* why) {
     m_shutdownLeft = -1;
     m_restoreLeft = -1;
     m_restoreAfter = -1;
+    m_stayOff = false;
     Event(std::string("output on (") + why + ")");
 }
 
@@ -146,6 +148,7 @@ std::string CUpsSimModel::Handle(const std::string& request) {
             }
             m_shutdownActive = false;
             m_shutdownLeft = -1;
+            m_stayOff = false;
         }
         return reply;
     }
@@ -153,18 +156,24 @@ std::string CUpsSimModel::Handle(const std::string& request) {
         const std::string delay = request.substr(1, 2);
         const double seconds = UpsSimDelaySeconds(delay);
         double restore = -1;
+        bool stayOff = false;
         bool valid = seconds >= 0;
         if (valid && request.size() > 3) {
             const std::string tail = request.substr(3);
             valid = tail.size() == 5 && tail[0] == 'R' && AllDigits(tail.substr(1));
             if (valid) {
                 restore = std::atoi(tail.c_str() + 1) * 60.0;
+                stayOff = restore == 0;
+                if (stayOff) {
+                    restore = -1;
+                }
             }
         }
         if (valid) {
-            StartShutdown(seconds, restore);
+            StartShutdown(seconds, restore, stayOff);
             Event("shutdown in " + std::to_string(static_cast<int>(seconds)) + " s" +
-                  (restore >= 0
+                  (stayOff ? std::string(", stay off")
+                   : restore >= 0
                        ? ", restore after " + std::to_string(static_cast<int>(restore)) + " s"
                        : std::string()));
             return reply;
@@ -202,7 +211,7 @@ bool CUpsSimModel::Control(const std::string& command, std::string& error) {
         if (!m_mainsOk) {
             m_mainsOk = true;
             Event("mains restored");
-            if (!m_outputOn && m_shutdownLeft < 0 && m_restoreAfter < 0) {
+            if (!m_outputOn && m_shutdownLeft < 0 && m_restoreAfter < 0 && !m_stayOff) {
                 OutputBack("mains returned");
             }
         }

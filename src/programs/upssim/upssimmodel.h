@@ -12,8 +12,8 @@
 // Turn-off: "S<n>" turns the output off after n minutes (.2-.9, 01-10) and it
 // comes back only when the mains return after a failure (or on "C");
 // "S<n>R<m>" turns it off and back on m minutes later, once the mains are
-// there. The shutdown-active bit is set from the command until the output is
-// back on.
+// there; "S<n>R0000" turns it off for good (only "C" brings it back). The
+// shutdown-active bit is set from the command until the output is back on.
 #pragma once
 
 #include <string>
@@ -60,7 +60,7 @@ private:
     bool OnBattery() const;
     bool BatteryLow() const;
     void Event(const std::string& text);
-    void StartShutdown(double delaySeconds, double restoreSeconds);
+    void StartShutdown(double delaySeconds, double restoreSeconds, bool stayOff);
     void OutputBack(const char* why);
 
     bool m_mainsOk = true;
@@ -84,6 +84,7 @@ private:
     double m_restoreAfter = -1;  // seconds after off until back on; <0 only on mains return
     double m_restoreLeft = -1;
     bool m_mainsFailedWhileOff = false;
+    bool m_stayOff = false;  // "R0000": not even the mains bring the output back
 
     std::vector<std::string> m_events;
 };
