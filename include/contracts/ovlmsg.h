@@ -36,7 +36,9 @@ public:
     // pass an empty id list, a null window, message 0, and 1024 and 128; none
     // of them is used (the sizes are fixed, see above).
     // Nonzero on success; 0 (with a watch-log line) when the channel cannot
-    // be opened: no access, a segment of another layout, or already joined.
+    // be opened: no access, a segment of another layout, an object under the
+    // channel's name that a user outside the channel made (root removes that
+    // one and creates the channel afresh), or already joined.
     int InitEngine(const char* name, const CUIntArray& ids, HWND window, UINT message,
                    int storeSize, int ringSize);
     // Stores every item as the latest value of its id, then delivers the

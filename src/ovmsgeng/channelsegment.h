@@ -39,7 +39,9 @@ public:
 
     // Joins the channel's segment, creating and initialising it when no one
     // has. false (logged) on no access, a segment of another layout or size,
-    // or a segment whose initialisation does not finish within 2 s.
+    // one that a user outside the channel made (see Trusted; root removes it
+    // and creates the channel afresh), or a segment whose initialisation does
+    // not finish within 2 s.
     bool Open(const char* channel);
     // Leaves; the last member to leave removes the segment.
     void Close();
