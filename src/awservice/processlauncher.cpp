@@ -129,6 +129,18 @@ pid_t CProcessLauncher::StartAsService(const std::vector<std::string>& args) {
     return Start(args, CurrentEnvironment(), Identity{});
 }
 
+pid_t CProcessLauncher::StartAsServiceInSession(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        return -1;
+    }
+    std::vector<std::string> env = CurrentEnvironment();
+    std::optional<SessionUser> session = m_findSession ? m_findSession() : std::nullopt;
+    if (session && (geteuid() == 0 || geteuid() == session->uid)) {
+        env = SessionEnvironment(*session, env);
+    }
+    return Start(args, env, Identity{});
+}
+
 pid_t CProcessLauncher::Start(const std::vector<std::string>& args,
                               const std::vector<std::string>& env, const Identity& identity) {
     ReapEnded();

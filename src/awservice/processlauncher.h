@@ -8,7 +8,9 @@
 // session's environment; otherwise (no session, or another user's session
 // while not root) with the service's identity and environment. Programs
 // started "as the service" always keep the service's identity and
-// environment.
+// environment; those started "as the service in the session" keep the
+// service's identity and take the session's environment where the
+// service can reach that session (as root, or as its user).
 //
 // Every started program gets its own session (setsid), default signal
 // handling, and no descriptors of the service beyond 0, 1 and 2.
@@ -49,6 +51,8 @@ public:
     // Starts args[0] with the other words as arguments, as the service. The
     // pid, or -1 as above.
     pid_t StartAsService(const std::vector<std::string>& args);
+    // As StartAsService, with the session's environment as said above.
+    pid_t StartAsServiceInSession(const std::vector<std::string>& args);
 
     // Waits up to timeoutMs (in steps of at most 5 ms, calling pump, when
     // given, at each step) for pid to end. true when it ended (it is then

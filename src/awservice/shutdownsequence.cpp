@@ -83,7 +83,9 @@ void CShutdownSequence::RunCloser() {
     // The closer for systems outside the NT family has its own name.
     const char* name = PlatformInfo::Current().IsNtFamily() ? "closent" : "close95";
     long long start = m_launcher.NowMilliseconds();
-    pid_t pid = m_launcher.StartAsService({ProgramFile(name), "AwService"});
+    // It closes the user's applications, so it needs the user's display;
+    // it keeps the service's identity to write its report beside itself.
+    pid_t pid = m_launcher.StartAsServiceInSession({ProgramFile(name), "AwService"});
     if (pid < 0) {
         return;
     }

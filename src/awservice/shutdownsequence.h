@@ -3,8 +3,9 @@
 //  1. the POWER doprogram command line, started in the user's desktop and
 //     waited for (about proovertime + 1 seconds; 0: until it ends);
 //  2. when Issavefile is 1, the application closer "closent" of the program
-//     directory with the argument "AwService", waited for up to 20 s while
-//     the window's messages keep flowing;
+//     directory with the argument "AwService", as the service with the
+//     user's session environment, waited for up to 20 s while the window's
+//     messages keep flowing;
 //  3. when iscloseups is 1, item 770 = iscloseupstime for the UPS module and
 //     the log record "Shutdown UPS";
 //  4. a 2 s pause, then the log record "Shutting down the system";

@@ -1,6 +1,7 @@
 // Stand-in for the programs of the shutdown sequence. Run under the name
 // "closent" it is the application closer: it notes its argument in
-// "steps.txt" beside itself, takes 3 s, and notes its end. Otherwise the
+// "steps.txt" beside itself, writes its identity and environment to
+// "closent-env.txt" there, takes 3 s, and notes its end. Otherwise the
 // first argument is the role:
 //   doprogram STEPS REPORT ARGS...  notes "doprogram" in STEPS and writes its
 //                                   arguments, identity and environment to
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -18,6 +20,13 @@
 extern char** environ;
 
 namespace {
+
+void ReportIdentity(std::ofstream& report) {
+    report << "uid:" << getuid() << "\ngid:" << getgid() << "\n";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        report << "env:" << *entry << "\n";
+    }
+}
 
 long long MonotonicMs() {
     timespec now{};
@@ -36,6 +45,12 @@ int main(int argc, char** argv) {
     std::string self = argv[0];
     std::string dir = self.substr(0, self.rfind('/') + 1);
     if (self.size() >= 7 && self.compare(self.size() - 7, 7, "closent") == 0) {
+        {
+            std::ofstream report(dir + "closent-env.txt.part");
+            ReportIdentity(report);
+        }
+        // Complete or absent, for a reader that polls for it.
+        std::rename((dir + "closent-env.txt.part").c_str(), (dir + "closent-env.txt").c_str());
         Note(dir + "steps.txt", std::string("closent-start ") + (argc > 1 ? argv[1] : "-"));
         std::this_thread::sleep_for(std::chrono::seconds(3));
         Note(dir + "steps.txt", "closent-end");
@@ -46,10 +61,7 @@ int main(int argc, char** argv) {
         for (int i = 4; i < argc; ++i) {
             report << "arg:" << argv[i] << "\n";
         }
-        report << "uid:" << getuid() << "\ngid:" << getgid() << "\n";
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            report << "env:" << *entry << "\n";
-        }
+        ReportIdentity(report);
         report.close();
         Note(argv[2], "doprogram");
         return 0;

@@ -315,4 +315,44 @@ TEST_F(ShutdownSequenceTest, UserProgramRunsAsTheSessionUser) {
     EXPECT_FALSE(has("env:AW_UNRELATED_SECRET=1"));
 }
 
+// The closer must reach the user's desktop: it gets the session's
+// environment (display, runtime directory, bus) but keeps the service's
+// identity, since it writes its report beside itself in the program
+// directory.
+TEST_F(ShutdownSequenceTest, CloserRunsAsTheServiceWithTheSessionsEnvironment) {
+    Install("closent", HELPER_PATH);
+    SessionUser user;
+    user.uid = geteuid();
+    if (passwd* nobody = getpwnam("nobody"); nobody != nullptr && geteuid() == 0) {
+        user.uid = nobody->pw_uid;  // another user's session: reachable as root
+    }
+    user.name = "ann";
+    user.home = "/home/ann";
+    user.shell = "/bin/sh";
+    user.display = ":7";
+    user.sessionType = "x11";
+    m_manager.Sequence().Launcher().SetSessionFinder([&] { return user; });
+    COvfDataGroup settings;
+    settings.Add(1, kItemIsSaveFile);
+    Store(settings);
+    CShutdownSequence::Timing timing;
+    timing.closerLimitMs = 300;
+    timing.pauseMs = 0;
+    m_manager.Sequence().SetTiming(timing);
+    m_manager.SetCloseType(1);
+    m_manager.Shutdown();
+
+    std::string report = m_home.file("closent-env.txt");
+    ASSERT_TRUE(awtest::EventuallyTrue([&] { return access(report.c_str(), F_OK) == 0; }));
+    std::vector<std::string> lines = Lines(report);
+    auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("uid:" + std::to_string(geteuid())));
+    EXPECT_TRUE(has("env:DISPLAY=:7"));
+    EXPECT_TRUE(has("env:HOME=/home/ann"));
+    EXPECT_TRUE(has("env:XDG_RUNTIME_DIR=/run/user/" + std::to_string(user.uid)));
+    EXPECT_TRUE(has("env:AMPWARDEN_HOME=" + m_home.path()));
+}
+
 }  // namespace
