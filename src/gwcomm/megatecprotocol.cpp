@@ -191,6 +191,11 @@ float EstimateBatteryCapacity(float batteryVoltage, float ratedVoltage, float fu
         return -1;
     }
     const float v = BatteryStringVoltage(batteryVoltage, ratedVoltage);
+    if (v < 3.0f && full >= 3.0f) {
+        // A cell's voltage that no rating scales up: against the string's
+        // full voltage it would read as an empty battery.
+        return -1;
+    }
     const float percent = (v - empty) / (full - empty) * 100.0f;
     return std::clamp(std::round(percent), 0.0f, 100.0f);
 }

@@ -53,7 +53,8 @@ AW_EXPORT bool ParseMegatecRating(const char* reply, std::size_t length, Megatec
 // 0-100. `fullVoltage` (the BatVoltMax setting) replaces the 100 % point
 // when above zero, and the 0 % point scales with it. `ratedVoltage` is the
 // battery's nominal voltage (2 V per cell); a per-cell reading (below 3 V)
-// is scaled up to the string by it. Returns -1 when neither rating is known
+// is scaled up to the string by it. Returns -1 when neither rating is known,
+// or when a per-cell reading cannot be scaled to a string's full voltage
 // (no estimate is better than a wrong one).
 AW_EXPORT float EstimateBatteryCapacity(float batteryVoltage, float ratedVoltage,
                                         float fullVoltage);

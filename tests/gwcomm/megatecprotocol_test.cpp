@@ -153,6 +153,10 @@ TEST(BatteryCapacity, EstimatedFromVoltageAgainstTheRating) {
             << c.volts << " V of " << c.rated << " V, full " << c.full;
     }
     EXPECT_LT(EstimateBatteryCapacity(13.0f, 0, 0), 0) << "no rating: no estimate";
+    // A per-cell reading that no rating scales to the string cannot be held
+    // against BatVoltMax (a healthy 2.27 V cell is not 0 % of 27 V).
+    EXPECT_LT(EstimateBatteryCapacity(2.27f, 0, 27.0f), 0);
+    EXPECT_FLOAT_EQ(EstimateBatteryCapacity(2.0f, 0, 2.25f), 50) << "a per-cell BatVoltMax";
 }
 
 TEST(MegatecDelay, RoundsUpToTheNextValueTheUpsTakes) {
