@@ -17,6 +17,10 @@ namespace {
 constexpr const char* kModule = "OvDB.dll";
 constexpr const char* kNotConnected = "Quary before Must Connected,Now Connection is NULL\n";
 constexpr int kConnectTimeoutSeconds = 10;
+// How long one read or write on the connection may wait for the server. The
+// event path records an event before it warns it, so a server that hangs or
+// drops off the network must fail the statement, not stop the warnings.
+constexpr int kStatementTimeoutSeconds = 10;
 
 // Tries the connection with the client library alone. MySQL++ leaks its
 // client handle when a connect fails, so it is only asked to connect once
@@ -40,6 +44,9 @@ bool ServerAccepts(const char* database, const char* host, const char* user, con
     }
     unsigned timeout = kConnectTimeoutSeconds;
     mysql_options(probe, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    unsigned ioTimeout = kStatementTimeoutSeconds;
+    mysql_options(probe, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+    mysql_options(probe, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
     bool ok = mysql_real_connect(probe, address.c_str(), user, password, database, port, socketPath,
                                  0) != nullptr;
     if (!ok) {
@@ -86,6 +93,8 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
         auto connection = std::make_unique<mysqlpp::Connection>(false);
         connection->set_option(new mysqlpp::SetCharsetNameOption("utf8mb4"));
         connection->set_option(new mysqlpp::ConnectTimeoutOption(kConnectTimeoutSeconds));
+        connection->set_option(new mysqlpp::ReadTimeoutOption(kStatementTimeoutSeconds));
+        connection->set_option(new mysqlpp::WriteTimeoutOption(kStatementTimeoutSeconds));
         // Programs keep one connection for their whole life; a server restart
         // must not end their event log.
         connection->set_option(new mysqlpp::ReconnectOption(true));

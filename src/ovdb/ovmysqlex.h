@@ -8,6 +8,8 @@
 // failure; GetRecordCount is -1 without a result; MoveNext from the last row
 // returns 0; getters read the column as text (a NULL is empty text) and give
 // 0, empty text or 2000-01-01 00:00:00 when there is nothing to read.
+// A connect, and each read or write of a statement, waits at most 10 s for
+// the server; longer counts as a failure.
 #pragma once
 
 #include <memory>

@@ -3,11 +3,22 @@
 // receiver names, and failing statements that leave nothing half-done.
 #include "ovdb/ovdb.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dbtestenv.h"
 #include "ovdb/dbsettings.h"
@@ -376,6 +387,118 @@ TEST(ServerBackendTest, ALostConnectionIsReopened) {
     ASSERT_EQ(db.Open("SELECT CONNECTION_ID() AS id"), 1);
     db.MoveFirst();
     EXPECT_NE(db.GetIntValue("id"), id);
+}
+
+// A loopback relay between the client and the test server that can stop
+// passing bytes on, as a server does that hangs or drops off the network
+// while its connections stay open.
+class StallingRelay {
+public:
+    explicit StallingRelay(const std::string& server) {
+        const size_t colon = server.rfind(':');
+        upstream_.sin_family = AF_INET;
+        upstream_.sin_port = htons(static_cast<uint16_t>(std::atoi(server.c_str() + colon + 1)));
+        inet_pton(AF_INET, server.substr(0, colon).c_str(), &upstream_.sin_addr);
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(local);
+        if (bind(listen_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+            listen(listen_, 8) != 0 ||
+            getsockname(listen_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+            return;
+        }
+        address_ = "127.0.0.1:" + std::to_string(ntohs(local.sin_port));
+        accept_ = std::thread([this] { Accept(); });
+    }
+    ~StallingRelay() {
+        stop_ = true;
+        if (accept_.joinable()) {
+            accept_.join();
+        }
+        for (std::thread& t : pumps_) {
+            t.join();
+        }
+        close(listen_);
+    }
+    const std::string& address() const { return address_; }
+    void Stall() { stalled_ = true; }
+
+private:
+    void Accept() {
+        while (!stop_) {
+            pollfd p{listen_, POLLIN, 0};
+            if (poll(&p, 1, 50) != 1) {
+                continue;
+            }
+            int client = accept(listen_, nullptr, nullptr);
+            int server = socket(AF_INET, SOCK_STREAM, 0);
+            if (connect(server, reinterpret_cast<sockaddr*>(&upstream_), sizeof(upstream_)) != 0) {
+                close(client);
+                close(server);
+                continue;
+            }
+            pumps_.emplace_back([this, client, server] { Pump(client, server); });
+        }
+    }
+    void Pump(int a, int b) {
+        char buffer[16384];
+        while (!stop_) {
+            if (stalled_) {
+                usleep(20 * 1000);  // hold both ends open, pass nothing
+                continue;
+            }
+            pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+            if (poll(p, 2, 50) <= 0) {
+                continue;
+            }
+            bool closed = false;
+            for (int i = 0; i < 2 && !closed; ++i) {
+                if ((p[i].revents & (POLLIN | POLLHUP)) != 0) {
+                    ssize_t n = read(p[i].fd, buffer, sizeof(buffer));
+                    closed = n <= 0 || write(p[1 - i].fd, buffer, static_cast<size_t>(n)) != n;
+                }
+            }
+            if (closed) {
+                break;
+            }
+        }
+        close(a);
+        close(b);
+    }
+
+    sockaddr_in upstream_{};
+    int listen_ = -1;
+    std::string address_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> stalled_{false};
+    std::thread accept_;
+    std::vector<std::thread> pumps_;  // added by the accept thread, joined after it
+};
+
+TEST(ServerBackendTest, AServerThatStopsAnsweringFailsTheStatementInBoundedTime) {
+    AW_REQUIRE_MARIADB();
+    PrivateMariaDb server;
+    ASSERT_TRUE(server.ok());
+    auto relay = std::make_unique<StallingRelay>(MariaDbServer::Get().host);
+    ASSERT_FALSE(relay->address().empty());
+    COvDB db;
+    const MariaDbServer& s = MariaDbServer::Get();
+    ASSERT_EQ(db.Connect(server.name().c_str(), relay->address().c_str(), s.user.c_str(),
+                         s.password.c_str()),
+              1);
+    ASSERT_EQ(db.Open("select 1 as n"), 1);
+    relay->Stall();
+    // The event path records before it warns: a statement on a server that
+    // has gone silent must fail, not hold the warning back for good.
+    auto start = std::chrono::steady_clock::now();
+    auto statement = std::async(std::launch::async, [&db] { return db.ExecuteSQL("select 1"); });
+    const bool returned = statement.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the statement still waits for the server";
+    relay.reset();  // closes the connection, which ends any wait left
+    EXPECT_EQ(statement.get(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(FacadeBeforeConnectTest, GivesDefaultsAndSaysSo) {
