@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -279,8 +280,9 @@ void SetNewFileAccess(int fd) {
 
 // Rewrites the file with the change applied, atomically, under the writers'
 // lock. Returns false (leaving the file as it was) on any failure.
-bool Update(const char* file, const std::string& section,
-            const std::vector<std::pair<std::string, const std::string*>>& values) {
+using Change = std::vector<std::pair<std::string, const std::string*>>;
+
+bool Update(const char* file, const std::vector<std::pair<std::string, Change>>& sections) {
     if (file == nullptr || *file == '\0') {
         return false;
     }
@@ -319,7 +321,9 @@ bool Update(const char* file, const std::string& section,
     bool existed = stat(target.c_str(), &st) == 0;
     if (!existed || ReadWholeFile(target.c_str(), &content)) {
         std::vector<Line> lines = SplitLines(content);
-        Apply(&lines, section, values);
+        for (const auto& [section, values] : sections) {
+            Apply(&lines, section, values);
+        }
         std::string out;
         out.reserve(content.size() + 64);
         for (const Line& line : lines) {
@@ -411,7 +415,7 @@ int OvWriteProfileString(const char* section, const char* key, const char* value
         return 0;
     }
     std::string v = value == nullptr ? "" : value;
-    return Update(file, section, {{key, value == nullptr ? nullptr : &v}}) ? 1 : 0;
+    return Update(file, {{section, {{key, value == nullptr ? nullptr : &v}}}}) ? 1 : 0;
 }
 
 int OvWriteProfileSection(const char* section,
@@ -420,12 +424,21 @@ int OvWriteProfileSection(const char* section,
     if (section == nullptr) {
         return 0;
     }
-    std::vector<std::pair<std::string, const std::string*>> change;
-    change.reserve(values.size());
-    for (const auto& kv : values) {
-        change.emplace_back(kv.first, &kv.second);
+    return OvWriteProfileSections({{section, values}}, file);
+}
+
+int OvWriteProfileSections(const std::vector<ProfileSection>& sections, const char* file) {
+    std::vector<std::pair<std::string, Change>> changes;
+    changes.reserve(sections.size());
+    for (const auto& [section, values] : sections) {
+        Change change;
+        change.reserve(values.size());
+        for (const auto& kv : values) {
+            change.emplace_back(kv.first, &kv.second);
+        }
+        changes.emplace_back(section, std::move(change));
     }
-    return Update(file, section, change) ? 1 : 0;
+    return Update(file, changes) ? 1 : 0;
 }
 
 std::string OvProfileValue(const std::string& section, const std::string& key,

@@ -43,6 +43,12 @@ AW_EXPORT int OvWriteProfileSection(const char* section,
                                     const std::vector<std::pair<std::string, std::string>>& values,
                                     const char* file);
 
+// A section and the keys to set in it.
+using ProfileSection = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
+// Sets the keys of several sections, in the order given, in a single atomic
+// replacement: the file shows all of the change or none of it.
+AW_EXPORT int OvWriteProfileSections(const std::vector<ProfileSection>& sections, const char* file);
+
 // C++ forms: the whole value (no cut), and whether the key exists.
 AW_EXPORT std::string OvProfileValue(const std::string& section, const std::string& key,
                                      const std::string& defaultValue, const std::string& file);

@@ -482,7 +482,9 @@ std::span<const SettingRow* const> WriteBackSettings(UINT command) {
 
 int WriteDefaultSettings(const std::string& file) {
     static constexpr const char* kOrder[] = {kConfig, kPower, kSignal, kCrisis, kWarning, kRecord};
-    int ok = 1;
+    // One replacement of the file for all sections: a file cut short after
+    // its first sections would never be completed, as it then exists.
+    std::vector<ProfileSection> sections;
     for (const char* section : kOrder) {
         std::vector<std::pair<std::string, std::string>> values;
         for (const SettingRow& row : kRows) {
@@ -490,12 +492,9 @@ int WriteDefaultSettings(const std::string& file) {
                 values.emplace_back(row.key, row.defaultText);
             }
         }
-        if (OvWriteProfileSection(section, values, file.c_str()) == 0) {
-            ok = 0;
-            break;
-        }
+        sections.emplace_back(section, std::move(values));
     }
-    return ok;
+    return OvWriteProfileSections(sections, file.c_str());
 }
 
 SettingValue ReadSetting(const SettingRow& row, const std::string& file) {

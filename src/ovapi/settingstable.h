@@ -105,10 +105,10 @@ AW_EXPORT const SettingRow* FindSetting(SettingKey handle);
 AW_EXPORT std::span<const SettingRow* const> WriteBackSettings(UINT command);
 
 // Writes every key that has a default, section by section in the order
-// CONFIG, POWER, SIGNAL, CRISIS, WARNING, RECORD, keys in table order, one
-// atomic replacement of the file per section. Keys already in the file are
-// overwritten, other lines kept. Returns 1, or 0 when a section could not be
-// written (the sections before it are then in the file).
+// CONFIG, POWER, SIGNAL, CRISIS, WARNING, RECORD, keys in table order, in one
+// atomic replacement of the file (a crash leaves all of them or none). Keys
+// already in the file are overwritten, other lines kept. Returns 1, or 0 when
+// the file could not be written (it is then left as it was).
 AW_EXPORT int WriteDefaultSettings(const std::string& file);
 
 // Reads the row's key: integers as decimal text (missing or non-numeric: 0),

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <set>
 #include <sstream>
@@ -302,6 +304,32 @@ TEST_F(SettingsTableTest, DefaultsAreWrittenSectionBySectionInOrderAndReadBack) 
         }
     }
     EXPECT_EQ(ReadSetting(*FindSetting(kItemTelLine), file_).number, -1);
+}
+
+// A crash or power cut while the defaults are written must not leave a file
+// that has the first sections only: the file exists then, so the defaults are
+// never written again, and the missing CRISIS keys read as 0 (no shutdown on
+// mains failure). The new file therefore appears whole, in one rename.
+TEST_F(SettingsTableTest, DefaultsAppearInTheFileAtOnce) {
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    ASSERT_EQ(WriteDefaultSettings(file_), 1);
+    int replacements = 0;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t n; (n = read(watch, events, sizeof(events))) > 0;) {
+        for (char* p = events; p < events + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name) == kSettingsFileName) {
+                ++replacements;  // renamed into place, or written in place
+            }
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(ReadSetting(*FindSetting(kItemIsAcFailDelay), file_).number, 1);
+    EXPECT_EQ(ReadSetting(*FindSetting(kItemRecordDate), file_).number, 7);
 }
 
 TEST_F(SettingsTableTest, DefaultsOverwriteTheirKeysAndKeepOtherLines) {
