@@ -79,8 +79,12 @@ unsigned char* Attach() {
     if (fd < 0) {
         return nullptr;
     }
-    bool ok = LockByte(fd, kInitMutexByte, F_WRLCK, true);
+    // The table names the files that lines are appended to: one that another
+    // account made, or may change, is not ours to follow.
     struct stat st {};
+    bool ok =
+        fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    ok = ok && LockByte(fd, kInitMutexByte, F_WRLCK, true);
     ok = ok && fstat(fd, &st) == 0;
     if (ok && st.st_size < static_cast<off_t>(kTableSize)) {
         ok = ftruncate(fd, kTableSize) == 0;

@@ -374,6 +374,42 @@ TEST_F(WatchTest, ProcessesOfOneProgramShareTheTableWhileOneRuns) {
     EXPECT_EQ(ReadText(err), "one\ntwo\nfour\n");
 }
 
+// A table that another account made (and holds open, so that it is not
+// cleared) could name any file for a module: a service running as root would
+// then append its lines wherever that account chose. Such a table is not
+// used; the message is treated as when there is no table.
+TEST_F(WatchTest, TableOfAnotherAccountIsNotTrusted) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the table to another account";
+    }
+    std::string ns = std::string(std::getenv("AMPWARDEN_NAMESPACE")) + "foreign_";
+    std::string name = TableName(ns);
+    std::string planted = home_.file("planted.log");
+    std::string err = home_.file("child.err");
+    shm_unlink(name.c_str());
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 50 * 256), 0);
+    unsigned char entry[256] = {};
+    std::memcpy(entry + 4, planted.c_str(), planted.size() + 1);
+    std::memcpy(entry + 204, "Foreign.dll", 12);  // threshold 0
+    ASSERT_EQ(pwrite(fd, entry, sizeof(entry), 0), static_cast<ssize_t>(sizeof(entry)));
+    ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    ASSERT_EQ(fchmod(fd, 0666), 0);
+    struct flock alive {};
+    alive.l_type = F_RDLCK;
+    alive.l_start = 1;
+    alive.l_len = 1;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &alive), 0);
+
+    EXPECT_EQ(RunChild(ns, "Foreign.dll", 100, "detail\n", err), 0);
+    EXPECT_EQ(RunChild(ns, "Foreign.dll", 400, "error\n", err), 0);
+    EXPECT_FALSE(FileExists(planted));
+    EXPECT_EQ(ReadText(err), "error\n");
+    close(fd);
+    shm_unlink(name.c_str());
+}
+
 TEST_F(WatchTest, WithoutTableErrorsStillReachStandardError) {
     // No shared-memory object can have a name this long.
     std::string ns(300, 'n');
