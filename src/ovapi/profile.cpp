@@ -107,7 +107,14 @@ bool ReadWholeFile(const char* file, std::string* content) {
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
+        if (n < 0) {
+            // Not the end of the file: a writer must not replace the file
+            // with the part that was read.
+            close(fd);
+            content->clear();
+            return false;
+        }
+        if (n == 0) {
             break;
         }
         content->append(chunk, static_cast<size_t>(n));
