@@ -462,6 +462,31 @@ TEST(Awdbinit, ConfiguredSqliteFileIsBuiltOnceAndThenLeftAlone) {
     EXPECT_STREQ(db.GetStringValue("e_memo"), "kept");
 }
 
+TEST(Install, KeepsTheDatabaseThatIsAlreadyInstalled) {
+    // Installing again (an upgrade, a rebuild) must not put the empty shipped
+    // file over the events, receivers and schedules recorded since.
+    TempDir prefix{"catalogue"};
+    const std::vector<std::string> install = {AW_CMAKE, "-DCMAKE_INSTALL_PREFIX=" + prefix.path(),
+                                              "-P", AW_DATA_INSTALL_SCRIPT};
+    ASSERT_EQ(RunProgram(install), 0);
+    const std::string file = prefix.file("lib/ampwarden/gridwarden.mdb");
+    ASSERT_TRUE(fs::exists(prefix.file("lib/ampwarden/schema.sql")));
+    {
+        COvDB db;
+        ASSERT_NE(db.Connect(Connection(file).c_str()), 0);
+        ASSERT_NE(db.ExecuteSQL("insert into t_event(et_id,e_ip,e_date,e_memo) "
+                                "values(1058,'USB','2026-03-04 05:06:07',\"recorded\")"),
+                  0);
+    }
+    ASSERT_EQ(RunProgram(install), 0);
+    COvDB db;
+    ASSERT_NE(db.Connect(Connection(file).c_str()), 0);
+    ASSERT_NE(db.Open("select e_memo from T_Event"), 0);
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    ASSERT_NE(db.MoveFirst(), 0);
+    EXPECT_STREQ(db.GetStringValue("e_memo"), "recorded");
+}
+
 // The same tables and rows on a real MariaDB server, created by the tool.
 class MariaDb : public testing::Test {
 protected:
