@@ -406,20 +406,28 @@ void CGwCommWorker::SendCommand(const UpsCommand& command) {
     }
     const bool turnOff =
         command.kind == UpsCommandKind::TurnOff || command.kind == UpsCommandKind::TurnOffRestore;
+    const int most = m_pDriver->MaxTurnOffDelay();
+    UpsCommand given = command;
+    if (turnOff && most >= 0 && command.delaySeconds > most) {
+        given.delaySeconds = most;
+    }
+    if (turnOff && !m_pDriver->CanDo(given)) {
+        // Neither waited out nor announced as FSD: the UPS will not go off.
+        m_pDriver->Command(given);  // logs why
+        return;
+    }
     if (turnOff || command.kind == UpsCommandKind::CancelTurnOff) {
         m_forcedShutdown = turnOff;
         if (m_pServer) {
             m_pServer->SetForcedShutdown(turnOff);
         }
     }
-    const int most = m_pDriver->MaxTurnOffDelay();
     if (turnOff && most >= 0 && command.delaySeconds > most) {
         // The UPS cannot wait that long itself: wait here, then send the
         // command with the longest delay it takes, so the turn-off comes
         // when asked and never earlier.
         m_deferred = true;
-        m_deferredCommand = command;
-        m_deferredCommand.delaySeconds = most;
+        m_deferredCommand = given;
         m_deferredDue = Clock::now() + std::chrono::seconds(command.delaySeconds - most);
         InitWatch(kModule, kWatchProgress);
         Watch("%s in %d s: sent to the UPS in %d s", UpsCommandName(command.kind),

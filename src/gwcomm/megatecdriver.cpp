@@ -144,6 +144,10 @@ int CMegatecDriver::Command(const UpsCommand& command) {
     return ok;
 }
 
+bool CMegatecDriver::CanDo(const UpsCommand& command) const {
+    return !MegatecCommand(command).empty();
+}
+
 void CMegatecDriver::Close() {
     m_pLink.reset();
 }

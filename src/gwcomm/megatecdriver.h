@@ -37,6 +37,7 @@ public:
     const char* Name() const override { return m_name.c_str(); }
     bool PortUnavailable() const override { return m_portUnavailable; }
     int MaxTurnOffDelay() const override { return 600; }
+    bool CanDo(const UpsCommand& command) const override;
 
     // Longest reply line accepted; a Q1 reply is 46 bytes.
     static constexpr std::size_t kMaxReply = 128;

@@ -96,17 +96,12 @@ int CSignalDriver::Command(const UpsCommand& command) {
         Watch("%s not sent: contact-signal port not open", UpsCommandName(command.kind));
         return 0;
     }
-    bool active = false;
-    if (command.kind == UpsCommandKind::TurnOff ||
-        (command.kind == UpsCommandKind::TurnOffRestore && command.restoreMinutes == 0)) {
-        // A contact-signal UPS comes back by itself when the mains return;
-        // that is all a restore of 0 asks for.
-        active = true;
-    } else if (command.kind != UpsCommandKind::CancelTurnOff) {
+    if (!CanDo(command)) {
         InitWatch(kModule, kWatchWarning);
         Watch("a contact-signal UPS cannot do %s; nothing sent", UpsCommandName(command.kind));
         return 0;
     }
+    const bool active = command.kind != UpsCommandKind::CancelTurnOff;
     const int ok = DriveShutdown(active);
     if (ok != 0) {
         m_shutdownActive = active;
@@ -115,6 +110,14 @@ int CSignalDriver::Command(const UpsCommand& command) {
     Watch("contact-signal UPS: shutdown line %s %s", active ? "set" : "released",
           ok ? "" : "FAILED");
     return ok;
+}
+
+bool CSignalDriver::CanDo(const UpsCommand& command) const {
+    // A contact-signal UPS comes back by itself when the mains return; that
+    // is all a restore of 0 asks for.
+    return command.kind == UpsCommandKind::TurnOff ||
+           (command.kind == UpsCommandKind::TurnOffRestore && command.restoreMinutes == 0) ||
+           command.kind == UpsCommandKind::CancelTurnOff;
 }
 
 void CSignalDriver::SetPolarity(const SignalPolarity& polarity) {

@@ -44,6 +44,7 @@ public:
     const char* Name() const override { return "contact signal"; }
     bool PortUnavailable() const override { return m_portUnavailable; }
     int MaxTurnOffDelay() const override { return 0; }
+    bool CanDo(const UpsCommand& command) const override;
 
     // New polarity settings; the shutdown line is driven again to the level
     // that keeps its present meaning.

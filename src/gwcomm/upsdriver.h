@@ -114,4 +114,11 @@ public:
     // The longest turn-off delay the UPS takes, in seconds; a longer one is
     // waited out by the module before the command is sent. -1: no limit.
     virtual int MaxTurnOffDelay() const { return -1; }
+    // Whether Command could give this command to the UPS at all (the link
+    // aside): false for one that it would refuse. The module asks before it
+    // waits out a delay or tells monitoring computers that a turn-off comes.
+    virtual bool CanDo(const UpsCommand& command) const {
+        (void)command;
+        return true;
+    }
 };

@@ -1,7 +1,8 @@
 // Guards the UPS module's other set-ups through its channel: a contact-signal
 // UPS (inputs, polarity reload on 272, a turn-off whose delay the module
 // waits out before it drives the line), a remote UPS that cannot be reached
-// (568 and the console's alert 2), serving this UPS to other computers, and
+// (568 and the console's alert 2), serving this UPS to other computers (FSD
+// only for a turn-off the UPS was really given), and
 // a local USB link (kind 1) to the simulator's model behind an in-memory bridge.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -160,6 +161,49 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
         }
     }
     EXPECT_TRUE(forced) << status;
+}
+
+// A turn-off that the UPS cannot be given (a contact-signal UPS has no
+// restore time) must not tell the monitoring computers to shut down, or
+// they would go down, and go down again at every start, for nothing.
+TEST_F(GwCommModes, ARefusedTurnOffReportsNoForcedShutdown) {
+    const int port = gwnet::FreePort();
+    home_.Settings("[CONFIG]\nupstype=1\n[NETWORK]\nlisten=127.0.0.1\n");
+    COvfDataGroup settings;
+    settings.Add(3, kItemLink);
+    settings.Add(1, kItemComm);
+    settings.Add(1, kItemPowerPolarity);
+    settings.Add(1, kItemIsNetControl);
+    settings.Add("secret", kItemLoadVer);
+    settings.Add(port, kItemNetPort);
+    Start(settings);
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    gwnet::RawClient client(port);
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(client.Ask("USERNAME monitor"), "OK");
+    EXPECT_EQ(client.Ask("PASSWORD secret"), "OK");
+    auto forcedWithin = [&client](int ms) {
+        for (int waited = 0; waited < ms; waited += 100) {
+            if (client.Ask("GET VAR ups ups.status").find("FSD") != std::string::npos) {
+                return true;
+            }
+            usleep(100 * 1000);
+        }
+        return false;
+    };
+    const WORD now[4] = {0xFFFF, 0, 0xFFFF, 600};    // off now, back in ten minutes
+    const WORD later[4] = {0xFFFF, 1, 0xFFFF, 600};  // the same, waited out first
+    for (const WORD* words : {now, later}) {
+        COvfDataGroup off;
+        COvfData item;
+        item.m_nID = kItemCmdUpsTurnOff;
+        item.Set_Buffer(reinterpret_cast<const BYTE*>(words), 4 * sizeof(WORD));
+        off.Add(item);
+        ASSERT_EQ(peer_.SendMsg(off, 0), 1);
+        usleep(300 * 1000);
+        EXPECT_FALSE(forcedWithin(1500)) << "delay " << words[1];
+        EXPECT_TRUE(lines_.Dtr()) << "the shutdown line never moved";
+    }
 }
 
 TEST_F(GwCommModes, LocalUsbLinkReachesTheUpsThroughATableBridge) {
