@@ -218,11 +218,16 @@ pid_t CProcessLauncher::Start(const std::vector<std::string>& args,
     return pid;
 }
 
-bool CProcessLauncher::WaitForExit(pid_t pid, int timeoutMs, const std::function<void()>& pump) {
+bool CProcessLauncher::WaitForExit(pid_t pid, int timeoutMs, const std::function<void()>& pump,
+                                   int* status) {
     long long deadline = m_now() + std::max(timeoutMs, 0);
     for (;;) {
-        pid_t done = waitpid(pid, nullptr, WNOHANG);
+        int waitStatus = -1;
+        pid_t done = waitpid(pid, &waitStatus, WNOHANG);
         if (done == pid || (done < 0 && errno == ECHILD)) {
+            if (status != nullptr) {
+                *status = done == pid ? waitStatus : -1;
+            }
             m_running.erase(std::remove(m_running.begin(), m_running.end(), pid), m_running.end());
             return true;
         }

@@ -56,8 +56,10 @@ public:
 
     // Waits up to timeoutMs (in steps of at most 5 ms, calling pump, when
     // given, at each step) for pid to end. true when it ended (it is then
-    // reaped), false when it still runs.
-    bool WaitForExit(pid_t pid, int timeoutMs, const std::function<void()>& pump = {});
+    // reaped, and *status, when given, holds its wait status, or -1 when
+    // someone else reaped it), false when it still runs.
+    bool WaitForExit(pid_t pid, int timeoutMs, const std::function<void()>& pump = {},
+                     int* status = nullptr);
 
     long long NowMilliseconds() const { return m_now(); }
     void Sleep(int ms) const { m_sleep(ms); }

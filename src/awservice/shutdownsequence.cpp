@@ -1,6 +1,8 @@
 // The shutdown sequence.
 #include "awservice/shutdownsequence.h"
 
+#include <sys/wait.h>
+
 #include "awservice/servicestrings.h"
 #include "contracts/items.h"
 #include "ovapi/platforminfo.h"
@@ -115,7 +117,15 @@ int CShutdownSequence::RequestPowerOff() {
     if (pid < 0) {
         return 0;
     }
-    m_launcher.WaitForExit(pid, m_timing.powerdownLimitMs);
+    // Powerdown ends at once when the request is refused; a power-off that
+    // is under way may outlast the wait, which then counts as made.
+    int status = 0;
+    if (m_launcher.WaitForExit(pid, m_timing.powerdownLimitMs, {}, &status) &&
+        !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        InitWatch(kModule, kWatchError);
+        Watch("Powerdown 2 failed (wait status %d): the system is not powered off", status);
+        return 0;
+    }
     return 1;
 }
 

@@ -54,7 +54,8 @@ public:
     void SetLog(const CWarnResultLog& log) { m_log = log; }
 
     // Runs the whole sequence once. Returns 1 when the last step's request
-    // was made (Powerdown started, or hibernation accepted), 0 otherwise.
+    // was made (Powerdown started and did not report a failure within its
+    // wait, or hibernation accepted), 0 otherwise.
     int Run();
 
 private:

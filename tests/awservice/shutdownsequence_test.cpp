@@ -222,6 +222,15 @@ TEST_F(ShutdownSequenceTest, ProgramsThatCannotStartAreSkipped) {
     EXPECT_GE(m_ups.WaitForItem(kItemCmdUpsTurnOff), 0);
 }
 
+// Powerdown that reports a refused power-off is no success of the sequence.
+TEST_F(ShutdownSequenceTest, ARefusedPowerOffIsNoSuccess) {
+    Install("Powerdown", POWERDOWN_PATH);
+    setenv("AMPWARDEN_POWER_BACKEND", "refuse", 1);
+    EXPECT_EQ(m_manager.Shutdown(), 0);
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].text, "Shutting down the system");
+}
+
 // proovertime bounds the wait for the user's program ((proovertime + 1)
 // steps), and the closer is given up after its limit.
 TEST_F(ShutdownSequenceTest, WaitsEndAtTheirBounds) {
