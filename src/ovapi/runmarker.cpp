@@ -33,6 +33,19 @@ std::string UserDirectory() {
     return "/tmp/ampwarden-" + std::to_string(getuid()) + "/";
 }
 
+// A per-user directory holds markers only when it is this account's own and
+// closed to others: another user can make /tmp/ampwarden-<uid>/ first and
+// plant a marker there that blocks this user's program or fakes its presence.
+bool Usable(const std::string& dir) {
+    if (dir != UserDirectory()) {
+        return true;
+    }
+    std::string path = dir.substr(0, dir.size() - 1);  // lstat the link itself
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The directories a marker may live in, the one this process uses first.
 std::vector<std::string> MarkerDirectories() {
     if (const char* dir = std::getenv("AMPWARDEN_RUNTIME_DIR"); dir != nullptr && *dir != '\0') {
@@ -104,7 +117,11 @@ int CRunMarker::Create(const char* name) {
         return 0;
     }
     std::string path = PathFor(name);
-    MakeDirectories(path.substr(0, path.rfind('/') + 1));
+    std::string dir = path.substr(0, path.rfind('/') + 1);
+    MakeDirectories(dir);
+    if (!Usable(dir)) {
+        return 0;
+    }
     // Close-on-exec: a program the holder starts must not keep the marker
     // alive after the holder has gone.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -143,7 +160,7 @@ bool CRunMarker::Exists(const char* name) {
         return false;
     }
     for (const std::string& dir : MarkerDirectories()) {
-        if (IsLocked(dir + MarkerFile(name))) {
+        if (Usable(dir) && IsLocked(dir + MarkerFile(name))) {
             return true;
         }
     }

@@ -6,6 +6,8 @@
 // prefixed by AMPWARDEN_NAMESPACE when set, plus ".lock". A marker "exists"
 // while some process holds its lock, so a crashed holder leaves no stale
 // marker; a process that cannot write /run/ampwarden/ looks in both places.
+// A per-user directory that is not this account's own, or that others may
+// write, is neither used nor looked in.
 #pragma once
 
 #include <string>

@@ -3,12 +3,16 @@
 // destruction and the holder's death by SIGKILL.
 #include "ovapi/runmarker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "support/tempdir.h"
 
@@ -75,6 +79,48 @@ TEST_F(RunMarkerTest, KilledHolderLeavesNoMarker) {
     EXPECT_EQ(mine.Create(kName), 1);
     close(ready[0]);
     close(ready[1]);
+}
+
+// Without AMPWARDEN_RUNTIME_DIR and /run/ampwarden/, markers live in a
+// per-user directory. One that another account made (another user can create
+// /tmp/ampwarden-<uid>/ first) or may write could hold a marker planted by
+// someone else, which would stop this user's program or fake its presence:
+// such a directory is neither used nor believed.
+TEST_F(RunMarkerTest, PerUserDirectoryOfAnotherAccountIsNotUsed) {
+    if (geteuid() != 0 || access("/run/ampwarden/", W_OK) == 0) {
+        GTEST_SKIP() << "needs root, and no machine-wide marker directory";
+    }
+    unsetenv("AMPWARDEN_RUNTIME_DIR");
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedXdg = xdg == nullptr ? "" : xdg;
+    setenv("XDG_RUNTIME_DIR", dir_.file("xdg").c_str(), 1);
+    ASSERT_EQ(mkdir(dir_.file("xdg").c_str(), 0700), 0);
+    const std::string own = dir_.file("xdg/ampwarden");
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+    const std::string path = CRunMarker::PathFor(kName);
+    ASSERT_EQ(path.rfind(own + "/", 0), 0u) << path;
+
+    int planted = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(planted, 0);
+    ASSERT_EQ(flock(planted, LOCK_EX), 0);
+    EXPECT_FALSE(CRunMarker::Exists(kName));
+    close(planted);
+    CRunMarker marker;
+    EXPECT_EQ(marker.Create(kName), 0);
+
+    // The same directory, once it is this account's own and closed to others.
+    ASSERT_EQ(chown(own.c_str(), geteuid(), getegid()), 0);
+    ASSERT_EQ(chmod(own.c_str(), 0755), 0);
+    EXPECT_EQ(marker.Create(kName), 1);
+    EXPECT_TRUE(CRunMarker::Exists(kName));
+    marker.Release();
+    if (xdg == nullptr) {
+        unsetenv("XDG_RUNTIME_DIR");
+    } else {
+        setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    }
 }
 
 }  // namespace
