@@ -209,8 +209,14 @@ std::vector<NutVariable> UpsStatusToNutVariables(const UpsStatus& s) {
         v.emplace_back("output.voltage", FormatNutNumber(s.outputVoltage, 1));
         v.emplace_back("output.frequency", FormatNutNumber(s.outputFrequency, 1));
         v.emplace_back("ups.load", FormatNutNumber(s.outputLoad, 1));
-        v.emplace_back("battery.charge", FormatNutNumber(s.batteryCapacity, 1));
-        v.emplace_back("ups.temperature", FormatNutNumber(s.temperature, 1));
+        // What the UPS does not give is left out rather than served as 0: a
+        // charge of 0 reads as an empty battery to whoever monitors it.
+        if (s.capacityKnown) {
+            v.emplace_back("battery.charge", FormatNutNumber(s.batteryCapacity, 1));
+        }
+        if (s.temperatureKnown) {
+            v.emplace_back("ups.temperature", FormatNutNumber(s.temperature, 1));
+        }
         v.emplace_back("battery.voltage", std::to_string(s.batteryVoltage));
     }
     return v;

@@ -83,6 +83,21 @@ TEST_F(ServerTest, NothingIsReadableBeforeAGoodLogin) {
     EXPECT_EQ(c.Ask("GET VAR ups ups.status"), "VAR ups ups.status \"OL\"");
 }
 
+// A UPS that gives no capacity or temperature: serving 0 for them would make
+// a monitoring computer read an empty battery (and shut down) or 0 degrees.
+TEST_F(ServerTest, UnknownValuesAreNotServed) {
+    UpsStatus s = OnlineStatus();
+    s.capacityKnown = false;
+    s.temperatureKnown = false;
+    server.Update(s);
+    StartServer(Settings(), false);
+    RawClient c(port);
+    Login(c);
+    EXPECT_EQ(c.Ask("GET VAR ups battery.charge"), "ERR VAR-NOT-SUPPORTED");
+    EXPECT_EQ(c.Ask("GET VAR ups ups.temperature"), "ERR VAR-NOT-SUPPORTED");
+    EXPECT_EQ(c.Ask("GET VAR ups input.voltage"), "VAR ups input.voltage \"229.5\"");
+}
+
 TEST_F(ServerTest, ThreeWrongPasswordsEndTheConnection) {
     StartServer(Settings());
     RawClient c(port);
