@@ -317,7 +317,10 @@ bool CRemoteDriver::MapVariables(const std::vector<std::pair<std::string, std::s
     s.outputVoltage = NumberOr(vars, "output.voltage", 0);
     s.outputFrequency = NumberOr(vars, "output.frequency", 0);
     s.outputLoad = NumberOr(vars, "ups.load", 0);
-    s.temperature = NumberOr(vars, "ups.temperature", NumberOr(vars, "battery.temperature", 0));
+    double temperature;
+    s.temperatureKnown = Number(vars, "ups.temperature", temperature) ||
+                         Number(vars, "battery.temperature", temperature);
+    s.temperature = s.temperatureKnown ? static_cast<float>(temperature) : 0.0f;
     double charge;
     if (Number(vars, "battery.charge", charge)) {
         s.batteryCapacity = static_cast<float>(charge);

@@ -85,6 +85,7 @@ TEST(RemoteMap, ReadsTheMeasurementsAndFallsBackSafely) {
     EXPECT_FLOAT_EQ(s.inputVoltage, 0.0f);
     EXPECT_FLOAT_EQ(s.batteryCapacity, 100.0f);
     EXPECT_EQ(s.batteryVoltage, 0);
+    EXPECT_FALSE(s.temperatureKnown) << "no temperature given: none published, not 0";
     ASSERT_TRUE(CRemoteDriver::MapVariables({{"ups.status", "OB LB"}}, s));
     EXPECT_FLOAT_EQ(s.batteryCapacity, 0.0f);
 }
