@@ -343,10 +343,16 @@ bool Update(const char* file, const std::vector<std::pair<std::string, Change>>&
         int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             if (existed) {
-                fchmod(fd, st.st_mode & 07777);
-                if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-                    // Only root may give a file away; the mode is kept anyway.
+                // Only root may give a file away; any other writer keeps at
+                // least the file's group, so that its readers keep access.
+                // Failing that, the file is in the writer's own group, whose
+                // members must not read what the old group could.
+                mode_t mode = st.st_mode & 07777;
+                if (fchown(fd, st.st_uid, st.st_gid) != 0 &&
+                    fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+                    mode &= ~static_cast<mode_t>(S_IRWXG);
                 }
+                fchmod(fd, mode);
             } else {
                 SetNewFileAccess(fd);
             }

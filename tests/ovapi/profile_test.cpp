@@ -4,6 +4,7 @@
 // writers and after a crashed one.
 #include "ovapi/profile.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -158,6 +159,48 @@ TEST_F(ProfileTest, WriteCreatesFileAndSectionWithSettingsAccess) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     EXPECT_EQ(OvWriteProfileString("a", "b", "c", dir_.file("no/such/dir.ini").c_str()), 0);
+}
+
+// A writer that is not root (a console user of the settings group) cannot
+// give the new file to the old owner, but must keep its group: otherwise the
+// file moves to the writer's own group and the other users of the system, who
+// read their settings from it, lose access. A writer outside that group
+// leaves a file that its own group cannot read, as it may hold passwords.
+TEST_F(ProfileTest, WriterOutsideRootKeepsTheFilesGroup) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another account";
+    }
+    constexpr gid_t kShared = 65534;
+    constexpr gid_t kOwnGroup = 100;
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+    struct Case {
+        bool member;    // of the file's group
+        mode_t before;  // an outsider reads the file as one of "others"
+        gid_t group;
+        mode_t after;
+    } cases[] = {{true, 0660, kShared, 0660}, {false, 0644, kOwnGroup, 0604}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        ASSERT_EQ(chown(file_.c_str(), 0, kShared), 0);
+        ASSERT_EQ(chmod(file_.c_str(), c.before), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            gid_t groups[] = {kShared};
+            if (setgroups(c.member ? 1 : 0, groups) != 0 || setgid(kOwnGroup) != 0 ||
+                setuid(65534) != 0) {
+                _exit(2);
+            }
+            _exit(OvWriteProfileString("Config", "link", "4", file_.c_str()) == 1 ? 0 : 1);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(OvProfileValue("Config", "link", "", file_), "4");
+        struct stat st {};
+        ASSERT_EQ(stat(file_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+    }
 }
 
 TEST_F(ProfileTest, StaleTemporaryFileFromACrashDoesNotCorrupt) {
