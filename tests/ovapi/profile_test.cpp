@@ -1,7 +1,7 @@
 // Guards profile files: case-insensitive lookup, value cuts on UTF-8
 // boundaries, integer parsing, writes that keep every other line, file
-// creation with its access mode, and atomic replacement under concurrent
-// writers and after a crashed one.
+// creation with its access mode, the group kept by writers other than root,
+// and atomic replacement under concurrent writers and after a crashed one.
 #include "ovapi/profile.h"
 
 #include <grp.h>

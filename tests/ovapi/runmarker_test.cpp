@@ -1,6 +1,7 @@
 // Guards running markers: one holder at a time (across objects and
 // processes), Exists without taking the marker, and release on Release,
-// destruction and the holder's death by SIGKILL.
+// destruction and the holder's death by SIGKILL, and no trust in a per-user
+// directory of another account.
 #include "ovapi/runmarker.h"
 
 #include <fcntl.h>

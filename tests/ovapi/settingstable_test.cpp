@@ -1,6 +1,7 @@
 // Guards the settings table: every key with its default, item and type, the
-// default file section by section, the write-back lists of each closing item,
-// the read cuts, and case-insensitive reading of hand-written files.
+// default file section by section in one replacement, the write-back lists of
+// each closing item, the read cuts, and case-insensitive reading of
+// hand-written files.
 #include "ovapi/settingstable.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Guards the watch log: thresholds and outputs per module, the time-stamped
 // file lines, the settings table shared by the processes of one program and
-// its lifetime, the 51st module, hexadecimal dumps, the message cut and the
-// error block.
+// its lifetime (never one of another account), the 51st module, hexadecimal
+// dumps, the message cut and the error block.
 #include "ovapi/watch.h"
 
 #include <fcntl.h>
