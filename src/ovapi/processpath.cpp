@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -20,7 +21,16 @@ std::string ExecutablePath() {
     if (n <= 0) {
         return {};
     }
-    return std::string(path, static_cast<size_t>(n));
+    std::string exe(path, static_cast<size_t>(n));
+    // A program whose file was replaced while it runs (a package upgrade) is
+    // reported as "<path> (deleted)"; it is still the program of that path.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (exe.size() > kDeleted.size() &&
+        exe.compare(exe.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0 &&
+        access(exe.c_str(), F_OK) != 0) {
+        exe.erase(exe.size() - kDeleted.size());
+    }
+    return exe;
 }
 
 // The program's full path with the directory AMPWARDEN_HOME names, if any.
