@@ -266,15 +266,20 @@ std::string MegatecCommand(const UpsCommand& command) {
             if (delay.empty()) {
                 return std::string();
             }
-            // "R0000" tells the UPS to stay off for good; a restore of 0
-            // asks for the plain form, after which it returns with the mains.
-            if (command.kind == UpsCommandKind::TurnOff || command.restoreMinutes == 0) {
+            if (command.kind == UpsCommandKind::TurnOff) {
                 return "S" + delay + "\r";
             }
-            if (command.restoreMinutes < 0 || command.restoreMinutes > 9999) {
+            // "R0000" tells the UPS to stay off for good. Back as soon as the
+            // mains are there is asked as the shortest restore that every
+            // firmware honours: plain "S<n>" may leave the output off when the
+            // mains came back before it went off, and some UPSes never return
+            // from R0001 or R0002.
+            const int restore =
+                command.restoreMinutes == 0 ? kMegatecPromptRestoreMinutes : command.restoreMinutes;
+            if (restore < 0 || restore > 9999) {
                 return std::string();
             }
-            std::snprintf(line, sizeof line, "S%sR%04d\r", delay.c_str(), command.restoreMinutes);
+            std::snprintf(line, sizeof line, "S%sR%04d\r", delay.c_str(), restore);
             return line;
         }
         case UpsCommandKind::CancelTurnOff:

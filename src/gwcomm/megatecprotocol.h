@@ -79,6 +79,11 @@ AW_EXPORT std::string MegatecDelayField(int seconds);
 // protocol cannot express it:
 //   TestQuick "T", TestUntilLow "TL", TestMinutes "T<nn>" (1-99 min),
 //   CancelTest "CT", TurnOff "S<n>", TurnOffRestore "S<n>R<mmmm>"
-//   (1-9999 min; 0 gives "S<n>", since "R0000" would keep the UPS off for
+//   (1-9999 min; 0, back as soon as the mains are there, gives
+//   kMegatecPromptRestoreMinutes, since "R0000" would keep the UPS off for
 //   good), CancelTurnOff "C", BeeperToggle "Q".
 AW_EXPORT std::string MegatecCommand(const UpsCommand& command);
+
+// The restore time, in minutes, sent for a turn-off that asks the UPS back as
+// soon as the mains are there.
+inline constexpr int kMegatecPromptRestoreMinutes = 3;

@@ -119,11 +119,11 @@ TEST_F(GwCommE2E, CrisisTurnOffAsksTheUpsToReturnWithTheMains) {
     Start();
     ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
     Send(Int(kItemCmdUpsTurnOff, 30));
-    // The plain turn-off: the UPS comes back when the mains return. R0000
-    // would tell it to stay off for good.
+    // The UPS comes back once the mains are there, even when they return
+    // before it goes off. R0000 would tell it to stay off for good.
     EXPECT_EQ(sim_.WaitLine([](const std::string& l) { return l.rfind("event: shutdown", 0) == 0; },
                             3000),
-              "event: shutdown in 30 s");
+              "event: shutdown in 30 s, restore after 180 s");
     EXPECT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, 3000));
     Send(Buffer(kItemCmdUpsTurnOff, 0xFFFF, 0xFFFF, 0xFFFF, 0));
     EXPECT_TRUE(sim_.WaitEvent("shutdown cancelled", 3000));

@@ -162,7 +162,7 @@ TEST_F(MegatecOnPty, CommandsGoOutAsWrittenAndRefusedOnesNotAtAll) {
     const std::vector<std::string> requests = far_.Requests();
     ASSERT_EQ(requests.size(), 4u);  // Q1 and F of Open, then the two sent
     EXPECT_EQ(requests[2], "T03");
-    EXPECT_EQ(requests[3], "S.8") << "back with the mains, not R0000 (stay off)";
+    EXPECT_EQ(requests[3], "S.8R0003") << "back with the mains, not R0000 (stay off)";
 }
 
 TEST(MegatecCandidates, TheFirstLineThatAnswersIsKeptAndAMissingPortIsReported) {

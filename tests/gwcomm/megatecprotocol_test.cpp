@@ -186,9 +186,9 @@ TEST(MegatecCommandText, FormsEachCommandAndRefusesWhatCannotBeSaid) {
         {{K::TestMinutes, 0}, ""},
         {{K::CancelTest}, "CT\r"},
         {{K::TurnOff, 0, 30}, "S.5\r"},
-        // R0000 would keep the UPS off for good: restore 0 is the plain
-        // turn-off, after which the UPS comes back with the mains.
-        {{K::TurnOffRestore, 0, 120, 0}, "S02\r"},
+        // R0000 would keep the UPS off for good: back with the mains is
+        // asked with the shortest restore every firmware honours.
+        {{K::TurnOffRestore, 0, 120, 0}, "S02R0003\r"},
         {{K::TurnOffRestore, 0, 120, 1}, "S02R0001\r"},
         {{K::TurnOffRestore, 0, 120, 9999}, "S02R9999\r"},
         {{K::TurnOffRestore, 0, 120, 10000}, ""},
