@@ -312,7 +312,7 @@ int COvAdoEx::Open(const char* sql) {
                     cell.type = kText;
                     const void* data = sqlite3_column_blob(statement, c);
                     int size = sqlite3_column_bytes(statement, c);
-                    if (m_text.size() + static_cast<size_t>(size) > kMaxResultText) {
+                    if (m_text.size() + static_cast<size_t>(size) + 1 > kMaxResultText) {
                         tooLarge = true;
                         break;
                     }
@@ -321,6 +321,9 @@ int COvAdoEx::Open(const char* sql) {
                     if (size > 0) {
                         m_text.append(static_cast<const char*>(data), static_cast<size_t>(size));
                     }
+                    // Each text ends in a zero, so a getter can hand it out
+                    // as a C string without copying it.
+                    m_text.push_back('\0');
                     break;
                 }
             }

@@ -164,13 +164,16 @@ float COvDB::GetFloatValue(const char* field) {
 }
 
 const char* COvDB::GetStringValue(const char* field) {
-    m_strResult.clear();
-    if (!OnSelected([&](auto& db) { return db.GetStringValue(field); }, &m_strResult)) {
-        return m_strResult.c_str();
+    // Both backends return a view that a zero byte follows, which lives at
+    // least until their next getter: it is handed out without a copy.
+    std::string_view value;
+    if (!OnSelected([&](auto& db) { return db.GetStringValue(field); }, &value)) {
+        return "";
     }
+    const char* text = value.empty() ? "" : value.data();
     InitWatch(kModule, kWatchDetail);
-    Watch("得到字段%s的值:%s", OrEmpty(field), m_strResult.c_str());
-    return m_strResult.c_str();
+    Watch("得到字段%s的值:%s", OrEmpty(field), text);
+    return text;
 }
 
 SYSTEMTIME COvDB::GetDateTimeValue(const char* field) {

@@ -50,7 +50,7 @@ public:
     int GetRecordCount();
     int GetIntValue(const char* field);
     float GetFloatValue(const char* field);
-    // Valid until the next GetStringValue on this object.
+    // Valid until the next call on this object.
     const char* GetStringValue(const char* field);
     SYSTEMTIME GetDateTimeValue(const char* field);
 
@@ -75,5 +75,4 @@ private:
     COvAdoEx* m_pOvAdoEx;
     COvMySqlEx* m_pOvMySqlEx;
     BYTE m_bySelect;
-    std::string m_strResult;
 };

@@ -42,7 +42,7 @@ public:
     int GetRecordCount();
     int GetIntValue(const char* field);
     float GetFloatValue(const char* field);
-    // Valid until the next call on this object.
+    // Valid until the next call on this object; a zero byte follows it.
     std::string_view GetStringValue(const char* field);
     SYSTEMTIME GetDateTimeValue(const char* field);
 
