@@ -59,8 +59,17 @@ struct Parsed {
     size_t valueStart = 0;  // offset just past the '=' of a key line
 };
 
-Parsed Parse(const std::string& text) {
+Parsed Parse(const std::string& line) {
     Parsed p;
+    // Editors of the other platform start a UTF-8 file with a byte-order
+    // mark; it belongs to no name.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::string_view text(line);
+    size_t skipped = 0;
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+        skipped = kByteOrderMark.size();
+    }
     std::string_view t = Trim(text);
     if (t.empty() || t.front() == ';' || t.front() == '#') {
         return p;
@@ -73,13 +82,13 @@ Parsed Parse(const std::string& text) {
         return p;
     }
     size_t eq = text.find('=');
-    if (eq == std::string::npos) {
+    if (eq == std::string_view::npos) {
         return p;
     }
     p.kind = Kind::kKey;
-    p.name = Trim(std::string_view(text).substr(0, eq));
-    p.value = Trim(std::string_view(text).substr(eq + 1));
-    p.valueStart = eq + 1;
+    p.name = Trim(text.substr(0, eq));
+    p.value = Trim(text.substr(eq + 1));
+    p.valueStart = skipped + eq + 1;
     return p;
 }
 

@@ -1,4 +1,5 @@
-// Guards profile files: case-insensitive lookup, value cuts on UTF-8
+// Guards profile files: case-insensitive lookup, a leading byte-order mark,
+// value cuts on UTF-8
 // boundaries, integer parsing, writes that keep every other line, file
 // creation with its access mode, the group kept by writers other than root,
 // and atomic replacement under concurrent writers and after a crashed one.
@@ -72,6 +73,17 @@ TEST_F(ProfileTest, LookupIgnoresCaseBlanksAndComments) {
     EXPECT_EQ(OvProfileValue("Second", "Value", "d", file_), "second");
     EXPECT_EQ(OvProfileValue("Second", "Nope", "d", file_), "d");
     EXPECT_EQ(OvProfileValue("Config", "link", "d", dir_.file("none.ini")), "d");
+}
+
+TEST_F(ProfileTest, FileSavedWithAByteOrderMarkKeepsItsFirstSection) {
+    // An editor's UTF-8 byte-order mark before the first line names nothing.
+    WriteText(file_, "\xEF\xBB\xBF[POWER]\nIssavefile=1\n");
+    EXPECT_EQ(OvGetProfileInt("power", "ISSAVEFILE", 7, file_.c_str()), 1);
+    ASSERT_EQ(OvWriteProfileString("POWER", "Issavefile", "0", file_.c_str()), 1);
+    EXPECT_EQ(ReadText(file_), "\xEF\xBB\xBF[POWER]\nIssavefile=0\n");
+    WriteText(file_, "\xEF\xBB\xBFlead=1\n[A]\nx=2\n");
+    ASSERT_EQ(OvWriteProfileString("A", "x", "3", file_.c_str()), 1);
+    EXPECT_EQ(ReadText(file_), "\xEF\xBB\xBFlead=1\n[A]\nx=3\n");
 }
 
 TEST_F(ProfileTest, StringsAreCutToTheBufferOnCharacterBoundaries) {
