@@ -187,6 +187,14 @@ void Unlock(State& state) {
 
 }  // namespace
 
+bool WatchWanted(const char* module, int level) {
+    if (module == nullptr) {
+        return true;
+    }
+    const int threshold = KnownThreshold(module);
+    return threshold < 0 || level >= threshold;
+}
+
 int InitWatch(const char* module, int level) {
     if (module != nullptr) {
         int threshold = KnownThreshold(module);

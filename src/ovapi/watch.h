@@ -26,6 +26,12 @@ constexpr int kWatchError = 400;
 // changes nothing, but the lock is still taken, so a Watch must still follow.
 AW_EXPORT int InitWatch(const char* module, int level);
 
+// Whether a message of that module and level could be written: false only
+// when the module's threshold, already held in the shared table, drops it.
+// Lets a caller that logs at a detail level skip building the message; it
+// takes no lock. A caller that asks still writes the InitWatch/Watch pair.
+AW_EXPORT bool WatchWanted(const char* module, int level);
+
 // Writes one printf-style message for the module and level of the preceding
 // InitWatch, then releases the lock. Output beyond 65535 characters is cut.
 AW_EXPORT void Watch(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -8,6 +8,16 @@
 #include "ovdb/ovmysqlex.h"
 #include "ovdb/sqldate.h"
 
+// Every call logs at detail level, which is off unless asked for: the
+// message is not even built then.
+#define WATCH_DETAIL(...)                         \
+    do {                                          \
+        if (WatchWanted(kModule, kWatchDetail)) { \
+            InitWatch(kModule, kWatchDetail);     \
+            Watch(__VA_ARGS__);                   \
+        }                                         \
+    } while (0)
+
 namespace {
 
 constexpr const char* kModule = "OvDB.dll";
@@ -88,8 +98,7 @@ int COvDB::Open(const char* sql) {
     if (!OnSelected([&](auto& db) { return db.Open(sql); }, &result)) {
         return 0;
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("打开数据集，执行语句是:%s", OrEmpty(sql));
+    WATCH_DETAIL("打开数据集，执行语句是:%s", OrEmpty(sql));
     return result;
 }
 
@@ -98,8 +107,7 @@ int COvDB::ExecuteSQL(const char* sql) {
     if (!OnSelected([&](auto& db) { return db.ExecuteSQL(sql); }, &result)) {
         return 0;
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("执行SQL语句是:%s", OrEmpty(sql));
+    WATCH_DETAIL("执行SQL语句是:%s", OrEmpty(sql));
     return result;
 }
 
@@ -108,8 +116,7 @@ int COvDB::MoveFirst() {
     if (!OnSelected([](auto& db) { return db.MoveFirst(); }, &result)) {
         return 0;
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("%s", "移动记录到首纪录");
+    WATCH_DETAIL("%s", "移动记录到首纪录");
     return result;
 }
 
@@ -118,8 +125,7 @@ int COvDB::MoveNext() {
     if (!OnSelected([](auto& db) { return db.MoveNext(); }, &result)) {
         return 0;
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("%s", "向下移动一条记录");
+    WATCH_DETAIL("%s", "向下移动一条记录");
     return result;
 }
 
@@ -128,8 +134,7 @@ int COvDB::IsEof() {
     if (!OnSelected([](auto& db) { return db.IsEof(); }, &result)) {
         return 0;
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("%s", "是否是数据集末尾");
+    WATCH_DETAIL("%s", "是否是数据集末尾");
     return result;
 }
 
@@ -138,8 +143,7 @@ int COvDB::GetRecordCount() {
     if (!OnSelected([](auto& db) { return db.GetRecordCount(); }, &result)) {
         return 0;
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("得到的数据集记录数是%d条", result);
+    WATCH_DETAIL("得到的数据集记录数是%d条", result);
     return result;
 }
 
@@ -148,8 +152,7 @@ int COvDB::GetIntValue(const char* field) {
     if (!OnSelected([&](auto& db) { return db.GetIntValue(field); }, &result)) {
         return 0;
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("得到字段%s的值:%d", OrEmpty(field), result);
+    WATCH_DETAIL("得到字段%s的值:%d", OrEmpty(field), result);
     return result;
 }
 
@@ -158,8 +161,7 @@ float COvDB::GetFloatValue(const char* field) {
     if (!OnSelected([&](auto& db) { return db.GetFloatValue(field); }, &result)) {
         return 0;
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("得到字段%s的值:%f", OrEmpty(field), static_cast<double>(result));
+    WATCH_DETAIL("得到字段%s的值:%f", OrEmpty(field), static_cast<double>(result));
     return result;
 }
 
@@ -171,8 +173,7 @@ const char* COvDB::GetStringValue(const char* field) {
         return "";
     }
     const char* text = value.empty() ? "" : value.data();
-    InitWatch(kModule, kWatchDetail);
-    Watch("得到字段%s的值:%s", OrEmpty(field), text);
+    WATCH_DETAIL("得到字段%s的值:%s", OrEmpty(field), text);
     return text;
 }
 
@@ -181,8 +182,7 @@ SYSTEMTIME COvDB::GetDateTimeValue(const char* field) {
     if (!OnSelected([&](auto& db) { return db.GetDateTimeValue(field); }, &result)) {
         return MakeSystemTime(2000, 1, 1);
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("提取字段%s的值", OrEmpty(field));
+    WATCH_DETAIL("提取字段%s的值", OrEmpty(field));
     return result;
 }
 

@@ -123,6 +123,26 @@ TEST_F(WatchTest, ThresholdDecidesWhatReachesStandardError) {
     EXPECT_EQ(Capture("LEVELS.DLL", 400, "other spelling\n"), "");
 }
 
+TEST_F(WatchTest, WantedIsFalseOnlyForALevelTheStoredThresholdDrops) {
+    // A caller may skip building a detail message, but only once the
+    // module's threshold is known; whatever is wanted is written as before.
+    SetIni("[Wanted.dll]\nLEVEL=300\n");
+    static const char kModule[] = "Wanted.dll";
+    EXPECT_TRUE(WatchWanted(kModule, 100)) << "threshold not known yet";
+    {
+        StderrCapture capture;
+        InitWatch(kModule, 300);
+        Watch("known now\n");
+        EXPECT_EQ(capture.Stop(), "known now\n");
+    }
+    EXPECT_FALSE(WatchWanted(kModule, 100));
+    EXPECT_FALSE(WatchWanted(kModule, 299));
+    EXPECT_TRUE(WatchWanted(kModule, 300));
+    EXPECT_TRUE(WatchWanted("Unseen.dll", 0));
+    EXPECT_TRUE(WatchWanted(nullptr, 0));
+    EXPECT_EQ(Capture(kModule, 299, "dropped\n"), "");
+}
+
 TEST_F(WatchTest, NullModuleKeepsTheLastModuleAndLevel) {
     StderrCapture capture;
     EXPECT_EQ(InitWatch("Keep.dll", 400), 1);
