@@ -20,10 +20,11 @@
 #include <string_view>
 #include <utility>
 
+#include "ovapi/sharedaccess.h"
+
 namespace {
 
 constexpr mode_t kNewFileMode = 0640;
-constexpr const char* kSettingsGroup = "ampwarden";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -287,8 +288,9 @@ bool WriteAll(int fd, const std::string& data) {
 // read-write, group read, in the group "ampwarden" when it exists.
 void SetNewFileAccess(int fd) {
     fchmod(fd, kNewFileMode);
-    if (group* g = getgrnam(kSettingsGroup)) {
-        if (fchown(fd, static_cast<uid_t>(-1), g->gr_gid) != 0) {
+    gid_t gid = 0;
+    if (FindAccessGroup(&gid)) {
+        if (fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
             // Not a member of the group: the file keeps the creator's group.
         }
     }

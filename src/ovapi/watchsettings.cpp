@@ -28,6 +28,7 @@
 
 #include "ovapi/processpath.h"
 #include "ovapi/profile.h"
+#include "ovapi/sharedaccess.h"
 
 namespace {
 
@@ -44,23 +45,6 @@ constexpr int kValueBuffer = 200;
 constexpr off_t kInitMutexByte = 0;
 constexpr off_t kLivenessByte = 1;
 constexpr off_t kStoreMutexByte = 2;
-
-// Sets (or, with F_UNLCK, clears) a lock on one byte; wait blocks.
-bool LockByte(int fd, off_t byte, short type, bool wait) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) {
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-}
 
 // This process's view of the table; set up once and kept until exit.
 struct Table {
@@ -84,7 +68,7 @@ unsigned char* Attach() {
     struct stat st {};
     bool ok =
         fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    ok = ok && LockByte(fd, kInitMutexByte, F_WRLCK, true);
+    ok = ok && LockFileByte(fd, kInitMutexByte, F_WRLCK, true);
     ok = ok && fstat(fd, &st) == 0;
     if (ok && st.st_size < static_cast<off_t>(kTableSize)) {
         ok = ftruncate(fd, kTableSize) == 0;
@@ -92,18 +76,18 @@ unsigned char* Attach() {
     void* view =
         ok ? mmap(nullptr, kTableSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
     if (view != MAP_FAILED) {
-        if (LockByte(fd, kLivenessByte, F_WRLCK, false)) {
+        if (LockFileByte(fd, kLivenessByte, F_WRLCK, false)) {
             // Nobody else of this program runs: whatever the object holds
             // is left from processes that have ended.
             std::memset(view, 0, kTableSize);
         }
-        if (!LockByte(fd, kLivenessByte, F_RDLCK, true)) {
+        if (!LockFileByte(fd, kLivenessByte, F_RDLCK, true)) {
             munmap(view, kTableSize);
             view = MAP_FAILED;
         }
     }
     if (fd >= 0) {
-        LockByte(fd, kInitMutexByte, F_UNLCK, false);
+        LockFileByte(fd, kInitMutexByte, F_UNLCK, false);
     }
     if (view == MAP_FAILED) {
         close(fd);
@@ -221,7 +205,7 @@ bool CWatchSettings::Find(const std::string& module, int* threshold, std::string
     if (module.empty() || module.size() >= kNameSize) {
         return true;
     }
-    if (!LockByte(table.fd, kStoreMutexByte, F_WRLCK, true)) {
+    if (!LockFileByte(table.fd, kStoreMutexByte, F_WRLCK, true)) {
         return true;
     }
     if (int i = FindEntry(base, module); i >= 0) {
@@ -237,6 +221,6 @@ bool CWatchSettings::Find(const std::string& module, int* threshold, std::string
             }
         }
     }
-    LockByte(table.fd, kStoreMutexByte, F_UNLCK, false);
+    LockFileByte(table.fd, kStoreMutexByte, F_UNLCK, false);
     return true;
 }

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <thread>
 
+#include "ovapi/sharedaccess.h"
 #include "ovmsgeng/enginelog.h"
 #include "ovmsgeng/segmentname.h"
 
@@ -24,7 +25,6 @@ using namespace ovmsgeng;
 
 namespace {
 
-constexpr const char* kGroupName = "ampwarden";
 constexpr int kInitWaitMs = 2000;
 constexpr int kOpenAttempts = 5;
 // Byte-range locks on the segment's file: byte 0 serialises initialisation,
@@ -34,25 +34,9 @@ constexpr int kOpenAttempts = 5;
 constexpr off_t kInitByte = 0;
 constexpr off_t kMemberByte = 1;
 
-bool RangeLock(int fd, off_t byte, short type, bool wait) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) {
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-}
-
 bool RangeLockWithin(int fd, off_t byte, short type, int ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!RangeLock(fd, byte, type, false)) {
+    while (!LockFileByte(fd, byte, type, false)) {
         if ((errno != EAGAIN && errno != EACCES) || std::chrono::steady_clock::now() > deadline) {
             return false;
         }
@@ -61,28 +45,16 @@ bool RangeLockWithin(int fd, off_t byte, short type, int ms) {
     return true;
 }
 
-// The group "ampwarden"; false when it does not exist.
-bool AccessGroup(gid_t* gid) {
-    struct group entry {};
-    struct group* found = nullptr;
-    char buffer[4096];
-    if (getgrnam_r(kGroupName, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
-        return false;
-    }
-    *gid = found->gr_gid;
-    return true;
-}
-
 // Mode 0660 with the group "ampwarden" when the group exists, else 0600; set
 // after creation so that the umask does not matter.
 void ApplyAccess(int fd, const std::string& name) {
     gid_t gid = 0;
-    if (AccessGroup(&gid)) {
+    if (FindAccessGroup(&gid)) {
         if (fchown(fd, static_cast<uid_t>(-1), gid) == 0 && fchmod(fd, 0660) == 0) {
             return;
         }
         Log(kWatchWarning, "channel %s: cannot give it to group %s (%s); keeping mode 0600",
-            name.c_str(), kGroupName, std::strerror(errno));
+            name.c_str(), AccessGroupName(), std::strerror(errno));
     }
     if (fchmod(fd, 0600) != 0) {
         Log(kWatchWarning, "channel %s: fchmod: %s", name.c_str(), std::strerror(errno));
@@ -103,7 +75,7 @@ bool Trusted(const struct stat& st) {
         return true;
     }
     gid_t gid = 0;
-    return AccessGroup(&gid) && st.st_gid == gid;
+    return FindAccessGroup(&gid) && st.st_gid == gid;
 }
 
 long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value,
@@ -220,7 +192,7 @@ CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
             munmap(m_pLayout, sizeof(ChannelLayout));
             m_pLayout = nullptr;
         }
-        RangeLock(fd, kInitByte, F_UNLCK, false);
+        LockFileByte(fd, kInitByte, F_UNLCK, false);
         return how;
     };
     if (!SameObject(fd)) {
@@ -273,10 +245,10 @@ CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
     } else if (!Validate()) {
         return refuse(Attach::kRefused);
     }
-    if (!RangeLock(fd, kMemberByte, F_RDLCK, true) || !SameObject(fd)) {
+    if (!LockFileByte(fd, kMemberByte, F_RDLCK, true) || !SameObject(fd)) {
         return refuse(Attach::kRetry);
     }
-    RangeLock(fd, kInitByte, F_UNLCK, false);
+    LockFileByte(fd, kInitByte, F_UNLCK, false);
     return Attach::kJoined;
 }
 
@@ -349,7 +321,7 @@ void CChannelSegment::Close() {
         return;
     }
     if (RangeLockWithin(m_fd, kInitByte, F_WRLCK, kInitWaitMs) &&
-        RangeLock(m_fd, kMemberByte, F_WRLCK, false) && SameObject(m_fd)) {
+        LockFileByte(m_fd, kMemberByte, F_WRLCK, false) && SameObject(m_fd)) {
         shm_unlink(m_name.c_str());
     }
     close(m_fd);  // drops every lock of this open file
