@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,7 +65,90 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+bool IsUsersFile(const std::string& path, uid_t uid) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == uid;
+}
+
+// The "NAME=value" entries of a process's environment; empty when unreadable.
+std::vector<std::string> ProcessEnvironment(pid_t pid) {
+    std::vector<std::string> entries;
+    FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/environ").c_str(), "re");
+    if (file == nullptr) {
+        return entries;
+    }
+    std::string entry;
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+        if (c == '\0') {
+            entries.push_back(entry);
+            entry.clear();
+        } else if (entry.size() < 4096) {
+            entry.push_back(static_cast<char>(c));
+        }
+    }
+    std::fclose(file);
+    return entries;
+}
+
+// The environment of a process of that session and user that names an X
+// authority file; empty when none does. (The logind of Debian 12 cannot name
+// a session's leader, so the session's processes are looked through.)
+std::vector<std::string> EnvironmentWithXAuthority(const char* session, uid_t uid) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return {};
+    }
+    std::vector<std::string> found;
+    int looked = 0;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || ++looked > 32768) {
+            continue;
+        }
+        struct stat info {};
+        char* processSession = nullptr;
+        if (stat(("/proc/" + std::string(entry->d_name)).c_str(), &info) != 0 ||
+            info.st_uid != uid ||
+            sd_pid_get_session(static_cast<pid_t>(pid), &processSession) < 0) {
+            continue;
+        }
+        if (TakeString(processSession) != session) {
+            continue;
+        }
+        std::vector<std::string> environment = ProcessEnvironment(static_cast<pid_t>(pid));
+        if (std::any_of(environment.begin(), environment.end(),
+                        [](const std::string& e) { return StartsWith(e, "XAUTHORITY="); })) {
+            found = std::move(environment);
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
 }  // namespace
+
+std::string FindXAuthority(const std::vector<std::string>& sessionEnvironment,
+                           const std::string& home, const std::string& runtimeDir, uid_t uid) {
+    for (const std::string& entry : sessionEnvironment) {
+        if (StartsWith(entry, "XAUTHORITY=")) {
+            std::string path = entry.substr(std::strlen("XAUTHORITY="));
+            struct stat info {};
+            if (!path.empty() && path.front() == '/' && stat(path.c_str(), &info) == 0 &&
+                S_ISREG(info.st_mode)) {
+                return path;
+            }
+        }
+    }
+    for (const std::string& path : {home + "/.Xauthority", runtimeDir + "/gdm/Xauthority"}) {
+        if (IsUsersFile(path, uid)) {
+            return path;
+        }
+    }
+    return "";
+}
 
 std::optional<SessionUser> FindActiveGraphicalSession() {
     char** sessions = nullptr;
@@ -95,6 +179,8 @@ std::optional<SessionUser> FindActiveGraphicalSession() {
                 }
                 user.waylandDisplay = FindWaylandSocket(user.RuntimeDir());
                 if (FillFromPasswd(user)) {
+                    user.xauthority = FindXAuthority(EnvironmentWithXAuthority(id, user.uid),
+                                                     user.home, user.RuntimeDir(), user.uid);
                     result = user;
                 }
             }
@@ -132,6 +218,9 @@ std::vector<std::string> SessionEnvironment(const SessionUser& user,
     }
     if (!user.display.empty()) {
         env.push_back("DISPLAY=" + user.display);
+    }
+    if (!user.xauthority.empty()) {
+        env.push_back("XAUTHORITY=" + user.xauthority);
     }
     if (!user.waylandDisplay.empty()) {
         env.push_back("WAYLAND_DISPLAY=" + user.waylandDisplay);

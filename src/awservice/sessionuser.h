@@ -20,6 +20,7 @@ struct SessionUser {
     std::string display;         // X11 display of the session, may be empty
     std::string waylandDisplay;  // socket name in the runtime directory, may be empty
     std::string sessionType;     // "x11" or "wayland"
+    std::string xauthority;      // the X server's authority file, may be empty
     std::string RuntimeDir() const { return "/run/user/" + std::to_string(uid); }
 };
 
@@ -28,9 +29,18 @@ struct SessionUser {
 // none or logind is not running.
 AW_EXPORT std::optional<SessionUser> FindActiveGraphicalSession();
 
+// The authority file an X client of the session needs: XAUTHORITY from the
+// environment of one of the session's processes ("NAME=value" entries) when
+// it names a file, else the first file of the user's that exists among
+// <home>/.Xauthority and <runtimeDir>/gdm/Xauthority; empty when none does.
+// Without it, displays that check authority refuse the session's programs.
+AW_EXPORT std::string FindXAuthority(const std::vector<std::string>& sessionEnvironment,
+                                     const std::string& home, const std::string& runtimeDir,
+                                     uid_t uid);
+
 // The environment for a program in that user's session: HOME, USER, LOGNAME,
 // SHELL, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, XDG_SESSION_TYPE,
-// DISPLAY and WAYLAND_DISPLAY when known, and from the inherited environment
+// DISPLAY, XAUTHORITY and WAYLAND_DISPLAY when known, and from the inherited environment
 // (the service's) only PATH, the locale (LANG, LC_*) and the AMPWARDEN_*
 // variables. A PATH is always set. Entries are "NAME=value".
 AW_EXPORT std::vector<std::string> SessionEnvironment(const SessionUser& user,

@@ -4,10 +4,13 @@
 #include "awservice/commandline.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "awservice/sessionuser.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -69,8 +72,37 @@ TEST(SessionEnvironment, CarriesTheSessionAndOnlyOursThatMatter) {
                        "XDG_RUNTIME_DIR=/run/user/1000",
                        "XDG_SESSION_TYPE=wayland",
                    }));
+    user.display = ":0";
+    user.xauthority = "/run/user/1000/gdm/Xauthority";
+    std::vector<std::string> x11 = SessionEnvironment(user, {});
+    EXPECT_NE(std::find(x11.begin(), x11.end(), "DISPLAY=:0"), x11.end());
+    EXPECT_NE(std::find(x11.begin(), x11.end(), "XAUTHORITY=/run/user/1000/gdm/Xauthority"),
+              x11.end());
     std::vector<std::string> bare = SessionEnvironment(user, {});
     EXPECT_NE(std::find(bare.begin(), bare.end(), "PATH=/usr/local/bin:/usr/bin:/bin"), bare.end());
+}
+
+TEST(SessionEnvironment, XAuthorityComesFromTheLeaderThenTheUsersOwnFiles) {
+    // An X display that checks authority refuses clients without its file.
+    TempDir home("xauth_home");
+    TempDir runtime("xauth_run");
+    ASSERT_TRUE(home.ok() && runtime.ok());
+    const uid_t me = geteuid();
+    EXPECT_EQ(FindXAuthority({}, home.path(), runtime.path(), me), "");
+    ASSERT_EQ(mkdir((runtime.path() + "/gdm").c_str(), 0700), 0);
+    WriteText(runtime.path() + "/gdm/Xauthority", "cookie");
+    EXPECT_EQ(FindXAuthority({}, home.path(), runtime.path(), me),
+              runtime.path() + "/gdm/Xauthority");
+    EXPECT_EQ(FindXAuthority({}, home.path(), runtime.path(), me + 1), "") << "not the user's";
+    WriteText(home.path() + "/.Xauthority", "cookie");
+    EXPECT_EQ(FindXAuthority({}, home.path(), runtime.path(), me), home.path() + "/.Xauthority");
+    WriteText(home.path() + "/leader-xauth", "cookie");
+    EXPECT_EQ(FindXAuthority({"DISPLAY=:0", "XAUTHORITY=" + home.path() + "/leader-xauth"},
+                             home.path(), runtime.path(), me),
+              home.path() + "/leader-xauth");
+    EXPECT_EQ(FindXAuthority({"XAUTHORITY=relative", "XAUTHORITY=/no/such/file"}, home.path(),
+                             runtime.path(), me),
+              home.path() + "/.Xauthority");
 }
 
 }  // namespace
