@@ -46,6 +46,17 @@ protected:
         ASSERT_EQ(module_->Initialize(0), 1);
     }
 
+    // Whether ups.status carries FSD within ms, asked every 100 ms.
+    static bool ForcedShutdownWithin(gwnet::RawClient& client, int ms) {
+        for (int waited = 0; waited < ms; waited += 100) {
+            if (client.Ask("GET VAR ups ups.status").find("FSD") != std::string::npos) {
+                return true;
+            }
+            usleep(100 * 1000);
+        }
+        return false;
+    }
+
     upssim::Home home_;
     std::string channel_;
     upssim::Peer peer_;
@@ -152,15 +163,7 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
     COvfDataGroup turnOff;
     turnOff.Add(30, kItemCmdUpsTurnOff);
     ASSERT_EQ(peer_.SendMsg(turnOff, 0), 1);
-    bool forced = false;
-    for (int i = 0; i < 50 && !forced; ++i) {
-        status = client.Ask("GET VAR ups ups.status");
-        forced = status.find("FSD") != std::string::npos;
-        if (!forced) {
-            usleep(100 * 1000);
-        }
-    }
-    EXPECT_TRUE(forced) << status;
+    EXPECT_TRUE(ForcedShutdownWithin(client, 5000));
 }
 
 // A turn-off that the UPS cannot be given (a contact-signal UPS has no
@@ -182,15 +185,6 @@ TEST_F(GwCommModes, ARefusedTurnOffReportsNoForcedShutdown) {
     ASSERT_TRUE(client.Connected());
     EXPECT_EQ(client.Ask("USERNAME monitor"), "OK");
     EXPECT_EQ(client.Ask("PASSWORD secret"), "OK");
-    auto forcedWithin = [&client](int ms) {
-        for (int waited = 0; waited < ms; waited += 100) {
-            if (client.Ask("GET VAR ups ups.status").find("FSD") != std::string::npos) {
-                return true;
-            }
-            usleep(100 * 1000);
-        }
-        return false;
-    };
     const WORD now[4] = {0xFFFF, 0, 0xFFFF, 600};    // off now, back in ten minutes
     const WORD later[4] = {0xFFFF, 1, 0xFFFF, 600};  // the same, waited out first
     for (const WORD* words : {now, later}) {
@@ -201,7 +195,7 @@ TEST_F(GwCommModes, ARefusedTurnOffReportsNoForcedShutdown) {
         off.Add(item);
         ASSERT_EQ(peer_.SendMsg(off, 0), 1);
         usleep(300 * 1000);
-        EXPECT_FALSE(forcedWithin(1500)) << "delay " << words[1];
+        EXPECT_FALSE(ForcedShutdownWithin(client, 1500)) << "delay " << words[1];
         EXPECT_TRUE(lines_.Dtr()) << "the shutdown line never moved";
     }
 }
