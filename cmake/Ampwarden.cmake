@@ -27,7 +27,12 @@ endfunction()
 
 # aw_test(<target> SOURCES ... [LIBS ...] [LABELS ...] [NO_MAIN]): a
 # GoogleTest binary registered with CTest. Each test gets its own
-# AMPWARDEN_NAMESPACE so that tests running in parallel never share a channel.
+# AMPWARDEN_NAMESPACE so that tests running in parallel never share a channel;
+# the name carries a token of the build tree too, so that two build trees of
+# one machine (a normal and a sanitizer build, two checkouts) can run their
+# suites at the same time.
+string(MD5 AW_BUILD_TOKEN "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${AW_BUILD_TOKEN}" 0 6 AW_BUILD_TOKEN)
 function(aw_test target)
   cmake_parse_arguments(A "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${target} ${A_SOURCES})
@@ -44,7 +49,7 @@ function(aw_test target)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}"
-               ENVIRONMENT "AMPWARDEN_NAMESPACE=t_${target}_;${A_ENV}")
+               ENVIRONMENT "AMPWARDEN_NAMESPACE=t${AW_BUILD_TOKEN}_${target}_;${A_ENV}")
 endfunction()
 
 # aw_tests_in_dir(<prefix> LIBS ...): every "*_test.cpp" of the calling folder
