@@ -23,3 +23,12 @@ inline constexpr UINT kClearingEventOffset = 16;
 constexpr UINT ClearingEventOf(UINT event) {
     return event + kClearingEventOffset;
 }
+
+// The overload rule, named once: the catalogue's kEventOverload holds above
+// this output load and the flag served to monitoring computers follows the
+// same rule, so the two never disagree at the bound (which is normal).
+inline constexpr float kOverloadAbovePercent = 100.0f;
+
+constexpr bool IsOverloaded(float loadPercent) {
+    return loadPercent > kOverloadAbovePercent;
+}

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "contracts/events.h"
+
 namespace {
 
 // A field of digits with at most one '.', and nothing else. Leading '-' is
@@ -226,7 +228,7 @@ void MegatecToStatus(const MegatecQ1& q1, const MegatecRating& rating, float bat
     status.temperature = q1.temperatureKnown ? q1.temperature : 0;
     status.batteryVoltage = static_cast<int>(
         std::lround(BatteryStringVoltage(q1.batteryVoltage, rating.batteryVoltage)));
-    status.overload = q1.load >= 100 ? 1 : 0;
+    status.overload = IsOverloaded(static_cast<float>(q1.load)) ? 1 : 0;
     status.overheat = 0;
 }
 

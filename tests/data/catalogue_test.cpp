@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/events.h"
 #include "contracts/items.h"
 #include "contracts/ovfdata.h"
 #include "gwwarn/eventcondition.h"
@@ -167,7 +168,8 @@ const std::vector<EventCase>& EventCases() {
         // itself is normal.
         {1062, Float(kItemInternalTemperature, 65.0f, 65.5f), kItemSoundFileHot,
          kItemSoundFileHotC},
-        {1063, Float(kItemOutputLoad, 100.0f, 100.5f), kItemSoundOverload, kItemSoundOverloadC},
+        {1063, Float(kItemOutputLoad, kOverloadAbovePercent, kOverloadAbovePercent + 0.5f),
+         kItemSoundOverload, kItemSoundOverloadC},
         {1064, Flag(kItemUpsFailed), kItemSoundFileFailure, kItemSoundFileFailureC},
         {1065, Flag(kItemDisconnected), kItemSoundFileCommStop, kItemSoundFileCommStopC},
         {1066, Flag(kItemSelfTestRunning), kItemSoundFileTest, kItemSoundFileTestC},
@@ -237,6 +239,18 @@ void ExpectCatalogueDetectsEachEvent(COvDB& db) {
         EXPECT_EQ(model.Feed(c.value(false)), std::set<int>{clear});
         EXPECT_EQ(model.Feed(c.value(false)), std::set<int>{});
         EXPECT_EQ(model.Feed(c.value(true)), std::set<int>{c.event});
+    }
+    // The overload event and the flag served to monitoring computers apply
+    // one rule, the bound included.
+    for (const EventType& t : types) {
+        if (t.id != static_cast<int>(kEventOverload)) {
+            continue;
+        }
+        for (float load : {0.0f, 99.9f, 100.0f, 100.1f, 101.0f, 150.0f}) {
+            const bool normal =
+                CompareEventValue(t.condition, static_cast<std::int64_t>(load), load);
+            EXPECT_EQ(normal, !IsOverloaded(load)) << load;
+        }
     }
     // A condition present from the start is not warned until it has cleared.
     ArmingModel model(types);

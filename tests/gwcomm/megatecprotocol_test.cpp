@@ -103,6 +103,20 @@ TEST(MegatecQ1, EachStatusBitReachesItsIndication) {
     }
 }
 
+// The overload flag follows the catalogue's overload event: the full rated
+// load is still normal, one percent more is not.
+TEST(MegatecQ1, OverloadIsALoadAboveTheFullRating) {
+    for (const auto& [load, over] : {std::pair{"099", 0}, {"100", 0}, {"101", 1}, {"150", 1}}) {
+        const std::string reply =
+            std::string("(230.0 230.0 230.0 ") + load + " 50.0 27.0 25.0 00000000";
+        MegatecQ1 q;
+        ASSERT_TRUE(ParseMegatecQ1(reply.data(), reply.size(), q));
+        UpsStatus s;
+        MegatecToStatus(q, MegatecRating(), 0, s);
+        EXPECT_EQ(s.overload, over) << load;
+    }
+}
+
 TEST(MegatecQ1, OutputFrequencyIsTheRatedOneOnBattery) {
     MegatecRating rating;
     rating.frequency = 50;
