@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<CrisisCondition, 9> kConditions{{
+constexpr std::array<CrisisCondition, kCrisisConditionCount> kConditions{{
     {kEventBatteryLow, kItemIsLowVolt, kItemIsLowVoltTime, true, kItemCountdownStartBatteryLow},
     {kEventMainsFailed, kItemIsAcFailDelay, kItemIsAcFailDelayTime, false,
      kItemCountdownStartMainsFailed},

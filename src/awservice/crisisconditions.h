@@ -6,6 +6,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <span>
 
 #include "contracts/events.h"
@@ -27,6 +28,8 @@ struct CrisisCondition {
         return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
     }
 };
+
+inline constexpr size_t kCrisisConditionCount = 9;
 
 AW_EXPORT std::span<const CrisisCondition> CrisisConditions();
 

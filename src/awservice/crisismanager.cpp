@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,11 +44,27 @@ std::string ValueText(const SettingRow& row, const COvfData& item) {
     }
 }
 
+// The countdown of a crisis whose switch is 1 and whose delay is stored, in
+// seconds; nothing when it is not armed.
+std::optional<int> ArmedDelay(const CrisisCondition& condition, const COvfDataGroup& stored) {
+    int onOff = stored.GetIndex(condition.switchItem);
+    int delay = stored.GetIndex(condition.delayItem);
+    if (onOff < 0 || stored.GetAt(onOff).Get_int() != 1 || delay < 0) {
+        return std::nullopt;
+    }
+    return condition.DelaySeconds(stored.GetAt(delay).Get_UINT());
+}
+
 }  // namespace
 
 CCrisisManager::CCrisisManager(COvMsgWindow* window)
     : m_pWindow(window),
       m_timeOfDay(LocalTimeOfDay),
+      m_nowMs([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }),
       m_sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
       m_platform(PlatformInfo::Current()),
       m_sequence(*this, [this] { return GetCloseType(); }) {}
@@ -127,15 +144,21 @@ void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
     } else if (const CrisisCondition* delay = FindCrisisByDelay(id)) {
         int current = m_currentEvent.load();
         if (current >= 0 && static_cast<UINT>(current) == delay->event) {
+            // The countdown starts over, so a crisis that later hands it
+            // back counts from here.
+            int timeOfDay = m_timeOfDay();
+            m_crises.Restart(delay->event, m_nowMs(), timeOfDay);
+            PublishStartTime(*delay, timeOfDay);
             StartCountdown(delay->DelaySeconds(item.Get_UINT()), delay->event);
         }
     } else if (const CrisisCondition* onOff = FindCrisisBySwitch(id)) {
         int current = m_currentEvent.load();
         if (item.Get_int() == 0 && current >= 0 && static_cast<UINT>(current) == onOff->event) {
-            CancelCountdown();
+            CrisisEnded(onOff->event);
         }
     } else if (id == kItemShutdownRefused) {
         if (item.Get_int() == 1) {
+            m_crises.RefuseAllOn();
             CancelCountdown();
         }
     } else if (id == kItemCloseType) {
@@ -168,31 +191,60 @@ void CCrisisManager::WriteBack(UINT command) {
 
 void CCrisisManager::EventWarned(UINT event) {
     if (const CrisisCondition* begun = FindCrisisByEvent(event)) {
+        int timeOfDay = m_timeOfDay();
+        // Kept whatever the switch says: that it is on matters when a newer
+        // crisis ends.
+        m_crises.Begin(event, m_nowMs(), timeOfDay);
         COvfDataGroup stored;
         GetData(stored);
-        int onOff = stored.GetIndex(begun->switchItem);
-        int delay = stored.GetIndex(begun->delayItem);
-        if (onOff < 0 || stored.GetAt(onOff).Get_int() != 1 || delay < 0) {
+        std::optional<int> seconds = ArmedDelay(*begun, stored);
+        if (!seconds) {
             return;
         }
         m_currentEvent.store(static_cast<int>(event));
-        if (m_platform.IsVersion6OrLater()) {
-            m_publish.RemoveAll();
-            m_publish.Add(m_timeOfDay(), begun->startTimeItem);
-            SendMsg(m_publish, 0);
-        }
-        StartCountdown(begun->DelaySeconds(stored.GetAt(delay).Get_UINT()), event);
+        PublishStartTime(*begun, timeOfDay);
+        StartCountdown(*seconds, event);
         return;
     }
     if (const CrisisCondition* cleared = FindCrisisByClearingEvent(event)) {
+        m_crises.Clear(cleared->event);
         COvfDataGroup stored;
         GetData(stored);
         int onOff = stored.GetIndex(cleared->switchItem);
         int current = m_currentEvent.load();
         if (onOff >= 0 && stored.GetAt(onOff).Get_int() == 1 && current >= 0 &&
             static_cast<UINT>(current) == cleared->event) {
-            CancelCountdown();
+            CrisisEnded(cleared->event);
         }
+    }
+}
+
+void CCrisisManager::CrisisEnded(UINT event) {
+    COvfDataGroup stored;
+    GetData(stored);
+    const CrisisCondition* next = m_crises.Newest([&](const CrisisCondition& condition) {
+        return condition.event != event && ArmedDelay(condition, stored).has_value();
+    });
+    if (next == nullptr) {
+        CancelCountdown();
+        return;
+    }
+    long long left = *ArmedDelay(*next, stored) - m_crises.ElapsedSeconds(next->event, m_nowMs());
+    int seconds = left < 0 ? 0 : static_cast<int>(left);
+    InitWatch(kModule, kWatchProgress);
+    Watch("the crisis of event %u is over; event %u is still on: %d s left", event, next->event,
+          seconds);
+    m_currentEvent.store(static_cast<int>(next->event));
+    // The same start time again: the session agent counts the same time left.
+    PublishStartTime(*next, m_crises.StartTimeOfDay(next->event));
+    StartCountdown(seconds, next->event);
+}
+
+void CCrisisManager::PublishStartTime(const CrisisCondition& condition, int timeOfDay) {
+    if (m_platform.IsVersion6OrLater()) {
+        m_publish.RemoveAll();
+        m_publish.Add(timeOfDay, condition.startTimeItem);
+        SendMsg(m_publish, 0);
     }
 }
 

@@ -7,6 +7,14 @@
 // (servicemessages.h). It never waits on the window, except for item 2048
 // (quit), which it sends to the window as its "&Quit..." command.
 //
+// Only the newest crisis owns the countdown, but the others are not
+// forgotten: when the owner ends (its clearing event, its switch turned off)
+// the newest crisis that is still on, switched on and not refused takes the
+// countdown over with the time it has left from its own start, as if the
+// newer one had never come, and its start time is published again. A
+// refusal (1084) covers every crisis on at that moment; one that begins
+// later counts down as usual (crisisstate.h).
+//
 // Hooks and seams are set before InitEngine; the hooks run on the engine's
 // thread and must not block on the window.
 #pragma once
@@ -15,6 +23,8 @@
 #include <functional>
 #include <string>
 
+#include "awservice/crisisconditions.h"
+#include "awservice/crisisstate.h"
 #include "awservice/shutdownsequence.h"
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
@@ -44,11 +54,13 @@ public:
     // Item 775 on systems before version 6: show the About box.
     void SetAboutHook(std::function<void()> hook) { m_aboutHook = std::move(hook); }
 
-    // Seams: the local time of day in seconds after midnight; the 1000 ms
-    // wait after item 269; the settings file (default: the one of the
-    // program directory, looked up at each use); the autostart directory
-    // (default: logonstart.h's); the platform's answers.
+    // Seams: the local time of day in seconds after midnight (published);
+    // a monotonic clock in milliseconds (how long each crisis has been on);
+    // the 1000 ms wait after item 269; the settings file (default: the one
+    // of the program directory, looked up at each use); the autostart
+    // directory (default: logonstart.h's); the platform's answers.
     void SetTimeOfDay(std::function<int()> timeOfDay) { m_timeOfDay = std::move(timeOfDay); }
+    void SetClock(std::function<long long()> nowMs) { m_nowMs = std::move(nowMs); }
     void SetSleeper(std::function<void(int)> sleeper) { m_sleep = std::move(sleeper); }
     void SetSettingsFile(std::string file) { m_settingsFile = std::move(file); }
     void SetAutostartDirectory(std::string dir) { m_autostartDir = std::move(dir); }
@@ -66,6 +78,8 @@ private:
     void HandleItem(UINT id, const COvfData& item);
     void WriteBack(UINT command);
     void EventWarned(UINT event);
+    void CrisisEnded(UINT event);
+    void PublishStartTime(const CrisisCondition& condition, int timeOfDay);
     void PostToWindow(UINT msg, WPARAM wParam, LPARAM lParam);
     void StartCountdown(int seconds, UINT event);
     void CancelCountdown();
@@ -80,6 +94,8 @@ private:
     std::function<void(int)> m_trayHook;
     std::function<void()> m_aboutHook;
     std::function<int()> m_timeOfDay;
+    std::function<long long()> m_nowMs;
+    CCrisisState m_crises;  // engine thread only
     std::function<void(int)> m_sleep;
     std::string m_settingsFile;
     std::string m_autostartDir;

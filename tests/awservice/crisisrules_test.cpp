@@ -1,14 +1,20 @@
 // Guards the crisis rules end to end on the real message engine: the
 // settings and events that another member sends start, restart, replace and
 // cancel the countdown of the service window, which is then driven by
-// ticks, not by waiting; the shutdown runs once per countdown.
+// ticks, not by waiting; the shutdown runs once per countdown; when the
+// crisis that owns the countdown ends, a crisis still on takes it over with
+// the time it has left, unless the user refused it.
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include "awservice/countdownhost.h"
 #include "awservice/crisisconditions.h"
 #include "awservice/crisismanager.h"
 #include "awservice/servicemessages.h"
+#include "awservice/settingspublisher.h"
 #include "contracts/items.h"
+#include "ovapi/settingstable.h"
 #include "servicefixture.h"
 
 namespace {
@@ -27,7 +33,9 @@ protected:
         m_names.Add("Utility failure", kEventMainsFailed);
         m_channel = awtest::TestChannel();
         m_manager = std::make_unique<CCrisisManager>(&m_window);
-        m_manager->SetTimeOfDay([] { return kTimeOfDay; });
+        // Both clocks move with the ticks: one tick is one second.
+        m_manager->SetTimeOfDay([this] { return kTimeOfDay + static_cast<int>(m_nowMs / 1000); });
+        m_manager->SetClock([this] { return m_nowMs.load(); });
         m_host = std::make_unique<CCountdownHost>(
             m_window, m_names, [this] { OnShutdown(); }, kNoTimerMs);
         ASSERT_EQ(m_manager->InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
@@ -48,6 +56,14 @@ protected:
         ASSERT_EQ(m_peer.SendMsg(group, 0), 1);
     }
     void Event(UINT event) { Send({{kItemEventWarned, static_cast<int>(event)}}); }
+    void SendLoad(float percent) {
+        COvfData load;
+        load.m_nID = kItemOutputLoad;
+        load.Set_float(percent);
+        COvfDataGroup group;
+        group.Add(load);
+        ASSERT_EQ(m_peer.SendMsg(group, 0), 1);
+    }
     // A marker the peer sends after the items under test: once the window
     // has it, the manager has handled everything sent before.
     void Settle() {
@@ -80,6 +96,7 @@ protected:
     // Ticks n times; the text of the last tick.
     std::string Ticks(int n) {
         for (int i = 0; i < n; ++i) {
+            m_nowMs += 1000;
             m_host->Tick();
         }
         return m_host->LastTick().text;
@@ -94,6 +111,7 @@ protected:
     std::unique_ptr<CCountdownHost> m_host;
     size_t m_reloads = 0;
     int m_shutdowns = 0;
+    std::atomic<long long> m_nowMs{0};
 };
 
 // Every condition of the table: its switch and delay (seconds for battery
@@ -224,6 +242,202 @@ TEST_F(CrisisTest, DelayChangeRestartsAndSwitchOffOrRefusalCancels) {
     EXPECT_EQ(m_manager->GetCurrentEvent(), -1);
     EXPECT_EQ(m_host->Current(), nullptr);
 }
+
+// With the default settings: a mains failure, a short overload during its
+// countdown, the overload clears. The mains are still off, so their
+// countdown goes on from where it would be, and the shutdown comes 121 s
+// after the mains failed, as without the overload.
+TEST_F(CrisisTest, MainsCountdownOutlivesAnOverloadThatClears) {
+    std::string settings = m_home.file(kSettingsFileName);
+    ASSERT_EQ(WriteDefaultSettings(settings), 1);
+    ASSERT_EQ(PublishSettings(*m_manager, settings), 1);
+    ASSERT_GE(m_peer.WaitForItem(kItemIsOverloadTime), 0);
+    ASSERT_EQ(PublishNormalStatus(*m_manager), 1);
+
+    // As the UPS module and then the warning engine send them.
+    Send({{kItemMainsFailed, 1}});
+    Event(kEventMainsFailed);
+    Settle();
+    EXPECT_EQ(Ticks(10), "[Utility failure]System wiil be shutdown after 111 seconds");
+    SendLoad(112);
+    Event(kEventOverload);
+    Settle();
+    Ticks(5);
+    SendLoad(23);
+    Event(ClearingEventOf(kEventOverload));
+    Settle();
+
+    EXPECT_EQ(Countdowns(),
+              (std::vector<WindowMessage>{Start(120, kEventMainsFailed), Start(120, kEventOverload),
+                                          Start(105, kEventMainsFailed)}));
+    EXPECT_EQ(m_manager->GetCurrentEvent(), static_cast<int>(kEventMainsFailed));
+    // The agent is told the mains' own start time again.
+    std::vector<int> starts;
+    for (const COvfDataGroup& group : m_peer.Groups()) {
+        if (group.GetIndex(kItemCountdownStartMainsFailed) >= 0) {
+            starts.push_back(group[kItemCountdownStartMainsFailed].Get_int());
+        }
+    }
+    EXPECT_EQ(starts, (std::vector<int>{kTimeOfDay, kTimeOfDay}));
+
+    EXPECT_EQ(Ticks(1), "[Utility failure]System wiil be shutdown after 105 seconds");
+    Ticks(104);
+    EXPECT_EQ(m_shutdowns, 0);
+    EXPECT_EQ(Ticks(1), "[Utility failure]System wiil be shutdown after 0 seconds");
+    EXPECT_EQ(m_shutdowns, 1);
+}
+
+// Crises that overlap: what the countdown does when one of them ends. Mains
+// failure and overload count 120 s, battery low 30 s; bypass is switched off.
+enum class Do { kBegin, kClear, kSwitchOff, kRefuse, kTick };
+struct Step {
+    Do what;
+    UINT event = 0;  // the condition's event; the number of ticks for kTick
+};
+struct Overlap {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<WindowMessage> countdowns;
+    int current;    // the event owning the countdown at the end, -1 none
+    int shutdowns;  // after one more tick
+};
+
+void PrintTo(const Overlap& overlap, std::ostream* out) {
+    *out << overlap.name;
+}
+
+class CrisisOverlapTest : public CrisisTest, public ::testing::WithParamInterface<Overlap> {};
+
+constexpr UINT kMains = kEventMainsFailed;
+constexpr UINT kOverload = kEventOverload;
+constexpr UINT kLow = kEventBatteryLow;
+
+WindowMessage StartOf(int seconds, UINT event) {
+    return {kMsgCountdownStart, static_cast<WPARAM>(seconds), static_cast<LPARAM>(event)};
+}
+const WindowMessage kCancelled{kMsgCountdownCancel, 0, 0};
+
+TEST_P(CrisisOverlapTest, TheCountdownFollowsTheCrisesStillOn) {
+    const Overlap& overlap = GetParam();
+    Send({{kItemIsAcFailDelay, 1},
+          {kItemIsAcFailDelayTime, 2},
+          {kItemIsOverload, 1},
+          {kItemIsOverloadTime, 2},
+          {kItemIsLowVolt, 1},
+          {kItemIsLowVoltTime, 30},
+          {kItemIsBypass, 0},
+          {kItemIsBypassTime, 1}});
+    for (const Step& step : overlap.steps) {
+        const CrisisCondition* condition = FindCrisisByEvent(step.event);
+        switch (step.what) {
+            case Do::kBegin:
+                Event(step.event);
+                break;
+            case Do::kClear:
+                Event(ClearingEventOf(step.event));
+                break;
+            case Do::kSwitchOff:
+                Send({{condition->switchItem, 0}});
+                break;
+            case Do::kRefuse:
+                Send({{kItemShutdownRefused, 1}});
+                break;
+            case Do::kTick:
+                Ticks(static_cast<int>(step.event));
+                break;
+        }
+        Settle();
+    }
+    EXPECT_EQ(Countdowns(), overlap.countdowns);
+    EXPECT_EQ(m_manager->GetCurrentEvent(), overlap.current);
+    Ticks(1);
+    EXPECT_EQ(m_shutdowns, overlap.shutdowns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crises, CrisisOverlapTest,
+    ::testing::Values(
+        Overlap{"NewerClears",
+                {{Do::kBegin, kMains},
+                 {Do::kTick, 10},
+                 {Do::kBegin, kOverload},
+                 {Do::kTick, 5},
+                 {Do::kClear, kOverload}},
+                {StartOf(120, kMains), StartOf(120, kOverload), StartOf(105, kMains)},
+                static_cast<int>(kMains),
+                0},
+        Overlap{
+            "OlderClears",
+            {{Do::kBegin, kMains}, {Do::kTick, 10}, {Do::kBegin, kOverload}, {Do::kClear, kMains}},
+            {StartOf(120, kMains), StartOf(120, kOverload)},
+            static_cast<int>(kOverload),
+            0},
+        Overlap{"NewerSwitchedOff",
+                {{Do::kBegin, kMains},
+                 {Do::kTick, 20},
+                 {Do::kBegin, kOverload},
+                 {Do::kSwitchOff, kOverload}},
+                {StartOf(120, kMains), StartOf(120, kOverload), StartOf(100, kMains)},
+                static_cast<int>(kMains),
+                0},
+        // The older crisis's time ran out meanwhile: it shuts down at once.
+        Overlap{"OlderTimeRanOut",
+                {{Do::kBegin, kLow},
+                 {Do::kTick, 10},
+                 {Do::kBegin, kOverload},
+                 {Do::kTick, 40},
+                 {Do::kClear, kOverload}},
+                {StartOf(30, kLow), StartOf(120, kOverload), StartOf(0, kLow)},
+                static_cast<int>(kLow),
+                1},
+        // The newest still on takes over; one that has cleared does not.
+        Overlap{"ThreeCrises",
+                {{Do::kBegin, kMains},
+                 {Do::kTick, 2},
+                 {Do::kBegin, kLow},
+                 {Do::kTick, 3},
+                 {Do::kBegin, kOverload},
+                 {Do::kTick, 4},
+                 {Do::kClear, kLow},
+                 {Do::kClear, kOverload}},
+                {StartOf(120, kMains), StartOf(30, kLow), StartOf(120, kOverload),
+                 StartOf(111, kMains)},
+                static_cast<int>(kMains),
+                0},
+        Overlap{"SwitchedOffOlderStaysQuiet",
+                {{Do::kBegin, kEventBypass}, {Do::kBegin, kOverload}, {Do::kClear, kOverload}},
+                {StartOf(120, kOverload), kCancelled},
+                -1,
+                0},
+        // The refusal covers the crises on when the user refused; a later one
+        // counts down, and when it ends the refused one stays quiet.
+        Overlap{"RefusedThenANewCrisis",
+                {{Do::kBegin, kMains},
+                 {Do::kRefuse},
+                 {Do::kTick, 3},
+                 {Do::kBegin, kOverload},
+                 {Do::kTick, 3},
+                 {Do::kClear, kOverload}},
+                {StartOf(120, kMains), kCancelled, StartOf(120, kOverload), kCancelled},
+                -1,
+                0},
+        Overlap{
+            "RefusedBothThenOneClears",
+            {{Do::kBegin, kMains}, {Do::kBegin, kOverload}, {Do::kRefuse}, {Do::kClear, kOverload}},
+            {StartOf(120, kMains), StartOf(120, kOverload), kCancelled},
+            -1,
+            0},
+        // A refused crisis that clears and comes back is a new one.
+        Overlap{"RefusedCrisisComesBack",
+                {{Do::kBegin, kMains},
+                 {Do::kRefuse},
+                 {Do::kClear, kMains},
+                 {Do::kTick, 5},
+                 {Do::kBegin, kMains}},
+                {StartOf(120, kMains), kCancelled, StartOf(120, kMains)},
+                static_cast<int>(kMains),
+                0}),
+    [](const ::testing::TestParamInfo<Overlap>& info) { return std::string(info.param.name); });
 
 TEST_F(CrisisTest, ClosingTypeFollowsItem1104) {
     Send({{kItemCloseType, 1}});
