@@ -19,10 +19,10 @@
 #include <memory>
 #include <string>
 
-#include "awservice/processlauncher.h"
 #include "contracts/export.h"
 #include "contracts/ovlmsg.h"
 #include "gwwarn/warnresultlog.h"
+#include "ovapi/processlauncher.h"
 #include "ovpower/powerbackend.h"
 
 class AW_EXPORT CShutdownSequence {

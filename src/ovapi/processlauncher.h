@@ -1,5 +1,6 @@
-// CProcessLauncher: starts the programs of the shutdown sequence without a
-// shell and waits for them with an injectable clock.
+// CProcessLauncher: starts programs without a shell (the programs of the
+// shutdown sequence, the voice announcer) and waits for them with an
+// injectable clock.
 //
 // "In the user's desktop" means: when logind has an active graphical session
 // and the service runs as root, the program runs as that session's user
@@ -23,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "awservice/sessionuser.h"
 #include "contracts/export.h"
+#include "ovapi/sessionuser.h"
 
 class AW_EXPORT CProcessLauncher {
 public:

@@ -1,5 +1,5 @@
 // The command-line splitter of commandline.h.
-#include "awservice/commandline.h"
+#include "ovapi/commandline.h"
 
 bool SplitCommandLine(std::string_view line, std::vector<std::string>& words) {
     words.clear();

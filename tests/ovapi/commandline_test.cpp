@@ -1,7 +1,7 @@
 // Guards how a configured command line becomes program and arguments without
 // a shell (quotes, backslashes, nothing else special), and the environment a
 // program gets in the user's session.
-#include "awservice/commandline.h"
+#include "ovapi/commandline.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "awservice/sessionuser.h"
+#include "ovapi/sessionuser.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // child may have to take another user's identity first. Between fork and exec
 // the child only makes system calls on data prepared beforehand, since the
 // service is multi-threaded.
-#include "awservice/processlauncher.h"
+#include "ovapi/processlauncher.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,12 +17,12 @@
 #include <cstring>
 #include <thread>
 
-#include "awservice/commandline.h"
+#include "ovapi/commandline.h"
 #include "ovapi/watch.h"
 
 namespace {
 
-const char* const kModule = "AwService.exe";
+const char* const kModule = "OvAPI.dll";
 
 std::string ValueOf(const std::vector<std::string>& env, const char* name) {
     std::string prefix = std::string(name) + "=";

@@ -1,5 +1,5 @@
 // The active graphical session through sd-login.
-#include "awservice/sessionuser.h"
+#include "ovapi/sessionuser.h"
 
 #include <dirent.h>
 #include <pwd.h>
