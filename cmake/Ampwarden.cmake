@@ -4,11 +4,34 @@
 # own directory, so everything installs into one program directory.
 set(AW_PROGRAM_DIR lib/ampwarden)
 
+# The version every program and library carries, from the project's version
+# (the one place it is set): four parts, the missing ones 0.
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+    set(AW_VERSION_${part} 0)
+  else()
+    set(AW_VERSION_${part} ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+set(AW_VERSION4 "${AW_VERSION_MAJOR}.${AW_VERSION_MINOR}.${AW_VERSION_PATCH}.${AW_VERSION_TWEAK}")
+set(AW_PRODUCT_NAME "Ampwarden")
+set(AW_COPYRIGHT "Copyright (C) the Ampwarden developers")
+
+# aw_version_note(<target>): embeds the version block (cmake/versionnote.c.in)
+# that COvFileVersion reads back from the file.
+function(aw_version_note target)
+  set(AW_TARGET_NAME ${target})
+  set(note ${CMAKE_CURRENT_BINARY_DIR}/${target}_versionnote.c)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/versionnote.c.in ${note} @ONLY)
+  target_sources(${target} PRIVATE ${note})
+endfunction()
+
 # aw_library(<target> SOURCES ... [LIBS ...]): one shared library per module
 # folder. Headers sit beside the sources and are included as "<folder>/x.h".
 function(aw_library target)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} SHARED ${A_SOURCES})
+  aw_version_note(${target})
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
@@ -19,6 +42,7 @@ endfunction()
 function(aw_program target)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
+  aw_version_note(${target})
   target_include_directories(${target} PRIVATE
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${target} PRIVATE ${A_LIBS})

@@ -1,0 +1,377 @@
+// Guards the service shell: the command words and their printed texts, the
+// unit that install writes (checked by systemd's own verifier and enabled
+// with systemctl in a private root, never on this machine), start and stop
+// through systemctl (a stand-in script: no systemd runs here) and without
+// systemd, and SIGTERM turned into the stop event.
+#include "ovshell/ovsyssrv.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/tempdir.h"
+
+namespace {
+
+// What the shell printed.
+class CCapture {
+public:
+    CCapture() : m_file(tmpfile()) {}
+    ~CCapture() { fclose(m_file); }
+    FILE* File() { return m_file; }
+    std::string Text() {
+        fflush(m_file);
+        rewind(m_file);
+        std::string text;
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, m_file)) > 0) {
+            text.append(buffer, n);
+        }
+        return text;
+    }
+
+private:
+    FILE* m_file;
+};
+
+int RunShell(COvSysSrv& shell, std::vector<const char*> args) {
+    args.insert(args.begin(), "AwTest");
+    return shell.InitInstance(static_cast<int>(args.size()), args.data());
+}
+
+int Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+bool Eventually(const std::function<bool()>& done, int timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(ServiceShell, HelpWordsPrintTheFiveLinesAndEndTheProgram) {
+    for (const char* word : {"help", "?", "/?", "--help"}) {
+        SCOPED_TRACE(word);
+        CCapture out;
+        COvSysSrv shell("AwTest");
+        shell.SetOutput(out.File());
+        EXPECT_EQ(RunShell(shell, {word}), 0);
+        EXPECT_EQ(out.Text(),
+                  "Parm Help:\ninstall: Install service\nremove:  remove service\n"
+                  "start:   start service\nstop:    stop service\n");
+    }
+}
+
+TEST(ServiceShell, WithoutACommandWordTheProgramGoesOn) {
+    struct Case {
+        std::vector<const char*> args;
+        bool service;
+    };
+    for (const Case& c : {Case{{}, false}, Case{{"-verbose"}, false}, Case{{"-service"}, true},
+                          Case{{"service"}, true}}) {
+        COvSysSrv shell("AwTest");
+        CCapture out;
+        shell.SetOutput(out.File());
+        EXPECT_EQ(RunShell(shell, c.args), 1);
+        EXPECT_EQ(shell.IsService(), c.service);
+        EXPECT_EQ(out.Text(), "");
+    }
+}
+
+TEST(ServiceShell, OutsideTheNtFamilyEveryWordIsIgnored) {
+    TempDir root("unit");
+    ASSERT_TRUE(root.ok());
+    COvSysSrv shell("AwTest");
+    shell.SetUnitRoot(root.path());
+    shell.SetPlatform(PlatformInfo{1, 4});
+    EXPECT_EQ(RunShell(shell, {"install"}), 1);
+    EXPECT_FALSE(FileExists(shell.UnitPath()));
+}
+
+TEST(ServiceShell, InstallWritesAUnitThatSystemdAcceptsAndEnablesIt) {
+    // A program directory whose name needs quoting and holds a specifier
+    // sign: systemd must run exactly this path.
+    TempDir root("unit");
+    ASSERT_TRUE(root.ok());
+    const std::string dir = root.file("opt/a dir 100%$HOME");
+    std::filesystem::create_directories(dir);
+    const std::string program = dir + "/AwTest";
+    std::filesystem::copy_file("/proc/self/exe", program);
+    chmod(program.c_str(), 0755);
+
+    const std::string unitPath = root.path() + "etc/systemd/system/AwTest.service";
+    {
+        CCapture out;
+        COvSysSrv shell("AwTest");
+        shell.SetUnitRoot(root.path());
+        shell.SetProgramPath(program);
+        shell.SetOutput(out.File());
+        ASSERT_EQ(RunShell(shell, {"install"}), 0);
+        EXPECT_TRUE(shell.CommandSucceeded()) << out.Text();
+        ASSERT_EQ(shell.UnitPath(), unitPath);
+    }
+    const std::string unit = ReadText(unitPath);
+    EXPECT_NE(unit.find("Type=notify\n"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("ExecStart=\"" + root.path() + "opt/a dir 100%%$HOME/AwTest\"  -service\n"),
+              std::string::npos)
+        << unit;
+    EXPECT_NE(unit.find("Restart=on-failure\n"), std::string::npos);
+    EXPECT_NE(unit.find("WatchdogSec=30\n"), std::string::npos);
+    EXPECT_NE(unit.find("WantedBy=multi-user.target\n"), std::string::npos);
+
+    // systemd's verifier checks the syntax and that ExecStart names an
+    // executable file; with an unexpanded "%" or "$" it would not exist.
+    EXPECT_EQ(Shell("systemd-analyze verify '" + unitPath + "'"), 0);
+    EXPECT_EQ(Shell("systemctl --root='" + root.path() + "' is-enabled AwTest.service"), 0);
+
+    {
+        CCapture removed;
+        COvSysSrv remover("AwTest");
+        remover.SetUnitRoot(root.path());
+        remover.SetOutput(removed.File());
+        EXPECT_EQ(RunShell(remover, {"remove"}), 0);
+        EXPECT_TRUE(remover.CommandSucceeded()) << removed.Text();
+    }
+    EXPECT_FALSE(FileExists(unitPath));
+    EXPECT_FALSE(
+        FileExists(root.path() + "etc/systemd/system/multi-user.target.wants/AwTest.service"));
+    // Removing what is not installed says so.
+    CCapture again;
+    COvSysSrv twice("AwTest");
+    twice.SetUnitRoot(root.path());
+    twice.SetOutput(again.File());
+    EXPECT_EQ(RunShell(twice, {"remove"}), 0);
+    EXPECT_FALSE(twice.CommandSucceeded());
+    EXPECT_EQ(again.Text(), "OpenService failed.\n");
+}
+
+TEST(ServiceShell, APathThatSystemdWouldRefuseIsNotWritten) {
+    TempDir root("unit");
+    ASSERT_TRUE(root.ok());
+    for (const char* path :
+         {"/opt/line\nbreak/AwTest", "/opt/a\"quote/AwTest", "/opt/back\\slash/AwTest"}) {
+        SCOPED_TRACE(path);
+        CCapture out;
+        COvSysSrv shell("AwTest");
+        shell.SetUnitRoot(root.path());
+        shell.SetProgramPath(path);
+        shell.SetOutput(out.File());
+        EXPECT_EQ(RunShell(shell, {"install"}), 0);
+        EXPECT_FALSE(shell.CommandSucceeded());
+        EXPECT_EQ(out.Text(), "Unable to get appname\n");
+        EXPECT_FALSE(FileExists(shell.UnitPath()));
+    }
+}
+
+// A stand-in for systemctl: "show -p LoadState" prints the file load,
+// "show -p ActiveState" prints the next line of states (the last one
+// stays), every call is appended to calls.
+class CFakeSystemctl {
+public:
+    CFakeSystemctl() {
+        m_script = m_dir.file("systemctl");
+        WriteText(m_script,
+                  "#!/bin/sh\n"
+                  "d=$(dirname \"$0\")\n"
+                  "echo \"$*\" >> \"$d/calls\"\n"
+                  "case \"$*\" in\n"
+                  "  *LoadState*) cat \"$d/load\" ;;\n"
+                  "  *ActiveState*) head -n 1 \"$d/states\"\n"
+                  "    if [ $(wc -l < \"$d/states\") -gt 1 ]; then\n"
+                  "      sed -i 1d \"$d/states\"; fi ;;\n"
+                  "esac\n"
+                  "exit 0\n");
+        chmod(m_script.c_str(), 0755);
+        Load("loaded");
+        States({"inactive"});
+    }
+    void Load(const std::string& state) { WriteText(m_dir.file("load"), state + "\n"); }
+    void States(const std::vector<std::string>& states) {
+        std::string text;
+        for (const std::string& s : states) {
+            text += s + "\n";
+        }
+        WriteText(m_dir.file("states"), text);
+    }
+    std::string Calls() { return ReadText(m_dir.file("calls")); }
+    const std::string& Path() const { return m_script; }
+
+private:
+    TempDir m_dir{"systemctl"};
+    std::string m_script;
+};
+
+TEST(ServiceShell, StopThroughSystemdPrintsADotASecondUntilTheServiceStopped) {
+    struct Case {
+        const char* load;
+        std::vector<std::string> states;
+        const char* printed;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"loaded",
+         {"deactivating", "deactivating", "inactive"},
+         "Stopping ZelService...\nZelService stopped.\n",
+         true},
+        {"loaded", {"inactive"}, "Stopping ZelService.\nZelService stopped.\n", true},
+        {"loaded", {"active"}, nullptr, false},
+        {"not-found", {"inactive"}, "OpenService failed.\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load + std::string(" ") + c.states.front());
+        CFakeSystemctl systemctl;
+        systemctl.Load(c.load);
+        systemctl.States(c.states);
+        CCapture out;
+        COvSysSrv shell("AwTest");
+        shell.SetSystemctl(systemctl.Path());
+        shell.SetSystemdRunning(true);
+        shell.SetStatePollMs(1);
+        shell.SetOutput(out.File());
+        EXPECT_EQ(RunShell(shell, {"stop"}), 0);
+        EXPECT_EQ(shell.CommandSucceeded(), c.ok);
+        if (c.printed != nullptr) {
+            EXPECT_EQ(out.Text(), c.printed);
+        } else {
+            EXPECT_EQ(out.Text().rfind("Stopping ZelService.", 0), 0u);
+            EXPECT_NE(out.Text().find("\nFailed to stop ZelService.\n"), std::string::npos);
+        }
+        if (std::string(c.load) == "loaded") {
+            EXPECT_NE(systemctl.Calls().find("stop --no-block AwTest.service"), std::string::npos);
+        }
+    }
+}
+
+TEST(ServiceShell, StartThroughSystemdAsksForTheUnit) {
+    CFakeSystemctl systemctl;
+    CCapture out;
+    COvSysSrv shell("AwTest");
+    shell.SetSystemctl(systemctl.Path());
+    shell.SetSystemdRunning(true);
+    shell.SetOutput(out.File());
+    EXPECT_EQ(RunShell(shell, {"start"}), 0);
+    EXPECT_EQ(out.Text(), "Start Service Successed\n");
+    EXPECT_NE(systemctl.Calls().find("start AwTest.service"), std::string::npos);
+}
+
+TEST(ServiceShell, AManagerThatCannotBeReachedIsReported) {
+    for (const char* word : {"start", "stop"}) {
+        CCapture out;
+        COvSysSrv shell("AwTest");
+        shell.SetSystemctl("/nonexistent/systemctl");
+        shell.SetSystemdRunning(true);
+        shell.SetOutput(out.File());
+        EXPECT_EQ(RunShell(shell, {word}), 0);
+        EXPECT_FALSE(shell.CommandSucceeded());
+        EXPECT_EQ(out.Text(), "OpenSCManager failed.\n");
+    }
+}
+
+TEST(ServiceShell, WithoutSystemdStartRunsTheProgramInTheBackground) {
+    TempDir dir("bg");
+    ASSERT_TRUE(dir.ok());
+    const std::string program = dir.file("prog");
+    WriteText(program, "#!/bin/sh\necho \"$$ $PPID $#\" > \"" + dir.file("started") +
+                           ".tmp\"\nmv \"" + dir.file("started") + ".tmp\" \"" +
+                           dir.file("started") + "\"\nexec sleep 30\n");
+    chmod(program.c_str(), 0755);
+    CCapture out;
+    COvSysSrv shell("AwTest");
+    shell.SetSystemdRunning(false);
+    shell.SetProgramPath(program);
+    shell.SetDirectControl([] { return false; }, nullptr);
+    shell.SetOutput(out.File());
+    EXPECT_EQ(RunShell(shell, {"start"}), 0);
+    EXPECT_TRUE(shell.CommandSucceeded());
+    EXPECT_EQ(out.Text(), "Start Service Successed\n");
+    ASSERT_TRUE(Eventually([&] { return FileExists(dir.file("started")); }));
+    int pid = 0, parent = 0, args = -1;
+    ASSERT_EQ(std::sscanf(ReadText(dir.file("started")).c_str(), "%d %d %d", &pid, &parent, &args),
+              3);
+    kill(pid, SIGTERM);
+    EXPECT_NE(parent, getpid()) << "the program is not left to this process to reap";
+    EXPECT_EQ(args, 0) << "it runs as the program does in the foreground";
+
+    // A program that cannot be run is reported.
+    CCapture failed;
+    COvSysSrv broken("AwTest");
+    broken.SetSystemdRunning(false);
+    broken.SetProgramPath(dir.file("missing"));
+    broken.SetDirectControl([] { return false; }, nullptr);
+    broken.SetOutput(failed.File());
+    EXPECT_EQ(RunShell(broken, {"start"}), 0);
+    EXPECT_FALSE(broken.CommandSucceeded());
+    EXPECT_EQ(failed.Text(), "Unable to start " + dir.file("missing") + "\n");
+}
+
+TEST(ServiceShell, WithoutSystemdStopAsksTheProgramItself) {
+    int polls = 0;
+    bool asked = false;
+    CCapture out;
+    COvSysSrv shell("AwTest");
+    shell.SetSystemdRunning(false);
+    shell.SetStatePollMs(1);
+    shell.SetDirectControl([&] { return !asked || ++polls < 3; },
+                           [&] {
+                               asked = true;
+                               return true;
+                           });
+    shell.SetOutput(out.File());
+    EXPECT_EQ(RunShell(shell, {"stop"}), 0);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(out.Text(), "Stopping ZelService...\nZelService stopped.\n");
+
+    CCapture none;
+    COvSysSrv idle("AwTest");
+    idle.SetSystemdRunning(false);
+    idle.SetDirectControl([] { return false; }, [] { return true; });
+    idle.SetOutput(none.File());
+    EXPECT_EQ(RunShell(idle, {"stop"}), 0);
+    EXPECT_EQ(none.Text(), "OpenService failed.\n");
+}
+
+TEST(ServiceShell, SigtermSetsTheStopEventInsteadOfEndingTheProgram) {
+    COvSysSrv shell("AwTest");
+    ASSERT_EQ(RunShell(shell, {"-service"}), 1);
+    std::atomic<int> calls{0};
+    std::atomic<bool> onOtherThread{false};
+    const std::thread::id main = std::this_thread::get_id();
+    shell.SetStopHandler([&] {
+        onOtherThread = std::this_thread::get_id() != main;
+        ++calls;
+    });
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    ASSERT_TRUE(Eventually([&] { return calls.load() == 1; }));
+    EXPECT_TRUE(shell.StopRequested());
+    EXPECT_TRUE(onOtherThread.load());
+    ASSERT_EQ(kill(getpid(), SIGINT), 0);
+    EXPECT_TRUE(Eventually([&] { return calls.load() == 2; }));
+}
+
+TEST(ServiceShell, AStopBeforeTheHandlerIsSetIsHandedOverWhenItIs) {
+    COvSysSrv shell("AwTest");
+    ASSERT_EQ(RunShell(shell, {}), 1);
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    ASSERT_TRUE(Eventually([&] { return shell.StopRequested(); }));
+    int calls = 0;
+    shell.SetStopHandler([&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
