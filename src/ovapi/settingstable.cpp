@@ -270,6 +270,16 @@ constexpr SettingRow kRows[] = {
     // the configuration dialogs' own key; the service never writes it
     Named(Int(kWarning, "SMSCenterDefault", nullptr, 0), K::kSmsCenterDefault,
           kSettingNotWrittenByService, "0"),
+    // the senders' transports: the network message's UDP port and broadcast
+    // address, the ALSA playback device, the e-mail and web-gateway time-out
+    // (seconds) and the authorities that their TLS certificates are checked
+    // against (empty: the system's)
+    Named(Int(kWarning, "netmsgport", "8260", 0), K::kNetMsgPort, 0, "8260"),
+    Named(Text(kWarning, "netmsgbroadcast", "255.255.255.255", 0, kShortText), K::kNetMsgBroadcast,
+          0, "255.255.255.255"),
+    Named(Text(kWarning, "sounddevice", "default", 0, kFileText), K::kSoundDevice, 0, "default"),
+    Named(Int(kWarning, "sendtimeout", "30", 0), K::kSendTimeout, 0, "30"),
+    Named(Text(kWarning, "cafile", "", 0, kFolderText), K::kCaFile),
 
     // RECORD
     Named(Int(kRecord, "isaffair", "0", 0), K::kIsAffair),

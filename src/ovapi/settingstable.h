@@ -58,6 +58,12 @@ enum class SettingKey : BYTE {
     kSetingComRemote,
     kViewIsViewUpsSetting,
     kSmsCenterDefault,
+    // the senders' transports
+    kNetMsgPort,
+    kNetMsgBroadcast,
+    kSoundDevice,
+    kSendTimeout,
+    kCaFile,
 };
 
 // Row flags.

@@ -190,6 +190,11 @@ const Expected kExpected[] = {
     {"WARNING", "scantime", "2", 1555, T::kUInt},
     {"WARNING", "commstopdegree", "2", 1556, T::kUInt},
     {"WARNING", "SMSCenterDefault", nullptr, 0, T::kInt},
+    {"WARNING", "netmsgport", "8260", 0, T::kInt},
+    {"WARNING", "netmsgbroadcast", "255.255.255.255", 0, T::kString},
+    {"WARNING", "sounddevice", "default", 0, T::kString},
+    {"WARNING", "sendtimeout", "30", 0, T::kInt},
+    {"WARNING", "cafile", "", 0, T::kString},
     {"RECORD", "isaffair", "0", 0, T::kInt},
     {"RECORD", "isrecord", "0", 1544, T::kInt},
     {"RECORD", "affairmax", "200", 1545, T::kUInt},
@@ -494,6 +499,8 @@ TEST_F(SettingsTableTest, MissingAndMalformedValuesReadAsZeroOrTheReadDefault) {
         {SettingKey::kSetingComRemote, 1},
         {SettingKey::kViewIsViewUpsSetting, 1},
         {SettingKey::kSmsCenterDefault, 0},
+        {SettingKey::kNetMsgPort, 8260},
+        {SettingKey::kSendTimeout, 30},
     };
     for (auto [key, value] : readDefaults) {
         EXPECT_EQ(ReadSetting(*FindSetting(key), file_).number, value) << FindSetting(key)->key;

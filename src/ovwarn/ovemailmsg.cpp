@@ -1,0 +1,93 @@
+// The e-mail sender.
+#include "ovwarn/ovemailmsg.h"
+
+#include <string>
+
+#include "ovapi/watch.h"
+#include "ovwarn/mailmessage.h"
+#include "ovwarn/smtplink.h"
+
+namespace {
+constexpr const char* kModule = "OVWARND.dll";
+}  // namespace
+
+const char* MaskSecret(const char* secret) {
+    return secret == nullptr || secret[0] == '\0' ? "" : "********";
+}
+
+COvEmailMsg::COvEmailMsg() = default;
+
+COvEmailMsg::COvEmailMsg(const COvEmailMsg& other)
+    : m_bInit(other.m_bInit),
+      m_pSmtp(other.m_pSmtp != nullptr ? new CSmtpLink(*other.m_pSmtp) : nullptr) {}
+
+COvEmailMsg& COvEmailMsg::operator=(const COvEmailMsg& other) {
+    if (this != &other) {
+        CSmtpLink* copy = other.m_pSmtp != nullptr ? new CSmtpLink(*other.m_pSmtp) : nullptr;
+        delete m_pSmtp;
+        m_pSmtp = copy;
+        m_bInit = other.m_bInit;
+    }
+    return *this;
+}
+
+COvEmailMsg::~COvEmailMsg() {
+    delete m_pSmtp;
+}
+
+int COvEmailMsg::Init(const char* lpSmtpAddr, const char* mailbox, const char* user,
+                      const char* password) {
+    if (m_bInit) {
+        return 1;
+    }
+    delete m_pSmtp;
+    m_pSmtp = nullptr;
+    if (!OV_CHECK(kModule, lpSmtpAddr)) {
+        return 0;
+    }
+    if (lpSmtpAddr[0] == '\0') {
+        InitWatch(kModule, kWatchWarning);
+        Watch("smtp address do not empty!\n");
+        return 0;
+    }
+    m_pSmtp = new CSmtpLink(kDefaultMailSender);
+    m_pSmtp->SetLocaAddress(mailbox);
+    m_pSmtp->SetSmtpServer(lpSmtpAddr, user, password);
+    m_bInit = 1;
+    return 1;
+}
+
+int COvEmailMsg::SendMsg(const char* to, const char* subject, const char* body) {
+    if (m_pSmtp == nullptr) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("CSmtpLink instence do not init!\n");
+        return 0;
+    }
+    if (to == nullptr || to[0] == '\0' || subject == nullptr || subject[0] == '\0') {
+        InitWatch(kModule, kWatchWarning);
+        Watch("GetMialBox and email Topic do not empty!\n");
+        return 0;
+    }
+    if (!IsSafeMailAddress(to)) {
+        // Printed without its control characters, which would forge log lines.
+        std::string shown;
+        for (const char* p = to; *p != '\0'; ++p) {
+            shown += (static_cast<unsigned char>(*p) < 0x20) ? '?' : *p;
+        }
+        InitWatch(kModule, kWatchWarning);
+        Watch("email address refused: \"%s\" holds a line break, a control character, < or >\n",
+              shown.c_str());
+        return 0;
+    }
+    if (WatchWanted(kModule, kWatchDetail)) {
+        InitWatch(kModule, kWatchDetail);
+        Watch("send email message: GetMailBox:%s Topic:%s content:%s\n", to, subject,
+              body != nullptr ? body : "");
+    }
+    const int sent = m_pSmtp->SendTo(to, subject, body, nullptr);
+    if (!sent) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("email to %s not sent: %s\n", to, m_pSmtp->LastError().c_str());
+    }
+    return sent;
+}
