@@ -15,6 +15,7 @@
 #include "awservice/logonstart.h"
 #include "awservice/servicemessages.h"
 #include "contracts/items.h"
+#include "ovapi/numbertext.h"
 #include "ovapi/processpath.h"
 #include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
@@ -36,7 +37,7 @@ std::string ValueText(const SettingRow& row, const COvfData& item) {
             return item.Get_string();
         case SettingType::kFloat: {
             char text[64];
-            snprintf(text, sizeof text, "%g", static_cast<double>(item.Get_float()));
+            CFormat(text, sizeof text, "%g", static_cast<double>(item.Get_float()));
             return text;
         }
         default:

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "ovapi/numbertext.h"
 #include "ovapi/watchsettings.h"
 
 namespace {
@@ -225,7 +226,8 @@ void Watch(const char* format, ...) {
     if (format != nullptr && ShouldWrite(state, &file)) {
         va_list args;
         va_start(args, format);
-        int n = std::vsnprintf(state.buffer, sizeof(state.buffer), format, args);
+        // A log line reads the same whatever locale the program runs in.
+        int n = CFormatV(state.buffer, sizeof(state.buffer), format, args);
         va_end(args);
         if (n >= 0) {
             Emit(file, state.buffer, static_cast<size_t>(n));

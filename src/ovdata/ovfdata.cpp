@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ovapi/numbertext.h"
 #include "ovdata/lebytes.h"
 
 namespace {
@@ -77,7 +78,7 @@ bool ParseText(const char* text, std::int64_t& integer, double& real) {
         return false;
     }
     if (*end == '.' || *end == 'e' || *end == 'E') {
-        real = std::strtod(text, nullptr);
+        real = CTextToDouble(text);
         return true;
     }
     integer = value;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 
+#include "ovapi/numbertext.h"
 #include "ovapi/processpath.h"
 #include "ovapi/watch.h"
 #include "ovdb/dbwatch.h"
@@ -483,9 +484,9 @@ namespace {
 bool TextToDouble(std::string_view text, double* out) {
     std::string copy(text);
     const char* begin = copy.c_str();
-    char* end = nullptr;
+    const char* end = nullptr;
     errno = 0;
-    double value = std::strtod(begin, &end);
+    double value = CTextToDouble(begin, &end);
     if (end == begin || errno == ERANGE) {
         return false;
     }
@@ -586,7 +587,7 @@ std::string_view COvAdoEx::GetStringValue(const char* field) {
             return m_buffer;
         case kReal:
             // As a variant turns a double into text: up to 15 significant digits.
-            std::snprintf(number, sizeof(number), "%.15g", cell->real);
+            CFormat(number, sizeof(number), "%.15g", cell->real);
             m_buffer = number;
             return m_buffer;
         case kText:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ovapi/numbertext.h"
 #include "ovapi/watch.h"
 #include "ovdb/dbwatch.h"
 #include "ovdb/sqldate.h"
@@ -263,7 +264,7 @@ float COvMySqlEx::GetFloatValue(const char* field) {
         DbWatch(kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
         return 0;
     }
-    return static_cast<float>(std::atof(m_buffer.c_str()));
+    return static_cast<float>(CTextToDouble(m_buffer.c_str()));
 }
 
 std::string_view COvMySqlEx::GetStringValue(const char* field) {

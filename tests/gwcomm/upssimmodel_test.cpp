@@ -1,11 +1,13 @@
 // Guards the simulated UPS's model: protocol answers, state changes from the
 // control language, the battery drain, tests and the two kinds of turn-off
-// with their countdowns, echo of unknown requests, and unplugging.
+// with their countdowns, echo of unknown requests, unplugging, and the same
+// protocol text under a comma-decimal locale.
 #include "upssimmodel.h"
 
 #include <gtest/gtest.h>
 
 #include "gwcomm/megatecprotocol.h"
+#include "support/commalocale.h"
 
 namespace {
 
@@ -48,6 +50,18 @@ TEST(UpsSimModel, RepliesParseAndConditionsSetTheirBits) {
     std::string error;
     EXPECT_FALSE(m.Control("explode", error));
     EXPECT_FALSE(m.Control("overload maybe", error));
+}
+
+TEST(UpsSimModel, SpeaksAndReadsDotDecimalsUnderACommaDecimalLocale) {
+    CommaDecimalLocale german;
+    AW_ASSERT_COMMA_LOCALE(german);
+    CUpsSimModel m;
+    EXPECT_EQ(m.Handle("Q1").find(','), std::string::npos) << m.Handle("Q1");
+    EXPECT_GT(Q1(m).inputVoltage, 100);
+    Do(m, "drain 2.5");
+    Do(m, "mains fail");
+    m.Advance(2);
+    EXPECT_NEAR(m.Charge(), 95, 0.01);
 }
 
 TEST(UpsSimModel, BatteryDrainsOnBatteryUntilLowThenOff) {

@@ -1,7 +1,8 @@
 // Guards the watch log: thresholds and outputs per module, the time-stamped
 // file lines, the settings table shared by the processes of one program and
 // its lifetime (never one of another account), the 51st module, hexadecimal
-// dumps, the message cut and the error block.
+// dumps, the message cut, the error block, and numbers written with '.' under
+// a comma-decimal locale.
 #include "ovapi/watch.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "ovapi/processpath.h"
+#include "support/commalocale.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -150,6 +152,15 @@ TEST_F(WatchTest, NullModuleKeepsTheLastModuleAndLevel) {
     EXPECT_EQ(InitWatch(nullptr, 100), 0);
     Watch("second %d\n", 2);
     EXPECT_EQ(capture.Stop(), "first\nsecond 2\n");
+}
+
+TEST_F(WatchTest, NumbersReadTheSameInEveryLocale) {
+    CommaDecimalLocale german;
+    AW_ASSERT_COMMA_LOCALE(german);
+    StderrCapture capture;
+    InitWatch("Locale.dll", 400);
+    Watch("battery %.1f V, load %g %%\n", 13.8, 2.5);
+    EXPECT_EQ(capture.Stop(), "battery 13.8 V, load 2.5 %\n");
 }
 
 TEST_F(WatchTest, FileGetsTimeStampedLinesWithoutAddedLineBreaks) {

@@ -1,5 +1,6 @@
 // Guards the typed item: each kind stores its value and reads back through
-// every other kind with the documented conversions, and copies are equal.
+// every other kind with the documented conversions (the same under a
+// comma-decimal locale), and copies are equal.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "contracts/ovfdata.h"
+#include "support/commalocale.h"
 
 namespace {
 
@@ -22,17 +24,28 @@ struct Conversion {
     const char* asString;
 };
 
-class ConversionTest : public ::testing::TestWithParam<Conversion> {};
+class ConversionTest : public ::testing::TestWithParam<Conversion> {
+protected:
+    void Check() {
+        const Conversion& c = GetParam();
+        COvfData item;
+        c.set(item);
+        EXPECT_EQ(item.Get_int(), c.asInt);
+        EXPECT_EQ(item.Get_short(), c.asShort);
+        EXPECT_EQ(item.Get_UINT(), c.asUint);
+        EXPECT_FLOAT_EQ(item.Get_float(), c.asFloat);
+        EXPECT_STREQ(item.Get_string(), c.asString);
+    }
+};
 
 TEST_P(ConversionTest, ReadsThroughEveryKind) {
-    const Conversion& c = GetParam();
-    COvfData item;
-    c.set(item);
-    EXPECT_EQ(item.Get_int(), c.asInt);
-    EXPECT_EQ(item.Get_short(), c.asShort);
-    EXPECT_EQ(item.Get_UINT(), c.asUint);
-    EXPECT_FLOAT_EQ(item.Get_float(), c.asFloat);
-    EXPECT_STREQ(item.Get_string(), c.asString);
+    Check();
+}
+
+TEST_P(ConversionTest, ReadsTheSameUnderACommaDecimalLocale) {
+    CommaDecimalLocale german;
+    AW_ASSERT_COMMA_LOCALE(german);
+    Check();
 }
 
 INSTANTIATE_TEST_SUITE_P(

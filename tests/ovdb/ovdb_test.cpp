@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "dbtestenv.h"
+#include "ovapi/numbertext.h"
 #include "ovdb/dbsettings.h"
+#include "support/commalocale.h"
 
 namespace {
 
@@ -215,6 +217,25 @@ TEST_P(FacadeTest, GettersConvertAndDefault) {
     EXPECT_EQ(none.wMonth, IsSqlite() ? 10 : 1);
     EXPECT_EQ(none.wDay, IsSqlite() ? 20 : 1);
     EXPECT_EQ(none.wHour, 0);
+}
+
+TEST_P(FacadeTest, NumbersReadAndWriteTheSameUnderACommaDecimalLocale) {
+    CommaDecimalLocale german;
+    AW_ASSERT_COMMA_LOCALE(german);
+    // The statement as a program forms it, its number through FixedText.
+    const std::string insert =
+        "INSERT INTO T_Event_Type (et_id, et_desc, et_level, et_value1) VALUES (1063, '13.8', 1, " +
+        FixedText(13.8, 2) + ")";
+    ASSERT_NE(db_->ExecuteSQL(insert.c_str()), 0) << insert;
+    ASSERT_EQ(db_->Open("select * from t_event_type where et_id in (1058, 1063) order by et_id"),
+              1);
+    ASSERT_EQ(db_->MoveFirst(), 1);
+    EXPECT_FLOAT_EQ(db_->GetFloatValue("et_value1"), 1.5f);
+    EXPECT_STREQ(db_->GetStringValue("et_value2"), "0.25");
+    ASSERT_EQ(db_->MoveNext(), 1);
+    EXPECT_FLOAT_EQ(db_->GetFloatValue("et_value1"), 13.8f);
+    EXPECT_STREQ(db_->GetStringValue("et_value1"), "13.8");
+    EXPECT_FLOAT_EQ(db_->GetFloatValue("et_desc"), 13.8f);  // a number stored as text
 }
 
 TEST_P(FacadeTest, DatesRoundTripAndTheScheduleTakesJetsPaddedForm) {

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "ovapi/numbertext.h"
 #include "upssimmodel.h"
 
 namespace {
@@ -80,11 +81,11 @@ int main(int argc, char** argv) {
         if (arg == "--control" && i + 1 < argc) {
             controlFile = argv[++i];
         } else if (arg == "--time-scale" && i + 1 < argc) {
-            scale = std::atof(argv[++i]);
+            scale = CTextToDouble(argv[++i]);
         } else if (arg == "--baud" && i + 1 < argc) {
-            baud = std::atof(argv[++i]);
+            baud = CTextToDouble(argv[++i]);
         } else if (arg == "--drain" && i + 1 < argc) {
-            drain = std::atof(argv[++i]);
+            drain = CTextToDouble(argv[++i]);
         } else {
             std::fprintf(
                 stderr,
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     CUpsSimModel model;
     if (drain >= 0) {
         std::string ignored;
-        model.Control("drain " + std::to_string(drain), ignored);
+        model.Control("drain " + CFormatString("%.17g", drain), ignored);
     }
 
     int controlFd = -1;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "ovapi/numbertext.h"
+
 namespace {
 
 constexpr double kLowPercent = 20;
@@ -72,8 +74,8 @@ std::string CUpsSimModel::Q1() const {
     bits[7] = m_beeper ? '1' : '0';
     bits[8] = '\0';
     char reply[80];
-    std::snprintf(reply, sizeof reply, "(%05.1f %05.1f %05.1f %03d %04.1f %04.1f %04.1f %s\r",
-                  input, input, output, load, frequency, battery, temperature, bits);
+    CFormat(reply, sizeof reply, "(%05.1f %05.1f %05.1f %03d %04.1f %04.1f %04.1f %s\r", input,
+            input, output, load, frequency, battery, temperature, bits);
     return reply;
 }
 
@@ -246,8 +248,8 @@ bool CUpsSimModel::Control(const std::string& command, std::string& error) {
         return true;
     }
     if (word == "drain" || word == "charge") {
-        char* end = nullptr;
-        const double value = std::strtod(arg.c_str(), &end);
+        const char* end = nullptr;
+        const double value = CTextToDouble(arg.c_str(), &end);
         if (arg.empty() || end == nullptr || *end != '\0' || value < 0 ||
             (word == "charge" && value > 100)) {
             error = "expected a number after " + word;
@@ -311,11 +313,11 @@ void CUpsSimModel::Advance(double seconds) {
 
 std::string CUpsSimModel::Describe() const {
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "state: mains=%s output=%s test=%s shutdown=%s charge=%.1f battery=%s%s",
-                  m_mainsOk ? "ok" : "failed", m_outputOn ? "on" : "off",
-                  m_test == Test::kNone ? "none" : (m_test == Test::kTimed ? "timed" : "untillow"),
-                  m_shutdownActive ? "active" : "none", m_charge, BatteryLow() ? "low" : "normal",
-                  m_unplugged ? " unplugged" : "");
+    CFormat(line, sizeof line,
+            "state: mains=%s output=%s test=%s shutdown=%s charge=%.1f battery=%s%s",
+            m_mainsOk ? "ok" : "failed", m_outputOn ? "on" : "off",
+            m_test == Test::kNone ? "none" : (m_test == Test::kTimed ? "timed" : "untillow"),
+            m_shutdownActive ? "active" : "none", m_charge, BatteryLow() ? "low" : "normal",
+            m_unplugged ? " unplugged" : "");
     return line;
 }
