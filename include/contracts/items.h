@@ -101,6 +101,10 @@ inline constexpr UINT kItemCountdownStartUpsFailed = 1816;     // event 1064
 inline constexpr UINT kItemCountdownStartDisconnected = 1817;  // event 1065
 inline constexpr UINT kItemCountdownStartCapacityLow = 1818;   // event 1067
 
+// One power-off or hibernation request of the shutdown sequence and its
+// answer, service -> session agent: an 8-byte buffer (awservice/powerattempt.h).
+inline constexpr UINT kItemPowerAttempt = 1820;
+
 // --- Settings: CONFIG ------------------------------------------------------
 
 inline constexpr UINT kItemIsStarPm = 1024;  // start the console at logon

@@ -8,13 +8,14 @@
 
 namespace {
 
-constexpr std::array<std::pair<UINT, const char*>, 6> kTexts{{
+constexpr std::array<std::pair<UINT, const char*>, 7> kTexts{{
     {kStrShutdownAfter, "System wiil be shutdown after %d seconds"},
     {kStrEnableSoftware, "Enable software"},
     {kStrLogOutSoftware, "Log out software"},
     {kStrShuttingDown, "Shutting down the system"},
     {kStrShutdownUps, "Shutdown UPS"},
     {kStrOpenLogError, "Open log error!"},
+    {kStrShutdownRefused, "The system refused to shut down"},
 }};
 
 }  // namespace

@@ -11,6 +11,7 @@ inline constexpr UINT kStrLogOutSoftware = 7;
 inline constexpr UINT kStrShuttingDown = 8;
 inline constexpr UINT kStrShutdownUps = 9;
 inline constexpr UINT kStrOpenLogError = 10;
+inline constexpr UINT kStrShutdownRefused = 11;
 
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* ServiceText(UINT id);

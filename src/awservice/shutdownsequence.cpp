@@ -3,6 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <string>
+
+#include "awservice/powerattempt.h"
 #include "awservice/servicestrings.h"
 #include "contracts/items.h"
 #include "ovapi/platforminfo.h"
@@ -16,6 +19,12 @@ namespace {
 
 const char* const kModule = "AwService.exe";
 const char* const kLogFrom = "From";
+// The power-off tool's mode: shut down, forcing every application to close.
+constexpr int kPowerdownMode = 2;
+// How often the system is asked to go down before the sequence gives up.
+constexpr int kPowerAttempts = 3;
+// Item 770 as an integer below 0: the UPS turn-off is cancelled.
+constexpr int kUpsTurnOffCancel = -1;
 
 }  // namespace
 
@@ -47,6 +56,7 @@ int CShutdownSequence::Run() {
         RunCloser();
     }
 
+    bool upsTurnOff = false;
     int closeUps = stored.GetIndex(kItemIsCloseUps);
     int closeUpsTime = stored.GetIndex(kItemIsCloseUpsTime);
     if (closeUps >= 0 && stored.GetAt(closeUps).Get_int() == 1 && closeUpsTime >= 0) {
@@ -54,12 +64,80 @@ int CShutdownSequence::Run() {
         turnOff.Add(stored.GetAt(closeUpsTime).Get_int(), kItemCmdUpsTurnOff);
         m_member.SendMsg(turnOff, 0);
         AppendLog(TranslatedServiceText(kStrShutdownUps));
+        upsTurnOff = true;
     }
 
     m_launcher.Sleep(m_timing.pauseMs);
     AppendLog(TranslatedServiceText(kStrShuttingDown));
 
-    return m_closeType() == 0 ? RequestPowerOff() : RequestHibernate();
+    if (RequestPower() == 1) {
+        return 1;
+    }
+    if (upsTurnOff) {
+        // The system stays up: a UPS that cut its load now would take it
+        // down unprepared, so it is told to stay on after all.
+        COvfDataGroup cancel;
+        cancel.Add(kUpsTurnOffCancel, kItemCmdUpsTurnOff);
+        m_member.SendMsg(cancel, 0);
+        InitWatch(kModule, kWatchError);
+        Watch("the system was not shut down: the UPS turn-off is cancelled");
+    }
+    return 0;
+}
+
+int CShutdownSequence::RequestPower() {
+    const bool hibernate = m_closeType() != 0;
+    for (int attempt = 1; attempt <= kPowerAttempts; ++attempt) {
+        PowerAttempt report;
+        report.attempt = attempt;
+        report.action =
+            hibernate && attempt == 1 ? PowerAction::kHibernate : PowerAction::kPowerOff;
+        if (attempt > 1) {
+            AppendLog(TranslatedServiceText(kStrShuttingDown));
+        }
+        // The first power-off goes through the power-off tool; later ones ask
+        // the system directly, so that a tool that cannot run is no dead end.
+        const bool throughTool = attempt == (hibernate ? 2 : 1);
+        int accepted = report.action == PowerAction::kHibernate ? RequestHibernate()
+                       : throughTool                            ? RequestPowerOff()
+                                                                : RequestForcedPowerOff();
+        report.accepted = accepted == 1;
+        const bool last = attempt == kPowerAttempts;
+        report.nextTrySeconds = report.accepted || last ? 0 : (m_timing.retryPauseMs + 999) / 1000;
+        Report(report);
+        if (report.accepted) {
+            return 1;
+        }
+        if (!last) {
+            m_launcher.Sleep(m_timing.retryPauseMs);
+        }
+    }
+    return 0;
+}
+
+void CShutdownSequence::Report(const PowerAttempt& attempt) {
+    const char* action = attempt.action == PowerAction::kHibernate ? "hibernation" : "power-off";
+    if (attempt.accepted) {
+        InitWatch(kModule, kWatchProgress);
+        Watch("%s request %d accepted", action, attempt.attempt);
+    } else {
+        InitWatch(kModule, kWatchError);
+        if (attempt.nextTrySeconds > 0) {
+            Watch("%s request %d refused: trying again in %d s", action, attempt.attempt,
+                  attempt.nextTrySeconds);
+        } else {
+            Watch("%s request %d refused: no try is left, the system stays up", action,
+                  attempt.attempt);
+        }
+        if (m_log.Append(CWarnResultLog::kSendFailed, kLogFrom,
+                         TranslatedServiceText(kStrShutdownRefused), "") == 0) {
+            InitWatch(kModule, kWatchWarning);
+            Watch("%s", TranslatedServiceText(kStrOpenLogError));
+        }
+    }
+    COvfDataGroup notice;
+    notice.Add(PowerAttemptItem(attempt));
+    m_member.SendMsg(notice, 0);
 }
 
 void CShutdownSequence::RunUserProgram(const std::string& commandLine) {
@@ -113,7 +191,8 @@ void CShutdownSequence::AppendLog(const char* text) {
 }
 
 int CShutdownSequence::RequestPowerOff() {
-    pid_t pid = m_launcher.StartAsService({ProgramFile("Powerdown"), "2"});
+    pid_t pid =
+        m_launcher.StartAsService({ProgramFile("Powerdown"), std::to_string(kPowerdownMode)});
     if (pid < 0) {
         return 0;
     }
@@ -130,11 +209,25 @@ int CShutdownSequence::RequestPowerOff() {
 }
 
 int CShutdownSequence::RequestHibernate() {
-    if (!m_power) {
-        m_power = COvPowerBackend::Create();
-    }
     PowerRequest request;
     request.action = PowerAction::kHibernate;
     request.flags = kExitForce;
-    return m_power->Request(request);
+    return Backend().Request(request);
+}
+
+int CShutdownSequence::RequestForcedPowerOff() {
+    PlatformInfo platform = PlatformInfo::Current();
+    PowerRequest request;
+    request.action = PowerAction::kPowerOff;
+    request.mode = kPowerdownMode;
+    request.flags =
+        PowerExitFlags(PowerFamilyOf(platform.platformId, platform.majorVersion), kPowerdownMode);
+    return Backend().Request(request);
+}
+
+COvPowerBackend& CShutdownSequence::Backend() {
+    if (!m_power) {
+        m_power = COvPowerBackend::Create();
+    }
+    return *m_power;
 }

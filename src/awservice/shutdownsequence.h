@@ -11,6 +11,13 @@
 //  4. a 2 s pause, then the log record "Shutting down the system";
 //  5. closing type 0: "Powerdown 2" of the program directory, as the
 //     service; any other: a forced hibernation through the power backend.
+//     A refused request is tried again after a pause, up to three tries in
+//     all: a refused hibernation falls back to "Powerdown 2", and the tries
+//     after the power-off tool's ask the power backend directly for a forced
+//     power-off. Each try is logged, a refused one in the log file too, and
+//     told on the channel (item kItemPowerAttempt, powerattempt.h). When
+//     every try is refused, a UPS turn-off sent in step 3 is cancelled
+//     (item 770 = -1): the system is still up.
 // Values come from the channel's stored items. A program that cannot be
 // started is logged and skipped; the sequence always goes on.
 #pragma once
@@ -19,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "awservice/powerattempt.h"
 #include "contracts/export.h"
 #include "contracts/ovlmsg.h"
 #include "gwwarn/warnresultlog.h"
@@ -33,6 +41,7 @@ public:
         int closerStepMs = 500;        // later waits, messages dispatched between
         int closerLimitMs = 20000;     // the closer's bound, from its start
         int pauseMs = 2000;            // before the power request
+        int retryPauseMs = 5000;       // before another try of a refused one
         int powerdownLimitMs = 10000;  // how long Powerdown is waited for
     };
 
@@ -47,23 +56,28 @@ public:
     // Dispatches the window thread's pending messages while the closer runs;
     // the default is COvMsgWindow::DispatchPending(1).
     void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
-    // The backend for hibernation; the default is COvPowerBackend::Create().
+    // The backend for hibernation and the direct power-off; the default is
+    // COvPowerBackend::Create().
     void SetPowerBackend(std::unique_ptr<COvPowerBackend> backend);
     // Where the log records go; the default is "Ampwarden.log" of the
     // program directory.
     void SetLog(const CWarnResultLog& log) { m_log = log; }
 
-    // Runs the whole sequence once. Returns 1 when the last step's request
-    // was made (Powerdown started and did not report a failure within its
-    // wait, or hibernation accepted), 0 otherwise.
+    // Runs the whole sequence once. Returns 1 when a power request was made
+    // (Powerdown started and did not report a failure within its wait, or
+    // the backend accepted), 0 when every try was refused.
     int Run();
 
 private:
     void RunUserProgram(const std::string& commandLine);
     void RunCloser();
     void AppendLog(const char* text);
+    int RequestPower();
+    void Report(const PowerAttempt& attempt);
     int RequestPowerOff();
+    int RequestForcedPowerOff();
     int RequestHibernate();
+    COvPowerBackend& Backend();
 
     COvLMsg& m_member;
     std::function<int()> m_closeType;

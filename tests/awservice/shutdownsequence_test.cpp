@@ -15,11 +15,14 @@
 #include <sstream>
 
 #include "awservice/crisismanager.h"
+#include "awservice/powerattempt.h"
 #include "contracts/items.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
 #include "ovpower/powerflags.h"
+#include "ovpower/recordpowerbackend.h"
+#include "ovpower/refusepowerbackend.h"
 #include "servicefixture.h"
 
 namespace {
@@ -95,6 +98,7 @@ protected:
         m_manager.Sequence().Launcher().SetSessionFinder([] { return std::nullopt; });
         CShutdownSequence::Timing timing;
         timing.pauseMs = 100;
+        timing.retryPauseMs = 100;
         m_manager.Sequence().SetTiming(timing);
     }
     void TearDown() override { KillNoted(Steps()); }
@@ -109,6 +113,23 @@ protected:
     }
     std::vector<CWarnResultLog::Record> Log() const {
         return CWarnResultLog(m_home.file("Ampwarden.log")).Read();
+    }
+    std::vector<std::string> LogTexts() const {
+        std::vector<std::string> texts;
+        for (const CWarnResultLog::Record& record : Log()) {
+            texts.push_back(record.text);
+        }
+        return texts;
+    }
+    // Every value of item 770 the UPS module got, in order.
+    std::vector<int> TurnOffs() {
+        std::vector<int> values;
+        for (const COvfDataGroup& group : m_ups.Groups()) {
+            if (group.GetIndex(kItemCmdUpsTurnOff) >= 0) {
+                values.push_back(group[kItemCmdUpsTurnOff].Get_int());
+            }
+        }
+        return values;
     }
 
     ProgramHome m_home{"awservice"};
@@ -200,35 +221,176 @@ TEST_F(ShutdownSequenceTest, OtherClosingTypesHibernateAndSkipTheOptionalSteps) 
     EXPECT_LT(m_ups.WaitForItem(kItemCmdUpsTurnOff, 200), 0);
 }
 
-// Nothing that fails to start stops the sequence; without a turn-off delay
-// stored, item 770 is not sent.
+// Nothing that fails to start stops the sequence (without Powerdown the
+// system is asked directly); without a turn-off delay stored, item 770 is
+// not sent.
 TEST_F(ShutdownSequenceTest, ProgramsThatCannotStartAreSkipped) {
     COvfDataGroup settings;
     settings.Add("/nonexistent/program --flag", kItemDoProgram);
     settings.Add(1, kItemIsSaveFile);  // no closer in the program directory
     settings.Add(1, kItemIsCloseUps);
     Store(settings);
-    EXPECT_EQ(m_manager.Shutdown(), 0);  // no Powerdown either
-    ASSERT_EQ(Log().size(), 1u);
-    EXPECT_EQ(Log()[0].text, "Shutting down the system");
+    EXPECT_EQ(m_manager.Shutdown(), 1);
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Shutting down the system",
+                                                    "The system refused to shut down",
+                                                    "Shutting down the system"}));
+    EXPECT_EQ(Lines(m_power).size(), 1u);
 
     settings.RemoveAll();
     settings.Add("'unterminated quote", kItemDoProgram);
     settings.Add(2, kItemIsCloseUpsTime);
     Store(settings);
-    EXPECT_EQ(m_manager.Shutdown(), 0);
-    ASSERT_EQ(Log().size(), 3u);
-    EXPECT_EQ(Log()[1].text, "Shutdown UPS");
+    EXPECT_EQ(m_manager.Shutdown(), 1);
+    ASSERT_EQ(Log().size(), 7u);
+    EXPECT_EQ(Log()[3].text, "Shutdown UPS");
     EXPECT_GE(m_ups.WaitForItem(kItemCmdUpsTurnOff), 0);
 }
 
-// Powerdown that reports a refused power-off is no success of the sequence.
-TEST_F(ShutdownSequenceTest, ARefusedPowerOffIsNoSuccess) {
-    Install("Powerdown", POWERDOWN_PATH);
-    setenv("AMPWARDEN_POWER_BACKEND", "refuse", 1);
-    EXPECT_EQ(m_manager.Shutdown(), 0);
-    ASSERT_EQ(Log().size(), 1u);
-    EXPECT_EQ(Log()[0].text, "Shutting down the system");
+// A refused power request is tried again: a refused hibernation falls back
+// to the power-off tool, tries after the tool's ask the system directly,
+// three tries in all. Each is logged and told on the channel; when all are
+// refused the UPS is told to stay on, since the system is still up.
+struct Refusal {
+    const char* name;
+    int closeType;
+    bool toolInstalled;
+    bool toolAccepts;    // the backend Powerdown reaches
+    bool directAccepts;  // the backend the sequence itself asks
+    std::vector<PowerAttempt> attempts;
+    std::vector<std::string> powerLines;
+    std::vector<int> turnOffs;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.name;
+}
+
+class ShutdownRefusalTest : public ShutdownSequenceTest,
+                            public ::testing::WithParamInterface<Refusal> {};
+
+constexpr PowerAction kOff = PowerAction::kPowerOff;
+constexpr PowerAction kHibernate = PowerAction::kHibernate;
+const char* const kForcedPowerOff = "poweroff mode=2 flags=13";
+
+TEST_P(ShutdownRefusalTest, RefusedRequestsAreTriedAgainAndTold) {
+    const Refusal& refusal = GetParam();
+    if (refusal.toolInstalled) {
+        Install("Powerdown", POWERDOWN_PATH);
+    }
+    if (!refusal.toolAccepts) {
+        setenv("AMPWARDEN_POWER_BACKEND", "refuse", 1);
+    }
+    if (refusal.directAccepts) {
+        m_manager.Sequence().SetPowerBackend(std::make_unique<CRecordPowerBackend>(m_power));
+    } else {
+        m_manager.Sequence().SetPowerBackend(std::make_unique<CRefusePowerBackend>("test"));
+    }
+    COvfDataGroup settings;
+    settings.Add(1, kItemIsCloseUps);
+    settings.Add(60, kItemIsCloseUpsTime);
+    Store(settings);
+    m_manager.SetCloseType(refusal.closeType);
+
+    bool accepted = refusal.attempts.back().accepted;
+    EXPECT_EQ(m_manager.Shutdown(), accepted ? 1 : 0);
+
+    EXPECT_EQ(Lines(m_power), refusal.powerLines);
+    std::vector<std::string> texts = {"Shutdown UPS"};
+    for (const PowerAttempt& attempt : refusal.attempts) {
+        texts.push_back("Shutting down the system");
+        if (!attempt.accepted) {
+            texts.push_back("The system refused to shut down");
+        }
+    }
+    EXPECT_EQ(LogTexts(), texts);
+    for (const CWarnResultLog::Record& record : Log()) {
+        EXPECT_EQ(record.result, record.text == "The system refused to shut down"
+                                     ? CWarnResultLog::kSendFailed
+                                     : CWarnResultLog::kSent);
+    }
+
+    // What the session agent is told, each try in a group of its own.
+    auto told = [&] {
+        std::vector<PowerAttempt> attempts;
+        for (const COvfDataGroup& group : m_ups.Groups()) {
+            PowerAttempt attempt;
+            if (group.GetIndex(kItemPowerAttempt) >= 0) {
+                EXPECT_EQ(group.GetSize(), 1);
+                EXPECT_TRUE(ReadPowerAttempt(group[kItemPowerAttempt], attempt));
+                attempts.push_back(attempt);
+            }
+        }
+        return attempts;
+    };
+    awtest::EventuallyTrue(
+        [&] { return told().size() == refusal.attempts.size() && TurnOffs() == refusal.turnOffs; });
+    EXPECT_EQ(told(), refusal.attempts);
+    EXPECT_EQ(TurnOffs(), refusal.turnOffs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ShutdownRefusalTest,
+    ::testing::Values(Refusal{"PowerOffRefusedThenForcedDirectly",
+                              0,
+                              true,
+                              false,
+                              true,
+                              {{1, kOff, false, 1}, {2, kOff, true, 0}},
+                              {kForcedPowerOff},
+                              {60}},
+                      Refusal{"PowerOffToolMissing",
+                              0,
+                              false,
+                              true,
+                              true,
+                              {{1, kOff, false, 1}, {2, kOff, true, 0}},
+                              {kForcedPowerOff},
+                              {60}},
+                      Refusal{"HibernationFallsBackToPowerOff",
+                              1,
+                              true,
+                              true,
+                              false,
+                              {{1, kHibernate, false, 1}, {2, kOff, true, 0}},
+                              {kForcedPowerOff},
+                              {60}},
+                      Refusal{"EveryPowerOffRefused",
+                              0,
+                              true,
+                              false,
+                              false,
+                              {{1, kOff, false, 1}, {2, kOff, false, 1}, {3, kOff, false, 0}},
+                              {},
+                              {60, -1}},
+                      Refusal{"EveryHibernationAndPowerOffRefused",
+                              1,
+                              true,
+                              false,
+                              false,
+                              {{1, kHibernate, false, 1}, {2, kOff, false, 1}, {3, kOff, false, 0}},
+                              {},
+                              {60, -1}}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST(PowerAttemptItem, CarriesEveryFieldAndRejectsOtherItems) {
+    PowerAttempt sent{3, PowerAction::kHibernate, true, 70000};
+    COvfData item = PowerAttemptItem(sent);
+    EXPECT_EQ(item.m_nID, kItemPowerAttempt);
+    EXPECT_EQ(item.Get_BufferLength(), 8);
+    PowerAttempt read;
+    ASSERT_TRUE(ReadPowerAttempt(item, read));
+    sent.nextTrySeconds = 65535;  // a word's most
+    EXPECT_EQ(read, sent);
+
+    COvfData wrong;
+    wrong.m_nID = kItemPowerAttempt;
+    wrong.Set_int(1);
+    EXPECT_FALSE(ReadPowerAttempt(wrong, read));
+    const WORD badAction[4] = {1, 2, 0, 0};
+    wrong.Set_Buffer(reinterpret_cast<const BYTE*>(badAction), sizeof badAction);
+    EXPECT_FALSE(ReadPowerAttempt(wrong, read));
+    item.m_nID = kItemCmdUpsTurnOff;
+    EXPECT_FALSE(ReadPowerAttempt(item, read));
 }
 
 // proovertime bounds the wait for the user's program ((proovertime + 1)
