@@ -3,6 +3,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "awservice/powerattempt.h"
@@ -60,9 +62,12 @@ int CShutdownSequence::Run() {
     int closeUps = stored.GetIndex(kItemIsCloseUps);
     int closeUpsTime = stored.GetIndex(kItemIsCloseUpsTime);
     if (closeUps >= 0 && stored.GetAt(closeUps).Get_int() == 1 && closeUpsTime >= 0) {
+        int delay = TurnOffDelay(stored.GetAt(closeUpsTime).Get_UINT());
         COvfDataGroup turnOff;
-        turnOff.Add(stored.GetAt(closeUpsTime).Get_int(), kItemCmdUpsTurnOff);
+        turnOff.Add(delay, kItemCmdUpsTurnOff);
         m_member.SendMsg(turnOff, 0);
+        InitWatch(kModule, kWatchProgress);
+        Watch("the UPS turns off in %d s", delay);
         AppendLog(TranslatedServiceText(kStrShutdownUps));
         upsTurnOff = true;
     }
@@ -138,6 +143,16 @@ void CShutdownSequence::Report(const PowerAttempt& attempt) {
     COvfDataGroup notice;
     notice.Add(PowerAttemptItem(attempt));
     m_member.SendMsg(notice, 0);
+}
+
+int CShutdownSequence::TurnOffDelay(UINT closeUpsTime) const {
+    // The UPS must not drop the load before the system is down: the delay
+    // is at least this computer's shutdown time, counted from here, which is
+    // before the power request and its retries.
+    const SettingRow* row = FindSetting(SettingKey::kSystemShutdownTime);
+    long long shutdownTime = row != nullptr ? ReadSetting(*row, SettingsFilePath()).number : 0;
+    long long delay = std::max<long long>(closeUpsTime, shutdownTime);
+    return static_cast<int>(std::min<long long>(delay, INT_MAX));
 }
 
 void CShutdownSequence::RunUserProgram(const std::string& commandLine) {

@@ -6,8 +6,11 @@
 //     directory with the argument "AwService", as the service with the
 //     user's session environment, waited for up to 20 s while the window's
 //     messages keep flowing;
-//  3. when iscloseups is 1, item 770 = iscloseupstime for the UPS module and
-//     the log record "Shutdown UPS";
+//  3. when iscloseups is 1, item 770 for the UPS module with the larger of
+//     iscloseupstime and POWER systemshutdowntime (this computer's shutdown
+//     time, read from the settings file, default 120 s), so that the UPS
+//     cuts the load only after the system is down; then the log record
+//     "Shutdown UPS";
 //  4. a 2 s pause, then the log record "Shutting down the system";
 //  5. closing type 0: "Powerdown 2" of the program directory, as the
 //     service; any other: a forced hibernation through the power backend.
@@ -72,6 +75,7 @@ private:
     void RunUserProgram(const std::string& commandLine);
     void RunCloser();
     void AppendLog(const char* text);
+    int TurnOffDelay(UINT closeUpsTime) const;
     int RequestPower();
     void Report(const PowerAttempt& attempt);
     int RequestPowerOff();

@@ -133,6 +133,9 @@ constexpr SettingRow kRows[] = {
     Int(kPower, "isshowcase", "0", kItemIsShowCase, kCmdPower, 3),
     Text(kPower, "doprogram", "", kItemDoProgram, kFileText, kCmdPower, 4),
     Named(Int(kPower, "proovertime", nullptr, 0), K::kProOverTime),
+    // how long this computer takes to shut down (seconds): the UPS turn-off
+    // of the shutdown sequence waits at least that long
+    Named(Int(kPower, "systemshutdowntime", "120", 0), K::kSystemShutdownTime, 0, "120"),
 
     // SIGNAL
     UInt(kSignal, "volpolarity", "0", kItemVolPolarity, kCmdSignal, 0),

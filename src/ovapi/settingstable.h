@@ -40,6 +40,7 @@ enum class SettingKey : BYTE {
     kSoundPath,
     kVoicePath,
     kProOverTime,
+    kSystemShutdownTime,
     kIsAffair,
     // ABOUT, read only
     kVersion,

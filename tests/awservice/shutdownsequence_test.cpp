@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -150,7 +151,7 @@ TEST_F(ShutdownSequenceTest, RunsEveryStepInOrderAndPowersOffThroughPowerdown) {
     settings.Add(1, kItemIsCloseUps);
     COvfData closeUpsTime;
     closeUpsTime.m_nID = kItemIsCloseUpsTime;
-    closeUpsTime.Set_UINT(60);
+    closeUpsTime.Set_UINT(200);
     settings.Add(closeUpsTime);
     Store(settings);
     // A message that arrives while the closer runs is handled at once.
@@ -181,7 +182,7 @@ TEST_F(ShutdownSequenceTest, RunsEveryStepInOrderAndPowersOffThroughPowerdown) {
     COvfDataGroup sent = m_ups.Groups()[m_ups.WaitForItem(kItemCmdUpsTurnOff)];
     EXPECT_EQ(sent.GetSize(), 1);
     EXPECT_EQ(sent[kItemCmdUpsTurnOff].GetKind(), COvfData::kInt);
-    EXPECT_EQ(sent[kItemCmdUpsTurnOff].Get_int(), 60);
+    EXPECT_EQ(sent[kItemCmdUpsTurnOff].Get_int(), 200);
 
     std::vector<CWarnResultLog::Record> log = Log();
     ASSERT_EQ(log.size(), 2u);
@@ -246,6 +247,44 @@ TEST_F(ShutdownSequenceTest, ProgramsThatCannotStartAreSkipped) {
     EXPECT_GE(m_ups.WaitForItem(kItemCmdUpsTurnOff), 0);
 }
 
+// The UPS turn-off waits at least this computer's shutdown time (POWER
+// systemshutdowntime, 120 s unless set), or iscloseupstime when longer.
+struct TurnOffDelay {
+    const char* powerSection;  // the file's [POWER] lines; nullptr: no file
+    UINT closeUpsTime;
+    int sent;
+};
+
+class TurnOffDelayTest : public ShutdownSequenceTest,
+                         public ::testing::WithParamInterface<TurnOffDelay> {};
+
+TEST_P(TurnOffDelayTest, CoversTheSystemsShutdownTime) {
+    const TurnOffDelay& delay = GetParam();
+    if (delay.powerSection != nullptr) {
+        WriteText(SettingsFilePath(), std::string("[POWER]\n") + delay.powerSection);
+    }
+    COvfDataGroup settings;
+    settings.Add(1, kItemIsCloseUps);
+    COvfData closeUpsTime;
+    closeUpsTime.m_nID = kItemIsCloseUpsTime;
+    closeUpsTime.Set_UINT(delay.closeUpsTime);
+    settings.Add(closeUpsTime);
+    Store(settings);
+    m_manager.SetCloseType(1);
+    EXPECT_EQ(m_manager.Shutdown(), 1);
+    ASSERT_TRUE(awtest::EventuallyTrue([&] { return !TurnOffs().empty(); }));
+    EXPECT_EQ(TurnOffs(), (std::vector<int>{delay.sent}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, TurnOffDelayTest,
+                         ::testing::Values(TurnOffDelay{nullptr, 2, 120},
+                                           TurnOffDelay{"iscloseups=1\n", 2, 120},
+                                           TurnOffDelay{"systemshutdowntime=30\n", 2, 30},
+                                           TurnOffDelay{"systemshutdowntime=120\n", 300, 300},
+                                           TurnOffDelay{"systemshutdowntime=0\n", 2, 2},
+                                           TurnOffDelay{"systemshutdowntime=-5\n", 2, 2},
+                                           TurnOffDelay{"", 0xFFFFFFFFu, INT_MAX}));
+
 // A refused power request is tried again: a refused hibernation falls back
 // to the power-off tool, tries after the tool's ask the system directly,
 // three tries in all. Each is logged and told on the channel; when all are
@@ -287,7 +326,7 @@ TEST_P(ShutdownRefusalTest, RefusedRequestsAreTriedAgainAndTold) {
     }
     COvfDataGroup settings;
     settings.Add(1, kItemIsCloseUps);
-    settings.Add(60, kItemIsCloseUpsTime);
+    settings.Add(200, kItemIsCloseUpsTime);
     Store(settings);
     m_manager.SetCloseType(refusal.closeType);
 
@@ -337,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                               true,
                               {{1, kOff, false, 1}, {2, kOff, true, 0}},
                               {kForcedPowerOff},
-                              {60}},
+                              {200}},
                       Refusal{"PowerOffToolMissing",
                               0,
                               false,
@@ -345,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                               true,
                               {{1, kOff, false, 1}, {2, kOff, true, 0}},
                               {kForcedPowerOff},
-                              {60}},
+                              {200}},
                       Refusal{"HibernationFallsBackToPowerOff",
                               1,
                               true,
@@ -353,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               {{1, kHibernate, false, 1}, {2, kOff, true, 0}},
                               {kForcedPowerOff},
-                              {60}},
+                              {200}},
                       Refusal{"EveryPowerOffRefused",
                               0,
                               true,
@@ -361,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               {{1, kOff, false, 1}, {2, kOff, false, 1}, {3, kOff, false, 0}},
                               {},
-                              {60, -1}},
+                              {200, -1}},
                       Refusal{"EveryHibernationAndPowerOffRefused",
                               1,
                               true,
@@ -369,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               {{1, kHibernate, false, 1}, {2, kOff, false, 1}, {3, kOff, false, 0}},
                               {},
-                              {60, -1}}),
+                              {200, -1}}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(PowerAttemptItem, CarriesEveryFieldAndRejectsOtherItems) {

@@ -72,6 +72,7 @@ const Expected kExpected[] = {
     {"POWER", "isshowcase", "0", 1051, T::kInt},
     {"POWER", "doprogram", "", 1052, T::kString},
     {"POWER", "proovertime", nullptr, 0, T::kInt},
+    {"POWER", "systemshutdowntime", "120", 0, T::kInt},
     {"SIGNAL", "volpolarity", "0", 1034, T::kUInt},
     {"SIGNAL", "batpolarity", "0", 1035, T::kUInt},
     {"SIGNAL", "powerpolarity", "1", 1036, T::kUInt},
@@ -501,6 +502,7 @@ TEST_F(SettingsTableTest, MissingAndMalformedValuesReadAsZeroOrTheReadDefault) {
         {SettingKey::kSmsCenterDefault, 0},
         {SettingKey::kNetMsgPort, 8260},
         {SettingKey::kSendTimeout, 30},
+        {SettingKey::kSystemShutdownTime, 120},
     };
     for (auto [key, value] : readDefaults) {
         EXPECT_EQ(ReadSetting(*FindSetting(key), file_).number, value) << FindSetting(key)->key;
