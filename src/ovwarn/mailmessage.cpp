@@ -102,13 +102,16 @@ std::string EncodeSubject(const std::string& subject) {
     for (const char c : subject) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (IsControl(u)) {
-            if (flat.empty() || flat.back() != ' ') {
+            if (!flat.empty() && flat.back() != ' ') {
                 flat += ' ';
             }
             continue;
         }
         ascii = ascii && u < 0x80;
         flat += c;
+    }
+    while (!flat.empty() && flat.back() == ' ') {
+        flat.pop_back();
     }
     // A plain subject that looks like an encoded word would be decoded by
     // the reader: encode it too.

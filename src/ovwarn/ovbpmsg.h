@@ -28,8 +28,9 @@ public:
     // (ovsms/phonenumber.h), anything else is refused before the modem is
     // spoken to.
     // 1: the modem answered the dial with anything but BUSY, ERROR or NO
-    // DIALTONE. 0: empty or refused dial string, not initialised, no answer
-    // to "ATH" (no modem), a write that failed (the line is down), ERROR or
+    // DIALTONE (a pager call normally ends in NO CARRIER, or nothing but the
+    // modem's echo while it still waits for a carrier). 0: empty or refused dial string, not
+    // initialised, no answer to "ATH" (no modem), a write that failed (the line is down), ERROR or
     // NO DIALTONE, BUSY or silence on every try.
     int SendMsg(const char* dial, int tries, int timeoutMs);
 
