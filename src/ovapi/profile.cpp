@@ -287,13 +287,7 @@ bool WriteAll(int fd, const std::string& data) {
 // Gives a file that this code creates the settings file's access: owner
 // read-write, group read, in the group "ampwarden" when it exists.
 void SetNewFileAccess(int fd) {
-    fchmod(fd, kNewFileMode);
-    gid_t gid = 0;
-    if (FindAccessGroup(&gid)) {
-        if (fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
-            // Not a member of the group: the file keeps the creator's group.
-        }
-    }
+    ApplySharedFileAccess(fd, kNewFileMode);
 }
 
 // Rewrites the file with the change applied, atomically, under the writers'

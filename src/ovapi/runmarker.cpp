@@ -1,6 +1,7 @@
-// Running markers as flock-held lock files. The files are never removed:
-// unlinking a lock file races with a process that has just opened it, and a
-// file that nobody locks already means "not running".
+// Running markers: an owner-only lock file that decides, and a public pid
+// file whose write lock tells everyone else (see the header). The lock file
+// is never removed by its holder: unlinking it races with a process that has
+// just opened it, and a file that nobody locks already means "not running".
 #include "ovapi/runmarker.h"
 
 #include <fcntl.h>
@@ -10,9 +11,22 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "ovapi/sharedaccess.h"
+#include "ovapi/watch.h"
+
 namespace {
+
+constexpr const char* kModule = "OvAPI.dll";
+constexpr const char* kMachineDirectory = "/run/ampwarden/";
+constexpr mode_t kLockMode = 0600;
+constexpr mode_t kPidMode = 0644;
+// Removing a planted object and making ours is tried this often; a stranger
+// who plants again each time only keeps a marker from being taken that he
+// could not have taken himself.
+constexpr int kAttempts = 8;
 
 std::string WithSlash(std::string dir) {
     if (!dir.empty() && dir.back() != '/') {
@@ -20,8 +34,6 @@ std::string WithSlash(std::string dir) {
     }
     return dir;
 }
-
-constexpr const char* kMachineDirectory = "/run/ampwarden/";
 
 // The per-user directory of a program that cannot write the machine-wide one.
 std::string UserDirectory() {
@@ -58,7 +70,8 @@ std::vector<std::string> MarkerDirectories() {
     return {UserDirectory(), kMachineDirectory};
 }
 
-std::string MarkerFile(const char* name) {
+// The marker's file name without its extension.
+std::string MarkerBase(const char* name) {
     std::string base = name == nullptr ? "" : name;
     // "Global\\AwService" names a machine-wide object: the scope prefix has
     // no meaning for a file, the rest is the marker's name.
@@ -76,19 +89,37 @@ std::string MarkerFile(const char* name) {
             c = '_';
         }
     }
-    return file + ".lock";
+    return file;
 }
 
-bool IsLocked(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether path still names the file open as fd.
+bool StillNamed(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
+// Whether a holder has published its pid file at path: a plain file of root
+// or of this account with a write lock on its first byte.
+bool HolderPublished(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    int rc;
-    do {
-        rc = flock(fd, LOCK_SH | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    bool held = rc != 0 && errno == EWOULDBLOCK;
+    struct stat st {};
+    bool held = false;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == 0 || st.st_uid == geteuid())) {
+        struct flock probe {};
+        probe.l_type = F_RDLCK;  // conflicts with a write lock only
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0;
+        probe.l_len = 1;
+        held = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
+    }
     close(fd);
     return held;
 }
@@ -101,6 +132,81 @@ void MakeDirectories(const std::string& dir) {
     }
 }
 
+// Opens the owner-only lock file at path, creating it when missing. What
+// else lies under that name is removed when it may be, and never while a
+// holder's pid file says that a holder runs. -1 when no lock file of ours
+// can be had.
+int OpenLockFile(const std::string& path, const std::string& pidPath) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // Close-on-exec: a program the holder starts must not keep the
+        // marker alive after the holder has gone. Non-blocking: a FIFO
+        // planted under the name must not hang the open.
+        int fd =
+            open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockMode);
+        struct stat st {};
+        if (fd >= 0) {
+            if (fstat(fd, &st) == 0 && IsOwnPlainFile(st, kLockMode)) {
+                return fd;
+            }
+            close(fd);
+        } else if (lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            return -1;
+        }
+        // Not ours, or open to others (an earlier world-readable marker that
+        // a stranger may hold a lock on). A plain file may still be a live
+        // holder's under another account: that one is left alone.
+        if (S_ISREG(st.st_mode) && st.st_uid != geteuid() && HolderPublished(pidPath)) {
+            return -1;
+        }
+        InitWatch(kModule, kWatchWarning);
+        Watch("running marker %s: removing a %s of uid %u, mode %04o, that is not this account's\n",
+              path.c_str(), S_ISREG(st.st_mode) ? "file" : "non-file",
+              static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777));
+        if (!RemoveObjectAt(path, st)) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// Puts the holder's pid file in place with its write lock already taken, so
+// that nobody can lock it first. Returns the open file, or -1.
+int PublishPidFile(const std::string& path) {
+    const std::string temporary = path + "." + std::to_string(getpid()) + ".new";
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        struct stat st {};
+        if (lstat(temporary.c_str(), &st) == 0 && !RemoveObjectAt(temporary, st)) {
+            return -1;
+        }
+        int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            continue;
+        }
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 1;
+        const std::string text = std::to_string(getpid()) + "\n";
+        bool ok = fcntl(fd, F_OFD_SETLK, &lock) == 0 &&
+                  write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                  fchmod(fd, kPidMode) == 0;
+        // rename replaces a planted file or link, not a directory.
+        if (ok && rename(temporary.c_str(), path.c_str()) != 0 && lstat(path.c_str(), &st) == 0) {
+            ok = RemoveObjectAt(path, st) && rename(temporary.c_str(), path.c_str()) == 0;
+        }
+        if (ok) {
+            return fd;
+        }
+        close(fd);
+        unlink(temporary.c_str());
+    }
+    return -1;
+}
+
 }  // namespace
 
 CRunMarker::~CRunMarker() {
@@ -108,7 +214,7 @@ CRunMarker::~CRunMarker() {
 }
 
 std::string CRunMarker::PathFor(const char* name) {
-    return MarkerDirectories().front() + MarkerFile(name);
+    return MarkerDirectories().front() + MarkerBase(name) + ".lock";
 }
 
 int CRunMarker::Create(const char* name) {
@@ -116,42 +222,64 @@ int CRunMarker::Create(const char* name) {
     if (name == nullptr || *name == '\0') {
         return 0;
     }
-    std::string path = PathFor(name);
-    std::string dir = path.substr(0, path.rfind('/') + 1);
+    const std::string dir = MarkerDirectories().front();
+    const std::string base = dir + MarkerBase(name);
+    const std::string lockPath = base + ".lock";
+    const std::string pidPath = base + ".pid";
     MakeDirectories(dir);
     if (!Usable(dir)) {
         return 0;
     }
-    // Close-on-exec: a program the holder starts must not keep the marker
-    // alive after the holder has gone.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd >= 0) {
-        // Any user must be able to open the marker to test it.
-        fchmod(fd, 0644);
-    } else if (errno == EACCES) {
-        // Another account's file: a read-only descriptor locks as well.
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        int fd = OpenLockFile(lockPath, pidPath);
+        if (fd < 0) {
+            return 0;
+        }
+        int rc;
+        do {
+            rc = flock(fd, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            close(fd);
+            return 0;
+        }
+        // Another starter may have removed the file between our open and
+        // our lock (taking it for a planted one): a lock on a file that no
+        // longer has the name decides nothing.
+        if (!StillNamed(fd, lockPath)) {
+            close(fd);
+            continue;
+        }
+        m_lockFd = fd;
+        m_pidFd = PublishPidFile(pidPath);
+        if (m_pidFd >= 0) {
+            m_pidPath = pidPath;
+        } else {
+            // The marker is held all the same: one instance is what counts;
+            // only other accounts cannot see it.
+            InitWatch(kModule, kWatchWarning);
+            Watch("running marker %s: cannot publish %s: %s\n", name, pidPath.c_str(),
+                  std::strerror(errno));
+        }
+        return 1;
     }
-    if (fd < 0) {
-        return 0;
-    }
-    int rc;
-    do {
-        rc = flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        close(fd);
-        return 0;
-    }
-    m_fd = fd;
-    return 1;
+    return 0;
 }
 
 void CRunMarker::Release() {
-    if (m_fd >= 0) {
-        flock(m_fd, LOCK_UN);
-        close(m_fd);
-        m_fd = -1;
+    if (m_pidFd >= 0) {
+        // Ours while the lock file is held: nobody else writes that name.
+        if (StillNamed(m_pidFd, m_pidPath)) {
+            unlink(m_pidPath.c_str());
+        }
+        close(m_pidFd);
+        m_pidFd = -1;
+        m_pidPath.clear();
+    }
+    if (m_lockFd >= 0) {
+        flock(m_lockFd, LOCK_UN);
+        close(m_lockFd);
+        m_lockFd = -1;
     }
 }
 
@@ -160,7 +288,7 @@ bool CRunMarker::Exists(const char* name) {
         return false;
     }
     for (const std::string& dir : MarkerDirectories()) {
-        if (Usable(dir) && IsLocked(dir + MarkerFile(name))) {
+        if (Usable(dir) && HolderPublished(dir + MarkerBase(name) + ".pid")) {
             return true;
         }
     }
