@@ -212,9 +212,15 @@ void MegatecToStatus(const MegatecQ1& q1, const MegatecRating& rating, float bat
     status.outputLoad = static_cast<float>(q1.load);
     status.mainsFailed = (q1.bits >> 7) & 1;
     status.batteryLow = (q1.bits >> 6) & 1;
-    status.onBypass = (q1.bits >> 5) & 1;
     status.upsFailed = (q1.bits >> 4) & 1;
     status.upsType = (q1.bits >> 3) & 1;
+    // A line-interactive UPS that regulates the mains is not on bypass: it
+    // has none, and reading the bit as bypass would raise a crisis.
+    const int bit5 = (q1.bits >> 5) & 1;
+    status.onBypass = status.upsType == 0 ? bit5 : 0;
+    const int regulating = status.upsType != 0 ? bit5 : 0;
+    status.boost = regulating != 0 && q1.inputVoltage < q1.outputVoltage ? 1 : 0;
+    status.buck = regulating != 0 && status.boost == 0 ? 1 : 0;
     status.selfTestRunning = (q1.bits >> 2) & 1;
     status.shutdownActive = (q1.bits >> 1) & 1;
     status.beeperOn = q1.bits & 1;

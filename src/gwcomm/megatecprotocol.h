@@ -7,9 +7,10 @@
 //   input voltage, input fault voltage, output voltage (V), output load
 //   (percent), input frequency (Hz), battery voltage (V, per cell "S.SS" or
 //   for the string "SS.S"), temperature (degrees C, "--.-" when unknown),
-//   status bits: b7 utility failed, b6 battery low, b5 bypass / AVR active,
-//   b4 UPS failed, b3 standby UPS (0: line-interactive or on-line), b2 test
-//   in progress, b1 shutdown active, b0 beeper on.
+//   status bits: b7 utility failed, b6 battery low, b5 bypass (on-line UPS)
+//   or boost / buck (line-interactive or standby UPS), b4 UPS failed, b3 UPS
+//   type (1 line-interactive or standby, 0 on-line), b2 test in progress, b1
+//   shutdown active, b0 beeper on.
 // F reply:   "#MMM.M QQQ SS.SS RR.R\r": rated voltage (V), current (A),
 //   battery voltage (V) and frequency (Hz).
 #pragma once
@@ -65,7 +66,9 @@ AW_EXPORT float BatteryStringVoltage(float batteryVoltage, float ratedVoltage);
 
 // Fills the snapshot from a Q1 reply and the ratings (zero where unknown).
 // The output frequency is the input frequency while the mains are there and
-// the rated frequency on battery (the protocol does not report it).
+// the rated frequency on battery (the protocol does not report it). Bit 5
+// is read by the type bit: bypass on an on-line UPS; on the others boost
+// when the input is below the output voltage, else buck.
 AW_EXPORT void MegatecToStatus(const MegatecQ1& q1, const MegatecRating& rating, float batVoltMax,
                                UpsStatus& status);
 

@@ -48,6 +48,10 @@ struct UpsStatus {
     // log may show (Megatec bits 6 and the temperature limit).
     int overload = 0;
     int overheat = 0;
+    // A line-interactive or standby UPS raising sagging mains (boost) or
+    // lowering surging ones (buck) to its output voltage; never on bypass.
+    int boost = 0;
+    int buck = 0;
 };
 
 // What the UPS says about itself (items 513-515 and 528-531); zero / empty

@@ -2,7 +2,8 @@
 // real simulator process, watched by another member of the channel. A mains
 // failure reaches the other member, an unplugged UPS is reported after the
 // tolerance and found again, schedule and crisis commands reach the UPS, the
-// link test answers 776, a missing port or one in use raises 777.
+// link test answers 776, a missing port or one in use raises 777, and the
+// bypass indication follows the kind of UPS.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "gwcomm/gwcomm.h"
 #include "gwcomm/serialupslink.h"
 #include "upssimfixture.h"
+#include "upssimmodel.h"
 
 namespace {
 
@@ -141,8 +143,61 @@ TEST_F(GwCommE2E, LinkTestAnswersConnectedOrNot) {
     EXPECT_TRUE(peer_.WaitFor(kItemPortUnavailable, 1, 1000, mark));
     // The configured link is taken up again afterwards.
     mark = peer_.Mark();
-    sim_.Send("bypass on");
+    sim_.Send("fault on");
+    EXPECT_TRUE(peer_.WaitFor(kItemUpsFailed, 1, 5000, mark));
+}
+
+// A line-interactive UPS that boosts sagging mains sets the same status bit
+// as an on-line one on bypass: only the on-line one may raise 562, or every
+// sag would warn of a bypass and, with isbypass on, shut the computer down.
+TEST_F(GwCommE2E, OnlyAnOnlineUpsRaisesBypass) {
+    Start();
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    EXPECT_TRUE(peer_.WaitFor(kItemUpsType, 1, 100)) << "the simulator is line-interactive";
+    std::size_t mark = peer_.Mark();
+    sim_.Send("boost on");
+    sim_.Send("fault on");  // a change published no sooner than the boost
+    ASSERT_TRUE(peer_.WaitFor(kItemUpsFailed, 1, 5000, mark));
+    EXPECT_TRUE(peer_.Items(kItemOnBypass, mark).empty()) << "562 stays 0";
+    const std::vector<COvfData> volts = peer_.Items(kItemInputVoltage, mark);
+    ASSERT_FALSE(volts.empty());
+    EXPECT_LT(volts.back().Get_float(), 230.0f) << "the sagging mains are reported";
+
+    module_.reset();
+    upssim::Simulator online({"--type", "online"});
+    ASSERT_FALSE(online.Path().empty());
+    constexpr int kOnlineCom = 10;
+    home_.Settings("[PORTS]\nCOM" + std::to_string(kOnlineCom) + "=" + online.Path() + "\n");
+    mark = peer_.Mark();
+    Start(kOnlineCom);
+    ASSERT_TRUE(peer_.WaitFor(kItemUpsType, 0, 5000, mark));
+    online.Send("bypass on");
     EXPECT_TRUE(peer_.WaitFor(kItemOnBypass, 1, 5000, mark));
+}
+
+// A user who mistypes a state change, or asks for help, is shown every one.
+TEST(UpsSimProgram, HelpAndAnUnknownStateChangeListEveryStateChange) {
+    const std::string program = upssim::ProgramDir() + "upssim";
+    std::string help;
+    if (FILE* out = popen((program + " --help").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, out)) > 0) {
+            help.append(buffer, n);
+        }
+        EXPECT_EQ(pclose(out), 0);
+    }
+    for (const char* option : {"--type online|line-interactive|standby", "--baud N", "--control",
+                               "--time-scale", "--drain"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option << " in:\n" << help;
+    }
+    upssim::Simulator sim;
+    ASSERT_FALSE(sim.Path().empty());
+    sim.Send("mains explode");
+    for (const std::string& line : CUpsSimModel::ControlHelp()) {
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+        EXPECT_TRUE(sim.WaitEvent(line, 3000)) << line;
+    }
 }
 
 TEST_F(GwCommE2E, MissingConfiguredPortRaises777AndDisconnected) {

@@ -90,7 +90,8 @@ TEST(MegatecQ1, EachStatusBitReachesItsIndication) {
     int UpsStatus::*all[] = {&UpsStatus::mainsFailed,    &UpsStatus::batteryLow,
                              &UpsStatus::onBypass,       &UpsStatus::upsFailed,
                              &UpsStatus::upsType,        &UpsStatus::selfTestRunning,
-                             &UpsStatus::shutdownActive, &UpsStatus::beeperOn};
+                             &UpsStatus::shutdownActive, &UpsStatus::beeperOn,
+                             &UpsStatus::boost,          &UpsStatus::buck};
     for (const Case& c : cases) {
         const std::string reply = std::string("(230.0 230.0 230.0 010 50.0 27.0 25.0 ") + c.bits;
         MegatecQ1 q;
@@ -114,6 +115,31 @@ TEST(MegatecQ1, OverloadIsALoadAboveTheFullRating) {
         UpsStatus s;
         MegatecToStatus(q, MegatecRating(), 0, s);
         EXPECT_EQ(s.overload, over) << load;
+    }
+}
+
+// Bit 5 is a bypass only on an on-line UPS (type bit 0); a line-interactive
+// or standby one sets it while it boosts or bucks the mains.
+TEST(MegatecQ1, BitFiveIsReadByTheTypeBit) {
+    struct Case {
+        const char* reply;
+        int bypass, type, boost, buck;
+    } cases[] = {
+        {"(230.0 230.0 230.0 010 50.0 27.0 25.0 00100000", 1, 0, 0, 0},
+        {"(196.0 196.0 230.0 010 50.0 27.0 25.0 00101000", 0, 1, 1, 0},
+        {"(262.0 262.0 230.0 010 50.0 27.0 25.0 00101000", 0, 1, 0, 1},
+        {"(230.0 230.0 230.0 010 50.0 27.0 25.0 00001000", 0, 1, 0, 0},
+        {"(262.0 262.0 230.0 010 50.0 27.0 25.0 00000000", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        MegatecQ1 q;
+        ASSERT_TRUE(ParseMegatecQ1(c.reply, std::strlen(c.reply), q)) << c.reply;
+        UpsStatus s;
+        MegatecToStatus(q, MegatecRating(), 0, s);
+        EXPECT_EQ(s.onBypass, c.bypass) << c.reply;
+        EXPECT_EQ(s.upsType, c.type) << c.reply;
+        EXPECT_EQ(s.boost, c.boost) << c.reply;
+        EXPECT_EQ(s.buck, c.buck) << c.reply;
     }
 }
 

@@ -1,7 +1,8 @@
-// Guards the simulated UPS's model: protocol answers, state changes from the
-// control language, the battery drain, tests and the two kinds of turn-off
-// with their countdowns, echo of unknown requests, unplugging, and the same
-// protocol text under a comma-decimal locale.
+// Guards the simulated UPS's model: protocol answers (the identity reply's
+// widths), the kind of UPS and what bit 5 means for it, state changes from
+// the control language and its help, the battery drain, tests and the two
+// kinds of turn-off with their countdowns, echo of unknown requests,
+// unplugging, and the same protocol text under a comma-decimal locale.
 #include "upssimmodel.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ void Do(CUpsSimModel& m, const char* command) {
 
 TEST(UpsSimModel, RepliesParseAndConditionsSetTheirBits) {
     CUpsSimModel m;
-    EXPECT_EQ(Q1(m).bits, 0x01u) << "beeper on, nothing else";
+    EXPECT_EQ(Q1(m).bits, 0x09u) << "line-interactive, beeper on, nothing else";
     const std::string f = m.Handle("F");
     MegatecRating r;
     EXPECT_TRUE(ParseMegatecRating(f.data(), f.size(), r));
@@ -35,7 +36,8 @@ TEST(UpsSimModel, RepliesParseAndConditionsSetTheirBits) {
         unsigned bit;
     } cases[] = {{"mains fail", "mains restore", 0x80},
                  {"battery low", "battery normal", 0x40},
-                 {"bypass on", "bypass off", 0x20},
+                 {"boost on", "boost off", 0x20},
+                 {"buck on", "buck off", 0x20},
                  {"fault on", "fault off", 0x10}};
     for (const Case& c : cases) {
         Do(m, c.on);
@@ -62,6 +64,78 @@ TEST(UpsSimModel, SpeaksAndReadsDotDecimalsUnderACommaDecimalLocale) {
     Do(m, "mains fail");
     m.Advance(2);
     EXPECT_NEAR(m.Charge(), 95, 0.01);
+}
+
+// The identity reply has the protocol's fixed widths, which NUT's driver
+// checks before it accepts the UPS.
+TEST(UpsSimModel, IdentityReplyHasTheFixedFieldWidths) {
+    for (UpsSimKind kind :
+         {UpsSimKind::kOnline, UpsSimKind::kLineInteractive, UpsSimKind::kStandby}) {
+        CUpsSimModel m(kind);
+        const std::string i = m.Handle("I");
+        ASSERT_EQ(i.size(), 39u) << i;
+        EXPECT_EQ(i[0], '#');
+        EXPECT_EQ(i[16], ' ');
+        EXPECT_EQ(i[27], ' ');
+        EXPECT_EQ(i[38], '\r');
+        EXPECT_EQ(i.substr(1, 15), "UPSSIM         ");
+    }
+}
+
+// What the type bit says and what bit 5 means follow the kind of UPS.
+TEST(UpsSimModel, KindSetsTheTypeBitAndWhatBitFiveMeans) {
+    struct Case {
+        UpsSimKind kind;
+        const char* regulate;  // sets bit 5
+        const char* refused;   // what this kind cannot do
+        unsigned typeBit;
+        float input;  // while regulating
+    } cases[] = {
+        {UpsSimKind::kOnline, "bypass on", "boost on", 0x00, 230.0f},
+        {UpsSimKind::kLineInteractive, "boost on", "bypass on", 0x08, 196.0f},
+        {UpsSimKind::kStandby, "buck on", "bypass on", 0x08, 262.0f},
+    };
+    for (const Case& c : cases) {
+        CUpsSimModel m(c.kind);
+        EXPECT_EQ(Q1(m).bits & 0x28u, c.typeBit) << c.regulate;
+        Do(m, c.regulate);
+        const MegatecQ1 q = Q1(m);
+        EXPECT_EQ(q.bits & 0x28u, 0x20u | c.typeBit) << c.regulate;
+        EXPECT_FLOAT_EQ(q.inputVoltage, c.input) << c.regulate;
+        EXPECT_FLOAT_EQ(q.outputVoltage, 230.0f);
+        std::string error;
+        EXPECT_FALSE(m.Control(c.refused, error)) << c.refused;
+        EXPECT_NE(error.find("--type"), std::string::npos) << error;
+    }
+    // On battery nothing is boosted.
+    CUpsSimModel m;
+    Do(m, "boost on");
+    Do(m, "mains fail");
+    EXPECT_EQ(Q1(m).bits & 0x20u, 0u);
+}
+
+TEST(UpsSimModel, HelpNamesEveryCommandItTakes) {
+    CUpsSimModel m;
+    for (const std::string& line : CUpsSimModel::ControlHelp()) {
+        // The first example of each line, with its first choice of argument.
+        std::string command = line.substr(0, line.find("  "));
+        if (const std::size_t bar = command.find('|'); bar != std::string::npos) {
+            command.erase(bar);
+        }
+        if (const std::size_t arg = command.find("PERCENT"); arg != std::string::npos) {
+            command.replace(arg, 7, "50");
+        }
+        if (command == "quit") {
+            continue;  // the program's, not the model's
+        }
+        std::string error;
+        if (command == "bypass on") {
+            CUpsSimModel online(UpsSimKind::kOnline);
+            EXPECT_TRUE(online.Control(command, error)) << command << ": " << error;
+        } else {
+            EXPECT_TRUE(m.Control(command, error)) << command << ": " << error;
+        }
+    }
 }
 
 TEST(UpsSimModel, BatteryDrainsOnBatteryUntilLowThenOff) {

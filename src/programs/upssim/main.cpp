@@ -1,10 +1,9 @@
-// upssim: a simulated line-interactive UPS on a pseudo-terminal. It prints
-// the terminal's path as the first line of its standard output, answers the
+// upssim: a simulated Megatec UPS on a pseudo-terminal. It prints the
+// terminal's path as the first line of its standard output, answers the
 // Megatec protocol there, and takes state changes (see upssimmodel.h) one per
 // line from its standard input and, with --control FILE, from lines appended
-// to that file. What happens is printed to standard output, one line each.
-//
-//   upssim [--control FILE] [--time-scale X] [--drain PERCENT_PER_S] [--baud N]
+// to that file. What happens is printed to standard output, one line each;
+// an unknown state change is answered with the list of them.
 //
 // --time-scale runs the model X times faster than real time (tests);
 // --baud holds each reply back for as long as its bytes take on a serial line
@@ -45,6 +44,27 @@ void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
+const char* const kOptions[] = {
+    "--type online|line-interactive|standby  the kind of UPS (line-interactive)",
+    "--baud N                                pace each reply as a serial line of N baud",
+    "--control FILE                          also take state changes appended to FILE",
+    "--time-scale X                          run the model X times faster than real time",
+    "--drain PERCENT                         battery drain on battery, percent a second",
+    "--help                                  print this list and end",
+};
+
+void PrintHelp(std::FILE* out) {
+    std::fputs("usage: upssim [options]\noptions:\n", out);
+    for (const char* line : kOptions) {
+        std::fprintf(out, "  %s\n", line);
+    }
+    std::fputs("state changes, one a line on standard input (or in the control file):\n", out);
+    for (const std::string& line : CUpsSimModel::ControlHelp()) {
+        std::fprintf(out, "  %s\n", line.c_str());
+    }
+    std::fflush(out);
+}
+
 void RunControl(CUpsSimModel& model, std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
         line.pop_back();
@@ -55,6 +75,11 @@ void RunControl(CUpsSimModel& model, std::string line) {
     std::string error;
     if (!model.Control(line, error)) {
         Print("error: " + error);
+        if (error.rfind("unknown command", 0) == 0) {
+            for (const std::string& help : CUpsSimModel::ControlHelp()) {
+                Print("  " + help);
+            }
+        }
     }
 }
 
@@ -76,9 +101,16 @@ int main(int argc, char** argv) {
     double scale = 1.0;
     double drain = -1;
     double baud = 0;
+    UpsSimKind kind = UpsSimKind::kLineInteractive;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--control" && i + 1 < argc) {
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp(stdout);
+            return 0;
+        }
+        if (arg == "--type" && i + 1 < argc && ParseUpsSimKind(argv[i + 1], kind)) {
+            ++i;
+        } else if (arg == "--control" && i + 1 < argc) {
             controlFile = argv[++i];
         } else if (arg == "--time-scale" && i + 1 < argc) {
             scale = CTextToDouble(argv[++i]);
@@ -87,9 +119,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--drain" && i + 1 < argc) {
             drain = CTextToDouble(argv[++i]);
         } else {
-            std::fprintf(
-                stderr,
-                "usage: upssim [--control FILE] [--time-scale X] [--drain PERCENT] [--baud N]\n");
+            std::fprintf(stderr, "upssim: unknown or incomplete option: %s\n", arg.c_str());
+            PrintHelp(stderr);
             return 2;
         }
     }
@@ -115,7 +146,7 @@ int main(int argc, char** argv) {
     // far end closing and opening it again.
     Print(name);
 
-    CUpsSimModel model;
+    CUpsSimModel model(kind);
     if (drain >= 0) {
         std::string ignored;
         model.Control("drain " + CFormatString("%.17g", drain), ignored);

@@ -12,6 +12,18 @@ namespace {
 
 constexpr double kLowPercent = 20;
 constexpr double kRatedFrequency = 50.0;
+constexpr double kNominalVoltage = 230.0;
+// The mains voltage while a line-interactive UPS boosts a sag or bucks a
+// surge back to its nominal output.
+constexpr double kSagVoltage = 196.0;
+constexpr double kSurgeVoltage = 262.0;
+
+// The protocol's fixed-width identity fields: cut or padded with blanks.
+std::string Field(const std::string& text, std::size_t width) {
+    std::string field = text.substr(0, width);
+    field.resize(width, ' ');
+    return field;
+}
 
 bool AllDigits(const std::string& s) {
     return !s.empty() &&
@@ -33,7 +45,33 @@ double UpsSimDelaySeconds(const std::string& field) {
     return -1;
 }
 
-CUpsSimModel::CUpsSimModel() = default;
+bool ParseUpsSimKind(const std::string& text, UpsSimKind& kind) {
+    if (text == "online") {
+        kind = UpsSimKind::kOnline;
+    } else if (text == "line-interactive") {
+        kind = UpsSimKind::kLineInteractive;
+    } else if (text == "standby") {
+        kind = UpsSimKind::kStandby;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+CUpsSimModel::CUpsSimModel(UpsSimKind kind) : m_kind(kind) {}
+
+double CUpsSimModel::InputVoltage() const {
+    if (!m_mainsOk) {
+        return 0.0;
+    }
+    if (m_boost) {
+        return kSagVoltage;
+    }
+    if (m_buck) {
+        return kSurgeVoltage;
+    }
+    return kNominalVoltage;
+}
 
 bool CUpsSimModel::OnBattery() const {
     return m_outputOn && (!m_mainsOk || m_test != Test::kNone);
@@ -54,8 +92,8 @@ std::vector<std::string> CUpsSimModel::TakeEvents() {
 }
 
 std::string CUpsSimModel::Q1() const {
-    const double input = m_mainsOk ? 230.0 : 0.0;
-    const double output = m_outputOn ? 230.0 : 0.0;
+    const double input = InputVoltage();
+    const double output = m_outputOn ? kNominalVoltage : 0.0;
     const int load = !m_outputOn ? 0 : (m_overload ? 112 : 23);
     const double frequency = m_mainsOk ? kRatedFrequency : 0.0;
     double battery = 21.0 + 6.0 * m_charge / 100.0;
@@ -66,9 +104,12 @@ std::string CUpsSimModel::Q1() const {
     char bits[9];
     bits[0] = m_mainsOk ? '0' : '1';
     bits[1] = BatteryLow() ? '1' : '0';
-    bits[2] = m_bypass ? '1' : '0';
+    // On battery there are no mains to pass on or to regulate: the inverter
+    // makes the output.
+    const bool bit5 = m_mainsOk && m_outputOn && (m_bypass || m_boost || m_buck);
+    bits[2] = bit5 ? '1' : '0';
     bits[3] = m_fault ? '1' : '0';
-    bits[4] = '0';  // line-interactive
+    bits[4] = m_kind == UpsSimKind::kOnline ? '0' : '1';
     bits[5] = m_test != Test::kNone ? '1' : '0';
     bits[6] = m_shutdownActive ? '1' : '0';
     bits[7] = m_beeper ? '1' : '0';
@@ -77,6 +118,13 @@ std::string CUpsSimModel::Q1() const {
     CFormat(reply, sizeof reply, "(%05.1f %05.1f %05.1f %03d %04.1f %04.1f %04.1f %s\r", input,
             input, output, load, frequency, battery, temperature, bits);
     return reply;
+}
+
+std::string CUpsSimModel::Identity() const {
+    const char* model = m_kind == UpsSimKind::kOnline            ? "SIM-ONLINE"
+                        : m_kind == UpsSimKind::kLineInteractive ? "SIM-LINE"
+                                                                 : "SIM-STBY";
+    return "#" + Field("UPSSIM", 15) + " " + Field(model, 10) + " " + Field("1.0", 10) + "\r";
 }
 
 void CUpsSimModel::StartShutdown(double delaySeconds, double restoreSeconds, bool stayOff) {
@@ -110,7 +158,7 @@ std::string CUpsSimModel::Handle(const std::string& request) {
         return reply + "#230.0 004 024.0 50.0\r";
     }
     if (request == "I") {
-        return reply + "#SIMULATED      UPSSIM    1.0       \r";
+        return reply + Identity();
     }
     if (request == "T" || request == "TL" ||
         (request.size() == 3 && request[0] == 'T' && AllDigits(request.substr(1)))) {
@@ -234,7 +282,26 @@ bool CUpsSimModel::Control(const std::string& command, std::string& error) {
         return onOff(m_overheat, "overheat");
     }
     if (word == "bypass") {
+        if (m_kind != UpsSimKind::kOnline) {
+            error = "only an on-line UPS has a bypass (upssim --type online)";
+            return false;
+        }
         return onOff(m_bypass, "bypass");
+    }
+    if (word == "boost" || word == "buck") {
+        if (m_kind == UpsSimKind::kOnline) {
+            error = "an on-line UPS does not " + word + " (upssim --type line-interactive)";
+            return false;
+        }
+        bool& flag = word == "boost" ? m_boost : m_buck;
+        if (!onOff(flag, word == "boost" ? "boost" : "buck")) {
+            return false;
+        }
+        // The mains sag or surge, never both at once.
+        if (flag) {
+            (word == "boost" ? m_buck : m_boost) = false;
+        }
+        return true;
     }
     if (word == "fault") {
         return onOff(m_fault, "fault");
@@ -264,6 +331,28 @@ bool CUpsSimModel::Control(const std::string& command, std::string& error) {
     }
     error = "unknown command: " + command;
     return false;
+}
+
+std::vector<std::string> CUpsSimModel::ControlHelp() {
+    return {
+        "mains fail            the mains fail: the UPS runs on battery",
+        "mains restore         the mains return",
+        "battery low           the battery reads low whatever its charge",
+        "battery normal        the battery reads by its charge again (recharged when low)",
+        "overload on|off       the load is above the rating (112 %) or back to 23 %",
+        "overheat on|off       the UPS is hot (68 C) or back to 25 C",
+        "bypass on|off         an on-line UPS runs its load on the bypass",
+        "boost on|off          a line-interactive or standby UPS boosts sagging mains",
+        "buck on|off           a line-interactive or standby UPS bucks surging mains",
+        "fault on|off          the UPS reports a failure",
+        "unplug                the cable is pulled: no answers",
+        "replug                the cable is back",
+        "echo on|off           every request is echoed before its reply",
+        "drain PERCENT         battery drain on battery, in percent a second (0.5)",
+        "charge PERCENT        set the battery charge",
+        "status                print the state",
+        "quit                  end the simulator",
+    };
 }
 
 void CUpsSimModel::Advance(double seconds) {
@@ -314,7 +403,10 @@ void CUpsSimModel::Advance(double seconds) {
 std::string CUpsSimModel::Describe() const {
     char line[200];
     CFormat(line, sizeof line,
-            "state: mains=%s output=%s test=%s shutdown=%s charge=%.1f battery=%s%s",
+            "state: type=%s mains=%s output=%s test=%s shutdown=%s charge=%.1f battery=%s%s",
+            m_kind == UpsSimKind::kOnline            ? "online"
+            : m_kind == UpsSimKind::kLineInteractive ? "line-interactive"
+                                                     : "standby",
             m_mainsOk ? "ok" : "failed", m_outputOn ? "on" : "off",
             m_test == Test::kNone ? "none" : (m_test == Test::kTimed ? "timed" : "untillow"),
             m_shutdownActive ? "active" : "none", m_charge, BatteryLow() ? "low" : "normal",

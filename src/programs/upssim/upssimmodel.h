@@ -1,7 +1,11 @@
-// CUpsSimModel: the state of a simulated line-interactive UPS that speaks the
-// Megatec protocol, kept apart from the pseudo-terminal so that it can be
-// tested on its own. Time is given explicitly (Advance), so tests need no
-// clock.
+// CUpsSimModel: the state of a simulated UPS that speaks the Megatec
+// protocol, kept apart from the pseudo-terminal so that it can be tested on
+// its own. Time is given explicitly (Advance), so tests need no clock.
+//
+// Kind: line-interactive (the default), on-line or standby. The kind sets the
+// type bit of the status (bit 3: 0 on-line, 1 line-interactive or standby)
+// and what bit 5 means: the bypass of an on-line UPS, the boost or buck of
+// the others, as real UPSes of each kind report them.
 //
 // Ratings: 230 V, 4 A, 24 V battery (12 cells), 50 Hz. The battery charge
 // falls while the UPS runs on battery (mains failed or a test), by a rate in
@@ -19,21 +23,26 @@
 #include <string>
 #include <vector>
 
+enum class UpsSimKind { kOnline, kLineInteractive, kStandby };
+
+// "online", "line-interactive", "standby": true and the kind, else false.
+bool ParseUpsSimKind(const std::string& text, UpsSimKind& kind);
+
 class CUpsSimModel {
 public:
-    CUpsSimModel();
+    explicit CUpsSimModel(UpsSimKind kind = UpsSimKind::kLineInteractive);
 
     // Answers one protocol request (without its '\r'). Returns the reply with
     // its '\r', or empty when the UPS sends nothing back. Unplugged, the UPS
     // answers nothing; an unknown request is echoed back, as many UPSes do.
     std::string Handle(const std::string& request);
-    // One state change of the control language; false (and `error` set) for
-    // an unknown one. Commands: "mains fail", "mains restore", "battery low",
-    // "battery normal", "overload on|off", "overheat on|off", "bypass
-    // on|off", "fault on|off", "unplug", "replug", "echo on|off" (every
-    // request is echoed before its reply), "drain <percent per s>", "charge
-    // <percent>", "status" (see Describe).
+    // One state change of the control language (see ControlHelp); false
+    // (and `error` set) for an unknown one or one this kind of UPS cannot
+    // do.
     bool Control(const std::string& command, std::string& error);
+    // Every command of the control language, one line each: the command and
+    // what it does.
+    static std::vector<std::string> ControlHelp();
     // Lets seconds of model time pass.
     void Advance(double seconds);
 
@@ -45,6 +54,9 @@ public:
 
     // The Q1 reply for the present state (with '\r').
     std::string Q1() const;
+    // The I reply (with '\r'): '#', maker (15 bytes), model (10), version
+    // (10), blank-separated, 39 bytes in all.
+    std::string Identity() const;
 
     bool MainsOk() const { return m_mainsOk; }
     bool OutputOn() const { return m_outputOn; }
@@ -52,6 +64,7 @@ public:
     bool ShutdownActive() const { return m_shutdownActive; }
     bool BeeperOn() const { return m_beeper; }
     bool Unplugged() const { return m_unplugged; }
+    UpsSimKind Kind() const { return m_kind; }
     double Charge() const { return m_charge; }
 
 private:
@@ -63,11 +76,16 @@ private:
     void StartShutdown(double delaySeconds, double restoreSeconds, bool stayOff);
     void OutputBack(const char* why);
 
+    double InputVoltage() const;
+
+    UpsSimKind m_kind;
     bool m_mainsOk = true;
     bool m_forcedLow = false;
     bool m_overload = false;
     bool m_overheat = false;
-    bool m_bypass = false;
+    bool m_bypass = false;  // on-line only
+    bool m_boost = false;   // line-interactive and standby only
+    bool m_buck = false;
     bool m_fault = false;
     bool m_unplugged = false;
     bool m_echo = false;
