@@ -24,6 +24,7 @@ constexpr int kSerialInMax = 5;
 constexpr int kSerialOutMax = 3;
 constexpr int kRawOutMax = 4;
 constexpr int kBaudDivisor = 500000;
+constexpr int kMaxBaudDivisor = 0xFFFF;
 // Bit time x 11 per byte: the bridge's line needs this long per byte sent.
 constexpr int kPacingPerByte = 11000;
 constexpr int kWriteTimeoutMs = 2000;
@@ -139,19 +140,25 @@ int COvUsbHidComm::WriteReport(BYTE* report, int length) {
 }
 
 int COvUsbHidComm::SetBaud(int baud) {
-    if (baud <= 0) {
+    const int divisor = baud > 0 ? kBaudDivisor / baud : 0;
+    if (divisor < 1 || divisor > kMaxBaudDivisor) {
         InitWatch(kModule, kWatchWarning);
         Watch("baud rate %d refused\n", baud);
         return 0;
     }
     m_baud = baud;
     const int length = OutputLength();
-    if (length < 3) {
+    // Below 1961 baud the divisor needs its high byte, which a report of
+    // three bytes has no room for.
+    if (length < 3 || (divisor > 0xFF && length < 4)) {
         return 0;
     }
     BYTE report[kReportBuffer] = {};
     report[1] = kBaudSetting;
-    report[2] = static_cast<BYTE>((kBaudDivisor / baud) & 0xFF);
+    report[2] = static_cast<BYTE>(divisor & 0xFF);
+    // Zero, as the padding was, for every rate from 1961 baud up; below, the
+    // divisor cut to its low byte set another rate (1200 baud became 3125).
+    report[3] = static_cast<BYTE>(divisor >> 8);
     return WriteReport(report, length);
 }
 

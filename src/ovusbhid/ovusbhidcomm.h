@@ -11,7 +11,8 @@
 // zeros to the device's output report length):
 //   serial data out  0xA0|n, then n = 1..3 bytes
 //   raw data out     up to 4 bytes
-//   baud setting     0x80, (500000 / baud) & 0xFF
+//   baud setting     0x80, then the divisor 500000 / baud in two bytes,
+//                    low byte first (the second is 0 from 1961 baud up)
 //   input            byte 1 bit 7 set: serial, n = bits 0-2 (at most 5)
 //                    bytes follow; bit 7 clear: USB data, bytes 1.. of the
 //                    report.
@@ -61,7 +62,8 @@ public:
     // of up to 4 bytes. 1 when every report was written, else 0.
     DWORD WriteData(const char* data, int length);
     // Stores the baud rate and writes the baud setting: 1 written, 0 not
-    // written or baud <= 0 (then nothing changes).
+    // written, or refused for a rate whose divisor is not 1 to 65535 (8 to
+    // 500000 baud; then nothing changes).
     int SetBaud(int baud);
     // Takes up to max tunnelled serial bytes; while the ring is empty sleeps
     // 10 ms at a time and gives up once more than timeoutMs ms were spent.

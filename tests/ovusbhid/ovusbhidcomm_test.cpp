@@ -80,20 +80,37 @@ TEST_F(UsbLink, FindsTheDeviceByVendorAndProductAndSetsTheBaud) {
     EXPECT_EQ(none.SendData(reinterpret_cast<const BYTE*>("Q1\r"), 0), 0u);
 }
 
+// The divisor 500000 / baud goes out low byte first; below 1961 baud it
+// needs the second byte, which a cut to one byte lost (1200 baud set 3125).
 TEST_F(UsbLink, BaudSettingCarriesFiveHundredThousandOverBaud) {
     Connect();
     const struct {
         int baud;
-        BYTE value;
-    } cases[] = {{2400, 208}, {9600, 52}, {1200, 160}, {300, 130}};
+        BYTE low, high;
+    } cases[] = {{2400, 208, 0}, {9600, 52, 0},   {500000, 1, 0}, {1961, 254, 0}, {1960, 255, 0},
+                 {1953, 0, 1},   {1200, 0xA0, 1}, {300, 0x82, 6}, {8, 0x24, 0xF4}};
     for (const auto& c : cases) {
-        EXPECT_EQ(link_->SetBaud(c.baud), 1);
-        EXPECT_EQ(NewReports(), std::vector<Report>{Pad({0, 0x80, c.value})}) << c.baud;
+        EXPECT_EQ(link_->SetBaud(c.baud), 1) << c.baud;
+        EXPECT_EQ(NewReports(), std::vector<Report>{Pad({0, 0x80, c.low, c.high})}) << c.baud;
         EXPECT_EQ(link_->GetBaud(), c.baud);
     }
-    EXPECT_EQ(link_->SetBaud(0), 0);
-    EXPECT_TRUE(NewReports().empty());
-    EXPECT_EQ(link_->GetBaud(), 300);
+    for (int refused : {0, -2400, 7, 500001}) {
+        EXPECT_EQ(link_->SetBaud(refused), 0) << refused;
+        EXPECT_TRUE(NewReports().empty()) << refused;
+        EXPECT_EQ(link_->GetBaud(), 8) << refused;
+    }
+}
+
+// A device whose reports have room for the low byte only takes the rates
+// that need no more.
+TEST_F(UsbLink, AShortReportTakesOnlyRatesWhoseDivisorFitsOneByte) {
+    auto* device = new CMemoryHidDevice(clock_, 3);
+    device->Plug(kUpsPath, kVendor, kProduct);
+    RecordingLink link(std::unique_ptr<IHidDevice>(device), &clock_, false);
+    ASSERT_EQ(link.InitUsb(kVendor, kProduct, 2400), 1);
+    EXPECT_EQ(link.SetBaud(1200), 0);
+    EXPECT_EQ(link.SetBaud(9600), 1);
+    EXPECT_EQ(device->Written(), (std::vector<Report>{Report{0, 0x80, 208}, Report{0, 0x80, 52}}));
 }
 
 TEST_F(UsbLink, SendDataFramesThreeBytesAPieceAndPacesByTheBaud) {
