@@ -296,3 +296,4 @@ inline constexpr UINT kItemRecordDate = 1553;   // days of history kept
 inline constexpr UINT kVoiceItemLineSwitch = 771;  // DWORD: line bits 8-15, switch 0-7
 inline constexpr UINT kVoiceItemRequest = 772;     // 304-byte voice request
 inline constexpr UINT kVoiceItemQuit = 773;        // no value: the announcer ends
+inline constexpr UINT kVoiceItemIdle = 3024;       // int 0: the channel is idle, release the modem

@@ -1,0 +1,49 @@
+// Event detection over the catalogue.
+#include "gwwarn/eventdetector.h"
+
+#include "contracts/events.h"
+#include "gwwarn/gwwarnlog.h"
+
+namespace {
+
+bool IsCapacityEvent(int id) {
+    return id == static_cast<int>(kEventCapacityLow) ||
+           id == static_cast<int>(ClearingEventOf(kEventCapacityLow));
+}
+
+bool IsBypassEvent(int id) {
+    return id == static_cast<int>(kEventBypass) ||
+           id == static_cast<int>(ClearingEventOf(kEventBypass));
+}
+
+}  // namespace
+
+bool CEventDetector::Rearms(const CEventType& type, const COvfData& value) const {
+    EventCondition condition = type.condition;
+    if (IsCapacityEvent(type.eventId) && m_capacityThreshold > 0) {
+        condition.value1 = static_cast<float>(m_capacityThreshold);
+    }
+    return CompareEventValue(condition, value.Get_long(), value.Get_float());
+}
+
+std::vector<CEventDetector::Begun> CEventDetector::Evaluate(UINT param, const COvfData& value) {
+    std::vector<Begun> begun;
+    for (const CEventType& type : m_types) {
+        if (type.param != static_cast<int>(param)) {
+            continue;
+        }
+        const int id = type.eventId;
+        if (Rearms(type, value)) {
+            m_alarms.SetFlag(id, 0);
+            GwWarnLog(kWatchProgress, "EventID=%d condition does not hold: armed again", id);
+        } else if (IsBypassEvent(id) && m_suppress == 1) {
+            // This UPS type has no bypass: its bypass indication means nothing.
+        } else if (m_alarms.Flag(id) == 0) {
+            m_alarms.SetFlag(id, 1);
+            begun.push_back({id, type.desc});
+        } else {
+            GwWarnLog(kWatchProgress, "EventID=%d warning already sent", id);
+        }
+    }
+    return begun;
+}

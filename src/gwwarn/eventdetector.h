@@ -1,0 +1,55 @@
+// CEventDetector: decides from one status item which events have begun. It
+// holds the event catalogue and the alarm state list; for every event type
+// whose `et_param` is the item's id it compares the value by the type's code
+// (eventcondition.h): a true comparison re-arms the event, a false one warns
+// an armed event once and marks it warned.
+//
+// Two rules beside the catalogue: while the suppress flag (item 564, UPS
+// type) is 1 the bypass events 1061 and 1077 are never warned; and the
+// battery capacity events 1067 and 1083 compare with the user's threshold
+// (CRISIS `isbattempper`, item 1115) instead of the catalogue's bound once
+// one is set, so that the low-capacity shutdown acts at the percentage the
+// user chose.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "contracts/export.h"
+#include "contracts/ovfdata.h"
+#include "gwwarn/alarmstatelist.h"
+#include "gwwarn/warncatalogue.h"
+
+class AW_EXPORT CEventDetector {
+public:
+    struct Begun {
+        int eventId;
+        std::string desc;  // the type's translated description
+    };
+
+    void SetEventTypes(std::vector<CEventType> types) { m_types = std::move(types); }
+    const std::vector<CEventType>& EventTypes() const { return m_types; }
+    // Every listed event starts as warned.
+    void ResetAlarms(const std::vector<int>& eventIds) { m_alarms.Reset(eventIds); }
+    const CAlarmStateList& Alarms() const { return m_alarms; }
+
+    void SetSuppress(int flag) { m_suppress = flag; }
+    int Suppress() const { return m_suppress; }
+    // The capacity threshold in percent; 0 (or less) leaves the catalogue's.
+    void SetCapacityThreshold(int percent) { m_capacityThreshold = percent; }
+
+    // Evaluates the item of that id; the events that begin now, in catalogue
+    // order, already marked warned. Notices of re-armed and already warned
+    // events go to the watch log at level 200.
+    std::vector<Begun> Evaluate(UINT param, const COvfData& value);
+
+    // Whether the value makes the type's comparison true (the event's
+    // condition does not hold), with the rules above applied.
+    bool Rearms(const CEventType& type, const COvfData& value) const;
+
+private:
+    std::vector<CEventType> m_types;
+    CAlarmStateList m_alarms;
+    int m_suppress = 0;
+    int m_capacityThreshold = 0;
+};

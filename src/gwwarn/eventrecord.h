@@ -1,0 +1,18 @@
+// The statement that records one begun event in "t_event", with its text
+// values escaped for the quote that encloses each of them, so that a link
+// address or a translated description holding a quote stays one value.
+#pragma once
+
+#include <string>
+
+#include "contracts/export.h"
+#include "contracts/wintypes.h"
+
+// "insert into t_event(et_id,e_ip,e_date,e_memo) values(%d,'%s','%s',\"%s\")"
+// with the event id, the link description, the time as
+// "%04d-%02d-%02d %02d:%02d:%02d" and the description.
+AW_EXPORT std::string EventInsertStatement(int eventId, const std::string& link,
+                                           const SYSTEMTIME& time, const std::string& desc);
+
+// The local time now, to the second.
+AW_EXPORT SYSTEMTIME LocalTimeNow();

@@ -1,0 +1,35 @@
+// The warning engine's outside face.
+#include "gwwarn/gwwarn.h"
+
+#include <new>
+
+#include "contracts/items.h"
+#include "gwwarn/gwwarnlog.h"
+#include "gwwarn/msgengine.h"
+
+CGwWarn::CGwWarn() = default;
+
+CGwWarn::CGwWarn(const GwWarnOptions& options) : m_options(options) {}
+
+CGwWarn::~CGwWarn() {
+    if (m_pMsgEngine) {
+        COvfDataGroup quit;
+        COvfData item;
+        item.m_nID = kVoiceItemQuit;
+        quit.Add(item);
+        m_pMsgEngine->SendVoiceGroup(quit);
+        m_pMsgEngine.reset();
+    }
+}
+
+int CGwWarn::Initialize() {
+    if (m_pMsgEngine) {
+        return 0;
+    }
+    m_pMsgEngine.reset(new (std::nothrow) CMsgEngine(m_options));
+    if (!m_pMsgEngine) {
+        GwWarnLog(kWatchError, "m_pMsgEngine = new CMsgEngine-------------->fail!");
+        return 0;
+    }
+    return m_pMsgEngine->Start();
+}

@@ -1,0 +1,14 @@
+// The warning engine's watch-log lines, all under the module name
+// "GWWARN.dll".
+#pragma once
+
+#include "ovapi/watch.h"
+
+inline constexpr const char* kGwWarnModule = "GWWARN.dll";
+
+// One message at level; skipped without formatting when the module's
+// threshold drops it.
+void GwWarnLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The error block naming a missing object (for example "m_pOvDB").
+#define GWWARN_MISSING(name) WatchErrorBlock(kGwWarnModule, __FILE__, __LINE__, name)

@@ -1,0 +1,421 @@
+// The warning engine: start-up, receipt, evaluation and the pop-up channel.
+#include "gwwarn/msgengine.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "contracts/events.h"
+#include "contracts/items.h"
+#include "gwwarn/bpthreadproc.h"
+#include "gwwarn/emailthreadproc.h"
+#include "gwwarn/eventrecord.h"
+#include "gwwarn/gwwarnlog.h"
+#include "gwwarn/linkdescription.h"
+#include "gwwarn/netthreadproc.h"
+#include "gwwarn/smsthreadproc.h"
+#include "gwwarn/soundthreadproc.h"
+#include "gwwarn/voicethreadproc.h"
+#include "gwwarn/warnchannel.h"
+#include "gwwarn/warnrequest.h"
+#include "ovapi/processpath.h"
+#include "ovapi/settingstable.h"
+#include "ovdb/dbsettings.h"
+#include "ovdb/ovdb.h"
+
+namespace {
+
+void Pause(int ms) {
+    if (ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return name;
+}
+
+bool IsEvaluated(UINT id) {
+    return id == kItemOutputLoad || id == kItemBatteryCapacity || id == kItemInternalTemperature ||
+           (id >= kItemMainsFailed && id <= kItemDisconnected);
+}
+
+// The channels in the order the engine starts them.
+constexpr int kStartOrder[] = {kWarnTypePager,      kWarnTypeSms,   kWarnTypeEmail,
+                               kWarnTypeNetMessage, kWarnTypeSound, kWarnTypeVoice};
+
+}  // namespace
+
+CMsgEngine::CMsgEngine(const GwWarnOptions& options)
+    : m_options(options), m_recorder(this), m_hostName(HostName()) {
+    m_pOvDB.reset(new (std::nothrow) COvDB);
+    if (!m_pOvDB) {
+        GwWarnLog(kWatchError, "m_pOvDB = new COvDB--------------------->fail!");
+    }
+    m_pVoiceEngine = std::make_unique<COvLMsg>();
+    if (!m_pVoiceEngine->InitEngine(m_options.voiceChannel.c_str(), CUIntArray(), nullptr, 0, 1024,
+                                    128)) {
+        GwWarnLog(kWatchError, "local message engine init fail!");
+        m_pVoiceEngine.reset();
+    }
+}
+
+CMsgEngine::~CMsgEngine() {
+    LeaveEngine();
+    std::lock_guard<std::mutex> lock(m_state);
+    if (m_popupEverCreated) {
+        GwWarnLog(kWatchDetail, "pop-up window closed");
+    }
+    m_pOvDB.reset();
+    m_pPopup.reset();
+    {
+        std::lock_guard<std::mutex> voice(m_voiceLock);
+        m_pVoiceEngine.reset();
+    }
+    for (int type : kStartOrder) {
+        WorkerSlot(type)->reset();
+    }
+    m_recorder.DestroyLog();
+}
+
+int CMsgEngine::Start() {
+    std::lock_guard<std::mutex> lock(m_state);
+    if (!InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128)) {
+        GwWarnLog(kWatchError, "Init m_pMsgEngine Fail");
+        return 0;
+    }
+    Pause(m_options.connectPauseMs);
+    ConnectDatabase();
+    if (!m_dbConnected) {
+        return 0;
+    }
+    Pause(m_options.loadPauseMs);
+    LoadDefinitions();
+    LoadCatalogue();
+    TakeStoredSettings();
+    for (int type : kStartOrder) {
+        StartChannel(type);
+    }
+    StartPopupChannel();
+    return 1;
+}
+
+void CMsgEngine::ConnectDatabase() {
+    if (!m_pOvDB) {
+        GWWARN_MISSING("m_pOvDB");
+        return;
+    }
+    const CDbSettings settings = CDbSettings::Read(SettingsFilePath());
+    m_dbConnected = settings.Connect(*m_pOvDB) != 0;
+    if (!m_dbConnected) {
+        const std::string target = settings.backend == CDbSettings::Backend::kSqlite
+                                       ? settings.ConnectionString(ProgramDirectory())
+                                       : settings.ServerAddress();
+        GwWarnLog(kWatchWarning, "m_pOvDB->Connect(%s)------------------------>fail!",
+                  target.c_str());
+        GwWarnLog(kWatchWarning, "m_pMsgEngine->ConnectDB(%s)------------->fail!", target.c_str());
+    }
+}
+
+void CMsgEngine::LoadDefinitions() {
+    if (!m_pOvDB || !m_dbConnected) {
+        GwWarnLog(kWatchWarning, "warning definitions not loaded: no database");
+        return;
+    }
+    LoadWarnDefinitions(*m_pOvDB, WarnFileDirectories::FromSettings(), m_definitions);
+}
+
+void CMsgEngine::LoadCatalogue() {
+    if (!m_pOvDB || !m_dbConnected) {
+        return;
+    }
+    std::vector<CEventType> types;
+    if (LoadEventTypes(*m_pOvDB, types)) {
+        m_detector.SetEventTypes(std::move(types));
+    }
+    std::vector<int> ids;
+    if (LoadEventIds(*m_pOvDB, ids)) {
+        m_detector.ResetAlarms(ids);
+    }
+}
+
+void CMsgEngine::TakeStoredSettings() {
+    COvfDataGroup stored;
+    GetData(stored);
+    m_settings.ApplyAll(stored);
+    const LinkItems link = LinkItems::From(stored);
+    m_linkDescription = StartLinkDescription(link.kind, link.port, link.address);
+    const WarnSettingsValues values = m_settings.Snapshot();
+    m_detector.SetSuppress(values.suppress);
+    m_detector.SetCapacityThreshold(values.capacityThreshold);
+}
+
+std::unique_ptr<CWarnThreadProc>* CMsgEngine::WorkerSlot(int warnType) {
+    switch (warnType) {
+        case kWarnTypePager:
+            return &m_pBpThreadProc;
+        case kWarnTypeSms:
+            return &m_pSMSThreadProc;
+        case kWarnTypeEmail:
+            return &m_pEmailThreadProc;
+        case kWarnTypeNetMessage:
+            return &m_pNetThreadProc;
+        case kWarnTypeSound:
+            return &m_pSoundThreadProc;
+        case kWarnTypeVoice:
+            return &m_pVoiceThreadProc;
+        default:
+            return nullptr;
+    }
+}
+
+CWarnThreadProc* CMsgEngine::Worker(int warnType) const {
+    std::unique_ptr<CWarnThreadProc>* slot = const_cast<CMsgEngine*>(this)->WorkerSlot(warnType);
+    return slot != nullptr ? slot->get() : nullptr;
+}
+
+std::unique_ptr<CWarnThreadProc> CMsgEngine::MakeWorker(int warnType) {
+    switch (warnType) {
+        case kWarnTypePager:
+            return std::make_unique<CBpThreadProc>(*this);
+        case kWarnTypeSms:
+            return std::make_unique<CSMSThreadProc>(*this);
+        case kWarnTypeEmail:
+            return std::make_unique<CEmailThreadProc>(*this);
+        case kWarnTypeNetMessage:
+            return std::make_unique<CNetThreadProc>(*this);
+        case kWarnTypeSound:
+            return std::make_unique<CSoundThreadProc>(*this);
+        case kWarnTypeVoice:
+            return std::make_unique<CVoiceThreadProc>(*this);
+        default:
+            return nullptr;
+    }
+}
+
+void CMsgEngine::StartChannel(int warnType) {
+    std::unique_ptr<CWarnThreadProc>& slot = *WorkerSlot(warnType);
+    slot.reset();
+    const WarnSettingsValues settings = m_settings.Snapshot();
+    if (!settings.ChannelOn(warnType)) {
+        return;
+    }
+    std::unique_ptr<CWarnThreadProc> worker = MakeWorker(warnType);
+    if (!worker || !worker->Create()) {
+        GwWarnLog(kWatchWarning, "%s worker thread cannot be created",
+                  ChannelName(ChannelCodeOf(warnType)));
+        return;
+    }
+    if (!worker->Setup(settings)) {
+        GwWarnLog(kWatchWarning, "%s", worker->InitFailMessage());
+        return;
+    }
+    slot = std::move(worker);
+}
+
+void CMsgEngine::StartPopupChannel() {
+    if (m_settings.Snapshot().popupOn != 0) {
+        if (!m_pPopup) {
+            m_pPopup = std::make_unique<CWarnListModel>();
+            m_popupEverCreated = true;
+        }
+    } else {
+        m_pPopup.reset();
+    }
+}
+
+void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
+    std::lock_guard<std::mutex> lock(m_state);
+    for (int i = 0; i < group->GetSize(); ++i) {
+        const COvfData& item = group->GetAt(i);
+        const UINT id = item.m_nID;
+        switch (id) {
+            case kItemCmdBaseSettings: {
+                COvfDataGroup stored;
+                GetData(stored);
+                const LinkItems link = LinkItems::From(stored);
+                if (auto changed = ChangedLinkDescription(link.kind, link.port, link.address)) {
+                    m_linkDescription = *changed;
+                }
+                continue;
+            }
+            case kItemSoundReload:
+                LoadDefinitions();
+                continue;
+            case kItemCmdNetMsgSettings:
+                StartChannel(kWarnTypeNetMessage);
+                continue;
+            case kItemCmdPopupSettings:
+                StartPopupChannel();
+                continue;
+            case kItemCmdSoundSettings:
+                StartChannel(kWarnTypeSound);
+                continue;
+            case kItemCmdPagerSettings:
+                StartChannel(kWarnTypePager);
+                continue;
+            case kItemCmdSmsSettings:
+                StartChannel(kWarnTypeSms);
+                continue;
+            case kItemCmdEmailSettings:
+                StartChannel(kWarnTypeEmail);
+                continue;
+            case kItemCmdVoiceSettings:
+                StartChannel(kWarnTypeVoice);
+                continue;
+            case kItemCmdShowWarningLog:
+                m_recorder.ShowLog();
+                continue;
+            default:
+                break;
+        }
+        if (m_settings.Apply(item)) {
+            if (id == kItemIsBatTempPer) {
+                m_detector.SetCapacityThreshold(item.Get_int());
+            } else if (id == kItemUpsType) {
+                m_detector.SetSuppress(item.Get_int());
+            }
+        }
+        if (IsEvaluated(id)) {
+            Evaluate(id, item);
+        }
+    }
+    m_handled.fetch_add(1);
+}
+
+void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
+    for (const CEventDetector::Begun& event : m_detector.Evaluate(param, value)) {
+        if (m_settings.Snapshot().recordEvents == 1) {
+            RecordEvent(event.eventId, event.desc);
+        }
+        for (const CWarnDefinition& definition : m_definitions) {
+            if (definition.eventId == event.eventId && definition.active == 1) {
+                Warn(definition);
+            }
+        }
+        COvfDataGroup warned;
+        warned.Add(event.eventId, kItemEventWarned);
+        SendMsg(warned, 0);
+    }
+}
+
+void CMsgEngine::RecordEvent(int eventId, const std::string& desc) {
+    if (!m_pOvDB) {
+        GWWARN_MISSING("m_pOvDB");
+        return;
+    }
+    const std::string sql = EventInsertStatement(eventId, m_linkDescription, LocalTimeNow(), desc);
+    if (m_pOvDB->ExecuteSQL(sql.c_str())) {
+        GwWarnLog(kWatchProgress, "m_pOvDB->ExecuteSQL(%s)---------------->Success!", sql.c_str());
+    } else {
+        GwWarnLog(kWatchWarning, "m_pOvDB->ExecuteSQL(%s)---------------->fail!", sql.c_str());
+    }
+}
+
+void CMsgEngine::Warn(const CWarnDefinition& definition) {
+    if (definition.warnType == kWarnTypePopup) {
+        DeliverPopup(definition);
+        return;
+    }
+    const WarnSettingsValues settings = m_settings.Snapshot();
+    std::optional<CWarnRequest> request = CWarnRequest::FromDefinition(
+        definition, settings.soundOption, settings.netOption, m_hostName);
+    if (!request) {
+        GwWarnLog(kWatchWarning, "EventID=%d: warning type %d names no channel", definition.eventId,
+                  definition.warnType);
+        return;
+    }
+    CWarnThreadProc* worker = Worker(definition.warnType);
+    if (worker == nullptr) {
+        RecordResult(ChannelCodeOf(definition.warnType), CWarnResultLog::kInvalidData,
+                     request->From(), request->RecordText());
+        return;
+    }
+    worker->Queue(std::make_unique<CWarnRequest>(std::move(*request)));
+}
+
+void CMsgEngine::DeliverPopup(const CWarnDefinition& definition) {
+    const std::string from = "User:" + definition.user + " ";
+    if (!m_pPopup) {
+        RecordResult(kChannelPopup, CWarnResultLog::kInvalidData, from, definition.desc);
+        return;
+    }
+    // Before version 6 the service's own window came to the front here; now
+    // the session agent shows the row from the result group.
+    const int level = std::atoi(definition.target.c_str());
+    m_pPopup->AddTop(LevelName(level), CWarnResultLog::Now(), from, definition.desc, "");
+    RecordResult(kChannelPopup, CWarnResultLog::kSent, from, definition.desc);
+}
+
+void CMsgEngine::RecordResult(int channelCode, WORD result, const std::string& from,
+                              const std::string& text) {
+    m_recorder.Record(channelCode, result, from, text);
+}
+
+int CMsgEngine::SendVoiceGroup(const COvfDataGroup& group) {
+    std::lock_guard<std::mutex> lock(m_voiceLock);
+    if (!m_pVoiceEngine) {
+        GwWarnLog(kWatchError, "voice channel engine missing: nothing sent to the announcer");
+        return 0;
+    }
+    return m_pVoiceEngine->SendMsg(group, 0);
+}
+
+std::string CMsgEngine::AnnouncerProgram() const {
+    return m_options.announcerProgram.empty() ? ProgramFile(kVoiceAnnouncerProgram)
+                                              : m_options.announcerProgram;
+}
+
+bool CMsgEngine::HasVoiceChannel() const {
+    std::lock_guard<std::mutex> lock(m_voiceLock);
+    return m_pVoiceEngine != nullptr;
+}
+
+std::string CMsgEngine::LinkDescription() const {
+    std::lock_guard<std::mutex> lock(m_state);
+    return m_linkDescription;
+}
+
+std::vector<CWarnDefinition> CMsgEngine::Definitions() const {
+    std::lock_guard<std::mutex> lock(m_state);
+    return m_definitions;
+}
+
+CAlarmStateList CMsgEngine::Alarms() const {
+    std::lock_guard<std::mutex> lock(m_state);
+    return m_detector.Alarms();
+}
+
+bool CMsgEngine::HasPopupWindow() const {
+    std::lock_guard<std::mutex> lock(m_state);
+    return m_pPopup != nullptr;
+}
+
+std::vector<WarnListRow> CMsgEngine::PopupRows() const {
+    std::lock_guard<std::mutex> lock(m_state);
+    return m_pPopup ? m_pPopup->Rows() : std::vector<WarnListRow>();
+}
+
+void CMsgEngine::ClearPopup() {
+    std::lock_guard<std::mutex> lock(m_state);
+    if (m_pPopup) {
+        m_pPopup->Clear();
+    }
+}
+
+bool CMsgEngine::HasWorker(int warnType) const {
+    std::lock_guard<std::mutex> lock(m_state);
+    return Worker(warnType) != nullptr;
+}
+
+std::size_t CMsgEngine::QueuedRequests(int warnType) const {
+    std::lock_guard<std::mutex> lock(m_state);
+    const CWarnThreadProc* worker = Worker(warnType);
+    return worker != nullptr ? worker->QueuedCount() : 0;
+}

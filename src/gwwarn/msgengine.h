@@ -1,0 +1,129 @@
+// CMsgEngine: the warning engine inside CGwWarn. It is the engine's member of
+// the main channel: it takes the UPS status items, detects the events that
+// begin (eventdetector.h), records each in "t_event" when event recording
+// (item 1543) is on, turns every active warning definition of the event
+// into a request for its channel, and then announces the event with item
+// 259. It owns the database object, its member of the voice channel, the six
+// channel workers, and the two lists of the pop-up and warning log windows.
+//
+// Items it acts on, in group order:
+//   257       rebuild the link description from 1025, 1026 and 1028
+//   258       reload the warning definitions
+//   260-266   restart the network message, pop-up, sound, pager, SMS,
+//             e-mail, voice channel
+//   1087      show the warning log window (create its list from the log)
+//   settings  1088-1095, 1115, 1281, 1344-1353, 1364-1367, 1376, 1408,
+//             1542, 1543, 564: kept (warnsettings.h); 564 then evaluated
+//   548, 549, 550, 560-568   evaluated
+//
+// OnReceive runs on the channel's engine thread; start-up holds the state
+// lock until it is done, so groups that arrive meanwhile wait and are then
+// handled with everything loaded. The pop-up channel works on that thread;
+// the other channels on their workers, which call back only to record.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "contracts/export.h"
+#include "contracts/ovlmsg.h"
+#include "gwwarn/eventdetector.h"
+#include "gwwarn/gwwarnoptions.h"
+#include "gwwarn/warncatalogue.h"
+#include "gwwarn/warnhost.h"
+#include "gwwarn/warnlistmodel.h"
+#include "gwwarn/warnresultrecorder.h"
+#include "gwwarn/warnsettings.h"
+
+class COvDB;
+class CWarnThreadProc;
+
+class AW_EXPORT CMsgEngine : public COvLMsg, public IWarnHost {
+public:
+    // Creates the database object and joins the voice channel (without it
+    // the engine runs, and every voice send is a level-400 line).
+    explicit CMsgEngine(const GwWarnOptions& options);
+    // Leaves the main channel, then destroys, in this order: the pop-up
+    // window's list, the database object, the voice channel member, the six
+    // workers (each stopped), the warning log window's list.
+    ~CMsgEngine() override;
+
+    // The start-up after construction: joins the main channel, connects the
+    // database, loads the definitions, the event types and the alarm state
+    // list, takes the stored settings and starts the channels. 1 when the
+    // engine runs; 0 when the channel cannot be joined or the database not
+    // connected (logged).
+    int Start();
+
+    void OnReceive(COvfDataGroup* group, UINT flags) override;
+
+    // IWarnHost.
+    WarnSettingsValues Settings() const override { return m_settings.Snapshot(); }
+    void RecordResult(int channelCode, WORD result, const std::string& from,
+                      const std::string& text) override;
+    int SendVoiceGroup(const COvfDataGroup& group) override;
+    std::string AnnouncerProgram() const override;
+
+    // What the engine holds, for the session agent's windows and for tests.
+    bool HasVoiceChannel() const;
+    std::string LinkDescription() const;
+    std::vector<CWarnDefinition> Definitions() const;
+    CAlarmStateList Alarms() const;
+    bool HasPopupWindow() const;
+    std::vector<WarnListRow> PopupRows() const;
+    // "Clear All" of the pop-up window: empties its list.
+    void ClearPopup();
+    CWarnResultRecorder& Recorder() { return m_recorder; }
+    // Whether the channel of a `wt_id` has a worker, and how many requests
+    // wait in its queue.
+    bool HasWorker(int warnType) const;
+    std::size_t QueuedRequests(int warnType) const;
+    // How many received groups have been handled to their end.
+    std::uint64_t HandledGroups() const { return m_handled.load(); }
+
+private:
+    void ConnectDatabase();
+    void LoadDefinitions();
+    void LoadCatalogue();
+    void TakeStoredSettings();
+    void StartChannel(int warnType);
+    void StartPopupChannel();
+    std::unique_ptr<CWarnThreadProc> MakeWorker(int warnType);
+    // The member holding a channel's worker; null for the pop-up channel and
+    // an unknown one.
+    std::unique_ptr<CWarnThreadProc>* WorkerSlot(int warnType);
+    CWarnThreadProc* Worker(int warnType) const;
+    void Evaluate(UINT param, const COvfData& value);
+    void RecordEvent(int eventId, const std::string& desc);
+    void Warn(const CWarnDefinition& definition);
+    void DeliverPopup(const CWarnDefinition& definition);
+
+    GwWarnOptions m_options;
+    CWarnSettings m_settings;
+    CWarnResultRecorder m_recorder;
+    std::unique_ptr<COvDB> m_pOvDB;
+    bool m_dbConnected = false;
+
+    mutable std::mutex m_voiceLock;  // guards the voice member against its destruction
+    std::unique_ptr<COvLMsg> m_pVoiceEngine;
+
+    // Everything below is the engine thread's, and start-up's under m_state.
+    mutable std::mutex m_state;
+    std::string m_hostName;
+    std::string m_linkDescription;
+    std::vector<CWarnDefinition> m_definitions;
+    CEventDetector m_detector;
+    std::unique_ptr<CWarnListModel> m_pPopup;
+    bool m_popupEverCreated = false;
+    std::unique_ptr<CWarnThreadProc> m_pBpThreadProc;
+    std::unique_ptr<CWarnThreadProc> m_pSMSThreadProc;
+    std::unique_ptr<CWarnThreadProc> m_pEmailThreadProc;
+    std::unique_ptr<CWarnThreadProc> m_pNetThreadProc;
+    std::unique_ptr<CWarnThreadProc> m_pSoundThreadProc;
+    std::unique_ptr<CWarnThreadProc> m_pVoiceThreadProc;
+    std::atomic<std::uint64_t> m_handled{0};
+};

@@ -1,0 +1,106 @@
+// Reading the warning definitions and the event catalogue.
+#include "gwwarn/warncatalogue.h"
+
+#include "gwwarn/gwwarnlog.h"
+#include "gwwarn/warnchannel.h"
+#include "ovapi/processpath.h"
+#include "ovapi/settingstable.h"
+#include "ovdb/ovdb.h"
+#include "ovtranslate/translate.h"
+
+namespace {
+
+// A directory under the program directory named by a CONFIG key.
+std::string FileDirectory(SettingKey key, const char* fallback) {
+    std::string name = fallback;
+    if (const SettingRow* row = FindSetting(key)) {
+        std::string configured = ReadSetting(*row, SettingsFilePath()).text;
+        if (!configured.empty()) {
+            name = configured;
+        }
+    }
+    return ProgramDirectory() + name + "/";
+}
+
+bool OpenOrLog(COvDB& db, const char* sql) {
+    if (db.Open(sql) && db.MoveFirst()) {
+        return true;
+    }
+    GwWarnLog(kWatchWarning, "m_pOvDB->Open(%s)--------------------------->fail!", sql);
+    return false;
+}
+
+}  // namespace
+
+WarnFileDirectories WarnFileDirectories::FromSettings() {
+    return {FileDirectory(SettingKey::kSoundPath, "sound"),
+            FileDirectory(SettingKey::kVoicePath, "voice")};
+}
+
+bool LoadWarnDefinitions(COvDB& db, const WarnFileDirectories& directories,
+                         std::vector<CWarnDefinition>& out) {
+    if (!OpenOrLog(db, kSelectWarnDefinitions)) {
+        return false;
+    }
+    std::vector<CWarnDefinition> rows;
+    while (!db.IsEof()) {
+        CWarnDefinition d;
+        d.eventId = db.GetIntValue("et_id");
+        d.warnType = db.GetIntValue("wt_id");
+        d.active = db.GetIntValue("wd_active");
+        d.user = db.GetStringValue("wd_user");
+        d.target = db.GetStringValue("wd_target");
+        d.desc = GetTranslateText(db.GetStringValue("wd_desc"));
+        d.memo = db.GetStringValue("wd_memo");
+        if (d.warnType == kWarnTypeSound) {
+            d.desc = directories.sound + d.desc;
+        } else if (d.warnType == kWarnTypeVoice) {
+            d.desc = directories.voice + d.desc;
+        }
+        rows.push_back(std::move(d));
+        if (!db.MoveNext()) {
+            break;
+        }
+    }
+    out = std::move(rows);
+    return true;
+}
+
+bool LoadEventTypes(COvDB& db, std::vector<CEventType>& out) {
+    if (!OpenOrLog(db, kSelectEventTypes)) {
+        return false;
+    }
+    std::vector<CEventType> rows;
+    while (!db.IsEof()) {
+        CEventType t;
+        t.eventId = db.GetIntValue("et_id");
+        t.desc = GetTranslateText(db.GetStringValue("et_desc"));
+        t.param = db.GetIntValue("et_param");
+        t.level = db.GetIntValue("et_level");
+        t.condition.paramType = db.GetIntValue("et_param_type");
+        t.condition.mask = db.GetIntValue("et_mask");
+        t.condition.value1 = db.GetFloatValue("et_value1");
+        t.condition.value2 = db.GetFloatValue("et_value2");
+        rows.push_back(std::move(t));
+        if (!db.MoveNext()) {
+            break;
+        }
+    }
+    out = std::move(rows);
+    return true;
+}
+
+bool LoadEventIds(COvDB& db, std::vector<int>& out) {
+    if (!OpenOrLog(db, kSelectEventIds)) {
+        return false;
+    }
+    std::vector<int> ids;
+    while (!db.IsEof()) {
+        ids.push_back(db.GetIntValue("et_id"));
+        if (!db.MoveNext()) {
+            break;
+        }
+    }
+    out = std::move(ids);
+    return true;
+}

@@ -1,0 +1,68 @@
+// The lists of the warning log and pop-up windows.
+#include "gwwarn/warnlistmodel.h"
+
+#include <cstdio>
+
+#include "gwwarn/gwwarnstrings.h"
+
+const std::vector<UINT>& CWarnListModel::WarningLogColumns() {
+    static const std::vector<UINT> columns{kStrColumnType,      kStrColumnNumber, kStrColumnDate,
+                                           kStrColumnTime,      kStrColumnFrom,   kStrWarningEvent,
+                                           kStrEventDescription};
+    return columns;
+}
+
+const std::vector<UINT>& CWarnListModel::PopupColumns() {
+    static const std::vector<UINT> columns{kStrColumnType, kStrColumnNumber, kStrColumnDate,
+                                           kStrColumnTime, kStrColumnFrom,   kStrColumnEvent};
+    return columns;
+}
+
+std::string CWarnListModel::DateText(const SYSTEMTIME& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d-%d-%d", t.wYear, t.wMonth, t.wDay);
+    return text;
+}
+
+std::string CWarnListModel::TimeText(const SYSTEMTIME& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%2d:%2d:%2d", t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
+std::string CWarnListModel::NumberText(int number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", number);
+    return text;
+}
+
+void CWarnListModel::AddTop(const std::string& type, const SYSTEMTIME& time,
+                            const std::string& from, const std::string& text,
+                            const std::string& status) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    WarnListRow row{type,           NumberText(static_cast<int>(m_rows.size()) + 1),
+                    DateText(time), TimeText(time),
+                    from,           text,
+                    status};
+    m_rows.insert(m_rows.begin(), std::move(row));
+}
+
+void CWarnListModel::SetRows(std::vector<WarnListRow> rows) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_rows = std::move(rows);
+}
+
+void CWarnListModel::Clear() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_rows.clear();
+}
+
+std::vector<WarnListRow> CWarnListModel::Rows() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_rows;
+}
+
+int CWarnListModel::RowCount() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return static_cast<int>(m_rows.size());
+}

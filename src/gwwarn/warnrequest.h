@@ -1,0 +1,102 @@
+// CWarnRequest: one warning to deliver on one channel, as the zero-filled
+// fixed record the channel's worker takes (the voice record also travels to
+// the voice announcer as item 772). Every text sits in a field of its own,
+// cut to the field size less one on a UTF-8 character boundary and ended by a
+// zero byte (fixedtext.h).
+//
+// Layouts (offset: size):
+//   pager     80  0: from (24); 24: pager number (24); 48: text (32)
+//   SMS      209  0: from (24); 24: phone number (24); 48: unused byte;
+//                 49: message (140)
+//   e-mail   728  0: from (24); 24: address (64); 88: subject (128);
+//                 216: body (512)
+//   sound    281  0: from (24); 24: wave file path (256); 280: repeat count
+//   net msg  281  0: from (24); 24: text (256); 280: repeat count
+//   voice    304  0: from (24); 24: telephone number (24); 48: voice file
+//                 path (256)
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "contracts/export.h"
+#include "contracts/wintypes.h"
+
+struct CWarnDefinition;
+
+// Where a text lives in a record.
+struct WarnField {
+    std::size_t offset;
+    std::size_t size;
+};
+
+class AW_EXPORT CWarnRequest {
+public:
+    static constexpr std::size_t kPagerSize = 80;
+    static constexpr std::size_t kSmsSize = 209;
+    static constexpr std::size_t kEmailSize = 728;
+    static constexpr std::size_t kSoundSize = 281;
+    static constexpr std::size_t kNetMessageSize = 281;
+    static constexpr std::size_t kVoiceSize = 304;
+
+    static constexpr WarnField kFrom{0, 24};
+    static constexpr WarnField kPagerNumber{24, 24};
+    static constexpr WarnField kPagerText{48, 32};
+    static constexpr WarnField kSmsNumber{24, 24};
+    static constexpr WarnField kSmsMessage{49, 140};
+    static constexpr WarnField kEmailAddress{24, 64};
+    static constexpr WarnField kEmailSubject{88, 128};
+    static constexpr WarnField kEmailBody{216, 512};
+    static constexpr WarnField kSoundPath{24, 256};
+    static constexpr std::size_t kSoundRepeat = 280;
+    static constexpr WarnField kNetText{24, 256};
+    static constexpr std::size_t kNetRepeat = 280;
+    static constexpr WarnField kVoiceNumber{24, 24};
+    static constexpr WarnField kVoicePath{48, 256};
+
+    static CWarnRequest Pager(std::string_view from, std::string_view number,
+                              std::string_view text);
+    static CWarnRequest Sms(std::string_view from, std::string_view number,
+                            std::string_view message);
+    static CWarnRequest Email(std::string_view from, std::string_view address,
+                              std::string_view subject, std::string_view body);
+    static CWarnRequest Sound(std::string_view from, std::string_view path, BYTE repeat);
+    static CWarnRequest NetMessage(std::string_view from, std::string_view text, BYTE repeat);
+    static CWarnRequest Voice(std::string_view from, std::string_view number,
+                              std::string_view path);
+    // A voice record as it arrives in item 772; nullopt unless bytes holds
+    // exactly kVoiceSize bytes.
+    static std::optional<CWarnRequest> VoiceFromBytes(const BYTE* bytes, std::size_t size);
+
+    // The request a definition makes on its channel, with "From" as that
+    // channel takes it ("User:%s " with `wd_user`, or "HostName:%s" with
+    // hostName for the network message) and the text as the engine prepared
+    // it (a full path for sound and voice). The repeat counts are the sound
+    // option (item 1376) and the net option (item 1344), kept to their low
+    // byte. nullopt for the pop-up channel and for an unknown channel.
+    static std::optional<CWarnRequest> FromDefinition(const CWarnDefinition& definition,
+                                                      int soundOption, int netOption,
+                                                      std::string_view hostName);
+
+    // `wt_id` of the channel the record is for.
+    int Type() const { return m_type; }
+    const std::vector<BYTE>& Bytes() const { return m_bytes; }
+    std::string Text(WarnField field) const;
+    BYTE Byte(std::size_t offset) const;
+
+    // The two texts a delivery result records: from, and the text field of
+    // the channel (the message for SMS, the body for e-mail, the path for
+    // sound and voice).
+    std::string From() const { return Text(kFrom); }
+    std::string RecordText() const;
+
+private:
+    CWarnRequest(int type, std::size_t size);
+    void Put(WarnField field, std::string_view text);
+
+    int m_type;
+    std::vector<BYTE> m_bytes;
+};

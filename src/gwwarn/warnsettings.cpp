@@ -1,0 +1,131 @@
+// The engine's settings from the stored items.
+#include "gwwarn/warnsettings.h"
+
+#include "contracts/items.h"
+#include "gwwarn/warnchannel.h"
+
+bool WarnSettingsValues::ChannelOn(int warnType) const {
+    switch (warnType) {
+        case kWarnTypePager:
+            return pagerOn != 0;
+        case kWarnTypeSms:
+            return smsOn != 0;
+        case kWarnTypeEmail:
+            return emailOn != 0;
+        case kWarnTypeSound:
+            return soundOn != 0;
+        case kWarnTypeNetMessage:
+            return netOn != 0;
+        case kWarnTypePopup:
+            return popupOn != 0;
+        case kWarnTypeVoice:
+            return voiceOn != 0;
+        default:
+            return false;
+    }
+}
+
+bool CWarnSettings::Apply(const COvfData& item) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    WarnSettingsValues& v = m_values;
+    switch (item.m_nID) {
+        case kItemIsWindow:
+            v.popupOn = item.Get_int();
+            return true;
+        case kItemIsSound:
+            v.soundOn = item.Get_int();
+            return true;
+        case kItemIsBp:
+            v.pagerOn = item.Get_int();
+            return true;
+        case kItemIsEmail:
+            v.emailOn = item.Get_int();
+            return true;
+        case kItemIsSms:
+            v.smsOn = item.Get_int();
+            return true;
+        case kItemIsBroadcast:
+            v.netOn = item.Get_int();
+            return true;
+        case kItemIsTel:
+            v.voiceOn = item.Get_int();
+            return true;
+        case kItemSmsRoute:
+        case kItemIsSmsMode:
+            v.smsRoute = item.Get_int();
+            return true;
+        case kItemBpCom:
+            v.pagerPort = item.Get_int();
+            return true;
+        case kItemSmtpAddr:
+            v.smtpServer = item.Get_string();
+            return true;
+        case kItemSendEmaill:
+            v.mailbox = item.Get_string();
+            return true;
+        case kItemIsAttestation:
+            v.smtpAuth = item.Get_int();
+            return true;
+        case kItemEmailUser:
+            v.smtpUser = item.Get_string();
+            return true;
+        case kItemEmailPwd:
+            v.smtpPassword = item.Get_string();
+            return true;
+        case kItemMobileCom:
+            v.smsPort = item.Get_int();
+            return true;
+        case kItemComBaud:
+            v.smsBaud = item.Get_int();
+            return true;
+        case kItemNoteCenter:
+            v.smsCentre = item.Get_string();
+            return true;
+        case kItemUrl:
+            v.smsUrl = item.Get_string();
+            return true;
+        case kItemUrlUser:
+            v.smsUrlUser = item.Get_string();
+            return true;
+        case kItemUrlPass:
+            v.smsUrlPassword = item.Get_string();
+            return true;
+        case kItemUrlExt:
+            v.smsUrlExt = item.Get_string();
+            return true;
+        case kItemTelLine:
+            v.voiceLine = item.Get_int();
+            return true;
+        case kItemIdleTime:
+            v.idleCount = item.Get_UINT();
+            return true;
+        case kItemSoundDegree:
+            v.soundOption = item.Get_int();
+            return true;
+        case kItemBroadcastNum:
+            v.netOption = item.Get_int();
+            return true;
+        case kItemRecordEvents:
+            v.recordEvents = item.Get_int();
+            return true;
+        case kItemIsBatTempPer:
+            v.capacityThreshold = item.Get_int();
+            return true;
+        case kItemUpsType:
+            v.suppress = item.Get_int();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CWarnSettings::ApplyAll(const COvfDataGroup& group) {
+    for (int i = 0; i < group.GetSize(); ++i) {
+        Apply(group.GetAt(i));
+    }
+}
+
+WarnSettingsValues CWarnSettings::Snapshot() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_values;
+}

@@ -1,0 +1,310 @@
+// Guards the warning engine on a real channel with the shipped database: an
+// event is warned once per onset (never for a condition that held at
+// start), recorded in t_event with the link it was seen over, its active
+// definitions delivered in order and each recorded, and item 259 sent after;
+// the switches and restart items, the capacity threshold, the log window,
+// the voice channel's items, and the quit item of the destruction.
+#include "gwwarn/msgengine.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "contracts/channels.h"
+#include "contracts/events.h"
+#include "contracts/items.h"
+#include "gwwarn/gwwarn.h"
+#include "gwwarn/warnchannel.h"
+#include "gwwarn/warnrequest.h"
+#include "ovapi/runmarker.h"
+#include "ovwarn/netmessageblock.h"
+#include "warnfixture.h"
+
+namespace {
+
+using warntest::CPeer;
+using warntest::Eventually;
+
+// A UDP socket on a loopback port: where the network messages go.
+class UdpReceiver {
+public:
+    UdpReceiver() {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+            m_port = ntohs(a.sin_port);
+        }
+    }
+    ~UdpReceiver() { close(m_fd); }
+    int port() const { return m_port; }
+    // The next datagram, or "" after timeoutMs.
+    std::string Receive(int timeoutMs = 10000) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) {
+            return {};
+        }
+        char buffer[2048];
+        ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.ok());
+        ASSERT_TRUE(m_service.Join(warntest::TestChannel()));
+    }
+    // Stores settings that the engine reads at start.
+    void Store(std::initializer_list<std::pair<UINT, int>> items) { m_service.SendInts(items); }
+    void Start() {
+        m_warn = std::make_unique<CGwWarn>(warntest::Options());
+        ASSERT_EQ(m_warn->Initialize(), 1);
+    }
+    CMsgEngine& Engine() { return *m_warn->Engine(); }
+    // Sends a group and waits until the engine has handled it.
+    void Send(std::initializer_list<std::pair<UINT, int>> items) {
+        const std::uint64_t before = Engine().HandledGroups();
+        m_service.SendInts(items);
+        ASSERT_TRUE(Eventually([&] { return Engine().HandledGroups() > before; }));
+    }
+    void SendItem(const COvfData& item) {
+        const std::uint64_t before = Engine().HandledGroups();
+        m_service.SendItem(item);
+        ASSERT_TRUE(Eventually([&] { return Engine().HandledGroups() > before; }));
+    }
+    // Takes the mains through a failure and its return; the events warned.
+    void MainsFailAndReturn() {
+        Send({{kItemMainsFailed, 0}});
+        Send({{kItemMainsFailed, 1}});
+        Send({{kItemMainsFailed, 0}});
+    }
+
+    warntest::WarnHome m_home;
+    CPeer m_service;
+    std::unique_ptr<CGwWarn> m_warn;
+};
+
+TEST_F(EngineTest, AnEventIsWarnedOncePerOnsetRecordedAndAnnounced) {
+    m_home.Define(kEventMainsFailed, kWarnTypePopup, "Anna", "1", "first");
+    m_home.Define(kEventMainsFailed, kWarnTypePopup, "Bert", "2", "inactive", " ", 0);
+    m_home.Define(kEventMainsFailed, kWarnTypePopup, "Carl", "2", "second");
+    m_home.Define(ClearingEventOf(kEventMainsFailed), kWarnTypePopup, "Anna", "0", "back");
+    Store({{kItemIsWindow, 1}, {kItemRecordEvents, 1}, {kItemLink, 1}, {kItemComm, 3}});
+    Start();
+    // The mains had already failed when the engine started: no warning
+    // until they return, which is then the first event.
+    Send({{kItemMainsFailed, 1}});
+    Send({{kItemMainsFailed, 1}});
+    EXPECT_TRUE(m_service.Ints(kItemEventWarned).empty());
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 2));
+    EXPECT_EQ(m_service.Ints(kItemEventWarned),
+              (std::vector<int>{int(ClearingEventOf(kEventMainsFailed)), kEventMainsFailed}));
+    // 259 comes after the deliveries: both active pop-ups are recorded, in
+    // the order of their definitions.
+    std::vector<CWarnResultLog::Record> results = m_home.Results();
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].text, "back");
+    EXPECT_EQ(results[1].from, "User:Anna ");
+    EXPECT_EQ(results[1].text, "first");
+    EXPECT_EQ(results[2].text, "second");
+    EXPECT_EQ(results[2].status, "Window Information Send success");
+    std::vector<WarnListRow> rows = Engine().PopupRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text, "second");
+    EXPECT_EQ(rows[0].number, "0003");
+    EXPECT_EQ(rows[0].type, "Error");
+    EXPECT_EQ(rows[1].type, "Warning");
+    EXPECT_EQ(rows[2].type, "Information");
+    auto events = m_home.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1],
+              std::make_tuple(int(kEventMainsFailed), std::string("COM3"), std::string("AC Fail")));
+    // The same value again is the same onset.
+    Send({{kItemMainsFailed, 1}});
+    EXPECT_EQ(m_service.Ints(kItemEventWarned).size(), 2u);
+    EXPECT_EQ(m_home.Events().size(), 2u);
+    EXPECT_EQ(m_home.Results().size(), 3u);
+}
+
+TEST_F(EngineTest, EventsAreRecordedOnlyWhileRecordingIsOnWithTheirTextsIntact) {
+    ASSERT_TRUE(
+        m_home.Sql("UPDATE T_Event_Type SET et_desc='AC \"Fail\" O''Neil' WHERE et_id=1058"));
+    Store({{kItemLink, 3}});
+    m_service.SendItem(COvfData("ups'host", kItemIp));
+    Start();
+    MainsFailAndReturn();
+    ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 2));
+    EXPECT_TRUE(m_home.Events().empty()) << "recording is off unless item 1543 says 1";
+    Send({{kItemRecordEvents, 1}});
+    MainsFailAndReturn();
+    ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 4));
+    auto events = m_home.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], std::make_tuple(int(kEventMainsFailed), std::string("ups'host"),
+                                         std::string("AC \"Fail\" O'Neil")));
+    // The link follows the base settings when their closing item arrives.
+    Send({{kItemLink, 1}, {kItemComm, 301}, {kItemCmdBaseSettings, 1}});
+    EXPECT_EQ(Engine().LinkDescription(), "USB");
+}
+
+TEST_F(EngineTest, AChannelThatIsOffRecordsInvalidDataAndFollowsItsRestartItem) {
+    UdpReceiver udp;
+    ASSERT_GT(udp.port(), 0);
+    m_home.SetSetting("WARNING", "netmsgbroadcast", "127.0.0.1");
+    m_home.SetSetting("WARNING", "netmsgport", std::to_string(udp.port()));
+    m_home.Define(kEventMainsFailed, kWarnTypeNetMessage, "Anna", " ", "AC Fail");
+    Store({{kItemBroadcastNum, 2}});
+    Start();
+    EXPECT_FALSE(Engine().HasWorker(kWarnTypeNetMessage));
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    ASSERT_TRUE(m_home.WaitForResults(1));
+    EXPECT_EQ(m_home.Results()[0].result, CWarnResultLog::kInvalidData);
+    EXPECT_EQ(m_home.Results()[0].status, "NT Message Invalid data");
+
+    Send({{kItemIsBroadcast, 1}, {kItemCmdNetMsgSettings, 1}});
+    EXPECT_TRUE(Engine().HasWorker(kWarnTypeNetMessage));
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    // Sent twice (the net option), from this computer to every computer.
+    for (int copy = 0; copy < 2; ++copy) {
+        std::string datagram = udp.Receive();
+        NetMessage message;
+        ASSERT_TRUE(ParseNetMessageBlock(reinterpret_cast<const BYTE*>(datagram.data()),
+                                         datagram.size(), message))
+            << copy;
+        EXPECT_EQ(message.from.rfind("HostName:", 0), 0u);
+        EXPECT_EQ(message.target, "*");
+        EXPECT_EQ(message.text, "AC Fail");
+    }
+    ASSERT_TRUE(m_home.WaitForResults(2));
+    EXPECT_EQ(m_home.Results()[1].status, "NT Message Send success");
+
+    Send({{kItemIsBroadcast, 0}, {kItemCmdNetMsgSettings, 1}});
+    EXPECT_FALSE(Engine().HasWorker(kWarnTypeNetMessage));
+}
+
+TEST_F(EngineTest, AFailedDeliveryIsRecordedAndTheWorkerGoesOn) {
+    UdpReceiver udp;
+    m_home.SetSetting("WARNING", "netmsgbroadcast", "no-such-host.invalid");
+    m_home.SetSetting("WARNING", "netmsgport", std::to_string(udp.port()));
+    m_home.Define(kEventMainsFailed, kWarnTypeNetMessage, "Anna", " ", "AC Fail");
+    Store({{kItemIsBroadcast, 1}});
+    Start();
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    ASSERT_TRUE(m_home.WaitForResults(1));
+    EXPECT_EQ(m_home.Results()[0].result, CWarnResultLog::kSendFailed);
+    m_home.SetSetting("WARNING", "netmsgbroadcast", "127.0.0.1");
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    ASSERT_TRUE(m_home.WaitForResults(2));
+    EXPECT_EQ(m_home.Results()[1].result, CWarnResultLog::kSent);
+    EXPECT_FALSE(udp.Receive().empty());
+}
+
+TEST_F(EngineTest, BatteryCapacityIsEvaluatedAgainstTheUsersThreshold) {
+    Store({{kItemIsBatTempPer, 30}});
+    Start();
+    auto capacity = [&](float v) { SendItem(warntest::FloatItem(v, kItemBatteryCapacity)); };
+    capacity(80);
+    capacity(45);
+    EXPECT_TRUE(m_service.Ints(kItemEventWarned).empty()) << "45 % is above the user's 30 %";
+    capacity(25);
+    ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 1));
+    EXPECT_EQ(m_service.Ints(kItemEventWarned), std::vector<int>{kEventCapacityLow});
+    // A new threshold applies from the next value on.
+    capacity(35);
+    Send({{kItemIsBatTempPer, 40}});
+    capacity(36);
+    ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 3));
+    EXPECT_EQ(m_service.Ints(kItemEventWarned),
+              (std::vector<int>{kEventCapacityLow, int(ClearingEventOf(kEventCapacityLow)),
+                                kEventCapacityLow}));
+}
+
+TEST_F(EngineTest, BypassEventsAreSilentForAUpsTypeWithoutBypass) {
+    Start();
+    Send({{kItemUpsType, 1}});
+    for (int v : {0, 1, 0}) {
+        Send({{kItemOnBypass, v}});
+    }
+    EXPECT_TRUE(m_service.Ints(kItemEventWarned).empty());
+    Send({{kItemUpsType, 0}});
+    Send({{kItemOnBypass, 1}});
+    Send({{kItemOnBypass, 0}});
+    ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 2));
+    EXPECT_EQ(m_service.Ints(kItemEventWarned),
+              (std::vector<int>{kEventBypass, int(ClearingEventOf(kEventBypass))}));
+}
+
+TEST_F(EngineTest, TheLogWindowListsTheLogAndTheResultsThatFollow) {
+    CWarnResultLog(m_home.file("Ampwarden.log")).Append(0, "User:SYSTEM ", "earlier", "x");
+    m_home.Define(kEventMainsFailed, kWarnTypePopup, "Anna", "1", "AC Fail");
+    Store({{kItemIsWindow, 1}});
+    Start();
+    EXPECT_FALSE(Engine().Recorder().HasLog());
+    Send({{kItemCmdShowWarningLog, 0}});
+    ASSERT_TRUE(Engine().Recorder().HasLog());
+    ASSERT_EQ(Engine().Recorder().LogRows().size(), 1u);
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    std::vector<WarnListRow> rows = Engine().Recorder().LogRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text, "AC Fail");
+    EXPECT_EQ(rows[1].text, "earlier");
+    // The pop-up window goes with its switch.
+    Send({{kItemIsWindow, 0}, {kItemCmdPopupSettings, 1}});
+    EXPECT_FALSE(Engine().HasPopupWindow());
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    ASSERT_TRUE(m_home.WaitForResults(3));
+    EXPECT_EQ(m_home.Results()[2].status, "Window Information Invalid data");
+}
+
+TEST_F(EngineTest, TheVoiceChannelGetsLineSwitchRequestsAndTheQuitItem) {
+    // The test plays the announcer: it holds the marker, so nothing is started.
+    CRunMarker announcer;
+    ASSERT_EQ(announcer.Create(kVoiceAnnouncerMarker), 1);
+    CPeer voice;
+    ASSERT_TRUE(voice.Join(warntest::VoiceChannel()));
+    m_home.Define(kEventMainsFailed, kWarnTypeVoice, "Anna", "+4930123", "acfail.wav");
+    m_home.Define(kEventMainsFailed, kWarnTypeVoice, "Bert", "030;ATH", "acfail.wav");
+    Store({{kItemIsTel, 1}, {kItemTelLine, 2}});
+    Start();
+    ASSERT_TRUE(voice.WaitForCount(kVoiceItemLineSwitch, 1));
+    EXPECT_EQ(voice.Values(kVoiceItemLineSwitch)[0].Get_DWORD(), 0x0201u);
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    ASSERT_TRUE(voice.WaitForCount(kVoiceItemRequest, 1));
+    const COvfData request = voice.Values(kVoiceItemRequest)[0];
+    std::optional<CWarnRequest> record =
+        CWarnRequest::VoiceFromBytes(request.Get_Buffer(), request.Get_BufferLength());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->From(), "User:Anna ");
+    EXPECT_EQ(record->Text(CWarnRequest::kVoiceNumber), "+4930123");
+    EXPECT_EQ(record->Text(CWarnRequest::kVoicePath), m_home.path() + "voice/acfail.wav");
+    // The second receiver's number would carry a modem command: refused here.
+    ASSERT_TRUE(m_home.WaitForResults(1));
+    EXPECT_EQ(m_home.Results()[0].status, "Voice Invalid data");
+    EXPECT_EQ(m_home.Results()[0].from, "User:Bert ");
+    EXPECT_EQ(voice.Values(kVoiceItemRequest).size(), 1u);
+
+    m_warn.reset();
+    ASSERT_TRUE(voice.WaitForCount(kVoiceItemQuit, 1));
+}
+
+}  // namespace
