@@ -2,11 +2,17 @@
 // LIST VAR once a second; we measure every reply's time (request written to
 // END line read) and the server process's CPU. The baseline is a plain TCP
 // echo server in the same kind of child process, answering the same clients'
-// same requests with a reply of the same length, in the same run.
+// same requests with a reply of the same length, in the same run. Then what
+// a room of quiet and slow monitors costs: the server's CPU while idle, with
+// and without 1024 logged-in clients that say nothing (the echo server idle
+// beside it), and its memory once each of them has asked for many replies
+// without reading one.
 //
-//   ups_server_bench [seconds [clients]]      (defaults: 30 s, 200 clients)
+//   ups_server_bench [seconds [clients [room]]]   (defaults: 30 s, 200, 1024)
 //
-// Each server runs in its own child process so that its CPU time can be read
+// The server is configured as the product configures it: from a settings
+// file's [NETWORK] section, read by the UPS module's own reader. Each server
+// runs in its own child process so that its CPU time and memory can be read
 // from /proc apart from the clients'. Requests are spread evenly over the
 // second, as independent monitoring computers would send them.
 #include <netinet/in.h>
@@ -17,6 +23,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +35,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "gwcomm/netsocket.h"
+#include "gwcomm/networksettings.h"
 #include "gwcomm/nutlinebuffer.h"
 #include "gwcomm/upsserver.h"
 
@@ -97,6 +108,9 @@ double CpuSeconds(pid_t pid) {
             char buf[4096];
             const ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
             if (n <= 0) {
+                // A client that left is no longer waited on.
+                close(fds[i].fd);
+                fds[i].fd = -1;
                 continue;
             }
             for (ssize_t k = 0; k < n; ++k) {
@@ -123,16 +137,14 @@ struct Conn {
     bool waiting = false;
 };
 
-// Drives `clients` connections from one thread: connect, optionally log in,
-// then one LIST VAR per second per client for `seconds`.
-Result Drive(int port, int clients, int seconds, bool login, pid_t serverPid) {
-    Result r;
+// Opens `clients` connections, logged in when asked.
+std::vector<Conn> Open(int port, int clients, bool login) {
     std::vector<Conn> conns(static_cast<std::size_t>(clients));
     const std::uint32_t lo = (127u << 24) | 1u;
     for (Conn& c : conns) {
         c.fd = ConnectTcp(lo, port, 2000);
         if (c.fd < 0) {
-            std::fprintf(stderr, "connect failed\n");
+            std::fprintf(stderr, "connect failed: %s\n", std::strerror(errno));
             std::exit(1);
         }
         if (login) {
@@ -161,6 +173,14 @@ Result Drive(int port, int clients, int seconds, bool login, pid_t serverPid) {
             }
         }
     }
+    return conns;
+}
+
+// Drives `clients` connections from one thread: connect, optionally log in,
+// then one LIST VAR per second per client for `seconds`.
+Result Drive(int port, int clients, int seconds, bool login, pid_t serverPid) {
+    Result r;
+    std::vector<Conn> conns = Open(port, clients, login);
     const std::string request = "LIST VAR ups\n";
     const std::string endLine = "END LIST VAR ups";
     const std::int64_t start = NowNs() + 100000000;
@@ -244,6 +264,65 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+// Resident memory of a process, in kB.
+long RssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+// CPU milliseconds of a process over `seconds` of wall time.
+double CpuMsOver(pid_t pid, int seconds) {
+    const double before = CpuSeconds(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return (CpuSeconds(pid) - before) * 1000.0;
+}
+
+// The room: idle CPU of both servers, then the UPS server's CPU and memory
+// with `room` quiet logged-in clients, then with each of them asking for
+// replies that it never reads.
+void MeasureRoom(int upsPort, pid_t upsPid, pid_t echoPid, int room, std::size_t replySize) {
+    const int idleSeconds = 10;
+    const double echoIdle = CpuMsOver(echoPid, idleSeconds);
+    const double upsIdle = CpuMsOver(upsPid, idleSeconds);
+    const long rssEmpty = RssKb(upsPid);
+    std::vector<Conn> conns = Open(upsPort, room, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double upsQuiet = CpuMsOver(upsPid, idleSeconds);
+    const long rssQuiet = RssKb(upsPid);
+    // Slow readers: a small receive window each, so that the replies pile
+    // up at the server rather than in this process's socket buffers.
+    std::string burst;
+    constexpr int kAsked = 400;
+    for (int i = 0; i < kAsked; ++i) {
+        burst += "LIST VAR ups\n";
+    }
+    for (Conn& c : conns) {
+        const int small = 4096;
+        setsockopt(c.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        send(c.fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long rssSlow = RssKb(upsPid);
+    for (Conn& c : conns) {
+        close(c.fd);
+    }
+    std::printf(
+        "idle CPU over %d s: tcp echo %.1f ms, ups server %.1f ms, ups server with %d "
+        "quiet clients %.1f ms\n",
+        idleSeconds, echoIdle, upsIdle, room, upsQuiet);
+    std::printf(
+        "ups server memory: %ld kB empty, %ld kB with %d quiet clients (%.1f kB each), "
+        "%ld kB when each has asked for %zu bytes of replies and read none (%.1f kB each)\n",
+        rssEmpty, rssQuiet, room, static_cast<double>(rssQuiet - rssEmpty) / room, rssSlow,
+        kAsked * replySize, static_cast<double>(rssSlow - rssEmpty) / room);
+}
+
 void Report(const char* name, const Result& r) {
     std::printf(
         "%-12s replies %7zu  failures %d  median %.3f ms  p99 %.3f ms  max %.3f ms  "
@@ -270,6 +349,30 @@ int ListenLoopback(int& port) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const int clients = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    const int room = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1024;
+
+    // The clients of this process need a descriptor each.
+    rlimit rl{};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, static_cast<rlim_t>(std::max(clients, room)) + 64);
+    setrlimit(RLIMIT_NOFILE, &rl);
+
+    // The server's configuration as a user writes it; the bound of clients
+    // only when the bench asks for more than the default.
+    char dirTemplate[] = "/tmp/aw_ups_server_bench_XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (dir == nullptr) {
+        return 1;
+    }
+    const std::string ini = std::string(dir) + "/ampwarden.ini";
+    {
+        std::ofstream out(ini);
+        out << "[NETWORK]\nlisten=127.0.0.1\n";
+        const int needed = std::max(clients, room) + 8;
+        if (needed > UpsServerSettings().maxClients) {
+            out << "maxclients=" << needed << "\n";
+        }
+    }
 
     // The length of the server's LIST VAR reply, for the echo's reply block.
     std::string listVar = "BEGIN LIST VAR ups\n";
@@ -295,12 +398,8 @@ int main(int argc, char** argv) {
     const pid_t upsPid = fork();
     if (upsPid == 0) {
         close(pipeFds[0]);
-        UpsServerSettings s;
-        s.listenAddress = "127.0.0.1";
-        s.port = 0;
-        s.password = kPassword;
-        s.maxClients = clients + 8;  // the bench's load, above the default bound
-        s.answerDiscovery = false;
+        // Port 0: any free one, as no netport would give.
+        const UpsServerSettings s = ServerSettingsFor(0, kPassword, ini);
         CUpsServer server;
         server.Update(BenchStatus());
         int port = server.Start(s) ? server.Port() : 0;
@@ -332,8 +431,12 @@ int main(int argc, char** argv) {
     std::printf("goal p99 < 5 ms: %s (p99 %.3f ms, echo p99 %.3f ms)\n",
                 p99 < 5.0 ? "met" : "NOT met", p99, Percentile(echo.replyMs, 0.99));
 
+    MeasureRoom(upsPort, upsPid, echoPid, room, listVar.size());
+
     kill(echoPid, SIGTERM);
     kill(upsPid, SIGTERM);
+    unlink(ini.c_str());
+    rmdir(dir);
     waitpid(echoPid, nullptr, 0);
     waitpid(upsPid, nullptr, 0);
     return (ups.failures == 0 && echo.failures == 0) ? 0 : 1;

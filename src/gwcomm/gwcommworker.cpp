@@ -271,12 +271,9 @@ void CGwCommWorker::StartServer() {
     if (!wanted) {
         return;
     }
-    UpsServerSettings server;
-    server.port = m_settings.netPort;
-    server.password = m_settings.loadVer;
-    ReadServerFileSettings(server, SettingsFilePath());
     m_pServer = std::make_unique<CUpsServer>();
-    if (m_pServer->Start(server) == 0) {
+    if (m_pServer->Start(
+            ServerSettingsFor(m_settings.netPort, m_settings.loadVer, SettingsFilePath())) == 0) {
         m_pServer.reset();  // logged by the server (an empty code keeps it off)
         return;
     }

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+namespace {
+constexpr std::size_t kKeepCapacity = 512;
+}
+
 CNutLineBuffer::CNutLineBuffer(std::size_t maxLine) : m_maxLine(maxLine) {}
 
 void CNutLineBuffer::Compact() {
@@ -67,7 +71,13 @@ int CNutLineBuffer::Next(std::string& line) {
         line.assign(m_buffer, m_start, nl - m_start);
         m_start = nl + 1;
         if (m_start == m_buffer.size() && m_drops.empty()) {
-            m_buffer.clear();
+            // Everything is taken: a burst's worth of storage is not kept
+            // for a connection that may stay quiet for minutes.
+            if (m_buffer.capacity() > kKeepCapacity) {
+                std::string().swap(m_buffer);
+            } else {
+                m_buffer.clear();
+            }
             m_start = 0;
         }
         return 1;

@@ -1,31 +1,79 @@
-// The network UPS server: accepting, reading and writing on one poll loop,
-// and the protocol's commands.
+// The network UPS server: one epoll loop that accepts, reads and writes,
+// sleeps until a socket is ready or a connection's deadline comes, and
+// announces status changes to the monitors that asked for it.
 #include "gwcomm/upsserver.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "gwcomm/netsocket.h"
-#include "gwcomm/nutlinebuffer.h"
+#include "gwcomm/nutcommands.h"
 #include "gwcomm/nutprotocol.h"
+#include "gwcomm/upsserverclients.h"
 #include "ovapi/watch.h"
 
 namespace {
 
 constexpr const char* kModule = "GwComm.dll";
-constexpr const char* kProtocolVersion = "1.3";
-constexpr const char* kServerVersion = "Ampwarden UPS server 1.0";
-constexpr int kPollMs = 100;
-constexpr std::size_t kMaxOutput = 256 * 1024;  // a client that reads nothing is dropped
-constexpr int kMaxPasswordFailures = 3;
+// Tags of the server's own descriptors in epoll; clients carry their pointer.
+constexpr std::uint64_t kTagListen = 1;
+constexpr std::uint64_t kTagDiscovery = 2;
+constexpr std::uint64_t kTagWake = 3;
+constexpr int kMaxEvents = 256;
+constexpr int kAcceptsPerWake = 64;
+// One read per wake and client keeps the loop fair between clients.
+constexpr std::size_t kReadChunk = 4096;
+// While this much of a client's replies waits, its further requests stay in
+// the socket: the kernel's flow control then slows the client down.
+constexpr std::size_t kOutputPause = 4096;
+// Written replies give their buffer back: a thousand quiet clients then hold
+// none, and allocating one again costs little next to the reply.
+constexpr std::size_t kKeepCapacity = 512;
+// The kernel's buffer of replies per client is fixed rather than grown: a
+// thousand clients that read slowly would otherwise tie up megabytes each.
+constexpr int kSocketSendBuffer = 32768;
+constexpr int kAcceptPauseMs = 200;            // after running out of descriptors
+constexpr int kMonitorsReportMs = 500;         // at most this often to the module
+constexpr std::int64_t kRefusalLogMs = 60000;  // refusals are summed up per minute
+// An output this far below the rated one (V) is off, whatever the UPS.
+constexpr float kOutputOffVolts = 20.0f;
+
+// Lets the process hold a descriptor per client, within its hard limit.
+void RaiseDescriptorLimit(int clients) {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0) {
+        return;
+    }
+    const rlim_t wanted = static_cast<rlim_t>(clients) + 64;
+    if (rl.rlim_cur >= wanted) {
+        return;
+    }
+    rl.rlim_cur = std::min(wanted, rl.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &rl);
+    if (rl.rlim_cur < wanted) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("UPS server: the descriptor limit %llu holds fewer than %d clients\n",
+              static_cast<unsigned long long>(rl.rlim_cur), clients);
+    }
+}
+
+bool AddToEpoll(int epollFd, int fd, std::uint64_t tag) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = tag;
+    return epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) == 0;
+}
 
 }  // namespace
 
@@ -40,32 +88,7 @@ bool SecretsEqual(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
-// What the clients read, built once per Update so that 200 clients polling
-// LIST VAR do not each format the variables again.
-struct CUpsServer::Snapshot {
-    std::vector<NutVariable> variables;
-    bool hasData = false;
-    bool connected = false;
-    std::string listVar;  // the whole LIST VAR reply
-};
-
-struct CUpsServer::Client {
-    explicit Client(std::size_t maxLine) : input(maxLine) {}
-    int fd = -1;
-    std::string address;
-    CNutLineBuffer input;
-    std::string output;
-    std::int64_t lastActivity = 0;
-    bool hasUsername = false;
-    bool hasPassword = false;
-    bool passwordGood = false;
-    bool loggedIn = false;
-    int passwordFailures = 0;
-    bool closing = false;  // close once the output is written
-    bool dead = false;     // close now
-};
-
-CUpsServer::CUpsServer() = default;
+CUpsServer::CUpsServer() : m_snapshot(BuildNutSnapshot({}, false, false, false, "ups")) {}
 
 CUpsServer::~CUpsServer() {
     Stop();
@@ -74,22 +97,26 @@ CUpsServer::~CUpsServer() {
 int CUpsServer::Start(const UpsServerSettings& settings) {
     if (m_listenFd >= 0) {
         InitWatch(kModule, kWatchWarning);
-        Watch("UPS server already runs\n");
+        ::Watch("UPS server already runs\n");
         return 0;
     }
     if (settings.password.empty()) {
         InitWatch(kModule, kWatchWarning);
-        Watch("UPS server not started: no access code is set\n");
+        ::Watch("UPS server not started: no access code is set\n");
         return 0;
     }
     std::uint32_t address = 0;
     if (!ParseIpv4(settings.listenAddress, address)) {
         InitWatch(kModule, kWatchError);
-        Watch("UPS server not started: listen address \"%s\" is not an IPv4 address\n",
-              settings.listenAddress.c_str());
+        ::Watch("UPS server not started: listen address \"%s\" is not an IPv4 address\n",
+                settings.listenAddress.c_str());
         return 0;
     }
     m_settings = settings;
+    if (m_settings.upsName.empty()) {
+        m_settings.upsName = UpsServerSettings().upsName;
+    }
+    m_settings.maxClients = std::max(1, m_settings.maxClients);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<std::uint16_t>(settings.port));
@@ -101,14 +128,14 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     }
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-        listen(fd, 128) != 0) {
+        listen(fd, SOMAXCONN) != 0) {
         const int e = errno;
         if (fd >= 0) {
             close(fd);
         }
         InitWatch(kModule, kWatchError);
-        Watch("UPS server cannot listen on %s:%d: %s\n", settings.listenAddress.c_str(),
-              settings.port, std::strerror(e));
+        ::Watch("UPS server cannot listen on %s:%d: %s\n", settings.listenAddress.c_str(),
+                settings.port, std::strerror(e));
         return 0;
     }
     socklen_t len = sizeof sa;
@@ -129,59 +156,137 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
             }
             udp = -1;
             InitWatch(kModule, kWatchWarning);
-            Watch("UPS server answers no network search on UDP port %d: %s\n", port,
-                  std::strerror(e));
+            ::Watch("UPS server answers no network search on UDP port %d: %s\n", port,
+                    std::strerror(e));
         }
     }
     m_listenFd = fd;
     m_udpFd = udp;
+    if (udp < 0) {
+        m_pushFd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    }
     m_port = port;
+    m_epollFd = epoll_create1(EPOLL_CLOEXEC);
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_epollFd < 0 || m_wakeFd < 0 || !AddToEpoll(m_epollFd, m_listenFd, kTagListen) ||
+        !AddToEpoll(m_epollFd, m_wakeFd, kTagWake) ||
+        (m_udpFd >= 0 && !AddToEpoll(m_epollFd, m_udpFd, kTagDiscovery))) {
+        const int e = errno;
+        CloseAll();
+        InitWatch(kModule, kWatchError);
+        ::Watch("UPS server cannot wait on its sockets: %s\n", std::strerror(e));
+        return 0;
+    }
+    RaiseDescriptorLimit(m_settings.maxClients);
+
+    CUpsServerClients::Limits limits;
+    limits.maxClients = m_settings.maxClients;
+    limits.maxWaitingPerAddress = m_settings.maxWaitingPerAddress;
+    limits.loginTimeoutMs = m_settings.loginTimeoutMs;
+    limits.idleMs = m_settings.idleMs;
+    limits.maxLine = m_settings.maxLine;
+    m_clients = std::make_unique<CUpsServerClients>(limits);
+    m_commands = std::make_unique<CNutCommands>(
+        m_settings, *m_clients, [this] { return CurrentSnapshot(); },
+        [this](const UpsCommand& command) {
+            std::function<int(const UpsCommand&)> handler;
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                handler = m_commandHandler;
+            }
+            return handler ? handler(command) : 0;
+        });
+    m_commands->SetLoginHook([this](UpsServerClient&, bool) { m_monitorsChanged = true; });
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_snapshot = BuildNutSnapshot(m_variables, m_hasData, m_connected, m_forcedShutdown,
+                                      m_settings.upsName);
+        m_pushedStatus = m_snapshot->status;
+        m_pushedConnected = m_snapshot->connected;
+    }
+    m_quit = false;
+    m_monitorsChanged = true;
+    m_monitorsReportDue = 0;
     if (!CreateThread(0)) {
         CloseAll();
         InitWatch(kModule, kWatchError);
-        Watch("CUpsServer instence init fail!\n");
+        ::Watch("CUpsServer instence init fail!\n");
         return 0;
     }
     InitWatch(kModule, kWatchProgress);
-    Watch("UPS server listens on %s:%d\n", settings.listenAddress.c_str(), port);
+    ::Watch("UPS server listens on %s:%d, serving \"%s\" to up to %d clients\n",
+            settings.listenAddress.c_str(), port, m_settings.upsName.c_str(),
+            m_settings.maxClients);
     return 1;
 }
 
 void CUpsServer::Stop() {
+    m_quit = true;
+    Wake();
     ShutdownThread();
     CloseAll();
 }
 
+void CUpsServer::Wake() {
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        if (write(m_wakeFd, &one, sizeof one) < 0) {
+            // Already signalled: the counter is far from full.
+        }
+    }
+}
+
 void CUpsServer::CloseAll() {
-    for (auto& c : m_clients) {
-        close(c->fd);
+    if (m_clients) {
+        m_clients->ForEach(
+            [this](UpsServerClient& c) { m_clients->Retire(c, "the server stops"); });
+        m_clients->Sweep([](UpsServerClient& c) { close(c.fd); });
     }
-    m_clients.clear();
+    m_commands.reset();
+    m_clients.reset();
     m_clientCount = 0;
-    if (m_listenFd >= 0) {
-        close(m_listenFd);
-        m_listenFd = -1;
-    }
-    if (m_udpFd >= 0) {
-        close(m_udpFd);
-        m_udpFd = -1;
+    m_monitorCount = 0;
+    for (int* fd : {&m_listenFd, &m_udpFd, &m_pushFd, &m_epollFd, &m_wakeFd}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
     }
     m_port = 0;
 }
 
 void CUpsServer::UpdateVariables(std::vector<NutVariable> variables, bool connected) {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_variables = std::move(variables);
-    m_hasData = true;
-    m_connected = connected;
-    m_snapshot.reset();
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_variables = std::move(variables);
+        m_hasData = true;
+        m_connected = connected;
+        m_snapshot = BuildNutSnapshot(m_variables, m_hasData, m_connected, m_forcedShutdown,
+                                      m_settings.upsName);
+        changed = m_snapshot->status != m_pushedStatus || connected != m_pushedConnected;
+        m_pushPending = m_pushPending || changed;
+    }
+    if (changed) {
+        Wake();
+    }
 }
 
 void CUpsServer::SetForcedShutdown(bool on) {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (m_forcedShutdown != on) {
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_forcedShutdown == on) {
+            return;
+        }
         m_forcedShutdown = on;
-        m_snapshot.reset();
+        m_snapshot = BuildNutSnapshot(m_variables, m_hasData, m_connected, m_forcedShutdown,
+                                      m_settings.upsName);
+        changed = m_snapshot->status != m_pushedStatus;
+        m_pushPending = m_pushPending || changed;
+    }
+    if (changed) {
+        Wake();
     }
 }
 
@@ -197,7 +302,11 @@ std::vector<NutVariable> UpsStatusToNutVariables(const UpsStatus& s) {
     f.bypass = s.onBypass != 0;
     f.overload = s.overload != 0;
     f.calibrating = s.selfTestRunning != 0;
-    f.off = s.shutdownActive != 0;
+    // To a monitoring computer OFF means that its power is gone. While the
+    // UPS counts down to its turn-off the output is still on: that is FSD,
+    // the order to shut down now.
+    f.forcedShutdown = s.shutdownActive != 0;
+    f.off = s.shutdownActive != 0 && s.measured && s.outputVoltage < kOutputOffVolts;
     f.alarm = s.upsFailed != 0;
     std::vector<NutVariable> v;
     v.emplace_back("device.type", "ups");
@@ -249,182 +358,253 @@ void CUpsServer::SetCommandHandler(std::function<int(const UpsCommand&)> handler
     m_commandHandler = std::move(handler);
 }
 
-std::shared_ptr<const CUpsServer::Snapshot> CUpsServer::CurrentSnapshot() {
+void CUpsServer::SetMonitorsHandler(std::function<void(const std::vector<std::string>&)> handler) {
     std::lock_guard<std::mutex> g(m_lock);
-    if (m_snapshot) {
-        return m_snapshot;
-    }
-    auto s = std::make_shared<Snapshot>();
-    s->variables = m_variables;
-    s->hasData = m_hasData;
-    s->connected = m_connected;
-    if (m_forcedShutdown) {
-        bool found = false;
-        for (auto& v : s->variables) {
-            if (v.first == "ups.status") {
-                NutStatusFlags f = ParseNutStatus(v.second);
-                f.forcedShutdown = true;
-                f.waiting = false;
-                v.second = FormatNutStatus(f);
-                found = true;
-            }
-        }
-        if (!found) {
-            s->variables.emplace_back("ups.status", "FSD");
-        }
-    }
-    const std::string& ups = m_settings.upsName;
-    s->listVar = "BEGIN LIST VAR " + ups + "\n";
-    for (const auto& v : s->variables) {
-        s->listVar += "VAR " + ups + " " + v.first + " " + QuoteNutValue(v.second) + "\n";
-    }
-    s->listVar += "END LIST VAR " + ups + "\n";
-    m_snapshot = s;
-    return s;
+    m_monitorsHandler = std::move(handler);
+    m_monitorsChanged = true;
+    Wake();
+}
+
+std::shared_ptr<const NutSnapshot> CUpsServer::CurrentSnapshot() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_snapshot;
 }
 
 int CUpsServer::Run() {
-    std::vector<pollfd> fds;
-    fds.reserve(m_clients.size() + 2);
-    fds.push_back({m_listenFd, POLLIN, 0});
-    fds.push_back({m_udpFd, POLLIN, 0});  // a negative descriptor is skipped
-    for (auto& c : m_clients) {
-        short ev = POLLIN;
-        if (!c->output.empty()) {
-            ev |= POLLOUT;
-        }
-        fds.push_back({c->fd, ev, 0});
+    std::int64_t now = MonotonicMs();
+    std::int64_t due = m_clients->NextDeadline();
+    auto earliest = [&due](std::int64_t t) { due = due < 0 ? t : std::min(due, t); };
+    if (m_acceptPausedUntil > 0) {
+        earliest(m_acceptPausedUntil);
     }
-    const int r = poll(fds.data(), fds.size(), kPollMs);
-    if (r < 0 && errno != EINTR) {
+    if (m_monitorsChanged) {
+        earliest(m_monitorsReportDue);
+    }
+    const int timeout =
+        due < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(due - now, 0, INT_MAX));
+    epoll_event events[kMaxEvents];
+    const int n = epoll_wait(m_epollFd, events, kMaxEvents, timeout);
+    if (m_quit) {
+        return 0;
+    }
+    if (n < 0 && errno != EINTR) {
         InitWatch(kModule, kWatchError);
-        Watch("UPS server poll failed: %s\n", std::strerror(errno));
-        return Sleep(kPollMs);
+        ::Watch("UPS server cannot wait on its sockets: %s\n", std::strerror(errno));
+        return Sleep(100);
     }
-    const std::int64_t now = MonotonicMs();
-    // Clients first: indices of fds match m_clients before any accept.
-    for (std::size_t i = 0; i < m_clients.size(); ++i) {
-        Client& c = *m_clients[i];
-        const short re = fds[i + 2].revents;
-        if (re & (POLLIN | POLLHUP | POLLERR)) {
-            ReadClient(c);
-        }
-        if (!c.dead && !c.output.empty()) {
-            WriteClient(c);
-        }
-        if (!c.dead && c.closing && c.output.empty()) {
-            c.dead = true;
-        }
-        if (!c.dead && now - c.lastActivity > m_settings.idleMs) {
-            InitWatch(kModule, kWatchProgress);
-            Watch("UPS server: client %s idle too long, disconnected\n", c.address.c_str());
-            c.dead = true;
-        }
-    }
-    for (std::size_t i = 0; i < m_clients.size();) {
-        if (m_clients[i]->dead) {
-            close(m_clients[i]->fd);
-            m_clients.erase(m_clients.begin() + static_cast<std::ptrdiff_t>(i));
+    now = MonotonicMs();
+    bool accept = false;
+    for (int i = 0; i < n; ++i) {
+        const std::uint64_t tag = events[i].data.u64;
+        if (tag == kTagListen) {
+            accept = true;
+        } else if (tag == kTagDiscovery) {
+            AnswerDiscovery();
+        } else if (tag == kTagWake) {
+            std::uint64_t count;
+            while (read(m_wakeFd, &count, sizeof count) > 0) {
+            }
+            SendPushes();
         } else {
-            ++i;
+            auto* c = static_cast<UpsServerClient*>(events[i].data.ptr);
+            if (!c->retired) {
+                Service(*c, now, (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0);
+            }
         }
     }
-    if (fds[0].revents & POLLIN) {
-        AcceptClients();
+    if (m_acceptPausedUntil > 0 && now >= m_acceptPausedUntil) {
+        m_acceptPausedUntil = 0;
+        SetListening(true);
+        accept = true;
     }
-    if (m_udpFd >= 0 && (fds[1].revents & POLLIN)) {
-        AnswerDiscovery();
+    if (accept && m_acceptPausedUntil == 0) {
+        AcceptClients(now);
     }
-    m_clientCount = static_cast<int>(m_clients.size());
+    m_clients->Expire(now);
+    m_clients->Sweep([this](UpsServerClient& c) {
+        close(c.fd);
+        if (c.loggedIn) {
+            m_monitorsChanged = true;
+            InitWatch(kModule, kWatchProgress);
+            ::Watch("UPS server: monitor %s gone: %s\n", c.address.c_str(), c.retireReason);
+        } else if (WatchWanted(kModule, kWatchDetail)) {
+            InitWatch(kModule, kWatchDetail);
+            ::Watch("UPS server: client %s closed: %s\n", c.address.c_str(), c.retireReason);
+        }
+    });
+    m_clientCount = m_clients->Count();
+    m_monitorCount = m_clients->LoggedIn();
+    ReportMonitors(now);
     return 1;
 }
 
-void CUpsServer::AcceptClients() {
-    for (;;) {
+void CUpsServer::SetListening(bool on) {
+    epoll_event ev{};
+    ev.events = on ? static_cast<std::uint32_t>(EPOLLIN) : 0u;
+    ev.data.u64 = kTagListen;
+    epoll_ctl(m_epollFd, EPOLL_CTL_MOD, m_listenFd, &ev);
+}
+
+void CUpsServer::AcceptClients(std::int64_t now) {
+    for (int i = 0; i < kAcceptsPerWake; ++i) {
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
         const int fd = accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &len,
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The pending connection stays queued; waiting on the listening
+                // socket now would wake this loop at once, again and again.
+                InitWatch(kModule, kWatchWarning);
+                ::Watch("UPS server cannot accept a client: %s\n", std::strerror(errno));
+                SetListening(false);
+                m_acceptPausedUntil = now + kAcceptPauseMs;
+            }
             return;
         }
-        const std::string address = FormatIpv4(ntohl(peer.sin_addr.s_addr));
-        if (static_cast<int>(m_clients.size()) >= m_settings.maxClients) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("UPS server: client %s refused, %d clients already connected\n", address.c_str(),
-                  m_settings.maxClients);
+        const std::uint32_t address = ntohl(peer.sin_addr.s_addr);
+        UpsServerClient* c = m_clients->Admit(fd, address, now);
+        if (c == nullptr) {
             close(fd);
+            ++m_refusedUnlogged;
+            if (m_refusedLoggedAt < 0 || now - m_refusedLoggedAt >= kRefusalLogMs) {
+                InitWatch(kModule, kWatchWarning);
+                ::Watch(
+                    "UPS server: %d client(s) refused, all %d places are held by logged-in "
+                    "monitors (last from %s)\n",
+                    m_refusedUnlogged, m_settings.maxClients, FormatIpv4(address).c_str());
+                m_refusedLoggedAt = now;
+                m_refusedUnlogged = 0;
+            }
             continue;
         }
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        auto c = std::make_unique<Client>(m_settings.maxLine);
-        c->fd = fd;
-        c->address = address;
-        c->lastActivity = MonotonicMs();
-        m_clients.push_back(std::move(c));
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.ptr = c;
+        if (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            m_clients->Retire(*c, "cannot be waited on");
+            continue;
+        }
+        c->watched = EPOLLIN;
     }
 }
 
-void CUpsServer::ReadClient(Client& c) {
-    char buf[4096];
-    for (int rounds = 0; rounds < 16; ++rounds) {
-        const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
-        if (n == 0) {
-            c.dead = true;
-            return;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                c.dead = true;
-            }
+void CUpsServer::Service(UpsServerClient& c, std::int64_t now, bool readable) {
+    if (readable) {
+        ReadClient(c, now);
+    }
+    // Replies go out as soon as they are made; while they cannot, the
+    // requests that wait stay unanswered in the input, in their order. Each
+    // round answers what the output has room for; the input is bounded, so
+    // the rounds end.
+    while (!c.retired) {
+        WriteClient(c);
+        if (c.retired || c.output.size() >= kOutputPause) {
             break;
         }
-        c.lastActivity = MonotonicMs();
-        c.input.Append(buf, static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) < sizeof buf) {
+        if (!ProcessInput(c, now)) {
+            WriteClient(c);
             break;
         }
     }
+    if (!c.retired && c.closing && c.output.empty()) {
+        m_clients->Retire(c, "its session ended");
+    }
+    if (!c.retired) {
+        UpdateInterest(c);
+    }
+}
+
+void CUpsServer::UpdateInterest(UpsServerClient& c) {
+    unsigned want = 0;
+    if (!c.closing && c.output.size() < kOutputPause) {
+        want |= EPOLLIN;
+    }
+    if (!c.output.empty()) {
+        want |= EPOLLOUT;
+    }
+    if (want != c.watched) {
+        epoll_event ev{};
+        ev.events = want;
+        ev.data.ptr = &c;
+        if (epoll_ctl(m_epollFd, EPOLL_CTL_MOD, c.fd, &ev) == 0) {
+            c.watched = want;
+        }
+    }
+}
+
+void CUpsServer::ReadClient(UpsServerClient& c, std::int64_t now) {
+    if (c.closing || c.output.size() >= kOutputPause) {
+        // Told of a hang-up while not reading: the next read says which.
+        if (!(c.watched & EPOLLIN)) {
+            char probe;
+            const ssize_t n = recv(c.fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                m_clients->Retire(c, "its connection ended");
+            }
+        }
+        return;
+    }
+    char buf[kReadChunk];
+    const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+    if (n == 0) {
+        m_clients->Retire(c, "it closed its connection");
+        return;
+    }
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            m_clients->Retire(c, "its connection failed");
+        }
+        return;
+    }
+    m_clients->Activity(c, now);
+    c.input.Append(buf, static_cast<std::size_t>(n));
+}
+
+bool CUpsServer::ProcessInput(UpsServerClient& c, std::int64_t now) {
     std::string line;
-    int r;
-    while (!c.closing && (r = c.input.Next(line)) != 0) {
+    bool answered = false;
+    while (!c.closing && !c.retired && c.output.size() < kOutputPause) {
+        const int r = c.input.Next(line);
+        if (r == 0) {
+            break;
+        }
+        answered = true;
         if (r < 0) {
             InitWatch(kModule, kWatchWarning);
-            Watch("UPS server: client %s sent a line over %zu bytes, dropped\n", c.address.c_str(),
-                  m_settings.maxLine);
+            ::Watch("UPS server: client %s sent a line over %zu bytes, dropped\n",
+                    c.address.c_str(), m_settings.maxLine);
             c.output += "ERR INVALID-ARGUMENT\n";
             continue;
         }
-        HandleLine(c, line);
-        if (c.output.size() > kMaxOutput) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("UPS server: client %s does not read its replies, disconnected\n",
-                  c.address.c_str());
-            c.dead = true;
-            return;
-        }
+        m_commands->Handle(c, line, now);
     }
+    return answered;
 }
 
-void CUpsServer::WriteClient(Client& c) {
-    while (!c.output.empty()) {
-        const ssize_t n = send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL);
+void CUpsServer::WriteClient(UpsServerClient& c) {
+    std::size_t sent = 0;
+    while (sent < c.output.size()) {
+        const ssize_t n = send(c.fd, c.output.data() + sent, c.output.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {
-            c.output.erase(0, static_cast<std::size_t>(n));
+            sent += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return;
+            break;
         }
-        c.dead = true;
+        m_clients->Retire(c, "its connection failed");
         return;
+    }
+    c.output.erase(0, sent);
+    if (c.output.empty() && c.output.capacity() > kKeepCapacity) {
+        std::string().swap(c.output);
     }
 }
 
@@ -452,311 +632,54 @@ void CUpsServer::AnswerDiscovery() {
     }
 }
 
-void CUpsServer::HandleLine(Client& c, const std::string& line) {
-    std::vector<std::string> w;
-    const NutSplit split = SplitNutLine(line, w);
-    if (split != NutSplit::kOk) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("UPS server: client %s sent a malformed line\n", c.address.c_str());
-        c.output += "ERR INVALID-ARGUMENT\n";
+void CUpsServer::SendPushes() {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (!m_pushPending) {
+            return;
+        }
+        m_pushPending = false;
+        m_pushedStatus = m_snapshot->status;
+        m_pushedConnected = m_snapshot->connected;
+    }
+    const int fd = m_udpFd >= 0 ? m_udpFd : m_pushFd;
+    if (fd < 0) {
         return;
     }
-    if (w.empty()) {
-        return;
-    }
-    std::string& out = c.output;
-    const std::string& ups = m_settings.upsName;
-    const std::string& cmd = w[0];
-    const bool authed = c.hasUsername && c.passwordGood;
-    const bool canRead = authed || m_settings.allowAnonymousRead;
-    auto err = [&out](const char* code) {
-        out += "ERR ";
-        out += code;
-        out += "\n";
-    };
-    // The UPS named by word i, or an error reply; false when answered.
-    auto upsOk = [&](std::size_t i) {
-        if (w.size() <= i) {
-            err("INVALID-ARGUMENT");
-            return false;
+    const std::string head = std::string(kUpsChangedDatagram) + " " + m_settings.upsName + " ";
+    m_clients->ForEach([&](UpsServerClient& c) {
+        if (c.pushPort == 0 || !c.authenticated) {
+            return;
         }
-        if (w[i] != ups) {
-            err("UNKNOWN-UPS");
-            return false;
-        }
-        return true;
-    };
-    auto readDenied = [&]() {
-        if (!canRead) {
-            err("ACCESS-DENIED");
-            return true;
-        }
-        return false;
-    };
-    auto needLogin = [&]() {
-        if (!c.hasUsername) {
-            err("USERNAME-REQUIRED");
-            return true;
-        }
-        if (!c.hasPassword) {
-            err("PASSWORD-REQUIRED");
-            return true;
-        }
-        if (!c.passwordGood) {
-            err("ACCESS-DENIED");
-            return true;
-        }
-        return false;
-    };
-    auto dataReady = [&](const Snapshot& s) {
-        if (!s.hasData) {
-            err("DRIVER-NOT-CONNECTED");
-            return false;
-        }
-        if (!s.connected) {
-            err("DATA-STALE");
-            return false;
-        }
-        return true;
-    };
-    auto findVar = [](const Snapshot& s, const std::string& name) -> const NutVariable* {
-        for (const auto& v : s.variables) {
-            if (v.first == name) {
-                return &v;
-            }
-        }
-        return nullptr;
-    };
-    auto hasCommand = [this](const std::string& name) {
-        if (!m_settings.allowCommands) {
-            return false;
-        }
-        for (const auto& k : m_settings.commands) {
-            if (k == name) {
-                return true;
-            }
-        }
-        return false;
-    };
+        const std::string datagram = head + c.pushToken + "\n";
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(c.pushPort));
+        to.sin_addr.s_addr = htonl(c.peer);
+        sendto(fd, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
+               sizeof to);
+    });
+}
 
-    if (cmd == "VER") {
-        out += kServerVersion;
-        out += "\n";
-    } else if (cmd == "NETVER") {
-        out += kProtocolVersion;
-        out += "\n";
-    } else if (cmd == "HELP") {
-        out +=
-            "Commands: HELP VER NETVER GET LIST SET INSTCMD LOGIN LOGOUT USERNAME PASSWORD "
-            "PRIMARY MASTER FSD STARTTLS\n";
-    } else if (cmd == "STARTTLS") {
-        err("FEATURE-NOT-CONFIGURED");
-    } else if (cmd == "USERNAME") {
-        if (w.size() != 2) {
-            err("INVALID-ARGUMENT");
-        } else if (c.hasUsername) {
-            err("ALREADY-SET-USERNAME");
-        } else {
-            c.hasUsername = true;
-            out += "OK\n";
-        }
-    } else if (cmd == "PASSWORD") {
-        if (w.size() != 2) {
-            err("INVALID-ARGUMENT");
-        } else if (c.hasPassword) {
-            err("ALREADY-SET-PASSWORD");
-        } else if (SecretsEqual(w[1], m_settings.password)) {
-            c.hasPassword = true;
-            c.passwordGood = true;
-            out += "OK\n";
-        } else {
-            ++c.passwordFailures;
-            InitWatch(kModule, kWatchWarning);
-            Watch("UPS server: client %s gave a wrong password\n", c.address.c_str());
-            err("INVALID-PASSWORD");
-            if (c.passwordFailures >= kMaxPasswordFailures) {
-                c.closing = true;
-            }
-        }
-    } else if (cmd == "LOGOUT") {
-        out += "OK Goodbye\n";
-        c.closing = true;
-    } else if (cmd == "LOGIN") {
-        if (needLogin() || !upsOk(1)) {
-            return;
-        }
-        if (c.loggedIn) {
-            err("ALREADY-LOGGED-IN");
-            return;
-        }
-        c.loggedIn = true;
-        InitWatch(kModule, kWatchProgress);
-        Watch("UPS server: %s logged in\n", c.address.c_str());
-        out += "OK\n";
-    } else if (cmd == "PRIMARY" || cmd == "MASTER") {
-        if (needLogin() || !upsOk(1)) {
-            return;
-        }
-        out += cmd == "PRIMARY" ? "OK PRIMARY-GRANTED\n" : "OK MASTER-GRANTED\n";
-    } else if (cmd == "FSD") {
-        InitWatch(kModule, kWatchWarning);
-        Watch("UPS server: forced shutdown from %s refused\n", c.address.c_str());
-        err("ACCESS-DENIED");
-    } else if (cmd == "INSTCMD") {
-        if (needLogin() || !upsOk(1)) {
-            return;
-        }
-        if (w.size() < 3) {
-            err("INVALID-ARGUMENT");
-        } else if (!m_settings.allowCommands) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("UPS server: instant command \"%s\" from %s refused\n", w[2].c_str(),
-                  c.address.c_str());
-            err("ACCESS-DENIED");
-        } else if (!hasCommand(w[2])) {
-            err("CMD-NOT-SUPPORTED");
-        } else {
-            std::function<int(const UpsCommand&)> handler;
-            {
-                std::lock_guard<std::mutex> g(m_lock);
-                handler = m_commandHandler;
-            }
-            InitWatch(kModule, kWatchProgress);
-            Watch("UPS server: instant command \"%s\" from %s\n", w[2].c_str(), c.address.c_str());
-            UpsCommand command;
-            if (handler && NutCommandToUpsCommand(w[2], command) && handler(command)) {
-                out += "OK\n";
-            } else {
-                err("INSTCMD-FAILED");
-            }
-        }
-    } else if (cmd == "SET") {
-        if (readDenied()) {
-            return;
-        }
-        if (w.size() < 5 || w[1] != "VAR") {
-            err("INVALID-ARGUMENT");
-            return;
-        }
-        if (!upsOk(2)) {
-            return;
-        }
-        if (!authed) {
-            err("ACCESS-DENIED");
-            return;
-        }
-        auto s = CurrentSnapshot();
-        err(findVar(*s, w[3]) ? "READONLY" : "VAR-NOT-SUPPORTED");
-    } else if (cmd == "GET") {
-        if (readDenied()) {
-            return;
-        }
-        if (w.size() < 3) {
-            err("INVALID-ARGUMENT");
-            return;
-        }
-        const std::string& sub = w[1];
-        if (!upsOk(2)) {
-            return;
-        }
-        if (sub == "NUMLOGINS") {
-            int n = 0;
-            for (const auto& k : m_clients) {
-                n += k->loggedIn ? 1 : 0;
-            }
-            out += "NUMLOGINS " + ups + " " + std::to_string(n) + "\n";
-        } else if (sub == "UPSDESC") {
-            out += "UPSDESC " + ups + " " + QuoteNutValue(m_settings.description) + "\n";
-        } else if (sub == "VAR" || sub == "TYPE" || sub == "DESC") {
-            if (w.size() != 4) {
-                err("INVALID-ARGUMENT");
-                return;
-            }
-            auto s = CurrentSnapshot();
-            if (!dataReady(*s)) {
-                return;
-            }
-            const NutVariable* v = findVar(*s, w[3]);
-            if (v == nullptr) {
-                err("VAR-NOT-SUPPORTED");
-            } else if (sub == "VAR") {
-                out += "VAR " + ups + " " + v->first + " " + QuoteNutValue(v->second) + "\n";
-            } else if (sub == "TYPE") {
-                double d;
-                out += "TYPE " + ups + " " + v->first +
-                       (ParseNutNumber(v->second, d) ? " NUMBER\n" : " STRING:64\n");
-            } else {
-                out += "DESC " + ups + " " + v->first + " \"Description unavailable\"\n";
-            }
-        } else if (sub == "CMDDESC") {
-            if (w.size() != 4) {
-                err("INVALID-ARGUMENT");
-            } else if (!hasCommand(w[3])) {
-                err("CMD-NOT-SUPPORTED");
-            } else {
-                out += "CMDDESC " + ups + " " + w[3] + " \"Description unavailable\"\n";
-            }
-        } else {
-            err("INVALID-ARGUMENT");
-        }
-    } else if (cmd == "LIST") {
-        if (readDenied()) {
-            return;
-        }
-        if (w.size() < 2) {
-            err("INVALID-ARGUMENT");
-            return;
-        }
-        const std::string& sub = w[1];
-        if (sub == "UPS") {
-            out += "BEGIN LIST UPS\nUPS " + ups + " " + QuoteNutValue(m_settings.description) +
-                   "\nEND LIST UPS\n";
-            return;
-        }
-        if (!upsOk(2)) {
-            return;
-        }
-        if (sub == "VAR") {
-            auto s = CurrentSnapshot();
-            if (dataReady(*s)) {
-                out += s->listVar;
-            }
-        } else if (sub == "CMD") {
-            out += "BEGIN LIST CMD " + ups + "\n";
-            if (m_settings.allowCommands) {
-                for (const auto& k : m_settings.commands) {
-                    out += "CMD " + ups + " " + k + "\n";
-                }
-            }
-            out += "END LIST CMD " + ups + "\n";
-        } else if (sub == "RW") {
-            out += "BEGIN LIST RW " + ups + "\nEND LIST RW " + ups + "\n";
-        } else if (sub == "CLIENT") {
-            if (!authed) {
-                err("ACCESS-DENIED");
-                return;
-            }
-            out += "BEGIN LIST CLIENT " + ups + "\n";
-            for (const auto& k : m_clients) {
-                if (k->loggedIn) {
-                    out += "CLIENT " + ups + " " + k->address + "\n";
-                }
-            }
-            out += "END LIST CLIENT " + ups + "\n";
-        } else if ((sub == "ENUM" || sub == "RANGE") && w.size() == 4) {
-            auto s = CurrentSnapshot();
-            if (findVar(*s, w[3]) == nullptr) {
-                err("VAR-NOT-SUPPORTED");
-            } else {
-                out += "BEGIN LIST " + sub + " " + ups + " " + w[3] + "\nEND LIST " + sub + " " +
-                       ups + " " + w[3] + "\n";
-            }
-        } else {
-            err("INVALID-ARGUMENT");
-        }
-    } else {
-        InitWatch(kModule, kWatchDetail);
-        Watch("UPS server: unknown command from %s\n", c.address.c_str());
-        err("UNKNOWN-COMMAND");
+void CUpsServer::ReportMonitors(std::int64_t now) {
+    if (!m_monitorsChanged || now < m_monitorsReportDue) {
+        return;
     }
+    std::function<void(const std::vector<std::string>&)> handler;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        handler = m_monitorsHandler;
+    }
+    m_monitorsChanged = false;
+    m_monitorsReportDue = now + kMonitorsReportMs;
+    if (!handler) {
+        return;
+    }
+    std::vector<std::string> addresses;
+    m_clients->ForEach([&](UpsServerClient& c) {
+        if (c.loggedIn) {
+            addresses.push_back(c.address);
+        }
+    });
+    handler(addresses);
 }

@@ -1,14 +1,29 @@
 // CUpsServer: serves this computer's UPS to other computers over the UPS
 // management protocol of RFC 9271 (TCP), and answers the discovery datagrams
-// of the network search (UDP, same port). One worker thread polls every
-// socket; the status it serves is a snapshot that the UPS module replaces
-// with Update, so the server runs and is tested without a UPS.
+// of the network search (UDP, same port). One worker thread waits on epoll
+// until a socket is ready or the next deadline of a connection comes; the
+// status it serves is a snapshot that the UPS module replaces with Update, so
+// the server runs and is tested without a UPS.
 //
 // Access: a client must give a user name (any) and the password (the
 // installation's access code, compared in constant time) before it can read
 // anything or log in, unless anonymous read-only access is allowed. Instant
 // commands are refused unless allowed; a forced shutdown (FSD) is never
-// accepted from the network. Clients, line length and idle time are bounded.
+// accepted from the network.
+//
+// Room: the computers that have logged in are always served: they are never
+// refused or dropped to make room, only their idle time ends them. A
+// connection that has not logged in has a short deadline, only a few of them
+// are kept per address, and the oldest gives way to a new connection when the
+// server is full (see upsserverclients.h). Per client, replies wait in a
+// bounded buffer: while it is full the server reads no more of that client's
+// requests, so a slow reader costs a few kilobytes and loses nothing.
+//
+// Push: a logged-in client may ask (AWPUSH, our own monitors do) for a short
+// datagram at every change of ups.status, on which it polls at once. The
+// datagram goes only to the address of that client's connection and carries
+// the token it chose, so a forged one can at most cause an extra poll.
+//
 // Diagnostics go to the watch log under "GwComm.dll".
 #pragma once
 
@@ -22,8 +37,13 @@
 #include <vector>
 
 #include "contracts/export.h"
+#include "gwcomm/nutsnapshot.h"
 #include "gwcomm/upsdriver.h"
 #include "ovthread/ovthread.h"
+
+class CNutCommands;
+class CUpsServerClients;
+struct UpsServerClient;
 
 struct UpsServerSettings {
     std::string listenAddress = "0.0.0.0";  // dotted IPv4; all addresses by default
@@ -31,24 +51,25 @@ struct UpsServerSettings {
     std::string password;                   // empty: the server stays off
     bool allowAnonymousRead = false;        // reads without logging in
     bool allowCommands = false;             // INSTCMD from the network
-    std::string upsName = "ups";
+    std::string upsName = "ups";            // the name this UPS is served under
     std::string description = "UPS";
     // Instant commands offered when allowed; each must be one that
     // NutCommandToUpsCommand knows.
     std::vector<std::string> commands = {"test.battery.start.quick", "test.battery.start.deep",
                                          "test.battery.stop", "shutdown.stop", "beeper.toggle"};
-    int maxClients = 64;
-    std::size_t maxLine = 1024;  // bytes of one request line
-    int idleMs = 300000;         // a client silent this long is disconnected
+    int maxClients = 1024;          // connections in all
+    int maxWaitingPerAddress = 16;  // connections of one address not logged in
+    int loginTimeoutMs = 10000;     // a connection not logged in is closed after this
+    std::size_t maxLine = 1024;     // bytes of one request line
+    int idleMs = 300000;            // a logged-in client silent this long is disconnected
     bool answerDiscovery = true;
 };
-
-// One variable as served: name, value.
-using NutVariable = std::pair<std::string, std::string>;
 
 // The request of the network search and the start of the server's answer.
 inline constexpr const char* kUpsDiscoverRequest = "AWUPS DISCOVER 1\n";
 inline constexpr const char* kUpsDiscoverAnswer = "AWUPS HERE";
+// The start of a status-change datagram: "AWUPS CHANGED <ups> <token>\n".
+inline constexpr const char* kUpsChangedDatagram = "AWUPS CHANGED";
 
 class AW_EXPORT CUpsServer : public COvThread {
 public:
@@ -65,52 +86,78 @@ public:
     int Port() const { return m_port.load(); }
     // Connected clients right now.
     int ClientCount() const { return m_clientCount.load(); }
+    // Clients logged in as monitoring computers (LOGIN) right now.
+    int MonitorCount() const { return m_monitorCount.load(); }
 
     // Replaces the served snapshot. Thread-safe.
     void Update(const UpsStatus& status);
     // The same with variables already in protocol form; connected false makes
     // reads answer "ERR DATA-STALE". Thread-safe.
     void UpdateVariables(std::vector<NutVariable> variables, bool connected);
-    // While set, ups.status carries FSD (the shutdown sequence is turning
-    // the UPS off, so that monitoring computers shut down first).
+    // While set, ups.status carries FSD (this computer is shutting down and
+    // its UPS will turn off, so the computers monitoring it go down first).
     void SetForcedShutdown(bool on);
     // Receives instant commands accepted from the network: 1 done, 0 failed.
     // Called on the server's worker thread.
     void SetCommandHandler(std::function<int(const UpsCommand&)> handler);
+    // Receives the addresses of the monitoring computers logged in, whenever
+    // they change (at most twice a second), on the server's worker thread.
+    void SetMonitorsHandler(std::function<void(const std::vector<std::string>&)> handler);
 
 protected:
     int Run() override;
 
 private:
-    struct Client;
-    struct Snapshot;
     void CloseAll();
-    void AcceptClients();
-    void ReadClient(Client& c);
-    void WriteClient(Client& c);
-    void HandleLine(Client& c, const std::string& line);
+    void Wake();
+    void AcceptClients(std::int64_t now);
+    void ReadClient(UpsServerClient& c, std::int64_t now);
+    // Answers the complete lines while the output has room; false when it
+    // answered none.
+    bool ProcessInput(UpsServerClient& c, std::int64_t now);
+    void WriteClient(UpsServerClient& c);
+    void Service(UpsServerClient& c, std::int64_t now, bool readable);
+    void UpdateInterest(UpsServerClient& c);
+    void SetListening(bool on);
     void AnswerDiscovery();
-    std::shared_ptr<const Snapshot> CurrentSnapshot();
+    void SendPushes();
+    void ReportMonitors(std::int64_t now);
+    std::shared_ptr<const NutSnapshot> CurrentSnapshot();
 
     UpsServerSettings m_settings;
     int m_listenFd = -1;
     int m_udpFd = -1;
+    int m_pushFd = -1;  // sends the datagrams when no discovery socket is bound
+    int m_epollFd = -1;
+    int m_wakeFd = -1;
     std::atomic<int> m_port{0};
     std::atomic<int> m_clientCount{0};
-    std::vector<std::unique_ptr<Client>> m_clients;
+    std::atomic<int> m_monitorCount{0};
+    std::atomic<bool> m_quit{false};
+    std::unique_ptr<CUpsServerClients> m_clients;
+    std::unique_ptr<CNutCommands> m_commands;
+    std::int64_t m_acceptPausedUntil = 0;  // out of descriptors: accept again then
+    std::int64_t m_refusedLoggedAt = -1;
+    int m_refusedUnlogged = 0;
+    std::atomic<bool> m_monitorsChanged{true};
+    std::int64_t m_monitorsReportDue = 0;
 
     std::mutex m_lock;  // guards the members below
     std::vector<NutVariable> m_variables;
     bool m_hasData = false;
     bool m_connected = false;
     bool m_forcedShutdown = false;
-    std::uint64_t m_version = 0;
-    std::shared_ptr<const Snapshot> m_snapshot;
+    std::string m_pushedStatus;  // ups.status as last announced
+    bool m_pushedConnected = false;
+    bool m_pushPending = false;
+    std::shared_ptr<const NutSnapshot> m_snapshot;
     std::function<int(const UpsCommand&)> m_commandHandler;
+    std::function<void(const std::vector<std::string>&)> m_monitorsHandler;
 };
 
 // The protocol's variables for a status snapshot (ups.status and the
-// measurements, when the UPS gives them).
+// measurements, when the UPS gives them). A turn-off under way serves FSD
+// until the output has really gone off, and only then OFF.
 AW_EXPORT std::vector<NutVariable> UpsStatusToNutVariables(const UpsStatus& status);
 
 // The UPS command for an instant command name; false for a name this system

@@ -2,7 +2,8 @@
 // UPS (inputs, polarity reload on 272, a turn-off whose delay the module
 // waits out before it drives the line), a remote UPS that cannot be reached
 // (568 and the console's alert 2), serving this UPS to other computers (FSD
-// only for a turn-off the UPS was really given), and
+// only for a turn-off the UPS was really given, and not OFF while the output
+// is still on), and
 // a local USB link (kind 1) to the simulator's model behind an in-memory bridge.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -164,6 +165,9 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
     turnOff.Add(30, kItemCmdUpsTurnOff);
     ASSERT_EQ(peer_.SendMsg(turnOff, 0), 1);
     EXPECT_TRUE(ForcedShutdownWithin(client, 5000));
+    // The UPS counts down with its output still on: that is not OFF yet.
+    ASSERT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, 5000, mark));
+    EXPECT_EQ(client.Ask("GET VAR ups ups.status"), "VAR ups ups.status \"FSD OB\"");
 }
 
 // A turn-off that the UPS cannot be given (a contact-signal UPS has no

@@ -56,7 +56,9 @@ public:
         }
     }
     bool Connected() const { return m_fd >= 0; }
-    bool Send(const std::string& bytes) { return SendAll(m_fd, bytes, 2000) == 1; }
+    bool Send(const std::string& bytes, int timeoutMs = 2000) {
+        return SendAll(m_fd, bytes, timeoutMs) == 1;
+    }
     // The next line, or "<closed>" / "<timeout>".
     std::string Line(int timeoutMs = 2000) {
         const auto deadline =
@@ -106,6 +108,38 @@ private:
     int m_fd = -1;
     CNutLineBuffer m_in;
 };
+
+// count connections from the source address `from` (host order) that send
+// nothing; their descriptors, for the caller to close.
+inline std::vector<int> IdleConnections(int port, std::uint32_t from, int count) {
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        src.sin_addr.s_addr = htonl(from);
+        sockaddr_in dst{};
+        dst.sin_family = AF_INET;
+        dst.sin_port = htons(static_cast<std::uint16_t>(port));
+        dst.sin_addr.s_addr = htonl(Loopback(1));
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0 ||
+            connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst) != 0) {
+            if (fd >= 0) {
+                close(fd);
+            }
+            continue;
+        }
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+inline void CloseAll(std::vector<int>& fds) {
+    for (int fd : fds) {
+        close(fd);
+    }
+    fds.clear();
+}
 
 inline bool Executable(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
@@ -157,6 +191,32 @@ inline void Stop(pid_t& pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = -1;
+}
+
+// Starts NUT's upsmon with its files in dir. upsmon keeps its pid file in a
+// fixed system directory and refuses to start while the pid there lives, so
+// that two test runs on one machine (two build trees) would stop each other:
+// as root it runs in a mount namespace of its own where that directory is dir.
+inline pid_t SpawnUpsmon(const std::string& upsmon, const std::string& dir,
+                         std::vector<std::string> args, const std::string& log) {
+    const char* runDir = "/run/nut";
+    struct stat st {};
+    std::vector<std::string> argv;
+    if (geteuid() == 0 && stat(runDir, &st) == 0 && S_ISDIR(st.st_mode) &&
+        Executable("/usr/bin/unshare")) {
+        argv = {"/usr/bin/unshare",
+                "--mount",
+                "--propagation",
+                "private",
+                "/bin/sh",
+                "-c",
+                std::string("mount --bind \"$0\" ") + runDir + " && exec \"$@\"",
+                dir};
+    }
+    argv.push_back(upsmon);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(argv, {"NUT_CONFPATH=" + dir, "NUT_STATEPATH=" + dir, "NUT_ALTPIDPATH=" + dir},
+                 log);
 }
 
 // Runs a program to its end and returns its standard output and error.

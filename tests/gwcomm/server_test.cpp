@@ -1,12 +1,15 @@
 // Guards the network UPS server: login before any read, the protocol's
-// replies and error codes, refused FSD and instant commands, the FSD flag
-// during a shutdown, and its bounds (line length, idle clients, client count).
+// replies and error codes (with NUT's habits: any case, blank lines, extra
+// words), refused FSD and instant commands, the FSD flag during a shutdown,
+// and the room it keeps: monitors first, connections that do not log in give
+// way, a slow reader loses nothing and holds no one up.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 
+#include "gwcomm/remotedriver.h"
 #include "gwcomm/upsserver.h"
 #include "netfixture.h"
 
@@ -158,7 +161,16 @@ TEST_F(ServerTest, RepliesAsTheProtocolDefines) {
         {"SET VAR ups ups.load 5", "ERR READONLY"},
         {"LIST VAR", "ERR INVALID-ARGUMENT"},
         {"GET NUMLOGINS ups", "NUMLOGINS ups 0"},
-        {"LOGIN ups", "OK"},
+        // As NUT's server: commands and UPS names in any case (replies name
+        // the UPS as asked, which its clients check), extra words ignored,
+        // and a blank line is an unknown command.
+        {"get var ups ups.load", "VAR ups ups.load \"35\""},
+        {"GET VAR UPS ups.load", "VAR UPS ups.load \"35\""},
+        {"GET VAR ups ups.load and more", "VAR ups ups.load \"35\""},
+        {"netver", "1.3"},
+        {"", "ERR UNKNOWN-COMMAND"},
+        {"   ", "ERR UNKNOWN-COMMAND"},
+        {"login Ups extra", "OK"},
         {"LOGIN ups", "ERR ALREADY-LOGGED-IN"},
         {"GET NUMLOGINS ups", "NUMLOGINS ups 1"},
         {"PRIMARY ups", "OK PRIMARY-GRANTED"},
@@ -168,11 +180,15 @@ TEST_F(ServerTest, RepliesAsTheProtocolDefines) {
         {"USERNAME again", "ERR ALREADY-SET-USERNAME"},
         {"FROBNICATE", "ERR UNKNOWN-COMMAND"},
         {"GET VAR ups \"open", "ERR INVALID-ARGUMENT"},
-        {"LOGOUT", "OK Goodbye"},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(c.Ask(k.request), k.reply) << k.request;
     }
+    const std::vector<std::string> spelled = c.List("list var Ups");
+    EXPECT_EQ(spelled.front(), "BEGIN LIST VAR Ups");
+    EXPECT_EQ(spelled[2], "VAR Ups ups.status \"OL\"");
+    EXPECT_EQ(spelled.back(), "END LIST VAR Ups");
+    EXPECT_EQ(c.Ask("LOGOUT"), "OK Goodbye");
     EXPECT_EQ(c.Line(), "<closed>");
     // FSD from the network never reached the status.
     RawClient d(port);
@@ -242,10 +258,40 @@ TEST_F(ServerTest, AnEmptyAccessCodeOrABadAddressKeepsTheServerOff) {
     EXPECT_EQ(server.Port(), 0);
 }
 
-TEST_F(ServerTest, SurvivesLongLinesUnfinishedLinesAndTooManyClients) {
+// To a monitoring computer OFF means its power is gone: while the UPS counts
+// down to the turn-off it serves FSD, and OFF only once the output is off.
+TEST(ServedStatus, ATurnOffIsFsdUntilTheOutputIsReallyOff) {
+    struct Case {
+        int mains, shutdown;
+        float output;
+        bool measured;
+        const char* status;
+    } cases[] =
+        {
+            {0, 1, 230, true, "FSD OL"},   {1, 1, 229, true, "FSD OB"},
+            {1, 1, 0, true, "FSD OB OFF"}, {0, 1, 0, true, "FSD OL OFF"},
+            {0, 0, 0, true, "OL"},       // no turn-off: a zero reading alone is not OFF
+            {1, 1, 0, false, "FSD OB"},  // no measurements: never known to be off
+        };
+    for (const Case& k : cases) {
+        UpsStatus s = OnlineStatus();
+        s.mainsFailed = k.mains;
+        s.shutdownActive = k.shutdown;
+        s.outputVoltage = k.output;
+        s.measured = k.measured;
+        std::string status;
+        for (const NutVariable& v : UpsStatusToNutVariables(s)) {
+            if (v.first == "ups.status") {
+                status = v.second;
+            }
+        }
+        EXPECT_EQ(status, k.status) << k.mains << k.shutdown << " " << k.output;
+    }
+}
+
+TEST_F(ServerTest, SurvivesLongAndUnfinishedLines) {
     UpsServerSettings s = Settings();
     s.idleMs = 400;
-    s.maxClients = 4;
     StartServer(s);
     // A megabyte in one line: refused as a whole, the connection goes on.
     RawClient c(port);
@@ -254,46 +300,127 @@ TEST_F(ServerTest, SurvivesLongLinesUnfinishedLinesAndTooManyClients) {
     EXPECT_EQ(c.Ask("NETVER"), "1.3");
     // Exactly 1024 bytes is still a line.
     EXPECT_EQ(c.Ask("NETVER" + std::string(1018, ' ')), "1.3");
-    // A client that never ends its line is dropped when idle.
+    // A client that never ends its line is dropped in time.
     RawClient slow(port);
     EXPECT_TRUE(slow.Send("GET VAR ups"));
     EXPECT_EQ(slow.Line(3000), "<closed>");
-    // The limit of clients: the one over it is closed at once, long before
-    // the idle time would close it.
-    RawClient a(port), b(port), d(port), e(port);
-    for (RawClient* k : {&a, &b, &d, &e}) {
+}
+
+TEST_F(ServerTest, ConnectionsThatDoNotLogInEndAtTheirDeadlineAndGiveWay) {
+    UpsServerSettings s = Settings();
+    s.loginTimeoutMs = 300;
+    s.maxClients = 4;
+    StartServer(s);
+    // Talking does not keep a connection that never logs in, even one that
+    // could read anonymously.
+    RawClient talker(port), monitor(port);
+    Login(monitor);
+    for (int i = 0; i < 3; ++i) {
+        talker.Send("\n");
+        usleep(120 * 1000);
+    }
+    EXPECT_EQ(talker.Line(3000).substr(0, 3), "ERR");
+    std::string last;
+    do {
+        last = talker.Line(3000);
+    } while (last.rfind("ERR", 0) == 0);
+    EXPECT_EQ(last, "<closed>");
+    EXPECT_EQ(monitor.Ask("NETVER"), "1.3") << "the logged-in one stays";
+
+    // Full with one that has not logged in: it gives way to the newcomer.
+    RawClient m2(port), m3(port);
+    Login(m2);
+    Login(m3);
+    RawClient waiting(port);
+    EXPECT_EQ(waiting.Ask("NETVER"), "1.3");
+    RawClient newcomer(port);
+    EXPECT_EQ(waiting.Line(2000), "<closed>");
+    Login(newcomer);
+    // Full with logged-in ones only: a new connection is refused, none of
+    // them is dropped.
+    RawClient over(port);
+    EXPECT_EQ(over.Line(2000), "<closed>");
+    for (RawClient* k : {&monitor, &m2, &m3, &newcomer}) {
         EXPECT_EQ(k->Ask("NETVER"), "1.3");
     }
-    RawClient over(port);
-    EXPECT_EQ(over.Line(250), "<closed>");
     EXPECT_EQ(server.ClientCount(), 4);
 }
 
-TEST_F(ServerTest, AClientThatReadsNoRepliesIsDropped) {
+// The machine-room case: a flood of connections that never log in, then a
+// monitoring computer that reconnects. It must get in and read at once,
+// whether the flood comes from another address or its own, under the old
+// bound of 64 as under the default.
+TEST_F(ServerTest, IdleConnectionsNeverLockOutAMonitor) {
+    struct Case {
+        int maxClients;
+        std::uint32_t floodFrom;
+    } cases[] = {{64, gwnet::Loopback(9)},
+                 {64, gwnet::Loopback(1)},
+                 {UpsServerSettings().maxClients, gwnet::Loopback(1)}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.maxClients);
+        CUpsServer room;
+        UpsServerSettings s = Settings();
+        s.maxClients = k.maxClients;
+        room.Update(OnlineStatus());
+        ASSERT_EQ(room.Start(s), 1);
+        std::vector<int> flood = gwnet::IdleConnections(room.Port(), k.floodFrom, 200);
+        ASSERT_EQ(flood.size(), 200u);
+        RemoteSettings r;
+        r.port = room.Port();
+        r.password = "code1234";
+        r.timeoutMs = 1000;
+        CRemoteDriver monitor(r);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(monitor.Open(), 1);
+        UpsStatus st;
+        ASSERT_EQ(monitor.Poll(st), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(room.MonitorCount(), 1);
+        gwnet::CloseAll(flood);
+    }
+}
+
+// A client that does not read its replies: its requests wait in the socket
+// (the server stops reading them), every one is answered in order once it
+// reads, and everybody else is served meanwhile.
+TEST_F(ServerTest, ASlowReaderLosesNoReplyAndHoldsNoOneUp) {
     StartServer(Settings());
-    RawClient greedy(port);
-    Login(greedy);
-    // Far more replies than the socket buffers and the server's output bound
-    // hold, without reading any of them.
-    std::string burst;
-    for (int i = 0; i < 1000; ++i) {
-        burst += "LIST VAR ups\n";
-    }
-    bool sent = true;
-    for (int i = 0; i < 40 && sent; ++i) {
-        sent = greedy.Send(burst);
-    }
-    std::string line;
-    int lines = 0;
-    do {
-        line = greedy.Line();
-        ++lines;
-    } while (line[0] != '<');
-    EXPECT_EQ(line, "<closed>");
-    EXPECT_LT(lines, 40000 * 13);
-    // Everybody else is still served.
+    RawClient slow(port);
+    Login(slow);
+    constexpr int kRequests = 20000;
+    std::thread writer([&slow] {
+        std::string burst;
+        for (int i = 0; i < 1000; ++i) {
+            burst += "LIST VAR ups\n";
+        }
+        for (int i = 0; i < kRequests / 1000; ++i) {
+            ASSERT_TRUE(slow.Send(burst, 60000));
+        }
+    });
+    usleep(500 * 1000);
     RawClient other(port);
     EXPECT_EQ(other.Ask("NETVER"), "1.3");
+    int ends = 0;
+    int others = 0;
+    for (;;) {
+        const std::string line = slow.Line(5000);
+        if (line[0] == '<') {
+            EXPECT_EQ(line, "<timeout>");
+            break;
+        }
+        if (line == "END LIST VAR ups") {
+            ++ends;
+        } else if (line.rfind("VAR ups ", 0) != 0 && line != "BEGIN LIST VAR ups") {
+            ++others;
+        }
+        if (ends == kRequests) {
+            break;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(ends, kRequests);
+    EXPECT_EQ(others, 0);
 }
 
 }  // namespace

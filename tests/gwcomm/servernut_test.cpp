@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -135,13 +136,11 @@ TEST_F(ServerNutTest, UpsmonShutsDownWhenTheServerReportsFsd) {
                          "POLLFREQ 1\nPOLLFREQALERT 1\nHOSTSYNC 1\nDEADTIME 5\nFINALDELAY 0\n"
                          "POWERDOWNFLAG " +
                          dir + "/killpower\n");
-    std::vector<std::string> argv = {kUpsmon, "-F", "-p"};
+    std::vector<std::string> args = {"-F", "-p"};
     if (geteuid() == 0) {
-        argv.insert(argv.end(), {"-u", "root"});
+        args.insert(args.end(), {"-u", "root"});
     }
-    pid_t pid =
-        gwnet::Spawn(argv, {"NUT_CONFPATH=" + dir, "NUT_STATEPATH=" + dir, "NUT_ALTPIDPATH=" + dir},
-                     dir + "/upsmon.log");
+    pid_t pid = gwnet::SpawnUpsmon(kUpsmon, dir, args, dir + "/upsmon.log");
     ASSERT_GT(pid, 0);
     // Wait until upsmon has logged in as a monitor.
     gwnet::RawClient c(server.Port());
@@ -154,7 +153,11 @@ TEST_F(ServerNutTest, UpsmonShutsDownWhenTheServerReportsFsd) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
-    ASSERT_TRUE(loggedIn);
+    if (!loggedIn) {
+        gwnet::Stop(pid);
+        std::ifstream in(dir + "/upsmon.log");
+        FAIL() << "upsmon did not log in:\n" << std::string(std::istreambuf_iterator<char>(in), {});
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_NE(access(flag.c_str(), F_OK), 0) << "shut down while the UPS was on line";
     server.SetForcedShutdown(true);

@@ -19,6 +19,10 @@ TEST(NetworkSettings, MissingFileKeepsTheSafeDefaults) {
     EXPECT_EQ(server.listenAddress, "0.0.0.0");
     EXPECT_FALSE(server.allowAnonymousRead);
     EXPECT_FALSE(server.allowCommands);
+    EXPECT_EQ(server.maxClients, 1024);
+    EXPECT_EQ(server.maxWaitingPerAddress, 16);
+    EXPECT_EQ(server.loginTimeoutMs, 10000);
+    EXPECT_EQ(server.upsName, "ups");
     RemoteSettings remote;
     ReadRemoteFileSettings(remote, missing);
     EXPECT_EQ(remote.upsName, "");
@@ -33,9 +37,11 @@ TEST(NetworkSettings, ReadsEachKey) {
         const char* key;
         const char* value;
     };
-    for (const Key& k : {Key{kNetKeyListen, "127.0.0.1"}, Key{kNetKeyAnonymous, "1"},
-                         Key{kNetKeyInstCmd, "1"}, Key{kNetKeyBroadcast, "127.255.255.255"},
-                         Key{kNetKeyUpsName, "rack"}, Key{kNetKeyUserName, ""}}) {
+    for (const Key& k :
+         {Key{kNetKeyListen, "127.0.0.1"}, Key{kNetKeyAnonymous, "1"}, Key{kNetKeyInstCmd, "1"},
+          Key{kNetKeyBroadcast, "127.255.255.255"}, Key{kNetKeyUpsName, "rack"},
+          Key{kNetKeyUserName, ""}, Key{kNetKeyMaxClients, "2000"}, Key{kNetKeyMaxPerAddress, "4"},
+          Key{kNetKeyLoginTimeout, "3"}}) {
         ASSERT_EQ(OvWriteProfileString(kNetworkSection, k.key, k.value, file.c_str()), 1);
     }
     UpsServerSettings server;
@@ -43,15 +49,38 @@ TEST(NetworkSettings, ReadsEachKey) {
     EXPECT_EQ(server.listenAddress, "127.0.0.1");
     EXPECT_TRUE(server.allowAnonymousRead);
     EXPECT_TRUE(server.allowCommands);
+    EXPECT_EQ(server.maxClients, 2000);
+    EXPECT_EQ(server.maxWaitingPerAddress, 4);
+    EXPECT_EQ(server.loginTimeoutMs, 3000);
+    // One name for the UPS: served under it here, looked for under it by a
+    // monitoring computer.
+    EXPECT_EQ(server.upsName, "rack");
+    EXPECT_EQ(ServerSettingsFor(7000, "code", file).upsName, "rack");
     RemoteSettings remote;
     ReadRemoteFileSettings(remote, file);
     EXPECT_EQ(remote.upsName, "rack");
     EXPECT_EQ(remote.username, "monitor");  // an empty name is no name
     EXPECT_EQ(ReadSearchBroadcast(file), "127.255.255.255");
-    // Only 1 switches a permission on.
-    OvWriteProfileString(kNetworkSection, kNetKeyAnonymous, "yes", file.c_str());
-    ReadServerFileSettings(server, file);
-    EXPECT_FALSE(server.allowAnonymousRead);
+    // Only 1 switches a permission on; numbers out of range and names that a
+    // request could not carry keep the defaults.
+    struct Bad {
+        const char* key;
+        const char* value;
+    };
+    for (const Bad& b : {Bad{kNetKeyAnonymous, "yes"}, Bad{kNetKeyMaxClients, "0"},
+                         Bad{kNetKeyMaxClients, "100000"}, Bad{kNetKeyMaxPerAddress, "-1"},
+                         Bad{kNetKeyLoginTimeout, "301"}, Bad{kNetKeyUpsName, "my ups"},
+                         Bad{kNetKeyUpsName, "a\"b"}}) {
+        OvWriteProfileString(kNetworkSection, b.key, b.value, file.c_str());
+    }
+    const UpsServerSettings bad = ServerSettingsFor(7000, "code", file);
+    EXPECT_EQ(bad.port, 7000);
+    EXPECT_EQ(bad.password, "code");
+    EXPECT_FALSE(bad.allowAnonymousRead);
+    EXPECT_EQ(bad.maxClients, 1024);
+    EXPECT_EQ(bad.maxWaitingPerAddress, 16);
+    EXPECT_EQ(bad.loginTimeoutMs, 10000);
+    EXPECT_EQ(bad.upsName, "ups");
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 

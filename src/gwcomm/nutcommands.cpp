@@ -1,0 +1,110 @@
+// Dispatching a request line to its command, and the checks that several
+// command families share.
+#include "gwcomm/nutcommands.h"
+
+#include <strings.h>
+
+#include <cctype>
+
+#include "gwcomm/nutprotocol.h"
+#include "gwcomm/upsserver.h"
+#include "ovapi/watch.h"
+
+namespace {
+constexpr const char* kModule = "GwComm.dll";
+}
+
+const CNutCommands::Entry CNutCommands::kCommands[] = {
+    {"VER", &CNutCommands::Ver},           {"NETVER", &CNutCommands::NetVer},
+    {"PROTVER", &CNutCommands::NetVer},    {"HELP", &CNutCommands::Help},
+    {"STARTTLS", &CNutCommands::StartTls}, {"USERNAME", &CNutCommands::Username},
+    {"PASSWORD", &CNutCommands::Password}, {"LOGIN", &CNutCommands::Login},
+    {"LOGOUT", &CNutCommands::Logout},     {"PRIMARY", &CNutCommands::Primary},
+    {"MASTER", &CNutCommands::Primary},    {"FSD", &CNutCommands::ForcedShutdown},
+    {"AWPUSH", &CNutCommands::Push},       {"GET", &CNutCommands::Get},
+    {"SET", &CNutCommands::Set},           {"LIST", &CNutCommands::List},
+    {"INSTCMD", &CNutCommands::InstCmd},
+};
+
+CNutCommands::CNutCommands(const UpsServerSettings& settings, CUpsServerClients& clients,
+                           SnapshotSource snapshot, CommandRunner runCommand)
+    : m_settings(settings),
+      m_clients(clients),
+      m_snapshot(std::move(snapshot)),
+      m_runCommand(std::move(runCommand)) {}
+
+void CNutCommands::Handle(UpsServerClient& client, const std::string& line, std::int64_t now) {
+    std::vector<std::string> words;
+    if (SplitNutLine(line, words) != NutSplit::kOk) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("UPS server: client %s sent a malformed line\n", client.address.c_str());
+        client.output += "ERR INVALID-ARGUMENT\n";
+        return;
+    }
+    Request r{client, words, now};
+    if (words.empty()) {
+        // NUT's server answers a blank line as a command it does not know.
+        r.Error("UNKNOWN-COMMAND");
+        return;
+    }
+    for (char& ch : words[0]) {
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    for (const Entry& e : kCommands) {
+        if (words[0] == e.name) {
+            (this->*e.handler)(r);
+            return;
+        }
+    }
+    InitWatch(kModule, kWatchDetail);
+    Watch("UPS server: unknown command from %s\n", client.address.c_str());
+    r.Error("UNKNOWN-COMMAND");
+}
+
+bool CNutCommands::NamesOurUps(Request& r, std::size_t word) {
+    if (r.words.size() <= word) {
+        r.Error("INVALID-ARGUMENT");
+        return false;
+    }
+    if (strcasecmp(r.words[word].c_str(), m_settings.upsName.c_str()) != 0) {
+        r.Error("UNKNOWN-UPS");
+        return false;
+    }
+    return true;
+}
+
+bool CNutCommands::MayRead(Request& r) {
+    if (!r.client.authenticated && !m_settings.allowAnonymousRead) {
+        r.Error("ACCESS-DENIED");
+        return false;
+    }
+    return true;
+}
+
+bool CNutCommands::HasLoggedIn(Request& r) {
+    if (!r.client.hasUsername) {
+        r.Error("USERNAME-REQUIRED");
+        return false;
+    }
+    if (!r.client.hasPassword) {
+        r.Error("PASSWORD-REQUIRED");
+        return false;
+    }
+    if (!r.client.authenticated) {
+        r.Error("ACCESS-DENIED");
+        return false;
+    }
+    return true;
+}
+
+bool CNutCommands::HasData(Request& r, const NutSnapshot& s) {
+    if (!s.hasData) {
+        r.Error("DRIVER-NOT-CONNECTED");
+        return false;
+    }
+    if (!s.connected) {
+        r.Error("DATA-STALE");
+        return false;
+    }
+    return true;
+}

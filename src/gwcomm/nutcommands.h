@@ -1,0 +1,101 @@
+// CNutCommands: the network UPS server's answers to the protocol's commands,
+// one family per file: the session (nutsessioncommands.cpp: who the client
+// is, logging in and out, the server's own facts), reading and writing
+// variables (nutgetcommands.cpp: GET, SET), lists (nutlistcommands.cpp:
+// LIST) and instant commands (nutinstantcommands.cpp: INSTCMD). Commands and
+// their sub-commands are matched without regard to case and the UPS name too,
+// as NUT's own server does; replies name the UPS as the client spelled it, and
+// words beyond those a command takes are ignored. Replies go to the client's
+// output; nothing here touches a socket.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gwcomm/nutsnapshot.h"
+#include "gwcomm/upsdriver.h"
+#include "gwcomm/upsserverclient.h"
+
+class CUpsServerClients;
+struct UpsServerSettings;
+
+class CNutCommands {
+public:
+    // What the commands read: the current snapshot, and the handler of
+    // accepted instant commands (it may be empty: they then fail).
+    using SnapshotSource = std::function<std::shared_ptr<const NutSnapshot>()>;
+    using CommandRunner = std::function<int(const UpsCommand&)>;
+
+    CNutCommands(const UpsServerSettings& settings, CUpsServerClients& clients,
+                 SnapshotSource snapshot, CommandRunner runCommand);
+
+    // Answers one request line of client at now.
+    void Handle(UpsServerClient& client, const std::string& line, std::int64_t now);
+
+    // Called after LOGIN and after LOGOUT of a logged-in client.
+    void SetLoginHook(std::function<void(UpsServerClient&, bool loggedIn)> hook) {
+        m_loginHook = std::move(hook);
+    }
+
+private:
+    // One request being answered.
+    struct Request {
+        UpsServerClient& client;
+        std::vector<std::string>& words;  // words[0] the command, upper case
+        std::int64_t now;
+
+        std::string& Out() { return client.output; }
+        void Reply(const std::string& line) {
+            client.output += line;
+            client.output += '\n';
+        }
+        void Error(const char* code) {
+            client.output += "ERR ";
+            client.output += code;
+            client.output += '\n';
+        }
+    };
+    using Handler = void (CNutCommands::*)(Request&);
+
+    // nutsessioncommands.cpp
+    void Ver(Request& r);
+    void NetVer(Request& r);
+    void Help(Request& r);
+    void StartTls(Request& r);
+    void Username(Request& r);
+    void Password(Request& r);
+    void Login(Request& r);
+    void Logout(Request& r);
+    void Primary(Request& r);
+    void ForcedShutdown(Request& r);
+    void Push(Request& r);
+    // nutgetcommands.cpp
+    void Get(Request& r);
+    void Set(Request& r);
+    // nutlistcommands.cpp
+    void List(Request& r);
+    // nutinstantcommands.cpp
+    void InstCmd(Request& r);
+    bool Offers(const std::string& command) const;
+
+    // Shared checks (nutcommands.cpp); each answers the error itself and
+    // returns false.
+    bool NamesOurUps(Request& r, std::size_t word);
+    bool MayRead(Request& r);
+    bool HasLoggedIn(Request& r);
+    bool HasData(Request& r, const NutSnapshot& s);
+
+    static const struct Entry {
+        const char* name;
+        Handler handler;
+    } kCommands[];
+
+    const UpsServerSettings& m_settings;
+    CUpsServerClients& m_clients;
+    SnapshotSource m_snapshot;
+    CommandRunner m_runCommand;
+    std::function<void(UpsServerClient&, bool)> m_loginHook;
+};

@@ -1,0 +1,163 @@
+// The session commands: what the server is, who the client is, logging in
+// and out, and the requests that this server refuses from the network.
+#include <cctype>
+
+#include "gwcomm/nutcommands.h"
+#include "gwcomm/upsserver.h"
+#include "gwcomm/upsserverclients.h"
+#include "ovapi/watch.h"
+
+namespace {
+
+constexpr const char* kModule = "GwComm.dll";
+constexpr const char* kProtocolVersion = "1.3";
+constexpr const char* kServerVersion = "Ampwarden UPS server 1.0";
+constexpr int kMaxPasswordFailures = 3;
+constexpr std::size_t kMinPushToken = 16;
+constexpr std::size_t kMaxPushToken = 64;
+
+bool TokenOk(const std::string& token) {
+    if (token.size() < kMinPushToken || token.size() > kMaxPushToken) {
+        return false;
+    }
+    for (char ch : token) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void CNutCommands::Ver(Request& r) {
+    r.Reply(kServerVersion);
+}
+
+void CNutCommands::NetVer(Request& r) {
+    r.Reply(kProtocolVersion);
+}
+
+void CNutCommands::Help(Request& r) {
+    r.Reply(
+        "Commands: HELP VER NETVER GET LIST SET INSTCMD LOGIN LOGOUT USERNAME PASSWORD "
+        "PRIMARY MASTER FSD STARTTLS");
+}
+
+void CNutCommands::StartTls(Request& r) {
+    r.Error("FEATURE-NOT-CONFIGURED");
+}
+
+void CNutCommands::Username(Request& r) {
+    UpsServerClient& c = r.client;
+    if (r.words.size() < 2) {
+        r.Error("INVALID-ARGUMENT");
+    } else if (c.hasUsername) {
+        r.Error("ALREADY-SET-USERNAME");
+    } else {
+        c.hasUsername = true;
+        if (c.hasPassword) {
+            c.authenticated = true;
+            m_clients.Authenticated(c, r.now);
+        }
+        r.Reply("OK");
+    }
+}
+
+void CNutCommands::Password(Request& r) {
+    UpsServerClient& c = r.client;
+    if (r.words.size() < 2) {
+        r.Error("INVALID-ARGUMENT");
+    } else if (c.hasPassword) {
+        r.Error("ALREADY-SET-PASSWORD");
+    } else if (SecretsEqual(r.words[1], m_settings.password)) {
+        c.hasPassword = true;
+        if (c.hasUsername) {
+            c.authenticated = true;
+            m_clients.Authenticated(c, r.now);
+        }
+        r.Reply("OK");
+    } else {
+        ++c.passwordFailures;
+        InitWatch(kModule, kWatchWarning);
+        Watch("UPS server: client %s gave a wrong password\n", c.address.c_str());
+        r.Error("INVALID-PASSWORD");
+        if (c.passwordFailures >= kMaxPasswordFailures) {
+            c.closing = true;
+        }
+    }
+}
+
+void CNutCommands::Login(Request& r) {
+    if (!HasLoggedIn(r) || !NamesOurUps(r, 1)) {
+        return;
+    }
+    UpsServerClient& c = r.client;
+    if (c.loggedIn) {
+        r.Error("ALREADY-LOGGED-IN");
+        return;
+    }
+    m_clients.SetLoggedIn(c, true);
+    InitWatch(kModule, kWatchProgress);
+    Watch("UPS server: monitor %s logged in\n", c.address.c_str());
+    r.Reply("OK");
+    if (m_loginHook) {
+        m_loginHook(c, true);
+    }
+}
+
+void CNutCommands::Logout(Request& r) {
+    UpsServerClient& c = r.client;
+    r.Reply("OK Goodbye");
+    c.closing = true;
+    if (c.loggedIn) {
+        m_clients.SetLoggedIn(c, false);
+        InitWatch(kModule, kWatchProgress);
+        Watch("UPS server: monitor %s logged out\n", c.address.c_str());
+        if (m_loginHook) {
+            m_loginHook(c, false);
+        }
+    }
+}
+
+void CNutCommands::Primary(Request& r) {
+    if (!HasLoggedIn(r) || !NamesOurUps(r, 1)) {
+        return;
+    }
+    r.Reply(r.words[0] == "PRIMARY" ? "OK PRIMARY-GRANTED" : "OK MASTER-GRANTED");
+}
+
+void CNutCommands::ForcedShutdown(Request& r) {
+    // Only this computer's shutdown sequence may tell the room to go down.
+    InitWatch(kModule, kWatchWarning);
+    Watch("UPS server: forced shutdown from %s refused\n", r.client.address.c_str());
+    r.Error("ACCESS-DENIED");
+}
+
+// AWPUSH <port> <token>: our own monitors ask to be told of every status
+// change by a datagram to <port> at their own address, carrying <token>, so
+// that they poll at once. Clients of the plain protocol never ask and never
+// receive one.
+void CNutCommands::Push(Request& r) {
+    if (!HasLoggedIn(r)) {
+        return;
+    }
+    if (r.words.size() < 3) {
+        r.Error("INVALID-ARGUMENT");
+        return;
+    }
+    const std::string& port = r.words[1];
+    int value = 0;
+    bool ok = !port.empty() && port.size() <= 5;
+    for (char ch : port) {
+        ok = ok && std::isdigit(static_cast<unsigned char>(ch));
+        value = value * 10 + (ch - '0');
+    }
+    if (!ok || value < 1 || value > 65535 || !TokenOk(r.words[2])) {
+        r.Error("INVALID-ARGUMENT");
+        return;
+    }
+    r.client.pushPort = value;
+    r.client.pushToken = r.words[2];
+    r.Reply("OK");
+}

@@ -1,0 +1,41 @@
+// UpsServerClient: one connection of the network UPS server, with its
+// protocol session (who it is, what it has proven) and its bounded buffers.
+// The connection table (CUpsServerClients) owns it; the command handlers
+// (CNutCommands) change its session.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "gwcomm/nutlinebuffer.h"
+
+struct UpsServerClient {
+    explicit UpsServerClient(std::size_t maxLine) : input(maxLine) {}
+
+    int fd = -1;
+    std::uint32_t peer = 0;  // IPv4 address, host order
+    std::string address;     // its dotted form, for replies and log lines
+    std::int64_t connectedAt = 0;
+    std::int64_t lastActivity = 0;
+    CNutLineBuffer input;
+    std::string output;
+
+    // Session.
+    bool hasUsername = false;
+    bool hasPassword = false;
+    bool authenticated = false;  // gave the access code
+    bool loggedIn = false;       // LOGIN: a computer that this UPS feeds
+    int passwordFailures = 0;
+    bool closing = false;  // close once the output is written
+    // Where status changes are announced (AWPUSH); port 0: not at all.
+    int pushPort = 0;
+    std::string pushToken;
+
+    // Kept by the connection table.
+    bool retired = false;  // out of every count; closed at the next sweep
+    const char* retireReason = nullptr;
+    unsigned watched = 0;  // the epoll events registered for fd
+    std::list<UpsServerClient*>::iterator queueIt;
+    bool inWaiting = false;  // in the table's queue of those that have not logged in
+};

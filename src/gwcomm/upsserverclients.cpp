@@ -1,0 +1,150 @@
+// The connection table of the network UPS server.
+#include "gwcomm/upsserverclients.h"
+
+#include <algorithm>
+
+#include "gwcomm/netsocket.h"
+
+CUpsServerClients::CUpsServerClients(const Limits& limits) : m_limits(limits) {
+    m_limits.maxClients = std::max(1, m_limits.maxClients);
+    m_limits.maxWaitingPerAddress = std::max(1, m_limits.maxWaitingPerAddress);
+    m_limits.idleMs = std::max(1, m_limits.idleMs);
+    // Waiting to log in never outlasts the idle time of those that did.
+    m_limits.loginTimeoutMs = std::clamp(m_limits.loginTimeoutMs, 1, m_limits.idleMs);
+}
+
+CUpsServerClients::~CUpsServerClients() = default;
+
+UpsServerClient* CUpsServerClients::Admit(int fd, std::uint32_t peer, std::int64_t now) {
+    // One address holds only a few waiting places: its oldest gives way, so
+    // a flood from one address cannot crowd the table, and a computer that
+    // comes back after leaving half-open connections behind still gets in.
+    auto from = m_waitingFrom.find(peer);
+    if (from != m_waitingFrom.end() && from->second >= m_limits.maxWaitingPerAddress) {
+        for (UpsServerClient* c : m_waiting) {
+            if (c->peer == peer) {
+                Retire(*c, "too many connections from its address that have not logged in");
+                break;
+            }
+        }
+    }
+    if (m_count >= m_limits.maxClients) {
+        if (m_waiting.empty()) {
+            return nullptr;
+        }
+        Retire(*m_waiting.front(), "the server is full: the oldest connection not logged in");
+    }
+    auto owned = std::make_unique<UpsServerClient>(m_limits.maxLine);
+    UpsServerClient* c = owned.get();
+    c->fd = fd;
+    c->peer = peer;
+    c->address = FormatIpv4(peer);
+    c->connectedAt = now;
+    c->lastActivity = now;
+    m_all.push_back(std::move(owned));
+    c->queueIt = m_waiting.insert(m_waiting.end(), c);
+    c->inWaiting = true;
+    ++m_waitingFrom[peer];
+    ++m_count;
+    return c;
+}
+
+void CUpsServerClients::Unqueue(UpsServerClient& c) {
+    if (c.inWaiting) {
+        m_waiting.erase(c.queueIt);
+        c.inWaiting = false;
+        auto from = m_waitingFrom.find(c.peer);
+        if (from != m_waitingFrom.end() && --from->second <= 0) {
+            m_waitingFrom.erase(from);
+        }
+    } else {
+        m_known.erase(c.queueIt);
+    }
+}
+
+void CUpsServerClients::Authenticated(UpsServerClient& c, std::int64_t now) {
+    if (c.retired || !c.inWaiting) {
+        return;
+    }
+    Unqueue(c);
+    c.lastActivity = now;
+    c.queueIt = m_known.insert(m_known.end(), &c);
+}
+
+void CUpsServerClients::Activity(UpsServerClient& c, std::int64_t now) {
+    if (c.retired) {
+        return;
+    }
+    c.lastActivity = now;
+    if (!c.inWaiting) {
+        // The most recently active go to the back, so the front is always
+        // the next one whose idle time runs out.
+        m_known.splice(m_known.end(), m_known, c.queueIt);
+    }
+}
+
+void CUpsServerClients::SetLoggedIn(UpsServerClient& c, bool loggedIn) {
+    if (c.retired || c.loggedIn == loggedIn) {
+        return;
+    }
+    c.loggedIn = loggedIn;
+    m_loggedIn += loggedIn ? 1 : -1;
+}
+
+void CUpsServerClients::Retire(UpsServerClient& c, const char* reason) {
+    if (c.retired) {
+        return;
+    }
+    Unqueue(c);
+    if (c.loggedIn) {
+        --m_loggedIn;
+    }
+    c.retired = true;
+    c.retireReason = reason;
+    --m_count;
+    ++m_retired;
+}
+
+void CUpsServerClients::Expire(std::int64_t now) {
+    while (!m_waiting.empty() && now - m_waiting.front()->connectedAt >= m_limits.loginTimeoutMs) {
+        Retire(*m_waiting.front(), "did not log in in time");
+    }
+    while (!m_known.empty() && now - m_known.front()->lastActivity >= m_limits.idleMs) {
+        Retire(*m_known.front(), "idle too long");
+    }
+}
+
+std::int64_t CUpsServerClients::NextDeadline() const {
+    std::int64_t next = -1;
+    if (!m_waiting.empty()) {
+        next = m_waiting.front()->connectedAt + m_limits.loginTimeoutMs;
+    }
+    if (!m_known.empty()) {
+        const std::int64_t idle = m_known.front()->lastActivity + m_limits.idleMs;
+        next = next < 0 ? idle : std::min(next, idle);
+    }
+    return next;
+}
+
+void CUpsServerClients::Sweep(const std::function<void(UpsServerClient&)>& close) {
+    if (m_retired == 0) {
+        return;
+    }
+    for (auto it = m_all.begin(); it != m_all.end();) {
+        if ((*it)->retired) {
+            close(**it);
+            it = m_all.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_retired = 0;
+}
+
+void CUpsServerClients::ForEach(const std::function<void(UpsServerClient&)>& f) const {
+    for (const auto& c : m_all) {
+        if (!c->retired) {
+            f(*c);
+        }
+    }
+}
