@@ -280,9 +280,9 @@ inline constexpr UINT kItemCommStopDegree = 1556;  // disconnection tolerance
 
 // --- Settings: RECORD ------------------------------------------------------
 
-// Record events; no settings key, published as 0 at every service start.
+// Record events (RECORD isaffair) and store history samples (RECORD
+// isrecord): published as stored, written back on 270.
 inline constexpr UINT kItemRecordEvents = 1543;
-// Store history samples; published as 0 at every service start, written back.
 inline constexpr UINT kItemIsRecord = 1544;
 inline constexpr UINT kItemAffairMax = 1545;
 inline constexpr UINT kItemRecordMax = 1546;

@@ -8,7 +8,7 @@
 int PublishSettings(CCrisisManager& manager, const std::string& file) {
     COvfDataGroup group;
     for (const SettingRow& row : SettingsTable()) {
-        if (row.item == 0 || (row.flags & kSettingPublishedAsZero) != 0) {
+        if (row.item == 0) {
             continue;
         }
         SettingValue value = ReadSetting(row, file);
@@ -33,8 +33,6 @@ int PublishSettings(CCrisisManager& manager, const std::string& file) {
             manager.SetCloseType(value.number);
         }
     }
-    group.Add(0, kItemRecordEvents);
-    group.Add(0, kItemIsRecord);
     if (manager.SendMsg(group, 0) == 0) {
         InitWatch("AwService.exe", kWatchWarning);
         Watch("m_pCrisisManager->SendMsg(hDataGroup);----->Fail!");

@@ -9,8 +9,10 @@
 #include "contracts/export.h"
 
 // Reads every key of the settings table that has an item, with its type and
-// cut length, from file, and sends them in one group with items 1543 and
-// 1544 = 0 (event and history recording are always off after a start). The
+// cut length, from file, and sends them in one group. Event recording (1543,
+// RECORD isaffair) and history recording (1544, isrecord) go out as stored,
+// so that a user who switched them on keeps them over a restart (the events
+// of the very power failure that restarted the machine are recorded). The
 // closing type read is also kept in manager. Returns 1, or 0 when the group
 // could not be sent (logged).
 AW_EXPORT int PublishSettings(CCrisisManager& manager, const std::string& file);

@@ -285,8 +285,8 @@ constexpr SettingRow kRows[] = {
     Named(Text(kWarning, "cafile", "", 0, kFolderText), K::kCaFile),
 
     // RECORD
-    Named(Int(kRecord, "isaffair", "0", 0), K::kIsAffair),
-    Flagged(Int(kRecord, "isrecord", "0", kItemIsRecord, kCmdRecord, 0), kSettingPublishedAsZero),
+    Int(kRecord, "isaffair", "0", kItemRecordEvents, kCmdRecord, 2),
+    Int(kRecord, "isrecord", "0", kItemIsRecord, kCmdRecord, 0),
     UInt(kRecord, "affairmax", "200", kItemAffairMax),
     UInt(kRecord, "recordmax", "200", kItemRecordMax),
     UInt(kRecord, "recordspace", "5", kItemRecordSpace, kCmdRecord, 1),

@@ -41,7 +41,6 @@ enum class SettingKey : BYTE {
     kVoicePath,
     kProOverTime,
     kSystemShutdownTime,
-    kIsAffair,
     // ABOUT, read only
     kVersion,
     kCompanyName,
@@ -70,7 +69,6 @@ enum class SettingKey : BYTE {
 // Row flags.
 inline constexpr unsigned kSettingReadOnly = 1;             // no program writes it (ABOUT)
 inline constexpr unsigned kSettingNotWrittenByService = 2;  // console / dialog keys
-inline constexpr unsigned kSettingPublishedAsZero = 4;      // the service publishes 0 at start
 
 struct SettingRow {
     const char* section;

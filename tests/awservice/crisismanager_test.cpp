@@ -226,9 +226,9 @@ TEST(LogonStart, DirectoryCanBeRedirectedAndExecValueIsQuoted) {
     EXPECT_EQ(DesktopExecValue("/a b/$x\"`%\\c"), "\"/a b/\\\\$x\\\\\"\\\\`%%\\\\\\\\c\"");
 }
 
-// At start-up every setting goes out in one group, recording switched off
-// whatever the file says, strings cut; then the indications all at 0.
-TEST_F(IntakeTest, StartUpPublishesTheFileWithRecordingOff) {
+// At start-up every setting goes out in one group, the recording switches as
+// stored, strings cut; then the indications all at 0.
+TEST_F(IntakeTest, StartUpPublishesTheFileWithTheStoredRecordingSwitches) {
     const SettingRow* isRecord = FindSetting(kItemIsRecord);
     const SettingRow* closeType = FindSetting(kItemCloseType);
     const SettingRow* doProgram = FindSetting(kItemDoProgram);
@@ -244,18 +244,17 @@ TEST_F(IntakeTest, StartUpPublishesTheFileWithRecordingOff) {
     int position = m_peer.WaitForItem(kItemRecordEvents);
     ASSERT_GE(position, 0);
     COvfDataGroup published = m_peer.Groups()[position];
-    EXPECT_EQ(published[kItemRecordEvents].Get_int(), 0);
-    EXPECT_EQ(published[kItemIsRecord].Get_int(), 0);
-    EXPECT_EQ(published.GetAt(published.GetSize() - 1).m_nID, kItemIsRecord);
+    EXPECT_EQ(published[kItemRecordEvents].Get_int(), 0);  // absent: its default
+    EXPECT_EQ(published[kItemIsRecord].Get_int(), 1);
     EXPECT_EQ(std::string(published[kItemDoProgram].Get_string()), longLine.substr(0, 59));
     EXPECT_EQ(published[kItemIsAcFailDelayTime].Get_int(), 0);  // absent from the file
     EXPECT_EQ(published[kItemCloseType].GetKind(), COvfData::kUint);
     EXPECT_EQ(published[kItemIp].GetKind(), COvfData::kString);
     size_t withItem = 0;
     for (const SettingRow& row : SettingsTable()) {
-        withItem += row.item != 0 && row.item != kItemIsRecord;
+        withItem += row.item != 0;
     }
-    EXPECT_EQ(static_cast<size_t>(published.GetSize()), withItem + 2);
+    EXPECT_EQ(static_cast<size_t>(published.GetSize()), withItem);
 
     ASSERT_EQ(PublishNormalStatus(*m_manager), 1);
     position = m_peer.WaitForItem(kItemMainsFailed);

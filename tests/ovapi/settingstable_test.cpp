@@ -196,7 +196,7 @@ const Expected kExpected[] = {
     {"WARNING", "sounddevice", "default", 0, T::kString},
     {"WARNING", "sendtimeout", "30", 0, T::kInt},
     {"WARNING", "cafile", "", 0, T::kString},
-    {"RECORD", "isaffair", "0", 0, T::kInt},
+    {"RECORD", "isaffair", "0", kItemRecordEvents, T::kInt},
     {"RECORD", "isrecord", "0", 1544, T::kInt},
     {"RECORD", "affairmax", "200", 1545, T::kUInt},
     {"RECORD", "recordmax", "200", 1546, T::kUInt},
@@ -248,12 +248,10 @@ TEST_F(SettingsTableTest, EveryKeyIsInTheTableWithItsSpellingItemAndType) {
         }
     }
     EXPECT_EQ(FindSetting(UINT{0}), nullptr);
-    EXPECT_EQ(FindSetting(kItemRecordEvents), nullptr);  // carried by no key
     EXPECT_EQ(FindSetting(SettingKey::kNone), nullptr);
 }
 
 TEST_F(SettingsTableTest, RowFlagsMarkWhoWritesAKey) {
-    EXPECT_TRUE(FindSetting(kItemIsRecord)->flags & kSettingPublishedAsZero);
     for (SettingKey k : {SettingKey::kSetingAuto, SettingKey::kSetingComRemote,
                          SettingKey::kViewIsViewUpsSetting, SettingKey::kSmsCenterDefault}) {
         EXPECT_TRUE(FindSetting(k)->flags & kSettingNotWrittenByService);
@@ -406,7 +404,7 @@ TEST_F(SettingsTableTest, EachClosingItemWritesItsKeysInOrder) {
                          "isbypasstime",   "ishottime",     "isoverloadtime",    "isfailuretime",
                          "iscommstoptime", "isbattemp",     "isbattempper",      "isbattemptime"}},
         {269, "SIGNAL", {"volpolarity", "batpolarity", "powerpolarity"}},
-        {270, "RECORD", {"isrecord", "recordspace"}},
+        {270, "RECORD", {"isrecord", "recordspace", "isaffair"}},
         {1024, "CONFIG", {"isstarpm"}},
     };
     std::size_t written = 0;
