@@ -1,15 +1,24 @@
 // Start-up publication of the settings and the status items.
 #include "awservice/settingspublisher.h"
 
+#include <unistd.h>
+
 #include "contracts/items.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 
 int PublishSettings(CCrisisManager& manager, const std::string& file) {
+    // A file that could not be written at all still gives the defaults it
+    // would have held: with zeros no crisis would ever shut down.
+    const bool missing = access(file.c_str(), F_OK) != 0;
     COvfDataGroup group;
-    for (const SettingRow& row : SettingsTable()) {
-        if (row.item == 0) {
+    for (const SettingRow& table : SettingsTable()) {
+        if (table.item == 0) {
             continue;
+        }
+        SettingRow row = table;
+        if (missing && row.defaultText != nullptr) {
+            row.readDefault = row.defaultText;
         }
         SettingValue value = ReadSetting(row, file);
         COvfData item;

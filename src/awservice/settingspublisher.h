@@ -12,7 +12,9 @@
 // cut length, from file, and sends them in one group. Event recording (1543,
 // RECORD isaffair) and history recording (1544, isrecord) go out as stored,
 // so that a user who switched them on keeps them over a restart (the events
-// of the very power failure that restarted the machine are recorded). The
+// of the very power failure that restarted the machine are recorded). When
+// the file is missing (it could not be written), the defaults it would have
+// held go out. The
 // closing type read is also kept in manager. Returns 1, or 0 when the group
 // could not be sent (logged).
 AW_EXPORT int PublishSettings(CCrisisManager& manager, const std::string& file);

@@ -1,0 +1,62 @@
+// AwService: the monitoring service. The service shell takes the command
+// words (install, remove, start, stop, help) and the systemd notifications;
+// one instance runs at a time (its running marker); the hidden service
+// window is the program's main loop (src/awservice/servicedlg.h).
+#include <QCoreApplication>
+#include <clocale>
+
+#include "awservice/servicecontrol.h"
+#include "awservice/servicedlg.h"
+#include "ovapi/runmarker.h"
+#include "ovapi/watch.h"
+#include "ovshell/ovsyssrv.h"
+#include "ovtranslate/translate.h"
+
+namespace {
+
+const char* const kModule = "AwService.exe";
+// What a quit waiting for the shutdown sequence may still take.
+constexpr int kSequenceStopMs = 120000;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    COvSysSrv shell(kServiceName);
+    shell.SetDirectControl(ServiceRuns, [] { return AskServiceToQuit() == 1; });
+    if (shell.InitInstance(argc, argv) == 0) {
+        return shell.CommandSucceeded() ? 0 : 1;
+    }
+
+    CRunMarker marker;
+    if (marker.Create(kServiceMarker) == 0) {
+        if (CRunMarker::Exists(kServiceMarker)) {
+            InitWatch(kModule, kWatchError);
+            Watch("AwService runs already: this one ends");
+            return 0;
+        }
+        InitWatch(kModule, kWatchDetail);
+        Watch("create FileMap failure!");
+        return 1;
+    }
+
+    SetLocalLang(ReadLocalLang("English").c_str(), 0);
+
+    QCoreApplication app(argc, argv);
+    // Qt takes the locale from the environment; numbers in SQL and in the
+    // history rows need '.' whatever the user's language.
+    std::setlocale(LC_NUMERIC, "C");
+
+    CServiceDlg::Options options;
+    CServiceDlg window(options);
+    window.SetOpenedHook([&] { shell.ReportRunning(); });
+    window.SetQuitHook([&] { shell.ReportStopping(); });
+    window.SetQuitDeferredHook([&] { shell.ExtendStopTimeout(kSequenceStopMs); });
+    window.SetWatchdog(
+        shell.WatchdogIntervalMs(), [&] { shell.NotifyWatchdog(); },
+        [&](bool on) { shell.SetWatchdogKeepAlive(on); });
+    shell.SetStopHandler([&] { window.PostQuit(); });
+    window.DoModal();
+    // Nothing may reach the window after it is gone.
+    shell.SetStopHandler([] {});
+    return 0;
+}
