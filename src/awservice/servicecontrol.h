@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "contracts/channels.h"
 #include "contracts/export.h"
 
 inline constexpr const char* kServiceName = "AwService";
 inline constexpr const char* kServiceMarker = "Global\\AwService";
-inline constexpr const char* kServiceChannel = "Global\\Ampwarden";
 
 AW_EXPORT bool ServiceRuns();
 // Joins channel for a moment and sends 2048 = 1. 1 when it was sent.
-AW_EXPORT int AskServiceToQuit(const std::string& channel = kServiceChannel);
+AW_EXPORT int AskServiceToQuit(const std::string& channel = kMainChannelName);

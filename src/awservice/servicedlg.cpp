@@ -12,6 +12,7 @@
 #include "awservice/settingspublisher.h"
 #include "contracts/items.h"
 #include "gwcomm/gwcomm.h"
+#include "gwwarn/gwwarn.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/platforminfo.h"
 #include "ovapi/processlauncher.h"
@@ -40,6 +41,18 @@ constexpr UINT kMsgHistoryRestart = 8024;
 CServiceDlg::CServiceDlg() : CServiceDlg(Options()) {}
 
 CServiceDlg::CServiceDlg(Options options) : m_options(std::move(options)) {
+    if (!m_options.createWarn) {
+        std::string channel = m_options.channel;
+        m_options.createWarn = [channel]() -> Part {
+            GwWarnOptions warnOptions;
+            warnOptions.channel = channel;
+            auto warn = std::shared_ptr<CGwWarn>(new (std::nothrow) CGwWarn(warnOptions));
+            if (warn) {
+                warn->Initialize();
+            }
+            return warn;
+        };
+    }
     if (!m_options.createComm) {
         std::string channel = m_options.channel;
         m_options.createComm = [channel]() -> Part {
@@ -160,12 +173,10 @@ CServiceDlg::Opened CServiceDlg::Open() {
     int showCase = stored.GetIndex(kItemIsShowCase);
     m_isShowCase = showCase >= 0 && stored.GetAt(showCase).Get_int() != 0;
 
-    if (m_options.createWarn) {  // 9
-        m_warn = m_options.createWarn();
-        if (!m_warn) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("CGwWarn instence construct fail!");
-        }
+    m_warn = m_options.createWarn();  // 9
+    if (!m_warn) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("CGwWarn instence construct fail!");
     }
 
     PublishNormalStatus(*m_pCrisisManager);  // 10

@@ -34,6 +34,7 @@
 #include "awservice/historyrecorder.h"
 #include "awservice/schedulerunner.h"
 #include "awservice/servicedatabase.h"
+#include "contracts/channels.h"
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
 #include "ovwnd/ovmsgwindow.h"
@@ -45,9 +46,9 @@ public:
     using Part = std::shared_ptr<void>;
 
     struct Options {
-        std::string channel = "Global\\Ampwarden";
-        // Step 9: the warning engine, created and initialised (none: the
-        // step is left out).
+        std::string channel = kMainChannelName;
+        // Step 9: the warning engine, created and initialised (default: the
+        // real one on the channel).
         std::function<Part()> createWarn;
         // Step 11: the UPS module, created and initialised (default: the
         // real one on the channel).

@@ -45,6 +45,8 @@ protected:
             ++m_commCreated;
             return std::make_shared<int>(0);
         };
+        // The warning engine has tests of its own; here it is a stand-in.
+        options.createWarn = [] { return std::make_shared<int>(0); };
         return options;
     }
 
