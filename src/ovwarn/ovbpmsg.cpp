@@ -99,7 +99,7 @@ int COvBpMsg::SendMsg(const char* dial, int tries, int timeoutMs) {
     }
     const std::string command = "ATDT" + std::string(dial) + "\r";
     InitWatch(kModule, kWatchDetail);
-    Watch("%s\n", command.c_str());
+    Watch("ATDT%s\n", dial);
     usleep(static_cast<useconds_t>(kDialSettleMs) * 1000);
     for (int attempt = 0; attempt < tries; ++attempt) {
         DrainModemInput(link);

@@ -227,6 +227,13 @@ TEST(EmailSender, RefusesMissingSettingsAndMasksSecrets) {
     EXPECT_EQ(sender.SendMsg("", "s", "b"), 0);
     EXPECT_EQ(sender.SendMsg("a@b", "", "b"), 0);
     EXPECT_EQ(sender.SendMsg(nullptr, nullptr, nullptr), 0);
+    // Copies have clients of their own (the sanitizer build sees a double
+    // free or a leak).
+    COvEmailMsg copy(sender);
+    EXPECT_EQ(copy.Init("", "", nullptr, nullptr), 1);
+    COvEmailMsg assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.Init("", "", nullptr, nullptr), 1);
     EXPECT_STREQ(MaskSecret("s3cret"), "********");
     EXPECT_STREQ(MaskSecret(""), "");
     EXPECT_STREQ(MaskSecret(nullptr), "");

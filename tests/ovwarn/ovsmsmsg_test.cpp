@@ -127,6 +127,11 @@ TEST(ModemRoute, SendsThroughTheGsmModem) {
     EXPECT_TRUE(modem.Units().empty());
     EXPECT_EQ(sms.SendMsg("5551234", "hi", 1), kSmsSent);
     EXPECT_EQ(sms.SendMsg("5551234", "hi", 0), kSmsSent);
+    // A copy has the settings but not the port, which stays with the original.
+    COvSMSMsg copy(sms);
+    EXPECT_EQ(copy.SendMsg("5551234", "hi", 1), kSmsPortNotOpen);
+    copy = sms;
+    EXPECT_EQ(copy.InitCom(kModemPort, 9600, "+8613800100500"), 0);  // the port is taken
     const std::vector<std::string> units = modem.Units();
     ASSERT_EQ(units.size(), 8u);
     EXPECT_EQ(units[3],
