@@ -1,68 +1,170 @@
-// Lazily initialised libcurl transfers.
+// libcurl, loaded on first use.
 #include "ovwarn/curlsession.h"
 
-#include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <mutex>
 
 #include "ovwarn/sendersettings.h"
 
+// The entry points of libcurl that the senders use.
+struct CurlApi {
+    CURLcode (*globalInit)(long);
+    CURL* (*easyInit)();
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...);
+    CURLcode (*easyPerform)(CURL*);
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
+    void (*easyCleanup)(CURL*);
+    const char* (*easyStrerror)(CURLcode);
+    curl_slist* (*slistAppend)(curl_slist*, const char*);
+    void (*slistFreeAll)(curl_slist*);
+};
+
 namespace {
 
-bool GlobalInit() {
+// The library's soname, stable since 2006.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+// Loaded once and kept for the process's life (libcurl must not be
+// unloaded after its global set-up).
+const CurlApi* LoadCurl(std::string* error) {
     static std::once_flag once;
+    static CurlApi api{};
     static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ok;
+    static std::string why;
+    std::call_once(once, [] {
+        void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* e = dlerror();
+            why = std::string(kCurlLibrary) + " cannot be loaded: " + (e ? e : "unknown error");
+            return;
+        }
+        ok = Resolve(library, "curl_global_init", api.globalInit) &&
+             Resolve(library, "curl_easy_init", api.easyInit) &&
+             Resolve(library, "curl_easy_setopt", api.easySetopt) &&
+             Resolve(library, "curl_easy_perform", api.easyPerform) &&
+             Resolve(library, "curl_easy_getinfo", api.easyGetinfo) &&
+             Resolve(library, "curl_easy_cleanup", api.easyCleanup) &&
+             Resolve(library, "curl_easy_strerror", api.easyStrerror) &&
+             Resolve(library, "curl_slist_append", api.slistAppend) &&
+             Resolve(library, "curl_slist_free_all", api.slistFreeAll);
+        if (!ok) {
+            why = std::string(kCurlLibrary) + " lacks an entry point the senders need";
+            return;
+        }
+        ok = api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (!ok) {
+            why = "libcurl's global set-up failed";
+        }
+    });
+    if (!ok && error != nullptr) {
+        *error = why;
+    }
+    return ok ? &api : nullptr;
 }
 
 }  // namespace
 
 CCurlSession::CCurlSession(const char* protocols) {
-    if (!GlobalInit()) {
+    m_api = LoadCurl(&m_loadError);
+    if (m_api == nullptr) {
         return;
     }
-    m_curl = curl_easy_init();
+    m_curl = m_api->easyInit();
     if (m_curl == nullptr) {
+        m_loadError = "libcurl could not make a transfer";
         return;
     }
     const SenderSettings settings = ReadSenderSettings();
-    m_timeoutSec = settings.sendTimeoutSec;
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_timeoutSec));
-    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, static_cast<long>(m_timeoutSec));
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const long timeout = settings.sendTimeoutSec;
+    Set(CURLOPT_NOSIGNAL, 1L);
+    Set(CURLOPT_ERRORBUFFER, static_cast<void*>(m_errorBuffer));
+    Set(CURLOPT_CONNECTTIMEOUT, timeout);
+    Set(CURLOPT_TIMEOUT, timeout);
+    Set(CURLOPT_PROTOCOLS_STR, protocols);
+    Set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    Set(CURLOPT_SSL_VERIFYPEER, 1L);
+    Set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caFile.empty()) {
-        curl_easy_setopt(m_curl, CURLOPT_CAINFO, settings.caFile.c_str());
+        Set(CURLOPT_CAINFO, settings.caFile.c_str());
     }
 }
 
 CCurlSession::~CCurlSession() {
     if (m_curl != nullptr) {
-        curl_easy_cleanup(m_curl);
+        m_api->easyCleanup(m_curl);
     }
+    for (curl_slist* list : m_lists) {
+        m_api->slistFreeAll(list);
+    }
+}
+
+void CCurlSession::Set(CURLoption option, long value) {
+    if (m_curl != nullptr) {
+        m_api->easySetopt(m_curl, option, value);
+    }
+}
+
+void CCurlSession::Set(CURLoption option, const char* value) {
+    if (m_curl != nullptr) {
+        m_api->easySetopt(m_curl, option, value);
+    }
+}
+
+void CCurlSession::Set(CURLoption option, void* value) {
+    if (m_curl != nullptr) {
+        m_api->easySetopt(m_curl, option, value);
+    }
+}
+
+void CCurlSession::Set(CURLoption option, curl_read_callback value) {
+    if (m_curl != nullptr) {
+        m_api->easySetopt(m_curl, option, value);
+    }
+}
+
+void CCurlSession::SetList(CURLoption option, const std::vector<std::string>& values) {
+    if (m_curl == nullptr) {
+        return;
+    }
+    curl_slist* list = nullptr;
+    for (const std::string& value : values) {
+        list = m_api->slistAppend(list, value.c_str());
+    }
+    m_lists.push_back(list);
+    m_api->easySetopt(m_curl, option, list);
 }
 
 bool CCurlSession::Perform(std::string* error) {
     if (m_curl == nullptr) {
         if (error != nullptr) {
-            *error = "libcurl could not be initialised";
+            *error = m_loadError;
         }
         return false;
     }
     m_errorBuffer[0] = '\0';
-    const CURLcode code = curl_easy_perform(m_curl);
+    const CURLcode code = m_api->easyPerform(m_curl);
     if (code == CURLE_OK) {
         return true;
     }
     if (error != nullptr) {
-        *error = m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code);
+        *error = m_errorBuffer[0] != '\0' ? m_errorBuffer : m_api->easyStrerror(code);
     }
     return false;
+}
+
+long CCurlSession::ResponseCode() const {
+    long code = 0;
+    if (m_curl != nullptr) {
+        m_api->easyGetinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
+    }
+    return code;
 }
 
 std::string UrlForLog(const std::string& url) {

@@ -1,8 +1,6 @@
 // Form posts over libcurl.
 #include "ovwarn/ovhttp.h"
 
-#include <curl/curl.h>
-
 #include <cstring>
 
 #include "ovwarn/curlsession.h"
@@ -29,30 +27,21 @@ int COvHTTP::PostHttp(const char* url, const char* body) {
         return 0;
     }
     CCurlSession session("http,https");
-    CURL* curl = session.Handle();
-    if (curl == nullptr) {
-        m_lastError = "libcurl could not be initialised";
-        return 0;
-    }
     const char* form = body != nullptr ? body : "";
-    curl_easy_setopt(curl, CURLOPT_URL, url);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(form)));
+    session.Set(CURLOPT_URL, url);
+    session.Set(CURLOPT_POST, 1L);
+    session.Set(CURLOPT_POSTFIELDS, form);
+    session.Set(CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(form)));
     // A redirected POST would lose its body; the address is to be fixed.
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
-    curl_slist* headers =
-        curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    session.Set(CURLOPT_FOLLOWLOCATION, 0L);
+    session.Set(CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(DiscardBody));
+    session.SetList(CURLOPT_HTTPHEADER, {"Content-Type: application/x-www-form-urlencoded"});
     std::string error;
-    const bool ok = session.Perform(&error);
-    curl_slist_free_all(headers);
-    if (!ok) {
+    if (!session.Perform(&error)) {
         m_lastError = UrlForLog(url) + ": " + error;
         return 0;
     }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &m_status);
+    m_status = session.ResponseCode();
     if (m_status < 200 || m_status > 299) {
         m_lastError = UrlForLog(url) + ": the server answered " + std::to_string(m_status);
         return 0;

@@ -1,7 +1,6 @@
 // SMTP client over libcurl.
 #include "ovwarn/smtplink.h"
 
-#include <curl/curl.h>
 #include <string.h>
 
 #include <cstring>
@@ -84,31 +83,23 @@ int CSmtpLink::SendTo(const char* to, const char* subject, const char* body,
                          body != nullptr ? body : "", std::time(nullptr), NewMessageId());
 
     CCurlSession session("smtp,smtps");
-    CURL* curl = session.Handle();
-    if (curl == nullptr) {
-        m_lastError = "libcurl could not be initialised";
-        return 0;
-    }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    session.Set(CURLOPT_URL, url.c_str());
     // STARTTLS whenever the server offers it; a server that does not still
     // gets the message, as mail servers on a local network often do not.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
-    curl_slist* recipients = curl_slist_append(nullptr, recipient.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    session.Set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    session.Set(CURLOPT_MAIL_FROM, from.c_str());
+    session.SetList(CURLOPT_MAIL_RCPT, {recipient});
     if (m_auth) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, m_user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.c_str());
+        session.Set(CURLOPT_USERNAME, m_user.c_str());
+        session.Set(CURLOPT_PASSWORD, m_password.c_str());
     }
     Upload upload{&message, 0};
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+    session.Set(CURLOPT_READFUNCTION, static_cast<curl_read_callback>(ReadUpload));
+    session.Set(CURLOPT_READDATA, static_cast<void*>(&upload));
+    session.Set(CURLOPT_UPLOAD, 1L);
+    session.Set(CURLOPT_INFILESIZE, static_cast<long>(message.size()));
     std::string error;
-    const bool ok = session.Perform(&error);
-    curl_slist_free_all(recipients);
-    if (!ok) {
+    if (!session.Perform(&error)) {
         m_lastError = UrlForLog(url) + ": " + error;
         return 0;
     }
