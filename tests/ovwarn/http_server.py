@@ -14,6 +14,7 @@ import http.server
 import os
 import ssl
 import sys
+import threading
 import urllib.parse
 
 
@@ -26,7 +27,17 @@ def record(out, fields):
     os.rename(tmp, os.path.join(out, "%d.txt" % n))
 
 
+def exit_with_parent():
+    """Ends the server when the test that started it ends, however it ends:
+    the test holds the other end of standard input."""
+    def watch():
+        sys.stdin.buffer.read()
+        os._exit(0)
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
+    exit_with_parent()
     parser = argparse.ArgumentParser()
     parser.add_argument("out")
     parser.add_argument("--status", type=int, default=200)

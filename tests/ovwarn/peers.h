@@ -30,13 +30,17 @@ class PythonPeer {
 public:
     PythonPeer(const std::string& script, const std::vector<std::string>& args) {
         int out[2];
-        if (pipe(out) != 0) {
+        int in[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
             return;
         }
+        // The script ends when its standard input does, so a test that
+        // crashes or is killed leaves no server behind.
+        stdin_ = in[1];
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         std::vector<std::string> argv = {"/usr/bin/python3",
                                          std::string(AW_PEER_DIR) + "/" + script};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -50,6 +54,7 @@ public:
         }
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
+        close(in[0]);
         // The script prints its port once it listens.
         std::string line;
         pollfd p = {out[0], POLLIN, 0};
@@ -65,6 +70,9 @@ public:
         port_ = std::atoi(line.c_str());
     }
     ~PythonPeer() {
+        if (stdin_ >= 0) {
+            close(stdin_);
+        }
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status = 0;
@@ -79,6 +87,7 @@ public:
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    int stdin_ = -1;
 };
 
 inline std::string FromHex(const std::string& hex) {

@@ -17,6 +17,7 @@ import email.utils
 import os
 import ssl
 import sys
+import threading
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -66,7 +67,17 @@ class Handler:
         return "250 OK delivered"
 
 
+def exit_with_parent():
+    """Ends the server when the test that started it ends, however it ends:
+    the test holds the other end of standard input."""
+    def watch():
+        sys.stdin.buffer.read()
+        os._exit(0)
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
+    exit_with_parent()
     parser = argparse.ArgumentParser()
     parser.add_argument("out")
     parser.add_argument("--tls", nargs=2)
