@@ -12,6 +12,11 @@
 // Storing a new entry takes byte 2 as a mutex so that two processes never
 // claim the same free entry; lookups read without a lock, which is safe since
 // an entry's name is published last and entries never change afterwards.
+//
+// Another local account can plant an object under the table's name first
+// (the name is known): it is taken back when this account may remove it,
+// and otherwise this process keeps a table of its own, so that a planted
+// object can never silence the log file.
 #include "ovapi/watchsettings.h"
 
 #include <fcntl.h>
@@ -58,17 +63,75 @@ Table& TheTable() {
     return *table;
 }
 
-unsigned char* Attach() {
-    int fd = shm_open(CWatchSettings::TableName().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return nullptr;
+constexpr mode_t kTableMode = 0600;
+// Taking the name back from a planted object is tried this often.
+constexpr int kOpenAttempts = 8;
+
+// Why the shared table could not be had.
+enum class Refusal { kNone, kSquatted, kFailed };
+
+// Opens the table under its name: an existing one of this account, or a new
+// one. The table names the files that lines are appended to, so one that
+// another account made, or may change, is not ours to follow; nor is what is
+// no table at all (a link, a directory, a FIFO). Such an object is removed
+// when this account may remove it (root may, in the sticky /dev/shm), and
+// the table made again. -1 with *why set when no table of ours can be had.
+int OpenTable(const std::string& name, Refusal* why) {
+    *why = Refusal::kFailed;
+    const std::string path = SharedMemoryPath(name);
+    bool planted = false;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kTableMode);
+        struct stat st {};
+        if (fd >= 0) {
+            if (fstat(fd, &st) != 0) {
+                close(fd);
+                return -1;
+            }
+            if (IsOwnPlainFile(st, S_IRWXU | S_IRGRP | S_IROTH)) {
+                *why = Refusal::kNone;
+                return fd;
+            }
+            close(fd);
+        } else if (errno == ENOENT) {
+            continue;  // removed meanwhile
+        } else if (errno != ELOOP && errno != EISDIR && errno != EACCES && errno != EINVAL &&
+                   errno != ENXIO) {
+            return -1;  // no object is in the way: nothing to take back
+        } else if (lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            return -1;  // an unusable name (too long, say), not an object in the way
+        }
+        planted = true;
+        if (!RemoveObjectAt(path, st)) {
+            *why = Refusal::kSquatted;
+            return -1;
+        }
     }
-    // The table names the files that lines are appended to: one that another
-    // account made, or may change, is not ours to follow.
+    *why = planted ? Refusal::kSquatted : Refusal::kFailed;
+    return -1;
+}
+
+// A table of this process alone, for when another account holds the name:
+// the module settings then come from the file as usual and are kept for
+// this process, and only the sharing with the program's other processes is
+// lost, never the log file.
+unsigned char* PrivateTable() {
+    void* view =
+        mmap(nullptr, kTableSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return view == MAP_FAILED ? nullptr : static_cast<unsigned char*>(view);
+}
+
+unsigned char* Attach() {
+    Refusal why = Refusal::kNone;
+    int fd = OpenTable(CWatchSettings::TableName(), &why);
+    if (fd < 0) {
+        return why == Refusal::kSquatted ? PrivateTable() : nullptr;
+    }
     struct stat st {};
-    bool ok =
-        fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    ok = ok && LockFileByte(fd, kInitMutexByte, F_WRLCK, true);
+    bool ok = LockFileByte(fd, kInitMutexByte, F_WRLCK, true);
     ok = ok && fstat(fd, &st) == 0;
     if (ok && st.st_size < static_cast<off_t>(kTableSize)) {
         ok = ftruncate(fd, kTableSize) == 0;
@@ -205,7 +268,10 @@ bool CWatchSettings::Find(const std::string& module, int* threshold, std::string
     if (module.empty() || module.size() >= kNameSize) {
         return true;
     }
-    if (!LockFileByte(table.fd, kStoreMutexByte, F_WRLCK, true)) {
+    // A private table has no other process to share it with; within the
+    // process the watch log's own lock already serialises this.
+    const bool shared = table.fd >= 0;
+    if (shared && !LockFileByte(table.fd, kStoreMutexByte, F_WRLCK, true)) {
         return true;
     }
     if (int i = FindEntry(base, module); i >= 0) {
@@ -221,6 +287,8 @@ bool CWatchSettings::Find(const std::string& module, int* threshold, std::string
             }
         }
     }
-    LockFileByte(table.fd, kStoreMutexByte, F_UNLCK, false);
+    if (shared) {
+        LockFileByte(table.fd, kStoreMutexByte, F_UNLCK, false);
+    }
     return true;
 }

@@ -1,11 +1,13 @@
 // Guards the watch log: thresholds and outputs per module, the time-stamped
 // file lines, the settings table shared by the processes of one program and
-// its lifetime (never one of another account), the 51st module, hexadecimal
+// its lifetime (never one of another account, and never silenced by what
+// another account planted under its name), the 51st module, hexadecimal
 // dumps, the message cut, the error block, and numbers written with '.' under
 // a comma-decimal locale.
 #include "ovapi/watch.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -22,6 +24,7 @@
 
 #include "ovapi/processpath.h"
 #include "support/commalocale.h"
+#include "support/stranger.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -331,9 +334,11 @@ struct Child {
     int hold = -1;  // write end of the child's standard input
 };
 
+// The child runs as uid (and gid) when one is given, as a program of that
+// account would.
 Child StartChild(const std::string& ns, const std::string& module, int level,
                  const std::string& text, const std::string& errFile,
-                 const std::string& readyFile = "") {
+                 const std::string& readyFile = "", uid_t uid = 0) {
     int in[2];
     if (pipe(in) != 0) {
         return {};
@@ -354,6 +359,10 @@ Child StartChild(const std::string& ns, const std::string& module, int level,
         dup2(out, STDOUT_FILENO);
         int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(err, STDERR_FILENO);
+        if (uid != 0 && (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
+                         setresuid(uid, uid, uid) != 0)) {
+            _exit(126);
+        }
         execl("/proc/self/exe", "watch_child", "--gtest_filter=WatchChild.DISABLED_Write",
               "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
         _exit(127);
@@ -379,8 +388,8 @@ int Finish(Child child, bool kill = false) {
 }
 
 int RunChild(const std::string& ns, const std::string& module, int level, const std::string& text,
-             const std::string& errFile) {
-    return Finish(StartChild(ns, module, level, text, errFile));
+             const std::string& errFile, uid_t uid = 0) {
+    return Finish(StartChild(ns, module, level, text, errFile, "", uid));
 }
 
 TEST_F(WatchTest, ProcessesOfOneProgramShareTheTableWhileOneRuns) {
@@ -408,7 +417,7 @@ TEST_F(WatchTest, ProcessesOfOneProgramShareTheTableWhileOneRuns) {
 // A table that another account made (and holds open, so that it is not
 // cleared) could name any file for a module: a service running as root would
 // then append its lines wherever that account chose. Such a table is not
-// used; the message is treated as when there is no table.
+// used: root removes it and makes its own.
 TEST_F(WatchTest, TableOfAnotherAccountIsNotTrusted) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to give the table to another account";
@@ -440,6 +449,104 @@ TEST_F(WatchTest, TableOfAnotherAccountIsNotTrusted) {
     close(fd);
     shm_unlink(name.c_str());
 }
+
+enum class Squat { kLink, kDirectory, kFifo, kForeignTable };
+
+struct SquatCase {
+    const char* name;
+    Squat what;
+};
+
+class SquattedTableTest : public WatchTest, public ::testing::WithParamInterface<SquatCase> {};
+
+// A stranger plants an object under the table's name (it is known) before
+// the program starts. Another ordinary account cannot remove it and keeps a
+// table of its own; root takes the name back. The log file gets its lines
+// either way, and the stranger's object is never followed.
+TEST_P(SquattedTableTest, NeverSilencesTheLogFile) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    const SquatCase& c = GetParam();
+    const std::string ns =
+        std::string(std::getenv("AMPWARDEN_NAMESPACE")) + "squat_" + c.name + "_";
+    const std::string name = TableName(ns);
+    const std::string path = "/dev/shm" + name;
+    // The stranger's own table, which his link names: it would send the
+    // module's lines to his file.
+    const std::string lure = "/dev/shm" + TableName(ns + "lure_");
+    const std::string lureLog = home_.file("lure.log");
+    ASSERT_EQ(chmod(home_.path().c_str(), 0755), 0);
+    const uid_t victim = kStrangerUid - 1;
+    const std::string victimDir = home_.file("victim");
+    ASSERT_EQ(mkdir(victimDir.c_str(), 0755), 0);
+    ASSERT_EQ(chown(victimDir.c_str(), victim, victim), 0);
+    const std::string log = victimDir + "/squat.log";
+    SetIni("[Squat.dll]\nLEVEL=100\nFILE_NAME=" + log + "\n");
+    const std::string err = home_.file("child.err");
+
+    Stranger stranger([&]() -> std::string {
+        switch (c.what) {
+            case Squat::kLink:
+            case Squat::kForeignTable: {
+                const std::string& table = c.what == Squat::kLink ? lure : path;
+                int fd = open(table.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                if (fd < 0 || fchmod(fd, 0666) != 0 || ftruncate(fd, 50 * 256) != 0) {
+                    return "table";
+                }
+                unsigned char entry[256] = {};
+                std::memcpy(entry + 4, lureLog.c_str(), lureLog.size() + 1);
+                std::memcpy(entry + 204, "Squat.dll", 10);  // threshold 0
+                struct flock alive {};
+                alive.l_type = F_RDLCK;
+                alive.l_start = 1;
+                alive.l_len = 1;
+                if (pwrite(fd, entry, sizeof entry, 0) != static_cast<ssize_t>(sizeof entry) ||
+                    fcntl(fd, F_OFD_SETLK, &alive) != 0) {
+                    return "entry";
+                }
+                return c.what == Squat::kLink && symlink(lure.c_str(), path.c_str()) != 0
+                           ? "symlink"
+                           : "";
+            }
+            case Squat::kDirectory:
+                if (mkdir(path.c_str(), 0777) != 0) {
+                    return "mkdir";
+                }
+                WriteText(path + "/inside", "x");
+                return "";
+            case Squat::kFifo:
+                return mkfifo(path.c_str(), 0666) == 0 ? "" : "mkfifo";
+        }
+        return "?";
+    });
+    ASSERT_EQ(stranger.said(), "");
+
+    EXPECT_EQ(RunChild(ns, "Squat.dll", 100, "as another user\n", err, victim), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << "an ordinary account cannot take the name";
+    EXPECT_NE(st.st_uid, victim);
+
+    EXPECT_EQ(RunChild(ns, "Squat.dll", 100, "as root\n", err), 0);
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    std::regex stamp(R"(\[[^\]]*\]:)");
+    EXPECT_EQ(std::regex_replace(ReadText(log), stamp, ""), "as another user\nas root\n");
+    EXPECT_FALSE(FileExists(lureLog));
+    stranger.Leave();
+    unlink(lure.c_str());
+    shm_unlink(name.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, SquattedTableTest,
+                         ::testing::Values(SquatCase{"Link", Squat::kLink},
+                                           SquatCase{"Directory", Squat::kDirectory},
+                                           SquatCase{"Fifo", Squat::kFifo},
+                                           SquatCase{"ForeignTable", Squat::kForeignTable}),
+                         [](const ::testing::TestParamInfo<SquatCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(WatchTest, WithoutTableErrorsStillReachStandardError) {
     // No shared-memory object can have a name this long.
