@@ -1,6 +1,9 @@
-// The warning result log's file. Writers hold an exclusive flock while they
-// append so that the check for a torn tail and the append are one step (the
-// wait for it is bounded); readers take no lock and simply skip a short tail.
+// The warning result log's file. Writers hold an exclusive flock on a lock
+// file of their own while they append, so that the check for a torn tail and
+// the append are one step (the wait for it is bounded); readers take no lock
+// and simply skip a short tail. The lock is not on the log itself: anyone
+// who can open a file can flock it, read-only or not, and the log is opened
+// by every reader.
 #include "gwwarn/warnresultlog.h"
 
 #include <fcntl.h>
@@ -9,10 +12,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "ovapi/processpath.h"
+#include "ovapi/sharedaccess.h"
 
 namespace {
 
@@ -58,22 +63,99 @@ std::string GetText(const BYTE* in, size_t size) {
     return std::string(reinterpret_cast<const char*>(in), length);
 }
 
-// Takes the writers' lock, waiting at most kLockWaitMs. Anyone who can read
-// the file can lock it, so a lock that is never released must not stop a
-// writer (the shutdown sequence appends right before the power-off): past
-// the wait the caller goes on without the lock.
-constexpr int kLockWaitMs = 1000;
+constexpr mode_t kSharedMode = 0660;
+// A writer holds the lock for one short append; longer means a writer that
+// is stopped, whose record O_APPEND still lands whole when it goes on.
+constexpr int kLockWaitMs = 2000;
+// Taking the lock file's name back from a planted object is tried this often.
+constexpr int kLockOpenAttempts = 8;
 
-bool LockForWriting(int fd) {
+// Opens path with flags, creating it with the shared files' access when it
+// is missing (an existing file keeps its own).
+int OpenShared(const std::string& path, int flags) {
+    int fd = open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, kSharedMode);
+    if (fd >= 0) {
+        ApplySharedFileAccess(fd, kSharedMode);
+        return fd;
+    }
+    if (errno != EEXIST) {
+        return -1;
+    }
+    return open(path.c_str(), flags | O_CLOEXEC);
+}
+
+// The writers' lock file: beside the file that path is or names.
+std::string LockPath(const std::string& path) {
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    return target + ".lock";
+}
+
+// Whether st is a lock file no outsider can open: a plain file of root or of
+// this account, closed to others.
+bool TrustedLockFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_uid == 0 || st.st_uid == geteuid()) &&
+           (st.st_mode & S_IRWXO) == 0;
+}
+
+// Opens the writers' lock file; what else lies under its name (a link, a
+// FIFO, a file others may open, planted where others may write) is removed
+// when it may be. -1 when no trusted lock file can be had.
+int OpenLockFile(const std::string& path) {
+    for (int attempt = 0; attempt < kLockOpenAttempts; ++attempt) {
+        int fd = OpenShared(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        struct stat st {};
+        if (fd >= 0) {
+            if (fstat(fd, &st) == 0 && TrustedLockFile(st)) {
+                return fd;
+            }
+            close(fd);
+        } else if (lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            return -1;
+        } else if (TrustedLockFile(st)) {
+            return -1;  // the writers' own, closed to this account: not ours to remove
+        }
+        if (!RemoveObjectAt(path, st)) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// Takes the writers' lock, waiting at most kLockWaitMs. Returns its file
+// (closing it releases the lock), or -1 when it could not be had.
+int LockForWriting(const std::string& logPath) {
+    int fd = OpenLockFile(LockPath(logPath));
+    if (fd < 0) {
+        return -1;
+    }
     for (int waited = 0;; waited += 5) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            return true;
+            return fd;
         }
         if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs) {
-            return false;
+            close(fd);
+            return -1;
         }
         usleep(5000);
     }
+}
+
+// Cuts a torn piece off the end, so that the next record starts on a record
+// boundary. False when the file cannot be cut.
+bool CutTornTail(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return false;
+    }
+    const off_t torn = st.st_size % static_cast<off_t>(CWarnResultLog::kRecordSize);
+    return torn == 0 || ftruncate(fd, st.st_size - torn) == 0;
 }
 
 bool WriteWhole(int fd, const BYTE* data, size_t size) {
@@ -146,27 +228,29 @@ int CWarnResultLog::Append(const Record& record) const {
     BYTE bytes[kRecordSize];
     Encode(record, bytes);
     std::string path = Path();
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = OpenShared(path, O_WRONLY | O_APPEND);
     if (fd < 0) {
         return 0;
     }
-    // Without the lock another writer may be mid-record, so the tail is
-    // then left as it is; the single O_APPEND write still lands whole.
-    bool locked = LockForWriting(fd);
+    int lock = LockForWriting(path);
     // A write cut short (a full disk) leaves a torn record; every later
-    // record would then be read shifted, so drop the torn piece first.
-    struct stat st {};
-    if (locked && fstat(fd, &st) == 0 && st.st_size % static_cast<off_t>(kRecordSize) != 0) {
-        if (ftruncate(fd, st.st_size - st.st_size % static_cast<off_t>(kRecordSize)) != 0) {
-            close(fd);
-            return 0;
+    // record would then be read shifted, so the torn piece goes first, with
+    // the lock or (a writer stuck holding it) without.
+    if (!CutTornTail(fd)) {
+        close(fd);
+        if (lock >= 0) {
+            close(lock);
         }
+        return 0;
     }
     bool ok = WriteWhole(fd, bytes, kRecordSize);
-    if (!ok && locked && fstat(fd, &st) == 0 && st.st_size % static_cast<off_t>(kRecordSize) != 0) {
-        (void)ftruncate(fd, st.st_size - st.st_size % static_cast<off_t>(kRecordSize));
+    if (!ok) {
+        CutTornTail(fd);
     }
-    close(fd);  // also releases the lock
+    close(fd);
+    if (lock >= 0) {
+        close(lock);  // releases the lock
+    }
     return ok ? 1 : 0;
 }
 
@@ -218,8 +302,11 @@ int CWarnResultLog::Clear() const {
     }
     // Under the writers' lock when it can be had, so that no append is half
     // done meanwhile; the user asked to clear, so a stuck lock does not stop it.
-    LockForWriting(fd);
+    int lock = LockForWriting(path);
     int ok = ftruncate(fd, 0) == 0 ? 1 : 0;
     close(fd);
+    if (lock >= 0) {
+        close(lock);
+    }
     return ok;
 }

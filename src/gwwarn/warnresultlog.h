@@ -43,12 +43,19 @@ public:
     std::string Path() const;
 
     // Appends one record with one open-write-close (O_APPEND, so records of
-    // processes appending at once never mix). Creates the file when missing.
-    // A torn last record left by an earlier failed write is cut off first,
-    // so that later records stay on record boundaries. The writers' lock is
-    // waited for at most 1 s; past that the record is appended without it
-    // (and without the torn-record check). Returns 1, or 0 when
-    // the file cannot be opened or the record cannot be written whole.
+    // processes appending at once never mix). Creates the file when missing,
+    // with the settings file's access: mode 0660, in the group "ampwarden"
+    // when it exists, since the texts name receivers and carry message
+    // bodies. A torn last record left by an earlier failed write is cut off
+    // first, so that later records stay on record boundaries.
+    //
+    // Writers serialise on "<log>.lock" beside the log (beside the file a
+    // symbolic link names), made with the same access, so that no account
+    // outside the group can take the lock and slow or stall a writer.
+    // The lock is waited for at most 2 s (a group member's process stopped
+    // while it holds it); past that the record is appended all the same,
+    // with the torn-record check. Returns 1, or 0 when the file cannot be
+    // opened or the record cannot be written whole.
     int Append(const Record& record) const;
     // The same with the current local time.
     int Append(WORD result, const char* from, const char* text, const char* status) const;
@@ -57,8 +64,9 @@ public:
     // record is ignored. An empty or missing file gives no records.
     std::vector<Record> Read() const;
 
-    // Truncates the log to zero length. Returns 1, or 0 when it cannot be
-    // opened (a missing file counts as cleared).
+    // Truncates the log to zero length, under the writers' lock as Append
+    // takes it. Returns 1, or 0 when it cannot be opened (a missing file
+    // counts as cleared).
     int Clear() const;
 
     // The record's bytes and back; Decode needs kRecordSize bytes.

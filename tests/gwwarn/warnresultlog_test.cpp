@@ -1,11 +1,14 @@
 // Guards the warning result log's file: the 1066-byte record layout, whole
-// records only on reading, UTF-8-safe cuts, clearing, and appends of two
-// processes at once that never mix.
+// records only on reading, UTF-8-safe cuts, clearing, appends of two
+// processes at once that never mix, the settings file's access for a new
+// log, and a writers' lock that no other local user can take or plant.
 #include "gwwarn/warnresultlog.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,8 @@
 #include <fstream>
 #include <string>
 
+#include "ovapi/sharedaccess.h"
+#include "support/stranger.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -154,8 +159,9 @@ TEST_F(WarnResultLogTest, AnUnopenableFileFailsTheAppend) {
     EXPECT_TRUE(log.Read().empty());
 }
 
-// Any user who can read the log can also lock it; a lock held for ever must
-// not hold up a writer (the shutdown sequence appends before powering off).
+// Any user who can read the log can also lock it (an earlier version locked
+// the log itself); a lock on it holds up no writer (the shutdown sequence
+// appends before powering off).
 TEST_F(WarnResultLogTest, ALockHeldByAnotherProcessDoesNotStopTheAppend) {
     CWarnResultLog log;
     ASSERT_EQ(log.Append(0, "From", "first", ""), 1);
@@ -169,6 +175,74 @@ TEST_F(WarnResultLogTest, ALockHeldByAnotherProcessDoesNotStopTheAppend) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
     close(holder);
     EXPECT_EQ(FileSize(), 0u);
+}
+
+TEST_F(WarnResultLogTest, ANewLogAndItsLockGetTheSettingsFilesAccess) {
+    CWarnResultLog log;
+    ASSERT_EQ(log.Append(0, "From", "first", ""), 1);
+    gid_t group = 0;
+    const bool hasGroup = FindAccessGroup(&group);
+    for (const std::string& file : {LogPath(), LogPath() + ".lock"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << file;
+        if (hasGroup) {
+            EXPECT_EQ(st.st_gid, group) << file;
+        }
+    }
+}
+
+// As the unprivileged user: a new log is closed to him, and on a log that an
+// earlier version left readable by all his `flock -s` neither slows an
+// append nor keeps it from cutting a torn tail off.
+TEST_F(WarnResultLogTest, AStrangersLocksNeitherStallAnAppendNorKeepATornTail) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    ASSERT_EQ(chmod(m_home.path().c_str(), 0755), 0);
+    CWarnResultLog log;
+    ASSERT_EQ(log.Append(0, "From", "first", ""), 1);
+    Stranger shutOut([&]() -> std::string {
+        if (open(LogPath().c_str(), O_RDONLY) >= 0) {
+            return "opened the log";
+        }
+        return open((LogPath() + ".lock").c_str(), O_RDONLY) >= 0 ? "opened the lock" : "";
+    });
+    EXPECT_EQ(shutOut.said(), "");
+
+    ASSERT_EQ(chmod(LogPath().c_str(), 0644), 0);
+    AppendBytes(100, 'z');
+    Stranger locker([&]() -> std::string {
+        int fd = open(LogPath().c_str(), O_RDONLY);
+        return fd >= 0 && flock(fd, LOCK_SH) == 0 ? "" : "could not lock the old log";
+    });
+    ASSERT_EQ(locker.said(), "");
+    ASSERT_EQ(log.Append(0, "From", "after the tear", ""), 1);
+    ASSERT_EQ(log.Append(0, "From", "and once more", ""), 1);
+    EXPECT_EQ(FileSize(), 3 * CWarnResultLog::kRecordSize);
+    auto records = log.Read();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].text, "after the tear");
+}
+
+// Where others may write the log's directory, a stranger can plant the lock
+// file first and hold it; the writers take its name back.
+TEST_F(WarnResultLogTest, APlantedLockFileIsReplaced) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    ASSERT_EQ(chmod(m_home.path().c_str(), 01777), 0);
+    const std::string lock = LogPath() + ".lock";
+    Stranger planter([&]() -> std::string {
+        int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        return fd >= 0 && fchmod(fd, 0666) == 0 && flock(fd, LOCK_EX) == 0 ? "" : "plant";
+    });
+    ASSERT_EQ(planter.said(), "");
+    CWarnResultLog log;
+    ASSERT_EQ(log.Append(0, "From", "first", ""), 1);
+    AppendBytes(10, 'z');
+    ASSERT_EQ(log.Append(0, "From", "second", ""), 1);
+    EXPECT_EQ(FileSize(), 2 * CWarnResultLog::kRecordSize);
+    struct stat st {};
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
 TEST_F(WarnResultLogTest, TwoProcessesAppendingAtOnceNeverMixRecords) {
