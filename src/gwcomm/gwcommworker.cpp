@@ -87,6 +87,9 @@ void CGwCommWorker::PostSearchRange(const std::vector<BYTE>& range) {
 void CGwCommWorker::PostSearchBroadcast() {
     Post({Request::kSearchBroadcast, {}, 0, {}});
 }
+void CGwCommWorker::PostPollNow() {
+    Post({Request::kPollNow, {}, 0, {}});
+}
 
 int CGwCommWorker::Run() {
     // Requests first: a command or a link test never waits for a poll.
@@ -163,6 +166,10 @@ void CGwCommWorker::Handle(const Request& request) {
                                     });
             break;
         }
+        case Request::kPollNow:
+            // Several notices in a row come out as one poll.
+            m_nextPoll = Clock::now();
+            break;
         case Request::kSearchBroadcast:
             CNetSearch::SearchBroadcast(ReadSearchBroadcast(SettingsFilePath()), m_settings.netPort,
                                         kBroadcastWaitMs, [this](const std::string& address) {
@@ -249,6 +256,9 @@ void CGwCommWorker::OpenConfigured() {
     }
     m_settings = ReadLinkSettings(m_hooks.stored());
     m_pDriver = MakeDriver(m_settings.LocalPort(), false);
+    if (m_pDriver) {
+        m_pDriver->SetChangeHandler([this] { PostPollNow(); });
+    }
     m_opened = false;
     m_sent777 = false;
     m_nextOpen = Clock::now();

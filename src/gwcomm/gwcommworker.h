@@ -59,6 +59,8 @@ public:
     void PostLinkTest(int code);
     void PostSearchRange(const std::vector<BYTE>& range);
     void PostSearchBroadcast();
+    // The driver heard of a change: poll now rather than at the next scan.
+    void PostPollNow();
 
 protected:
     int Run() override;
@@ -66,7 +68,15 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
     struct Request {
-        enum Kind { kReopen, kPolarity, kCommand, kLinkTest, kSearchRange, kSearchBroadcast };
+        enum Kind {
+            kReopen,
+            kPolarity,
+            kCommand,
+            kLinkTest,
+            kSearchRange,
+            kSearchBroadcast,
+            kPollNow
+        };
         Kind kind;
         UpsCommand command;
         int code = 0;

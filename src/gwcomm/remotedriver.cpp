@@ -1,6 +1,7 @@
 // The remote-UPS driver: a protocol client that polls LIST VAR.
 #include "gwcomm/remotedriver.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@ std::unique_ptr<CUpsDriver> MakeRemoteDriver(const RemoteSettings& settings) {
 }
 
 void CRemoteDriver::Close() {
+    m_push.reset();
     if (m_fd >= 0) {
         // A polite goodbye; the answer is not waited for.
         send(m_fd, "LOGOUT\n", 7, MSG_NOSIGNAL);
@@ -202,7 +204,41 @@ int CRemoteDriver::Connect() {
     Watch("remote UPS %s:%d connected, UPS \"%s\"\n", m_settings.address.c_str(), m_settings.port,
           m_ups.c_str());
     m_loggedFailure = false;
-    return 1;
+    if (m_onChange) {
+        AskForNotices();
+    }
+    return m_fd >= 0 ? 1 : 0;
+}
+
+void CRemoteDriver::AskForNotices() {
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t len = sizeof local;
+    socklen_t peerLen = sizeof peer;
+    if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 ||
+        getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) {
+        return;
+    }
+    auto listener = std::make_unique<CRemotePushListener>();
+    if (!listener->Start(ntohl(local.sin_addr.s_addr), ntohl(peer.sin_addr.s_addr), m_ups,
+                         m_onChange)) {
+        return;
+    }
+    std::string reply;
+    if (!Request("AWPUSH " + std::to_string(listener->Port()) + " " + listener->Token(), reply)) {
+        return;
+    }
+    if (reply != "OK") {
+        // NUT's server and others: polling alone, as for any client.
+        if (!m_loggedNoPush) {
+            InitWatch(kModule, kWatchDetail);
+            Watch("remote UPS %s announces no changes (%s): polling only\n",
+                  m_settings.address.c_str(), reply.c_str());
+            m_loggedNoPush = true;
+        }
+        return;
+    }
+    m_push = std::move(listener);
 }
 
 int CRemoteDriver::Open() {

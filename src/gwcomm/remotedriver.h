@@ -5,8 +5,13 @@
 // fails (so the module reports the UPS disconnected) while the server cannot
 // be reached, answers "ERR DATA-STALE" or "ERR DRIVER-NOT-CONNECTED", reports
 // "WAIT", or sends something that is not a reply (over-long lines included).
-// A lost connection is made again at the next poll. Log lines go to the watch
-// log under "GwComm.dll"; the password is never logged.
+// A lost connection is made again at the next poll. When the module gives it
+// a change handler, it asks the server (AWPUSH, which another Ampwarden
+// knows) to announce every status change by a datagram, and calls the
+// handler on each, so FSD and a mains failure are seen at once whatever the
+// polling interval; a server that does not know the request is polled as
+// before. Log lines go to the watch log under "GwComm.dll"; the password is
+// never logged.
 #pragma once
 
 #include <memory>
@@ -15,6 +20,7 @@
 
 #include "contracts/export.h"
 #include "gwcomm/nutlinebuffer.h"
+#include "gwcomm/remotepushlistener.h"
 #include "gwcomm/upsdriver.h"
 
 struct RemoteSettings {
@@ -42,6 +48,11 @@ public:
     void Close() override;
     bool Info(UpsInfo& info) const override;
     const char* Name() const override { return "remote"; }
+    void SetChangeHandler(std::function<void()> handler) override {
+        m_onChange = std::move(handler);
+    }
+    // Whether the server announces its changes to this driver now.
+    bool Pushed() const { return m_push != nullptr; }
 
     // The UPS name in use (after a successful Open).
     const std::string& UpsName() const { return m_ups; }
@@ -56,6 +67,7 @@ private:
     int Request(const std::string& line, std::string& reply);
     int ReadLine(std::string& line);
     int ReadVariables(std::vector<std::pair<std::string, std::string>>& vars);
+    void AskForNotices();
 
     RemoteSettings m_settings;
     int m_fd = -1;
@@ -64,6 +76,9 @@ private:
     UpsInfo m_info;
     bool m_hasInfo = false;
     bool m_loggedFailure = false;  // a failing server is logged once, not every poll
+    std::function<void()> m_onChange;
+    std::unique_ptr<CRemotePushListener> m_push;
+    bool m_loggedNoPush = false;
 };
 
 // The driver for link kind 2.

@@ -6,6 +6,7 @@
 // one thread at a time and never throws.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "contracts/export.h"
@@ -125,4 +126,7 @@ public:
         (void)command;
         return true;
     }
+    // A driver that hears of a change between polls (a server's notice)
+    // calls handler, from any thread, so that the module polls at once.
+    virtual void SetChangeHandler(std::function<void()> handler) { (void)handler; }
 };

@@ -3,8 +3,9 @@
 // waits out before it drives the line), a remote UPS that cannot be reached
 // (568 and the console's alert 2), serving this UPS to other computers (FSD
 // only for a turn-off the UPS was really given, and not OFF while the output
-// is still on), and
-// a local USB link (kind 1) to the simulator's model behind an in-memory bridge.
+// is still on), a remote UPS whose server announces its changes (polled at
+// once), and a local USB link (kind 1) to the simulator's model behind an
+// in-memory bridge.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "contracts/items.h"
 #include "gwcomm/gwcomm.h"
+#include "gwcomm/upsserver.h"
 #include "gwcomm/usbupslink.h"
 #include "netfixture.h"
 #include "ovcomm/memorymodemlines.h"
@@ -32,8 +34,9 @@ protected:
         channel_ = std::string("Test\\gwmodes.") + info->name() + "." + std::to_string(getpid());
         ASSERT_TRUE(peer_.Join(channel_));
     }
-    void Start(COvfDataGroup settings, std::function<std::unique_ptr<IHidDevice>()> usb = nullptr) {
-        settings.Add(1, kItemScanTime);
+    void Start(COvfDataGroup settings, std::function<std::unique_ptr<IHidDevice>()> usb = nullptr,
+               int scanSeconds = 1) {
+        settings.Add(scanSeconds, kItemScanTime);
         settings.Add(2, kItemCommStopDegree);
         ASSERT_EQ(peer_.SendMsg(settings, 0), 1);
         GwCommOptions options;
@@ -127,6 +130,54 @@ TEST_F(GwCommModes, UnreachableRemoteUpsIsReportedToTheConsole) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_GE(peer_.Items(kItemAlert).size(), 4u);
+}
+
+// A monitoring computer polling once a minute still learns of a mains
+// failure, FSD and a low battery at once: the server announces each change
+// and the module polls then.
+TEST_F(GwCommModes, ARemoteUpsIsPolledAtOnceWhenItsServerAnnouncesAChange) {
+    CUpsServer server;
+    UpsServerSettings s;
+    s.listenAddress = "127.0.0.1";
+    s.port = 0;
+    s.password = "secret";
+    UpsStatus st;
+    st.connected = true;
+    st.inputVoltage = 230;
+    st.batteryCapacity = 100;
+    server.Update(st);
+    ASSERT_EQ(server.Start(s), 1);
+    COvfDataGroup settings;
+    settings.Add(2, kItemLink);
+    settings.Add("127.0.0.1", kItemIp);
+    settings.Add(server.Port(), kItemNetPort);
+    settings.Add("secret", kItemNetVer);
+    Start(settings, nullptr, 60);
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    // Let the first poll's moment pass, so only a notice can bring the next.
+    usleep(300 * 1000);
+    struct Step {
+        UINT item;
+        std::function<void()> change;
+    } steps[] = {
+        {kItemMainsFailed,
+         [&] {
+             st.mainsFailed = 1;
+             server.Update(st);
+         }},
+        {kItemUpsShutdownActive, [&] { server.SetForcedShutdown(true); }},
+        {kItemBatteryLow,
+         [&] {
+             st.batteryLow = 1;
+             server.Update(st);
+         }},
+    };
+    for (const Step& step : steps) {
+        const std::size_t mark = peer_.Mark();
+        step.change();
+        EXPECT_TRUE(peer_.WaitFor(step.item, 1, 5000, mark)) << step.item;
+    }
+    server.Stop();
 }
 
 TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {

@@ -1,14 +1,18 @@
 // Guards the remote-UPS driver: the mapping of ups.status and the variables,
 // following a server's changes, stale data and a lost server as failed polls,
-// refused logins, commands, and hostile servers (endless lines, silence).
+// refused logins, commands, hostile servers (endless lines, silence), and the
+// server's change notices: heard at once, forged ones at most an extra poll.
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "gwcomm/remotedriver.h"
+#include "gwcomm/remotepushlistener.h"
 #include "gwcomm/upsserver.h"
 #include "netfixture.h"
 
@@ -155,6 +159,93 @@ TEST_F(RemoteTest, FollowsTheServerAndReportsStaleDataAndALostServer) {
     ASSERT_EQ(server.Start(again), 1);
     EXPECT_EQ(d.Poll(s), 1);
     EXPECT_EQ(s.mainsFailed, 0);
+}
+
+TEST_F(RemoteTest, TheServerAnnouncesEachStatusChangeToADriverThatAsks) {
+    std::mutex m;
+    std::condition_variable cv;
+    int calls = 0;
+    CRemoteDriver d(settings);
+    d.SetChangeHandler([&] {
+        std::lock_guard<std::mutex> g(m);
+        ++calls;
+        cv.notify_all();
+    });
+    ASSERT_EQ(d.Open(), 1);
+    EXPECT_TRUE(d.Pushed());
+    auto heard = [&](int n) {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::seconds(5), [&] { return calls >= n; });
+    };
+    server.SetForcedShutdown(true);
+    EXPECT_TRUE(heard(1));
+    UpsStatus s;
+    ASSERT_EQ(d.Poll(s), 1);
+    EXPECT_EQ(s.shutdownActive, 1);
+    // A new reading that leaves ups.status as it was is no change to announce.
+    UpsStatus warmer = Online();
+    warmer.inputVoltage = 231;
+    server.Update(warmer);
+    usleep(300 * 1000);
+    server.SetForcedShutdown(false);
+    EXPECT_TRUE(heard(2));
+    usleep(300 * 1000);
+    {
+        std::lock_guard<std::mutex> g(m);
+        EXPECT_EQ(calls, 2);
+    }
+    // Without a handler nothing is asked for.
+    CRemoteDriver plain(settings);
+    ASSERT_EQ(plain.Open(), 1);
+    EXPECT_FALSE(plain.Pushed());
+}
+
+// Forged notices: from another address, with another token or UPS, cut short
+// or a flood of the right one: at most an extra poll now and then.
+TEST(RemotePushListener, OnlyTheServersNoticeWithItsTokenCountsAndAFloodIsOneCallIn100Ms) {
+    std::atomic<int> calls{0};
+    CRemotePushListener listener;
+    ASSERT_EQ(listener.Start(gwnet::Loopback(1), gwnet::Loopback(1), "ups", [&] { ++calls; }), 1);
+    ASSERT_EQ(listener.Token().size(), 32u);
+    auto sendFrom = [&](std::uint32_t from, const std::string& text) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        src.sin_addr.s_addr = htonl(from);
+        bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(listener.Port()));
+        to.sin_addr.s_addr = htonl(gwnet::Loopback(1));
+        sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(fd);
+    };
+    const std::string right = std::string(kUpsChangedDatagram) + " ups " + listener.Token() + "\n";
+    std::string otherToken = right;
+    otherToken[otherToken.size() - 2] ^= 1;
+    for (const auto& [from, text] : std::vector<std::pair<std::uint32_t, std::string>>{
+             {gwnet::Loopback(2), right},
+             {gwnet::Loopback(1), otherToken},
+             {gwnet::Loopback(1),
+              std::string(kUpsChangedDatagram) + " other " + listener.Token() + "\n"},
+             {gwnet::Loopback(1), right.substr(0, right.size() - 1)},
+             {gwnet::Loopback(1), ""}}) {
+        sendFrom(from, text);
+    }
+    usleep(200 * 1000);
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(listener.Heard(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 500; ++i) {
+        sendFrom(gwnet::Loopback(1), right);
+    }
+    usleep(300 * 1000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    EXPECT_GE(calls.load(), 1);
+    EXPECT_LE(calls.load(), 2 + ms / 100) << ms << " ms";
+    EXPECT_GT(listener.Heard(), 1);
 }
 
 TEST_F(RemoteTest, RefusesWithoutTheRightPasswordOrUps) {

@@ -1,5 +1,6 @@
 // Guards the remote-UPS driver against NUT's upsd with its dummy-ups driver:
-// the driver logs in, finds the UPS, waits out "WAIT", follows a status
+// the driver logs in, finds the UPS (and polls only, as upsd announces no
+// changes), waits out "WAIT", follows a status
 // change made in the dummy file, and fails its polls once the driver behind
 // upsd is gone.
 #include <gtest/gtest.h>
@@ -107,10 +108,13 @@ TEST_F(RemoteNutTest, FollowsAStatusChangeInTheDummyFile) {
     s.password = "secret";
     s.timeoutMs = 2000;
     CRemoteDriver d(s);
+    // Asking for change notices, which upsd does not know, costs nothing.
+    d.SetChangeHandler([] {});
     // Right after start the server says WAIT (a failed poll), then OL.
     ASSERT_TRUE(PollUntil(
         d, [](int r, const UpsStatus& st) { return r == 1 && st.mainsFailed == 0; }, 15000));
     EXPECT_EQ(d.UpsName(), "dummy");
+    EXPECT_FALSE(d.Pushed());
     // Logged in with the password as a monitoring computer.
     {
         gwnet::RawClient c(port);
