@@ -1,9 +1,13 @@
 // Benchmark of the local message engine: one-way delivery latency (median
 // and p99) from SendMsg in one process to OnReceive in another, and the
 // throughput of 4-item groups, each against a Unix-domain socket that moves
-// the same encoded group between the same two processes in the same run.
+// the same encoded group between the same two processes in the same run;
+// then what one idle member costs: the CPU time and wake-ups of its engine
+// thread over a quiet period, against a thread blocked on a socket read.
 //
-//   msg_engine_bench [latency-groups [throughput-groups [interval-us]]]
+//   msg_engine_bench [--idle-seconds=N] [latency-groups [throughput-groups [interval-us]]]
+//
+// --idle-seconds sets the quiet period (default 60; 0 skips the section).
 //
 // The socket baseline is kept lean: its sender encodes each group and
 // writes it as one packet; its receiver reads the packet and takes the time
@@ -18,15 +22,21 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contracts/ovlmsg.h"
@@ -295,6 +305,128 @@ bool RunSocket(std::size_t groups, bool latency, std::int64_t intervalNs, Run& r
     return ok;
 }
 
+// ---- idle cost -------------------------------------------------------------
+
+// CPU time and context switches of some threads of this process, from the
+// kernel's per-thread accounting (schedstat is in nanoseconds).
+struct ThreadCost {
+    std::uint64_t cpuNs = 0;
+    std::uint64_t switches = 0;
+};
+
+std::set<pid_t> ThreadIds() {
+    std::set<pid_t> ids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] != '.') {
+                ids.insert(static_cast<pid_t>(std::atoi(e->d_name)));
+            }
+        }
+        closedir(dir);
+    }
+    return ids;
+}
+
+ThreadCost CostOf(const std::set<pid_t>& threads) {
+    ThreadCost cost;
+    for (pid_t tid : threads) {
+        std::string task = "/proc/self/task/" + std::to_string(tid);
+        std::uint64_t cpu = 0;
+        std::ifstream(task + "/schedstat") >> cpu;
+        cost.cpuNs += cpu;
+        std::ifstream status(task + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                cost.switches +=
+                    std::strtoull(line.substr(line.find(':') + 1).c_str(), nullptr, 10);
+            }
+        }
+    }
+    return cost;
+}
+
+// Measures the threads that appear while start() runs, over seconds of
+// quiet, and writes the cost to out.
+template <typename Start>
+int MeasureIdle(Start start, int seconds, int out) {
+    std::set<pid_t> before = ThreadIds();
+    if (!start()) {
+        return 1;
+    }
+    std::set<pid_t> after = ThreadIds(), added;
+    for (pid_t tid : after) {
+        if (before.count(tid) == 0) {
+            added.insert(tid);
+        }
+    }
+    // Let the new threads reach their idle wait before the period starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ThreadCost first = CostOf(added);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    ThreadCost last = CostOf(added);
+    std::uint64_t report[3] = {added.size(), last.cpuNs - first.cpuNs,
+                               last.switches - first.switches};
+    WriteAll(out, report, sizeof report);
+    return 0;
+}
+
+int RunIdleEngineChild(const char* channel, int seconds, int out) {
+    COvLMsg member;
+    int rc = MeasureIdle(
+        [&] { return member.InitEngine(channel, CUIntArray(), nullptr, 0, 1024, 128) != 0; },
+        seconds, out);
+    member.LeaveEngine();
+    return rc;
+}
+
+// The floor: a thread that waits for data in a blocking read.
+int RunIdleSocketChild(int seconds, int out) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) {
+        return 1;
+    }
+    std::thread reader;
+    int rc = MeasureIdle(
+        [&] {
+            reader = std::thread([fd = pair[1]] {
+                char byte;
+                while (read(fd, &byte, 1) > 0) {
+                }
+            });
+            return true;
+        },
+        seconds, out);
+    close(pair[0]);
+    reader.join();
+    close(pair[1]);
+    return rc;
+}
+
+struct IdleCost {
+    std::uint64_t threads = 0;
+    std::uint64_t cpuNs = 0;
+    std::uint64_t wakeups = 0;
+};
+
+bool RunIdle(bool engine, int seconds, IdleCost& cost) {
+    std::string channel = "Bench\\msg_engine.idle." + std::to_string(getpid());
+    int report = -1;
+    pid_t pid =
+        engine ? SpawnChild({"child-idle-engine", channel, std::to_string(seconds)}, &report, -1)
+               : SpawnChild({"child-idle-socket", std::to_string(seconds)}, &report, -1);
+    if (pid < 0) {
+        return false;
+    }
+    std::uint64_t values[3] = {};
+    bool ok = ReadAll(report, values, sizeof values);
+    close(report);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    cost = {values[0], values[1], values[2]};
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 double Percentile(std::vector<std::int64_t> values, double p) {
     if (values.empty()) {
         return 0;
@@ -321,10 +453,25 @@ int main(int argc, char** argv) {
         return RunSocketChild(std::atoi(argv[2]), std::strtoul(argv[3], nullptr, 10),
                               std::strcmp(argv[4], "1") == 0, std::atoi(argv[5]));
     }
-    std::size_t latencyGroups = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
-    std::size_t throughputGroups = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 500000;
-    std::int64_t intervalNs = (argc > 3 ? std::atol(argv[3]) : 200) * 1000;
-
+    if (argc == 5 && std::strcmp(argv[1], "child-idle-engine") == 0) {
+        return RunIdleEngineChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    }
+    if (argc == 4 && std::strcmp(argv[1], "child-idle-socket") == 0) {
+        return RunIdleSocketChild(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
+    int idleSeconds = 60;
+    std::vector<const char*> positional;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--idle-seconds=", 15) == 0) {
+            idleSeconds = std::atoi(argv[i] + 15);
+        } else {
+            positional.push_back(argv[i]);
+        }
+    }
+    auto arg = [&](std::size_t i) { return i < positional.size() ? positional[i] : nullptr; };
+    std::size_t latencyGroups = arg(0) ? std::strtoul(arg(0), nullptr, 10) : 20000;
+    std::size_t throughputGroups = arg(1) ? std::strtoul(arg(1), nullptr, 10) : 500000;
+    std::int64_t intervalNs = (arg(2) ? std::atol(arg(2)) : 200) * 1000;
     Run engineLatency, socketLatency, engineThroughput, socketThroughput;
     if (!RunSocket(latencyGroups, true, intervalNs, socketLatency) ||
         !RunEngine(latencyGroups, true, intervalNs, engineLatency) ||
@@ -367,5 +514,27 @@ int main(int argc, char** argv) {
         "throughput engine/socket %.2f (goal >= 1.0), shm <= 16 MiB: %s\n",
         latencyRatio, p99Ratio, rateRatio,
         sizeof(ovmsgeng::ChannelLayout) <= (16u << 20) ? "yes" : "no");
+    std::fflush(stdout);
+
+    if (idleSeconds > 0) {
+        // Both at once: the same machine load for both figures.
+        IdleCost engineIdle, socketIdle;
+        bool socketOk = false;
+        std::thread socketRun([&] { socketOk = RunIdle(false, idleSeconds, socketIdle); });
+        bool engineOk = RunIdle(true, idleSeconds, engineIdle);
+        socketRun.join();
+        if (!engineOk || !socketOk) {
+            std::fprintf(stderr, "msg_engine_bench: an idle run failed\n");
+            return 1;
+        }
+        std::printf("idle, one member alone on its channel for %d s:\n", idleSeconds);
+        std::printf("  engine  %" PRIu64 " thread(s)  CPU %10.3f ms  wake-ups %6" PRIu64 "\n",
+                    engineIdle.threads, static_cast<double>(engineIdle.cpuNs) / 1e6,
+                    engineIdle.wakeups);
+        std::printf("  socket  %" PRIu64 " thread(s)  CPU %10.3f ms  wake-ups %6" PRIu64
+                    "  (a thread blocked in read)\n",
+                    socketIdle.threads, static_cast<double>(socketIdle.cpuNs) / 1e6,
+                    socketIdle.wakeups);
+    }
     return 0;
 }
