@@ -2,7 +2,8 @@
 // are small, and a writer always replaces the file by rename, so a reader
 // that opens it sees either the old or the new file whole and needs no lock.
 // Writers serialise on an flock of "<file>.lock" and rewrite only the lines
-// they change.
+// they change. A writer waits a bounded time for that lock: one stopped or
+// hung while it holds it must not keep the service's write-back waiting.
 #include "ovapi/profile.h"
 
 #include <fcntl.h>
@@ -20,11 +21,16 @@
 #include <string_view>
 #include <utility>
 
+#include "ovapi/filelock.h"
 #include "ovapi/sharedaccess.h"
+#include "ovapi/watch.h"
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0640;
+// Longest wait for another writer (ms): a write holds the lock for a read,
+// a write and an fsync, which a busy disk can stretch to seconds.
+constexpr int kWriteLockWaitMs = 5000;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -321,11 +327,18 @@ bool Update(const char* file, const std::vector<std::pair<std::string, Change>>&
     if (lockFd < 0) {
         return false;
     }
-    while (flock(lockFd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            close(lockFd);
-            return false;
+    if (!FlockWithin(lockFd, LOCK_EX, kWriteLockWaitMs)) {
+        if (errno == EWOULDBLOCK) {
+            // Nothing is touched: the holder's own write completes when it
+            // goes on, and this one is reported as not written.
+            InitWatch("OvAPI.dll", kWatchError);
+            Watch(
+                "settings file %s: process %d holds its write lock for more than %d ms; "
+                "not written\n",
+                target.c_str(), static_cast<int>(FlockHolder(lockFd)), kWriteLockWaitMs);
         }
+        close(lockFd);
+        return false;
     }
     bool ok = false;
     std::string content;

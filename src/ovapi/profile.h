@@ -6,7 +6,10 @@
 //
 // A write replaces the file atomically (temporary file, fsync, rename) under
 // an advisory lock on "<file>.lock", so two processes writing keys at once
-// lose neither key and a crash mid-write never leaves a half file. A file
+// lose neither key and a crash mid-write never leaves a half file. A writer
+// waits at most 5 s for that lock; past that (another writer stopped or
+// hung) the write fails, touching nothing, with a watch-log line of level
+// 400 under "OvAPI.dll" that names the holder's process. A file
 // created here gets mode 0640 (group "ampwarden" when that group exists),
 // since settings files can hold passwords; an existing file keeps its mode.
 #pragma once
@@ -34,7 +37,7 @@ AW_EXPORT int OvGetProfileInt(const char* section, const char* key, int defaultV
 // the value is written as a blank, so a value can never add keys. The
 // directory must be writable (the file is replaced, not edited in place).
 // Returns 1 on success, 0 when the file could not be written (the old file
-// is then left untouched).
+// is then left untouched), also when another writer held the lock for 5 s.
 AW_EXPORT int OvWriteProfileString(const char* section, const char* key, const char* value,
                                    const char* file);
 

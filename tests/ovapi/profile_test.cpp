@@ -2,18 +2,25 @@
 // value cuts on UTF-8
 // boundaries, integer parsing, writes that keep every other line, file
 // creation with its access mode, the group kept by writers other than root,
-// and atomic replacement under concurrent writers and after a crashed one.
+// atomic replacement under concurrent writers and after a crashed one, and
+// a bounded wait behind a writer stopped while it holds the lock.
 #include "ovapi/profile.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <future>
 #include <string>
 
+#include "support/capturedstderr.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -252,6 +259,42 @@ TEST_F(ProfileTest, ConcurrentWriterProcessesLoseNoKey) {
     }
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(OvProfileValue("Second", "Value", "", file_), "second");
+}
+
+TEST_F(ProfileTest, WriterStoppedHoldingTheLockMakesOthersFailCleanlyNotWait) {
+    // Another writer took the lock and was stopped (SIGSTOP, a debugger).
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open((file_ + ".lock").c_str(), O_RDONLY | O_CREAT, 0640);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+            _exit(1);
+        }
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    CapturedStderr log;
+
+    auto write = std::async(std::launch::async, [&] {
+        return OvWriteProfileSection("Config", {{"link", "9"}, {"added", "1"}}, file_.c_str());
+    });
+    bool ended = write.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    kill(holder, SIGKILL);  // frees the lock: a write that waited ends now
+    waitpid(holder, &status, 0);
+    ASSERT_TRUE(ended) << "the write waited for the stopped writer";
+    EXPECT_EQ(write.get(), 0);
+    log.Restore();
+    EXPECT_EQ(ReadText(file_), kSample) << "nothing written, nothing lost";
+    EXPECT_FALSE(FileExists(file_ + ".tmp"));
+    EXPECT_NE(log.Text().find("process " + std::to_string(holder) + " holds its write lock"),
+              std::string::npos)
+        << log.Text();
+
+    // With the holder gone, writes go through again.
+    ASSERT_EQ(OvWriteProfileString("Config", "added", "2", file_.c_str()), 1);
+    EXPECT_EQ(OvProfileValue("Config", "added", "", file_), "2");
 }
 
 }  // namespace
