@@ -17,7 +17,8 @@ COvThread::~COvThread() {
     if (m_pThreadProcess == nullptr) {
         return;
     }
-    CThreadProcess::Log(kWatchError, "Try Stop Thread:0x%X ...\n",
+    // Every object ends here, most of them cleanly: progress, not an error.
+    CThreadProcess::Log(kWatchProgress, "Try Stop Thread:0x%X ...\n",
                         static_cast<unsigned>(m_pThreadProcess->ThreadId()));
     if (m_pThreadProcess->IsWorkerThread()) {
         CThreadProcess::Log(kWatchError, "*** ERROR  *** Release Thread By MySelf ****\n");

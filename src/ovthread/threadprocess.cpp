@@ -217,7 +217,8 @@ int CThreadProcess::Stop() {
         handle = m_hThread;
     }
     if (!event) {
-        Log(kWatchError, "The Thread already exit.. %x..\n", static_cast<unsigned>(ThreadId()));
+        // A worker stopped before its owner goes, the usual order, ends here.
+        Log(kWatchProgress, "The Thread already exit.. %x..\n", static_cast<unsigned>(ThreadId()));
         if (thread) {
             EndThread(thread, handle, false);
             std::lock_guard<std::mutex> g(m_lock);
