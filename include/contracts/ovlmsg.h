@@ -8,7 +8,15 @@
 // group exists, else 0600: a robust process-shared mutex, a futex word that
 // wakes the members, the latest-value store and a ring of recent groups.
 // Each member runs one engine thread that calls OnReceive for the groups
-// others sent. The segment goes away with the last member that leaves.
+// others sent; it sleeps, with no timer, until a group comes or its member
+// leaves. The segment goes away with the last member that leaves; one whose
+// members all ended without leaving (killed, crashed) starts empty for the
+// next member, so that no latest value outlives every member.
+//
+// No member waits on another process without limit: a member stopped or
+// hung while it holds the channel's lock costs others one wait of at most
+// 1 s, logged at level 400 with its process id; until it lets go, SendMsg
+// fails and GetData reads the store without the lock.
 //
 // Limits (fixed by the layout, the same in every process): at most 4096
 // distinct item ids per channel; a string or buffer value of at most 1024
@@ -36,19 +44,24 @@ public:
     // pass an empty id list, a null window, message 0, and 1024 and 128; none
     // of them is used (the sizes are fixed, see above).
     // Nonzero on success; 0 (with a watch-log line) when the channel cannot
-    // be opened: no access, a segment of another layout, an object under the
-    // channel's name that a user outside the channel made (root removes that
-    // one and creates the channel afresh), or already joined.
+    // be opened: no access, a segment of another layout that members still
+    // use, anything under the channel's name that a user outside the channel
+    // made or that is no plain file (a link, a directory, a pipe, a socket:
+    // root removes it and creates the channel afresh), or already joined.
     int InitEngine(const char* name, const CUIntArray& ids, HWND window, UINT message,
                    int storeSize, int ringSize);
     // Stores every item as the latest value of its id, then delivers the
     // group to the other members. 1 on success; 0 (with a watch-log line)
     // when not joined, an item's value is longer than 1024 bytes, the group
-    // is longer than 1 MiB encoded, or the store has no room for its new
-    // ids; then nothing is stored or delivered. Any thread may call it.
+    // is longer than 1 MiB encoded, the store has no room for its new ids,
+    // or another process holds the channel's lock (see above); then nothing
+    // is stored or delivered. Any thread may call it.
     int SendMsg(COvfDataGroup group, UINT flags);
     // Fills out with the latest value of every stored id, one item per id,
-    // by rising id. 1 on success, 0 (out empty) when not joined.
+    // by rising id. 1 on success, 0 (out empty) when not joined. Read
+    // without the lock (another process holding it), a group being stored
+    // may show in part, and the one item its stopped writer was changing is
+    // missing.
     int GetData(COvfDataGroup& out);
 
     // Called on the member's engine thread once per group another member

@@ -10,10 +10,13 @@
 //   data     kRingBytes of group bytes the descriptors point into
 //
 // Everything but the atomics is changed only under the mutex; receivers read
-// the ring without it (see CChannelSegment::Read). A sender that
+// the ring without it (see CChannelSegment::Read), and a reader that cannot
+// get the mutex in time reads the store without it, slot by slot, through
+// each slot's version (odd while the slot is being written). A sender that
 // is killed part-way leaves a state the next holder of the mutex repairs:
 // a group is copied into the ring, then marked pending, then applied to the
 // store, then published; a pending group is applied again and published.
+// Every holder checks the counters against the layout before it uses them.
 #pragma once
 
 #include <pthread.h>
@@ -27,7 +30,7 @@
 namespace ovmsgeng {
 
 inline constexpr std::uint64_t kMagic = 0x314C4E4843574141ull;  // "AAWCHNL1"
-inline constexpr std::uint32_t kLayoutVersion = 1;
+inline constexpr std::uint32_t kLayoutVersion = 2;
 
 // Largest string or buffer value of one item that the store keeps (bytes).
 inline constexpr std::uint32_t kMaxValueBytes = 1024;
@@ -46,8 +49,8 @@ static_assert((kStoreSlots & (kStoreSlots - 1)) == 0, "probing masks by the slot
 struct StoreSlot {
     std::atomic<std::uint32_t> used;  // 1 once id and data are written
     std::uint32_t id;
-    std::uint32_t length;  // bytes of data
-    std::uint32_t reserved;
+    std::uint32_t length;                // bytes of data
+    std::atomic<std::uint32_t> version;  // odd while id, length or data change
     BYTE data[kSlotDataBytes];
 };
 
@@ -80,8 +83,10 @@ struct alignas(64) ChannelHeader {
     std::atomic<std::uint32_t> storeUsed;
     std::atomic<std::uint32_t> repairs;  // times a dead holder's state was repaired
 
-    // Futex word, bumped after every publication; sleepers counts members
-    // waiting on it so that a sender only wakes when someone sleeps.
+    // Futex word, bumped after every publication and by a member that wakes
+    // its own engine thread to leave; sleepers counts members waiting on it
+    // so that a sender only wakes when someone sleeps (a member killed in
+    // its sleep leaves it too high, which costs a wake, never a delivery).
     alignas(64) std::atomic<std::uint32_t> wake;
     std::atomic<std::uint32_t> sleepers;
     std::atomic<std::uint32_t> nextMember;

@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include "ovapi/sharedaccess.h"
@@ -26,7 +29,13 @@ using namespace ovmsgeng;
 namespace {
 
 constexpr int kInitWaitMs = 2000;
-constexpr int kOpenAttempts = 5;
+constexpr int kOpenAttempts = 8;
+// Sequence numbers from here on are damage, not use: 2^62 groups take
+// thousands of years to send, and a count near 2^64 would wrap.
+constexpr std::uint64_t kSeqLimit = 1ull << 62;
+// Lock-free reads of a slot that a writer is changing: tries before the
+// item is left out.
+constexpr int kSlotReadTries = 64;
 // Byte-range locks on the segment's file: byte 0 serialises initialisation,
 // joining and the last member's removal; every member holds a shared lock on
 // byte 1 for as long as it is joined, so a leaver that can lock it
@@ -79,11 +88,78 @@ bool Trusted(const struct stat& st) {
 }
 
 long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value,
-           const struct timespec* timeout) {
+           const struct timespec* timeout, std::uint32_t bits = FUTEX_BITSET_MATCH_ANY) {
     // Shared (not private) futex operations: the word lives in memory that
     // other processes map at other addresses.
     return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, value, timeout, nullptr,
-                   0);
+                   bits);
+}
+
+// A member's bit of the wake mask: a leaving member wakes its own engine
+// thread without waking every other member of the channel.
+std::uint32_t MemberBit(std::uint32_t member) {
+    return 1u << (member % 32);
+}
+
+// The thread that holds a robust mutex: the kernel's robust-futex protocol
+// keeps the owner's thread id in the futex word (0 when free).
+pid_t MutexOwner(pthread_mutex_t* mutex) {
+    int word = __atomic_load_n(&mutex->__data.__lock, __ATOMIC_RELAXED);
+    return static_cast<pid_t>(static_cast<unsigned>(word) & FUTEX_TID_MASK);
+}
+
+// "process 1234 (name)" for a thread id, as far as /proc tells.
+std::string DescribeThread(pid_t tid) {
+    std::string pid = std::to_string(tid), name;
+    char buffer[512];
+    std::string task = "/proc/" + std::to_string(tid);
+    if (FILE* status = std::fopen((task + "/status").c_str(), "re")) {
+        while (std::fgets(buffer, sizeof buffer, status) != nullptr) {
+            if (std::strncmp(buffer, "Name:", 5) == 0) {
+                name = buffer + 5;
+            } else if (std::strncmp(buffer, "Tgid:", 5) == 0) {
+                pid = std::to_string(std::atoi(buffer + 5));
+            }
+        }
+        std::fclose(status);
+    }
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t\n") + 1);
+    return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+}
+
+const char* KindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return "file";
+        case S_IFDIR:
+            return "directory";
+        case S_IFLNK:
+            return "symbolic link";
+        case S_IFIFO:
+            return "named pipe";
+        case S_IFSOCK:
+            return "socket";
+        case S_IFCHR:
+            return "character device";
+        case S_IFBLK:
+            return "block device";
+        default:
+            return "object";
+    }
+}
+
+// Whether no member holds the channel: every member keeps a shared lock on
+// kMemberByte while it is joined, and the kernel drops it with the member's
+// process however that ends, so a stopped member counts and a killed one
+// does not.
+bool NoMembers(int fd) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kMemberByte;
+    fl.l_len = 1;
+    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
 }
 
 std::uint32_t Hash(UINT id) {
@@ -102,19 +178,48 @@ bool EntryFits(const RingEntry& e) {
 }  // namespace
 
 // Holds the channel's mutex with thread cancellation held off (a cancelled
-// holder would leave the channel to the repair path for no reason), and
-// repairs what a holder that died left behind.
+// holder would leave the channel to the repair path for no reason), repairs
+// what a holder that died left behind, and checks the counters before the
+// caller uses them. The wait is bounded: a process stopped or hung while it
+// holds the mutex must not stop every other member with it.
 class CChannelSegment::CLock {
 public:
     explicit CLock(CChannelSegment& segment) : m_segment(segment) {
         pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_cancelState);
         pthread_mutex_t* mutex = &segment.m_pLayout->header.mutex;
-        int rc = pthread_mutex_lock(mutex);
+        int rc = pthread_mutex_trylock(mutex);
+        if (rc == EBUSY) {
+            pid_t owner = MutexOwner(mutex);
+            if (owner != 0 && owner == segment.m_wedgedBy.load()) {
+                // Still held by the one that outlasted the last wait.
+                m_holder = owner;
+                m_again = true;
+                rc = ETIMEDOUT;
+            } else {
+                struct timespec deadline {};
+                clock_gettime(CLOCK_MONOTONIC, &deadline);
+                deadline.tv_sec += kLockWaitMs / 1000;
+                deadline.tv_nsec += static_cast<long>(kLockWaitMs % 1000) * 1000000L;
+                if (deadline.tv_nsec >= 1000000000L) {
+                    deadline.tv_sec += 1;
+                    deadline.tv_nsec -= 1000000000L;
+                }
+                rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+                if (rc == ETIMEDOUT) {
+                    m_holder = MutexOwner(mutex);
+                    segment.m_wedgedBy.store(m_holder);
+                }
+            }
+        }
         if (rc == EOWNERDEAD) {
             segment.Repair();
             pthread_mutex_consistent(mutex);
             m_repaired = true;
             rc = 0;
+        }
+        if (rc == 0) {
+            m_freed = segment.m_wedgedBy.exchange(0) != 0;
+            m_damage = segment.CheckHeader();
         }
         m_error = rc;
         m_held = rc == 0;
@@ -124,25 +229,43 @@ public:
             pthread_mutex_unlock(&m_segment.m_pLayout->header.mutex);
         }
         pthread_setcancelstate(m_cancelState, nullptr);
+        const char* name = m_segment.m_name.c_str();
         if (m_repaired) {
-            Log(kWatchWarning, "channel %s: a member died while changing it; repaired",
-                m_segment.m_name.c_str());
+            Log(kWatchWarning, "channel %s: a member died while changing it; repaired", name);
         }
-        if (!m_held) {
-            Log(kWatchError, "channel %s: cannot lock: %s", m_segment.m_name.c_str(),
-                std::strerror(m_error));
+        if (!m_damage.empty()) {
+            Log(kWatchError, "channel %s: counters out of range (%s); repaired", name,
+                m_damage.c_str());
+        }
+        if (m_freed) {
+            Log(kWatchWarning, "channel %s: its lock is free again", name);
+        }
+        if (!m_held && m_error != ETIMEDOUT) {
+            Log(kWatchError, "channel %s: cannot lock: %s", name, std::strerror(m_error));
         }
     }
     CLock(const CLock&) = delete;
     CLock& operator=(const CLock&) = delete;
     explicit operator bool() const { return m_held; }
+    // Another process held the mutex past the bound (or still holds it).
+    bool TimedOut() const { return m_error == ETIMEDOUT; }
+    // The same holder as at the last timed-out wait: already reported once.
+    bool Again() const { return m_again; }
+    // Who held it, for the caller's report.
+    std::string Holder() const {
+        return m_holder == 0 ? std::string("another process") : DescribeThread(m_holder);
+    }
 
 private:
     CChannelSegment& m_segment;
     int m_cancelState = PTHREAD_CANCEL_ENABLE;
     int m_error = 0;
+    pid_t m_holder = 0;
     bool m_held = false;
     bool m_repaired = false;
+    bool m_again = false;
+    bool m_freed = false;
+    std::string m_damage;
 };
 
 CChannelSegment::~CChannelSegment() {
@@ -152,19 +275,44 @@ CChannelSegment::~CChannelSegment() {
 bool CChannelSegment::Open(const char* channel) {
     Close();
     m_name = OvLMsgSegmentName(channel);
+    // glibc keeps shared-memory objects as files in /dev/shm; opening the
+    // file directly lets the name be examined for what stands there.
+    m_path = "/dev/shm" + m_name;
     const char* name = m_name.c_str();
+    const char* path = m_path.c_str();
+    // No symbolic link is followed, and opening a named pipe does not block.
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = open(path, kFlags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             ApplyAccess(fd, m_name);
         } else if (errno == EEXIST) {
-            fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
+            fd = open(path, kFlags);
             if (fd < 0 && errno == ENOENT) {
                 continue;  // the last member removed it meanwhile
             }
         }
+        struct stat st {};
         if (fd < 0) {
-            Log(kWatchError, "channel %s: cannot open: %s", name, std::strerror(errno));
+            int error = errno;
+            // A link, a directory or a socket cannot be opened as the channel.
+            if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+                if (TakeBack(st)) {
+                    continue;
+                }
+                return false;
+            }
+            Log(kWatchError, "channel %s: cannot open: %s", name, std::strerror(error));
+            return false;
+        }
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            if (st.st_mode != 0 && TakeBack(st)) {
+                continue;
+            }
+            if (st.st_mode == 0) {
+                Log(kWatchError, "channel %s: fstat: %s", name, std::strerror(errno));
+            }
             return false;
         }
         Attach result = AttachTo(fd);
@@ -179,6 +327,45 @@ bool CChannelSegment::Open(const char* channel) {
     }
     Log(kWatchError, "channel %s: removed and created again while joining; giving up", name);
     return false;
+}
+
+// Anyone may create a name in /dev/shm first. Root owns the machine-wide
+// name: it removes whatever another user put there, so that no user can keep
+// the service off its channel; anyone else stays out. true when the name is
+// free to try again.
+bool CChannelSegment::TakeBack(const struct stat& squatter) {
+    const char* name = m_name.c_str();
+    const char* path = m_path.c_str();
+    Log(kWatchError, "channel %s: a %s of uid %u, mode %04o, stands under its name", name,
+        KindOf(squatter.st_mode), static_cast<unsigned>(squatter.st_uid),
+        static_cast<unsigned>(squatter.st_mode & 07777));
+    if (geteuid() != 0) {
+        Log(kWatchError, "channel %s: refused", name);
+        return false;
+    }
+    struct stat now {};
+    if (lstat(path, &now) != 0) {
+        return errno == ENOENT;
+    }
+    if (now.st_dev != squatter.st_dev || now.st_ino != squatter.st_ino) {
+        return true;  // replaced meanwhile: look at it afresh
+    }
+    int rc = S_ISDIR(now.st_mode) ? rmdir(path) : unlink(path);
+    if (rc != 0 && S_ISDIR(now.st_mode) && (errno == ENOTEMPTY || errno == EEXIST)) {
+        // Its contents are the other user's: moved aside whole, not deleted.
+        std::string aside = m_path + ".squatted." + std::to_string(getpid()) + "." +
+                            std::to_string(static_cast<unsigned long>(now.st_ino));
+        rc = rename(path, aside.c_str());
+        if (rc == 0) {
+            Log(kWatchWarning, "channel %s: moved that directory to %s", name, aside.c_str());
+        }
+    }
+    if (rc != 0) {
+        Log(kWatchError, "channel %s: cannot remove it: %s", name, std::strerror(errno));
+        return false;
+    }
+    Log(kWatchWarning, "channel %s: removed it and creating the channel afresh", name);
+    return true;
 }
 
 CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
@@ -208,8 +395,6 @@ CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
             "channel %s: made by uid %u, group %u, mode %04o, not by the channel's users", name,
             static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid),
             static_cast<unsigned>(st.st_mode & 07777));
-        // Root owns the machine-wide name: it takes it back, so that no user
-        // can keep the service off its channel; anyone else stays out.
         if (geteuid() == 0 && SameObject(fd) && shm_unlink(name) == 0) {
             Log(kWatchWarning, "channel %s: removed it and creating the channel afresh", name);
             return refuse(Attach::kRetry);
@@ -218,15 +403,22 @@ CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
         return refuse(Attach::kRefused);
     }
     bool fresh = st.st_size == 0;
-    if (fresh && ftruncate(fd, sizeof(ChannelLayout)) != 0) {
-        Log(kWatchError, "channel %s: cannot size it: %s", name, std::strerror(errno));
-        shm_unlink(name);
-        return refuse(Attach::kRefused);
-    }
-    if (!fresh && static_cast<std::size_t>(st.st_size) != sizeof(ChannelLayout)) {
+    // Members that all ended without leaving (killed, crashed) left their
+    // latest values behind: a restarted service must not find a crisis that
+    // is over, so such a channel starts empty, whatever build left it.
+    bool abandoned = !fresh && NoMembers(fd);
+    bool ourSize = static_cast<std::size_t>(st.st_size) == sizeof(ChannelLayout);
+    if (!fresh && !ourSize && !abandoned) {
         // Only the size is known of a foreign object: nothing else is read.
         Log(kWatchError, "channel %s: has another layout (%lld bytes, expected %zu); refused", name,
             static_cast<long long>(st.st_size), sizeof(ChannelLayout));
+        return refuse(Attach::kRefused);
+    }
+    if ((fresh || !ourSize) && ftruncate(fd, sizeof(ChannelLayout)) != 0) {
+        Log(kWatchError, "channel %s: cannot size it: %s", name, std::strerror(errno));
+        if (fresh) {
+            shm_unlink(name);
+        }
         return refuse(Attach::kRefused);
     }
     void* p = mmap(nullptr, sizeof(ChannelLayout), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -236,9 +428,14 @@ CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
     }
     m_pLayout = static_cast<ChannelLayout*>(p);
     std::uint64_t magic = m_pLayout->header.magic.load(std::memory_order_acquire);
-    if (magic == 0) {
-        // New, or its creator died before it published the magic; byte 0
-        // keeps anyone else from initialising it at the same time.
+    if (magic == 0 || abandoned) {
+        if (magic != 0) {
+            Log(kWatchWarning, "channel %s: every member ended without leaving it; it starts empty",
+                name);
+        }
+        // New, left behind, or its creator died before it published the
+        // magic; byte 0 keeps anyone else from initialising it at the same
+        // time.
         if (!Initialise(!fresh)) {
             return refuse(Attach::kRefused);
         }
@@ -304,11 +501,9 @@ bool CChannelSegment::Validate() {
 }
 
 bool CChannelSegment::SameObject(int fd) const {
-    // glibc keeps shared-memory objects as files in /dev/shm.
     struct stat byName {
     }, byFd{};
-    std::string path = "/dev/shm" + m_name;
-    return stat(path.c_str(), &byName) == 0 && fstat(fd, &byFd) == 0 &&
+    return lstat(m_path.c_str(), &byName) == 0 && fstat(fd, &byFd) == 0 &&
            byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
@@ -389,10 +584,15 @@ void CChannelSegment::ApplyToStore(const COvfDataGroup& group) {
         item.clear();
         data.Encode(item);
         StoreSlot& slot = m_pLayout->store[index];
+        // Odd while it changes, for readers that cannot get the mutex.
+        std::uint32_t version = slot.version.load(std::memory_order_relaxed) | 1u;
+        slot.version.store(version, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
         std::memcpy(slot.data, item.data(), item.size());
         slot.length = static_cast<std::uint32_t>(item.size());
+        slot.id = data.m_nID;
+        slot.version.store(version + 1, std::memory_order_release);
         if (!found) {
-            slot.id = data.m_nID;
             slot.used.store(1, std::memory_order_release);
             h.storeUsed.fetch_add(1);
         }
@@ -424,9 +624,19 @@ int CChannelSegment::Append(const COvfDataGroup& group, std::uint32_t member, UI
     {
         CLock lock(*this);
         if (!lock) {
+            if (lock.TimedOut()) {
+                Log(kWatchError,
+                    "channel %s: %s holds its lock for more than %d ms; a group of %d items "
+                    "is lost",
+                    m_name.c_str(), lock.Holder().c_str(), kLockWaitMs, group.GetSize());
+            }
             return 0;
         }
         full = !RoomFor(group);
+        if (full && CountUsed() != m_pLayout->header.storeUsed.load()) {
+            m_pLayout->header.storeUsed.store(CountUsed());  // a count gone wrong
+            full = !RoomFor(group);
+        }
         if (!full) {
             std::uint64_t published = Publish(group, bytes, member, flags);
             if (seq != nullptr) {
@@ -445,6 +655,8 @@ int CChannelSegment::Append(const COvfDataGroup& group, std::uint32_t member, UI
 
 std::uint64_t CChannelSegment::Publish(const COvfDataGroup& group, const std::vector<BYTE>& bytes,
                                        std::uint32_t member, UINT flags) {
+    // CheckHeader has put every counter in range: writeOffset within the
+    // ring, published below kSeqLimit, at most kRingEntries groups kept.
     ChannelHeader& h = m_pLayout->header;
     const std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
     const std::uint64_t published = h.published.load(std::memory_order_relaxed);
@@ -454,12 +666,13 @@ std::uint64_t CChannelSegment::Publish(const COvfDataGroup& group, const std::ve
     const std::uint32_t offset = wrapped ? 0 : end;
     // Drop, oldest first, every group whose bytes or descriptor this one
     // reuses; when it wraps, the groups it skips at the end are older than
-    // those it overwrites and go first.
+    // those it overwrites and go first. A damaged descriptor goes too: where
+    // its bytes lie is not known.
     std::uint64_t oldest = h.oldest.load(std::memory_order_relaxed);
-    while (oldest <= published) {
+    for (std::uint32_t n = 0; oldest <= published && n <= kRingEntries; ++n) {
         const RingEntry& e = m_pLayout->ring[oldest % kRingEntries];
-        bool drop = seq - oldest >= kRingEntries || (wrapped && e.offset >= end) ||
-                    Overlaps(e.offset, e.length, offset, length);
+        bool drop = seq - oldest >= kRingEntries || e.seq != oldest || !EntryFits(e) ||
+                    (wrapped && e.offset >= end) || Overlaps(e.offset, e.length, offset, length);
         if (!drop) {
             break;
         }
@@ -486,11 +699,11 @@ std::uint64_t CChannelSegment::Publish(const COvfDataGroup& group, const std::ve
     return seq;
 }
 
-void CChannelSegment::Repair() {
+void CChannelSegment::RepairPending() {
     ChannelHeader& h = m_pLayout->header;
     std::uint64_t published = h.published.load();
     std::uint64_t pending = h.pending.load();
-    if (pending == published + 1) {
+    if (pending != 0 && pending == published + 1 && pending < kSeqLimit) {
         const RingEntry& e = m_pLayout->ring[pending % kRingEntries];
         COvfDataGroup group;
         if (e.seq == pending && EntryFits(e) &&
@@ -498,25 +711,111 @@ void CChannelSegment::Repair() {
             ApplyToStore(group);
             h.writeOffset.store(e.offset + e.length);
             h.published.store(pending, std::memory_order_release);
-            published = pending;
         }
     }
     h.pending.store(0);
-    if (h.oldest.load() > published + 1 || h.oldest.load() == 0) {
-        h.oldest.store(published + 1);
+}
+
+void CChannelSegment::Repair() {
+    RepairPending();
+    // A writer that died inside a slot left its version odd; the pending
+    // group, applied again above, rewrote that slot whole where it could.
+    for (StoreSlot& slot : m_pLayout->store) {
+        std::uint32_t version = slot.version.load();
+        if ((version & 1u) != 0) {
+            slot.version.store(version + 1);
+        }
     }
-    if (h.writeOffset.load() > kRingBytes) {
-        h.writeOffset.store(0);
-        h.oldest.store(published + 1);
-    }
+    m_pLayout->header.storeUsed.store(CountUsed());
+    m_pLayout->header.repairs.fetch_add(1);
+    // Members sleeping on a group that the dead sender never announced.
+    m_pLayout->header.wake.fetch_add(1);
+}
+
+std::uint32_t CChannelSegment::CountUsed() const {
     std::uint32_t used = 0;
     for (const StoreSlot& slot : m_pLayout->store) {
         used += slot.used.load() != 0 ? 1 : 0;
     }
-    h.storeUsed.store(used);
-    h.repairs.fetch_add(1);
-    // Members sleeping on a group that the dead sender never announced.
-    h.wake.fetch_add(1);
+    return used;
+}
+
+void CChannelSegment::ResetRing(std::uint64_t published) {
+    ChannelHeader& h = m_pLayout->header;
+    // Descriptors of the old numbering must not pass for new ones.
+    std::memset(static_cast<void*>(m_pLayout->ring), 0, sizeof m_pLayout->ring);
+    h.published.store(published, std::memory_order_release);
+    h.oldest.store(published + 1);
+    h.writeOffset.store(0);
+    h.pending.store(0);
+}
+
+std::string CChannelSegment::CheckHeader() {
+    // Members trust each other's code, not each other's memory: a stray
+    // write or a member of a broken build must not make a sender write past
+    // the mapping or loop for ever under the mutex.
+    ChannelHeader& h = m_pLayout->header;
+    std::string damage;
+    auto note = [&damage](const char* what) {
+        damage += damage.empty() ? what : std::string(", ") + what;
+    };
+    std::uint64_t published = h.published.load(std::memory_order_relaxed);
+    if (published >= kSeqLimit) {
+        note("published");
+        ResetRing(0);  // readers find their place again by the drop of published
+        published = 0;
+    }
+    if (h.pending.load(std::memory_order_relaxed) != 0) {
+        note("pending");  // no holder died, yet a group is half published
+        RepairPending();
+        published = h.published.load(std::memory_order_relaxed);
+    }
+    std::uint64_t oldest = h.oldest.load(std::memory_order_relaxed);
+    if (oldest == 0 || oldest > published + 1 || published + 1 - oldest > kRingEntries) {
+        note("oldest");
+        h.oldest.store(published + 1);
+    }
+    if (h.writeOffset.load(std::memory_order_relaxed) > kRingBytes) {
+        note("writeOffset");
+        h.writeOffset.store(0);
+        h.oldest.store(published + 1);
+    }
+    if (h.storeUsed.load(std::memory_order_relaxed) > kStoreSlots) {
+        note("storeUsed");
+        h.storeUsed.store(CountUsed());
+    }
+    return damage;
+}
+
+bool CChannelSegment::CopyStoreUnlocked(std::vector<BYTE>& bytes,
+                                        std::vector<std::pair<std::size_t, std::size_t>>& items,
+                                        std::size_t* unreadable) const {
+    *unreadable = 0;
+    for (const StoreSlot& slot : m_pLayout->store) {
+        if (slot.used.load(std::memory_order_acquire) == 0) {
+            continue;
+        }
+        bool copied = false;
+        for (int attempt = 0; attempt < kSlotReadTries && !copied; ++attempt) {
+            std::uint32_t before = slot.version.load(std::memory_order_acquire);
+            std::uint32_t length = slot.length;
+            if ((before & 1u) != 0 || length > kSlotDataBytes) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::size_t at = bytes.size();
+            bytes.insert(bytes.end(), slot.data, slot.data + length);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (slot.version.load(std::memory_order_relaxed) == before) {
+                items.emplace_back(at, length);
+                copied = true;
+            } else {
+                bytes.resize(at);
+            }
+        }
+        *unreadable += copied ? 0 : 1;
+    }
+    return true;
 }
 
 bool CChannelSegment::ReadStore(COvfDataGroup& out) {
@@ -528,16 +827,29 @@ bool CChannelSegment::ReadStore(COvfDataGroup& out) {
     thread_local std::vector<std::pair<std::size_t, std::size_t>> items;
     bytes.clear();
     items.clear();
+    std::size_t unreadable = 0;
     {
         CLock lock(*this);
-        if (!lock) {
-            return false;
-        }
-        for (const StoreSlot& slot : m_pLayout->store) {
-            if (slot.used.load(std::memory_order_acquire) != 0 && slot.length <= kSlotDataBytes) {
-                items.emplace_back(bytes.size(), slot.length);
-                bytes.insert(bytes.end(), slot.data, slot.data + slot.length);
+        if (lock) {
+            for (const StoreSlot& slot : m_pLayout->store) {
+                if (slot.used.load(std::memory_order_acquire) != 0 &&
+                    slot.length <= kSlotDataBytes) {
+                    items.emplace_back(bytes.size(), slot.length);
+                    bytes.insert(bytes.end(), slot.data, slot.data + slot.length);
+                }
             }
+        } else if (lock.TimedOut()) {
+            // The values are still there: a program that must act (the
+            // shutdown sequence) reads them rather than nothing.
+            if (!lock.Again()) {
+                Log(kWatchError,
+                    "channel %s: %s holds its lock for more than %d ms; reading the store "
+                    "without it",
+                    m_name.c_str(), lock.Holder().c_str(), kLockWaitMs);
+            }
+            CopyStoreUnlocked(bytes, items, &unreadable);
+        } else {
+            return false;
         }
     }
     std::vector<COvfData> decoded(items.size());
@@ -547,15 +859,16 @@ bool CChannelSegment::ReadStore(COvfDataGroup& out) {
             ++kept;
         }
     }
+    unreadable += items.size() - kept;
     decoded.resize(kept);
     std::sort(decoded.begin(), decoded.end(),
               [](const COvfData& a, const COvfData& b) { return a.m_nID < b.m_nID; });
     for (const COvfData& item : decoded) {
         out.Add(item);
     }
-    if (kept != items.size()) {
+    if (unreadable != 0) {
         Log(kWatchError, "channel %s: %zu stored items unreadable; skipped", m_name.c_str(),
-            items.size() - kept);
+            unreadable);
     }
     return true;
 }
@@ -572,11 +885,16 @@ bool CChannelSegment::Read(std::uint64_t& last, std::uint32_t member, std::size_
     // it reuses that group's bytes or descriptor, so a copy is known good
     // when "oldest" has not passed it once the copy is done; a torn
     // descriptor is caught by its bounds before anything is read through it.
+    // Counters that a reader cannot repair are clamped to what the ring can
+    // hold, so that no reader loops over more than the ring.
     const ChannelHeader& h = m_pLayout->header;
     const std::uint64_t published = h.published.load(std::memory_order_acquire);
-    std::uint64_t oldest = h.oldest.load(std::memory_order_acquire);
+    std::uint64_t oldest = std::min(h.oldest.load(std::memory_order_acquire), published + 1);
+    if (published > kRingEntries) {
+        oldest = std::max(oldest, published - kRingEntries + 1);
+    }
     if (last > published) {
-        last = published;
+        last = 0;  // the numbering started again (a repaired channel)
     }
     if (last + 1 < oldest) {
         batch.lost += oldest - 1 - last;
@@ -625,21 +943,23 @@ bool CChannelSegment::Read(std::uint64_t& last, std::uint32_t member, std::size_
 
 void CChannelSegment::RepairIfAbandoned() {
     // A sender that died after it copied its group leaves it pending until
-    // someone takes the mutex; an idle member does that now and then.
+    // someone takes the mutex; a woken member does that.
     if (m_pLayout != nullptr && m_pLayout->header.pending.load() != 0) {
         CLock lock(*this);
     }
 }
 
-void CChannelSegment::Wait(std::uint64_t last, int timeoutMs, const std::atomic<bool>& stop) {
+void CChannelSegment::Wait(std::uint64_t last, std::uint32_t member,
+                           const std::atomic<bool>& stop) {
+    // No time limit: an idle member costs nothing. Every publication bumps
+    // the word before it wakes, and a leaving member bumps it before it
+    // wakes its own thread, so neither is missed between the check and the
+    // sleep.
     ChannelHeader& h = m_pLayout->header;
     h.sleepers.fetch_add(1);
     std::uint32_t word = h.wake.load();
-    if (h.published.load() <= last && !stop.load()) {
-        struct timespec timeout {};
-        timeout.tv_sec = timeoutMs / 1000;
-        timeout.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
-        Futex(&h.wake, FUTEX_WAIT, word, &timeout);
+    if (h.published.load() == last && !stop.load()) {
+        Futex(&h.wake, FUTEX_WAIT_BITSET, word, nullptr, MemberBit(member));
     }
     h.sleepers.fetch_sub(1);
 }
@@ -650,4 +970,13 @@ void CChannelSegment::WakeAll() {
     if (h.sleepers.load() != 0) {
         Futex(&h.wake, FUTEX_WAKE, INT_MAX, nullptr);
     }
+}
+
+void CChannelSegment::WakeMember(std::uint32_t member) {
+    if (m_pLayout == nullptr) {
+        return;
+    }
+    ChannelHeader& h = m_pLayout->header;
+    h.wake.fetch_add(1);
+    Futex(&h.wake, FUTEX_WAKE_BITSET, INT_MAX, nullptr, MemberBit(member));
 }

@@ -2,14 +2,20 @@
 // channellayout.h): opening or creating it, the latest-value store, the ring
 // of recent groups, and waiting for new ones. Every operation that changes
 // the channel, and reading the store, holds the robust mutex; a holder that
-// died is repaired by the next one. Reading the ring takes no lock, so that
-// receivers never hold up senders. Failures are written to the watch log.
+// died is repaired by the next one. No member waits for the mutex longer
+// than kLockWaitMs: one that another process holds longer (stopped, hung)
+// is reported with that process's id, and the caller goes on. Reading the
+// ring takes no lock, so that receivers never hold up senders. Failures are
+// written to the watch log.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contracts/ovfdatagroup.h"
@@ -37,11 +43,16 @@ public:
     CChannelSegment(const CChannelSegment&) = delete;
     CChannelSegment& operator=(const CChannelSegment&) = delete;
 
+    // How long a member waits for the channel's mutex (ms).
+    static constexpr int kLockWaitMs = 1000;
+
     // Joins the channel's segment, creating and initialising it when no one
-    // has. false (logged) on no access, a segment of another layout or size,
-    // one that a user outside the channel made (see Trusted; root removes it
-    // and creates the channel afresh), or a segment whose initialisation does
-    // not finish within 2 s.
+    // has, and emptying it when every member that used it has ended without
+    // leaving. false (logged) on no access, a segment of another layout or
+    // size that members still use, anything under the channel's name that a
+    // user outside the channel made or that is no plain file (root removes
+    // it and creates the channel afresh), or a segment whose initialisation
+    // does not finish within 2 s.
     bool Open(const char* channel);
     // Leaves; the last member to leave removes the segment.
     void Close();
@@ -50,12 +61,17 @@ public:
     std::uint32_t NewMember();
     // Stores every item, then publishes the group as sent by member. 1 on
     // success; 0 (logged, nothing stored) when an item's value is longer than
-    // kMaxValueBytes, the encoded group longer than kMaxGroupBytes, or the
-    // store has no slot left for a new id. On success *seq (when given) is
-    // the group's sequence number.
+    // kMaxValueBytes, the encoded group longer than kMaxGroupBytes, the
+    // store has no slot left for a new id, or another process holds the
+    // mutex for longer than kLockWaitMs (at once while the same one still
+    // holds it after such a wait). On success *seq (when given) is the
+    // group's sequence number.
     int Append(const COvfDataGroup& group, std::uint32_t member, UINT flags,
                std::uint64_t* seq = nullptr);
     // The latest value of every stored id, one item per id, by rising id.
+    // When another process holds the mutex too long, the slots are read
+    // without it: then a group being stored may show in part, and an item
+    // that its stopped writer left half written is missing.
     bool ReadStore(COvfDataGroup& out);
 
     // The last published sequence number.
@@ -65,11 +81,15 @@ public:
     bool Read(std::uint64_t& last, std::uint32_t member, std::size_t maxGroups, Batch& batch);
     // Publishes a group that a sender which died left pending.
     void RepairIfAbandoned();
-    // Sleeps until a group after last is published, stop is set, or
-    // timeoutMs passes.
-    void Wait(std::uint64_t last, int timeoutMs, const std::atomic<bool>& stop);
+    // Sleeps, with no time limit, until a group other than last is the last
+    // published, stop is set and WakeMember(member) is called, or a spurious
+    // wake.
+    void Wait(std::uint64_t last, std::uint32_t member, const std::atomic<bool>& stop);
     // Wakes every member waiting on the channel.
     void WakeAll();
+    // Wakes the engine thread of member (and no other member's, but for
+    // those that share its bit of the wake mask).
+    void WakeMember(std::uint32_t member);
 
     // Times a dead holder's state was repaired (for tests).
     std::uint32_t Repairs() const;
@@ -79,10 +99,18 @@ private:
     class CLock;
 
     Attach AttachTo(int fd);
+    bool TakeBack(const struct stat& squatter);
     bool Initialise(bool wasUsed);
     bool Validate();
     bool SameObject(int fd) const;
     void Repair();
+    void RepairPending();
+    void ResetRing(std::uint64_t published);
+    std::uint32_t CountUsed() const;
+    std::string CheckHeader();
+    bool CopyStoreUnlocked(std::vector<BYTE>& bytes,
+                           std::vector<std::pair<std::size_t, std::size_t>>& items,
+                           std::size_t* unreadable) const;
     int FindSlot(UINT id, bool* found) const;
     bool RoomFor(const COvfDataGroup& group) const;
     void ApplyToStore(const COvfDataGroup& group);
@@ -90,6 +118,10 @@ private:
                           std::uint32_t member, UINT flags);
 
     std::string m_name;
+    std::string m_path;  // the object in /dev/shm
     int m_fd = -1;
     ovmsgeng::ChannelLayout* m_pLayout = nullptr;
+    // The thread that held the mutex past the last bounded wait (0: none):
+    // while it still holds it, callers fail at once instead of waiting again.
+    std::atomic<int> m_wedgedBy{0};
 };

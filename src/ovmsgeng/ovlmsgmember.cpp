@@ -1,8 +1,9 @@
 // COvLMsgMember: the engine thread's loop. It delivers groups in batches, and
 // before sleeping on the channel's futex it spins briefly, because a sender
-// often follows a group with another within microseconds. An exception out
-// of OnReceive is logged and the next group delivered: one bad group must
-// not silence the member.
+// often follows a group with another within microseconds. The sleep has no
+// time limit: an idle member wakes only for a group or to leave. An
+// exception out of OnReceive is logged and the next group delivered: one
+// bad group must not silence the member.
 #include "ovmsgeng/ovlmsgmember.h"
 
 #include <unistd.h>
@@ -26,9 +27,6 @@ constexpr std::size_t kBatchGroups = 256;
 // ring drop them they count as lost: a count too high, never too low.
 constexpr std::size_t kOwnRuns = 1024;
 constexpr auto kSpin = std::chrono::microseconds(50);
-// A bound on each sleep, so that nothing (a waker that died between
-// publishing and waking) can keep a member asleep for long.
-constexpr int kSleepMs = 200;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -71,7 +69,7 @@ bool COvLMsgMember::Leave() {
             return false;
         }
         m_stop = true;
-        m_segment.WakeAll();
+        m_segment.WakeMember(m_member);
         ShutdownThread();
         m_started = false;
     }
@@ -126,7 +124,7 @@ bool COvLMsgMember::SpinForNews() {
     auto until = std::chrono::steady_clock::now() + kSpin;
     do {
         for (int i = 0; i < 64; ++i) {
-            if (m_segment.Published() > m_last || m_stop.load(std::memory_order_relaxed)) {
+            if (m_segment.Published() != m_last || m_stop.load(std::memory_order_relaxed)) {
                 return true;
             }
             CpuRelax();
@@ -136,7 +134,9 @@ bool COvLMsgMember::SpinForNews() {
 }
 
 bool COvLMsgMember::Deliver() {
-    if (m_segment.Published() <= m_last) {
+    // Unequal rather than greater: a channel whose numbering was repaired
+    // starts again below m_last.
+    if (m_segment.Published() == m_last) {
         return false;
     }
     const std::uint64_t from = m_last;
@@ -145,7 +145,7 @@ bool COvLMsgMember::Deliver() {
     }
     std::uint64_t lost = m_batch.lost - OwnAmongLost(from, m_batch.lost);
     if (lost != 0) {
-        Log(kWatchWarning, "fell behind the channel: %llu groups lost",
+        Log(kWatchError, "fell behind the channel: %llu groups lost",
             static_cast<unsigned long long>(lost));
     }
     for (const CChannelSegment::Piece& piece : m_batch.pieces) {
@@ -175,9 +175,9 @@ int COvLMsgMember::Run() {
             continue;
         }
         if (!SpinForNews()) {
-            m_segment.Wait(m_last, kSleepMs, m_stop);
+            m_segment.Wait(m_last, m_member, m_stop);
             m_segment.RepairIfAbandoned();
-            // Back to COvThread's loop now and then so that its own stop
+            // Back to COvThread's loop after each wake so that its own stop
             // and gate keep working.
             return m_stop.load() ? 0 : 1;
         }

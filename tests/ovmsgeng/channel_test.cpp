@@ -1,6 +1,8 @@
 // Guards delivery on a channel: groups reach every other member, in other
 // processes and in the same one, never the sender; the store keeps one latest
-// value per id and is already up to date when receivers handle a group.
+// value per id and is already up to date when receivers handle a group; an
+// idle member sleeps until a group comes, and a clean leave is prompt and
+// logs nothing at error level.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -8,11 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contracts/ovlmsg.h"
@@ -58,6 +65,9 @@ TEST(Channel, GroupsTravelBetweenSeveralProcesses) {
         EXPECT_EQ(p->Wait(), 0);
         // A peer prints a line only when it got its own group back.
         EXPECT_EQ(p->ReadLine(100), "");
+        // Error-level lines reach standard error by default: a clean leave
+        // writes none.
+        EXPECT_EQ(p->ReadErrors(), "");
     }
     // Only the peers' answers came back, never our own pings.
     for (const COvfDataGroup& g : self.Groups()) {
@@ -185,6 +195,68 @@ TEST(Channel, ExceptionInOnReceiveDoesNotSilenceTheMember) {
     ASSERT_EQ(sender.SendMsg(Ping(2), 0), 1);
     ASSERT_TRUE(receiver.WaitFor(1));
     EXPECT_EQ(receiver.Groups()[0][peer::kPing].Get_int(), 2);
+}
+
+// Context switches of one thread of this process: each sleep and wake is one.
+long Switches(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    long total = 0;
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.find("ctxt_switches:") != std::string::npos) {
+            total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+std::set<pid_t> Threads() {
+    std::set<pid_t> ids;
+    DIR* dir = opendir("/proc/self/task");
+    while (dirent* e = dir != nullptr ? readdir(dir) : nullptr) {
+        if (e->d_name[0] != '.') {
+            ids.insert(std::atoi(e->d_name));
+        }
+    }
+    if (dir != nullptr) {
+        closedir(dir);
+    }
+    return ids;
+}
+
+TEST(Channel, IdleMemberSleepsUntilAGroupComesAndLeavesAtOnce) {
+    std::string channel = peer::TestChannel();
+    CRecorder sender;
+    ASSERT_TRUE(sender.Join(channel));
+    std::set<pid_t> before = Threads();
+    auto idle = std::make_unique<CRecorder>();
+    ASSERT_TRUE(idle->Join(channel));
+    std::set<pid_t> added;
+    for (pid_t tid : Threads()) {
+        if (before.count(tid) == 0) {
+            added.insert(tid);
+        }
+    }
+    ASSERT_EQ(added.size(), 1u) << "one engine thread per member";
+    pid_t engine = *added.begin();
+    ASSERT_EQ(sender.SendMsg(Ping(1), 0), 1);
+    ASSERT_TRUE(idle->WaitFor(1));
+
+    // A thread that sleeps until it is woken switches no more, however long
+    // it idles; one woken by a timer would switch at every tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    long asleep = Switches(engine);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LE(Switches(engine) - asleep, 1);
+    ASSERT_EQ(sender.SendMsg(Ping(2), 0), 1);
+    ASSERT_TRUE(idle->WaitFor(2));
+
+    // Leaving wakes the sleeping thread itself: no waiting for the worker
+    // thread's 10 s stop bound.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto start = std::chrono::steady_clock::now();
+    idle.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(Channel, SegmentIsPrivateToItsGroupAndGoesWithTheLastMember) {

@@ -1,6 +1,8 @@
-// Guards the channel against a member killed in the middle of sending: the
-// others go on sending and receiving, and the store never shows part of a
-// group, because the next holder of the mutex repairs what the dead one left.
+// Guards the channel against members that die: one killed in the middle of
+// sending leaves the others sending and receiving, and the store never shows
+// part of a group, because the next holder of the mutex repairs what the
+// dead one left; when every member has died, the next one finds an empty
+// channel, never the old latest values (a stopped member still counts).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -88,5 +90,62 @@ TEST(Crash, SenderKilledWhileSendingNeitherStallsNorCorruptsTheChannel) {
     EXPECT_EQ(broken.load(), 0);
     munmap(map, sizeof(ovmsgeng::ChannelHeader));
 }
+
+// The last member standing before the next joins: killed (its process gone)
+// or only stopped (still a member).
+enum class Last { kKilled, kStopped };
+
+class AllGone : public ::testing::TestWithParam<Last> {};
+
+TEST_P(AllGone, ChannelStartsEmptyOnlyWhenNoMemberIsLeft) {
+    std::string channel = peer::TestChannel();
+    Child a({"echo", channel, "1"}), b({"echo", channel, "2"});
+    ASSERT_EQ(a.ReadLine(), "ready");
+    ASSERT_EQ(b.ReadLine(), "ready");
+    {
+        // A crisis that was on when the members died.
+        CRecorder early;
+        ASSERT_TRUE(early.Join(channel));
+        COvfDataGroup ping;
+        ping.Add(1058, peer::kPing);
+        ASSERT_EQ(early.SendMsg(ping, 0), 1);
+        ASSERT_TRUE(early.WaitFor(2));
+    }  // leaves cleanly; the peers keep the channel
+    a.Kill(SIGKILL);
+    a.Wait();
+    if (GetParam() == Last::kKilled) {
+        b.Kill(SIGKILL);
+        b.Wait();
+    } else {
+        b.Kill(SIGSTOP);
+        ASSERT_TRUE(b.WaitStopped());
+    }
+
+    CRecorder next;
+    ASSERT_TRUE(next.Join(channel));
+    COvfDataGroup stored;
+    ASSERT_EQ(next.GetData(stored), 1);
+    if (GetParam() == Last::kKilled) {
+        EXPECT_EQ(stored.GetSize(), 0) << "item " << stored.GetID(0) << " survived";
+    } else {
+        EXPECT_EQ(stored[peer::kPing].Get_int(), 1058);
+        EXPECT_EQ(stored[peer::kPong].Get_int(), 1058);
+    }
+    // Either way the channel carries groups.
+    CRecorder other;
+    ASSERT_TRUE(other.Join(channel));
+    COvfDataGroup group;
+    group.Add(5, peer::kCountA);
+    ASSERT_EQ(next.SendMsg(group, 0), 1);
+    EXPECT_TRUE(other.WaitFor(1));
+    if (GetParam() == Last::kStopped) {
+        b.Kill(SIGKILL);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, AllGone, ::testing::Values(Last::kKilled, Last::kStopped),
+                         [](const ::testing::TestParamInfo<Last>& info) {
+                             return info.param == Last::kKilled ? "AllKilled" : "OneStopped";
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Guards a reader that falls behind the ring: it loses the oldest groups, not
-// the newest, and logs how many of the others' groups it lost (its own, which
-// the ring dropped too, are no loss), so that received plus lost is sent.
+// the newest, and logs at error level how many of the others' groups it lost
+// (its own, which the ring dropped too, are no loss), so that received plus
+// lost is sent.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,11 +25,12 @@ namespace {
 using peer::CRecorder;
 
 TEST(Lag, ReaderBehindTheRingLogsHowManyGroupsItLost) {
-    // Warnings of the engine are switched on for this program only.
+    // A lost group can be a lost closing item and its settings write-back:
+    // the count must pass the error threshold.
     char dir[] = "/tmp/ovmsgeng_lag.XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string home = std::string(dir) + "/";
-    std::ofstream(home + "ovmsgeng_lag_test_OvDebug.ini") << "[OvMsgEng.dll]\nLEVEL=100\n";
+    std::ofstream(home + "ovmsgeng_lag_test_OvDebug.ini") << "[OvMsgEng.dll]\nLEVEL=400\n";
     setenv("AMPWARDEN_HOME", home.c_str(), 1);
     std::string logPath = home + "stderr.txt";
     int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -2,7 +2,16 @@
 //   msgeng_peer open <channel> [uid]   join (as uid when given); exit 0 if joined
 //   msgeng_peer echo <channel> <index> answer every ping until stdin closes
 //   msgeng_peer flood <channel> <index> send numbered groups until killed
+//   msgeng_peer hold <channel>         join, take the channel's lock and stop
+//                                      (SIGSTOP) while holding it; once
+//                                      continued, release it and wait for
+//                                      stdin to close
+//   msgeng_peer send <channel> <value> send one ping, print its result, leave
+#include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,7 +22,9 @@
 #include <thread>
 
 #include "contracts/ovlmsg.h"
+#include "ovmsgeng/channellayout.h"
 #include "ovmsgeng/peer.h"
+#include "ovmsgeng/segmentname.h"
 
 namespace {
 
@@ -99,6 +110,48 @@ int Flood(const char* channel, int index) {
     return 0;
 }
 
+// A member that stops inside the channel's lock, as one stopped by a signal
+// or a debugger in the middle of SendMsg would.
+int Hold(const char* channel) {
+    COvLMsg member;
+    if (!member.InitEngine(channel, CUIntArray(), nullptr, 0, 1024, 128)) {
+        return 1;
+    }
+    int fd = shm_open(OvLMsgSegmentName(channel).c_str(), O_RDWR, 0);
+    void* map = fd < 0 ? MAP_FAILED
+                       : mmap(nullptr, sizeof(ovmsgeng::ChannelLayout), PROT_READ | PROT_WRITE,
+                              MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+        return 1;
+    }
+    auto* layout = static_cast<ovmsgeng::ChannelLayout*>(map);
+    if (pthread_mutex_lock(&layout->header.mutex) != 0) {
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    raise(SIGSTOP);
+    pthread_mutex_unlock(&layout->header.mutex);
+    std::printf("released\n");
+    std::fflush(stdout);
+    char buffer[64];
+    while (read(0, buffer, sizeof buffer) > 0) {
+    }
+    return 0;
+}
+
+int Send(const char* channel, int value) {
+    COvLMsg member;
+    if (!member.InitEngine(channel, CUIntArray(), nullptr, 0, 1024, 128)) {
+        return 1;
+    }
+    COvfDataGroup group;
+    group.Add(value, peer::kPing);
+    std::printf("sent %d\n", member.SendMsg(group, 0));
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +164,12 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "flood") == 0) {
         return Flood(argv[2], std::atoi(argv[3]));
     }
-    std::fprintf(stderr, "usage: msgeng_peer open|echo|flood <channel> [arg]\n");
+    if (argc >= 3 && std::strcmp(argv[1], "hold") == 0) {
+        return Hold(argv[2]);
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "send") == 0) {
+        return Send(argv[2], std::atoi(argv[3]));
+    }
+    std::fprintf(stderr, "usage: msgeng_peer open|echo|flood|hold|send <channel> [arg]\n");
     return 2;
 }

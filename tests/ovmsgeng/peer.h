@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -106,6 +107,34 @@ public:
         if (m_pid > 0) {
             kill(m_pid, sig);
         }
+    }
+    pid_t Pid() const { return m_pid; }
+    // Waits until the child has stopped on a signal; false if it ended.
+    bool WaitStopped() {
+        int status = 0;
+        while (waitpid(m_pid, &status, WUNTRACED) < 0 && errno == EINTR) {
+        }
+        return WIFSTOPPED(status);
+    }
+    // The exit status once the child ends within timeoutMs (-1: not a normal
+    // exit); past that it is killed and the result is -2.
+    int WaitWithin(int timeoutMs) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (m_pid > 0) {
+            int status = 0;
+            pid_t done = waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                Kill(SIGKILL);
+                Wait();
+                return -2;
+            }
+            usleep(10000);
+        }
+        return -1;
     }
     // The exit status (-1: not normal exit).
     int Wait() {

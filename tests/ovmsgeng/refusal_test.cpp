@@ -1,16 +1,28 @@
-// Guards what the engine refuses: a channel the user may not open, a segment
-// of another layout, groups and items too large for it, a store without room,
-// and calls out of order; each refusal is 0 and leaves nothing half done.
+// Guards what the engine refuses: a channel the user may not open, anything
+// another user planted under the channel's name (which root takes back), a
+// segment of another layout that members still use (one that no member uses
+// any more is taken over), groups and items too large for it, a store without
+// room, and calls out of order; each refusal is 0 and leaves nothing half
+// done.
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "ovapi/sharedaccess.h"
+#include "support/tempdir.h"
 
 #include "contracts/ovlmsg.h"
 #include "ovmsgeng/channellayout.h"
@@ -83,6 +95,120 @@ TEST(Access, SegmentPreparedByAnotherUserIsNeverJoined) {
     close(squat);
 }
 
+// What an unprivileged user can put under the channel's name in /dev/shm
+// before the service starts, made at path by a process running as that user.
+struct Squat {
+    const char* name;
+    std::function<bool(const std::string& path, const std::string& target)> make;
+};
+
+bool MakeSocket(const std::string& path) {
+    // Bound under a short name (socket addresses hold about 100 bytes), then
+    // moved to the channel's.
+    std::string shortPath = "/dev/shm/aw-sock-" + std::to_string(getpid());
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, shortPath.c_str(), sizeof address.sun_path - 1);
+    return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+           rename(shortPath.c_str(), path.c_str()) == 0;
+}
+
+class SquatTest : public ::testing::TestWithParam<Squat> {};
+
+TEST_P(SquatTest, OtherUsersAreRefusedAndRootTakesTheNameBack) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    std::string channel = peer::TestChannel();
+    std::string path = "/dev/shm" + OvLMsgSegmentName(channel.c_str());
+    TempDir dir("squat");
+    std::string target = dir.file("target");
+    const std::string kTargetText = "not to be touched\n";
+    WriteText(target, kTargetText);
+    chmod(dir.path().c_str(), 0755);
+
+    pid_t squatter = fork();
+    if (squatter == 0) {
+        bool made = setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+                    setresuid(kNobody, kNobody, kNobody) == 0 && GetParam().make(path, target);
+        _exit(made ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(squatter, &status, 0);
+    ASSERT_EQ(status, 0) << "could not plant the object as uid " << kNobody;
+    struct stat planted {};
+    ASSERT_EQ(lstat(path.c_str(), &planted), 0);
+    ASSERT_EQ(planted.st_uid, static_cast<uid_t>(kNobody));
+
+    // Another user who is not root stays out and leaves the object alone.
+    Child other({"open", channel, std::to_string(kNobody - 1)});
+    EXPECT_EQ(other.ReadLine(), "refused");
+    EXPECT_EQ(other.Wait(), 1);
+    struct stat still {};
+    ASSERT_EQ(lstat(path.c_str(), &still), 0);
+    EXPECT_EQ(still.st_ino, planted.st_ino);
+
+    // Root joins a channel of its own under the name, through nothing the
+    // user made, and members talk over it.
+    CRecorder owner;
+    ASSERT_TRUE(owner.Join(channel));
+    struct stat joined {};
+    ASSERT_EQ(lstat(path.c_str(), &joined), 0);
+    EXPECT_TRUE(S_ISREG(joined.st_mode));
+    EXPECT_NE(joined.st_ino, planted.st_ino);
+    EXPECT_EQ(joined.st_uid, 0u);
+    EXPECT_EQ(joined.st_mode & 0007, 0u);
+    EXPECT_EQ(ReadText(target), kTargetText);
+    Child echo({"echo", channel, "1"});
+    ASSERT_EQ(echo.ReadLine(), "ready");
+    COvfDataGroup ping;
+    ping.Add(1, peer::kPing);
+    ASSERT_EQ(owner.SendMsg(ping, 0), 1);
+    EXPECT_TRUE(
+        owner.WaitUntil([](const COvfDataGroup& g) { return g[peer::kPong].Get_int() == 1; }));
+
+    // A directory with the user's files in it is moved aside, not emptied.
+    std::string base = path.substr(path.rfind('/') + 1) + ".squatted.";
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+        if (entry.path().filename().string().rfind(base, 0) == 0) {
+            ++aside;
+            EXPECT_TRUE(std::filesystem::exists(entry.path() / "file"));
+            std::filesystem::remove_all(entry.path());
+        }
+    }
+    EXPECT_EQ(aside, std::string(GetParam().name) == "DirectoryWithFiles" ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, SquatTest,
+    ::testing::Values(
+        Squat{"SymbolicLinkToAFile",
+              [](const std::string& p, const std::string& t) {
+                  return symlink(t.c_str(), p.c_str()) == 0;
+              }},
+        Squat{"DanglingSymbolicLink",
+              [](const std::string& p, const std::string& t) {
+                  return symlink((t + ".none").c_str(), p.c_str()) == 0;
+              }},
+        Squat{"EmptyDirectory",
+              [](const std::string& p, const std::string&) { return mkdir(p.c_str(), 0777) == 0; }},
+        Squat{"DirectoryWithFiles",
+              [](const std::string& p, const std::string&) {
+                  return mkdir(p.c_str(), 0777) == 0 &&
+                         close(open((p + "/file").c_str(), O_WRONLY | O_CREAT, 0666)) == 0;
+              }},
+        Squat{"NamedPipe", [](const std::string& p,
+                              const std::string&) { return mkfifo(p.c_str(), 0666) == 0; }},
+        Squat{"Socket", [](const std::string& p, const std::string&) { return MakeSocket(p); }},
+        Squat{"FileOpenToAll",
+              [](const std::string& p, const std::string&) {
+                  int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                  return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0;
+              }}),
+    [](const ::testing::TestParamInfo<Squat>& info) { return info.param.name; });
+
 // Writes a segment under the channel's name the way a foreign program or
 // another build might have left it.
 struct Foreign {
@@ -91,32 +217,61 @@ struct Foreign {
     std::function<void(BYTE*)> fill;
 };
 
-class ForeignTest : public ::testing::TestWithParam<Foreign> {};
+class ForeignTest : public ::testing::TestWithParam<Foreign> {
+protected:
+    void SetUp() override {
+        const Foreign& f = GetParam();
+        m_channel = peer::TestChannel();
+        m_name = OvLMsgSegmentName(m_channel.c_str());
+        m_fd = shm_open(m_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(m_fd, 0);
+        ASSERT_EQ(ftruncate(m_fd, static_cast<off_t>(f.size)), 0);
+        m_bytes =
+            static_cast<BYTE*>(mmap(nullptr, f.size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0));
+        ASSERT_NE(m_bytes, MAP_FAILED);
+        f.fill(m_bytes);
+    }
+    void TearDown() override {
+        if (m_bytes != nullptr && m_bytes != MAP_FAILED) {
+            munmap(m_bytes, GetParam().size);
+        }
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+        shm_unlink(m_name.c_str());
+    }
+    std::string m_channel, m_name;
+    int m_fd = -1;
+    BYTE* m_bytes = nullptr;
+};
 
-TEST_P(ForeignTest, IsRefusedWithoutBeingTouched) {
-    const Foreign& f = GetParam();
-    std::string channel = peer::TestChannel();
-    std::string name = OvLMsgSegmentName(channel.c_str());
-    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(f.size)), 0);
-    auto* bytes =
-        static_cast<BYTE*>(mmap(nullptr, f.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-    ASSERT_NE(bytes, MAP_FAILED);
-    f.fill(bytes);
-    std::vector<BYTE> before(bytes, bytes + 4096);
+TEST_P(ForeignTest, IsRefusedWithoutBeingTouchedWhileAMemberUsesIt) {
+    // Members of every build hold a shared lock on byte 1 while joined.
+    ASSERT_TRUE(LockFileByte(m_fd, 1, F_RDLCK, false));
+    std::vector<BYTE> before(m_bytes, m_bytes + 4096);
 
     COvLMsg member;
-    EXPECT_EQ(member.InitEngine(channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 0);
+    EXPECT_EQ(member.InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 0);
     COvfDataGroup group;
     group.Add(1, peer::kCountA);
     EXPECT_EQ(member.SendMsg(group, 0), 0);
-    EXPECT_EQ(std::memcmp(before.data(), bytes, before.size()), 0);
-    EXPECT_EQ(access(("/dev/shm" + name).c_str(), F_OK), 0);  // still there
+    EXPECT_EQ(std::memcmp(before.data(), m_bytes, before.size()), 0);
+    EXPECT_EQ(access(("/dev/shm" + m_name).c_str(), F_OK), 0);  // still there
+}
 
-    munmap(bytes, f.size);
-    close(fd);
-    shm_unlink(name.c_str());
+TEST_P(ForeignTest, IsTakenOverWhenNoMemberIsLeft) {
+    // Left by members of an older build that all ended without leaving: the
+    // service must not stay off its channel until the machine restarts.
+    CRecorder first, second;
+    ASSERT_TRUE(first.Join(m_channel));
+    ASSERT_TRUE(second.Join(m_channel));
+    COvfDataGroup group;
+    group.Add(1, peer::kCountA);
+    ASSERT_EQ(first.SendMsg(group, 0), 1);
+    EXPECT_TRUE(second.WaitFor(1));
+    COvfDataGroup stored;
+    ASSERT_EQ(second.GetData(stored), 1);
+    EXPECT_EQ(stored.GetSize(), 1);
 }
 
 void FillHeader(BYTE* bytes, std::uint64_t magic, std::uint32_t version) {
