@@ -742,8 +742,6 @@ std::uint32_t CChannelSegment::CountUsed() const {
 
 void CChannelSegment::ResetRing(std::uint64_t published) {
     ChannelHeader& h = m_pLayout->header;
-    // Descriptors of the old numbering must not pass for new ones.
-    std::memset(static_cast<void*>(m_pLayout->ring), 0, sizeof m_pLayout->ring);
     h.published.store(published, std::memory_order_release);
     h.oldest.store(published + 1);
     h.writeOffset.store(0);
@@ -761,9 +759,17 @@ std::string CChannelSegment::CheckHeader() {
     };
     std::uint64_t published = h.published.load(std::memory_order_relaxed);
     if (published >= kSeqLimit) {
+        // The last group truly published still has its descriptor: numbering
+        // goes on after it, so that every reader's place stays behind the
+        // next group (one that read the damaged count starts again below).
         note("published");
-        ResetRing(0);  // readers find their place again by the drop of published
         published = 0;
+        for (const RingEntry& e : m_pLayout->ring) {
+            if (e.seq < kSeqLimit && e.seq > published) {
+                published = e.seq;
+            }
+        }
+        ResetRing(published);
     }
     if (h.pending.load(std::memory_order_relaxed) != 0) {
         note("pending");  // no holder died, yet a group is half published

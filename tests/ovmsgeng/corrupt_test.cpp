@@ -16,6 +16,7 @@
 #include "ovmsgeng/peer.h"
 #include "ovmsgeng/recorder.h"
 #include "ovmsgeng/segmentname.h"
+#include "support/capturedstderr.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ TEST_P(CorruptHeader, IsRepairedBeforeTheNextSenderUsesIt) {
     void* map = mmap(nullptr, sizeof(ChannelHeader), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     ASSERT_NE(map, MAP_FAILED);
+    CapturedStderr ownLog;
     GetParam().apply(*static_cast<ChannelHeader*>(map));
 
     // The sender runs in a process of its own: one that crashes or spins
@@ -63,7 +65,10 @@ TEST_P(CorruptHeader, IsRepairedBeforeTheNextSenderUsesIt) {
     EXPECT_EQ(stored[peer::kPing].Get_int(), 8);
     EXPECT_STREQ(stored[peer::kText].Get_string(), "kept");
     munmap(map, sizeof(ChannelHeader));
-    // The first sender found the damage and said so at error level.
+    // The first to take the lock (a sender, or the receiver's engine thread
+    // finding a group pending) found the damage and said so at error level.
+    ownLog.Restore();
+    log += ownLog.Text();
     EXPECT_NE(log.find("counters out of range"), std::string::npos) << log;
 }
 
