@@ -21,6 +21,7 @@
 #include "contracts/items.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/settingstable.h"
+#include "ovapi/sharedaccess.h"
 #include "ovmsgeng/segmentname.h"
 #include "servicedbhome.h"
 #include "servicefixture.h"
@@ -182,12 +183,15 @@ TEST_F(ServiceWindowTest, AChannelOfAnotherVersionStopsTheOpeningAndTheWindowSti
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 4096), 0);
     ASSERT_EQ(write(fd, "not a channel", 13), 13);
-    close(fd);
+    // A member of that other version still uses it (members hold byte 1);
+    // one that no member uses any more is taken over.
+    ASSERT_TRUE(LockFileByte(fd, 1, F_RDLCK, false));
     CServiceDlg::Options options = Options();
     options.channel = other;
     CServiceDlg dlg(options);
     dlg.PostQuit();
     EXPECT_EQ(dlg.DoModal(), 0);
+    close(fd);
     shm_unlink(name.c_str());
     EXPECT_EQ(dlg.OpenState(), CServiceDlg::Opened::kChannelFailed);
     EXPECT_EQ(m_commCreated, 0);
