@@ -367,9 +367,16 @@ int CMsgEngine::SendVoiceGroup(const COvfDataGroup& group) {
     return m_pVoiceEngine->SendMsg(group, 0);
 }
 
-std::string CMsgEngine::AnnouncerProgram() const {
-    return m_options.announcerProgram.empty() ? ProgramFile(kVoiceAnnouncerProgram)
-                                              : m_options.announcerProgram;
+std::vector<std::string> CMsgEngine::AnnouncerCommand() const {
+    std::vector<std::string> command{m_options.announcerProgram.empty()
+                                         ? ProgramFile(kVoiceAnnouncerProgram)
+                                         : m_options.announcerProgram};
+    // The announcer joins the default voice channel unless told another.
+    if (m_options.voiceChannel != kVoiceChannelName) {
+        command.push_back("--channel");
+        command.push_back(m_options.voiceChannel);
+    }
+    return command;
 }
 
 bool CMsgEngine::HasVoiceChannel() const {

@@ -66,7 +66,7 @@ public:
     void RecordResult(int channelCode, WORD result, const std::string& from,
                       const std::string& text) override;
     int SendVoiceGroup(const COvfDataGroup& group) override;
-    std::string AnnouncerProgram() const override;
+    std::vector<std::string> AnnouncerCommand() const override;
 
     // What the engine holds, for the session agent's windows and for tests.
     bool HasVoiceChannel() const;

@@ -37,8 +37,9 @@ bool CVoiceThreadProc::EnsureAnnouncer(bool wait) {
     if (m_announcer > 0) {
         m_launcher.WaitForExit(m_announcer, 0);
     }
-    const std::string program = m_host.AnnouncerProgram();
-    m_announcer = m_launcher.StartAsService({program});
+    const std::vector<std::string> command = m_host.AnnouncerCommand();
+    const std::string& program = command.front();
+    m_announcer = m_launcher.StartAsService(command);
     if (m_announcer < 0) {
         GwWarnLog(kWatchError, "voice announcer %s cannot be started", program.c_str());
         return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "contracts/wintypes.h"
 #include "gwwarn/warnsettings.h"
@@ -20,8 +21,8 @@ public:
     // Sends a group on the voice channel. 1 when sent; 0 when the engine
     // has no voice channel (logged at level 400) or the send failed.
     virtual int SendVoiceGroup(const COvfDataGroup& group) = 0;
-    // The voice announcer's program file.
-    virtual std::string AnnouncerProgram() const = 0;
+    // The voice announcer's program and arguments.
+    virtual std::vector<std::string> AnnouncerCommand() const = 0;
 
 protected:
     ~IWarnHost() = default;
