@@ -107,10 +107,9 @@ void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
     if (id == kItemCmdReloadSchedules) {
         PostToWindow(kMsgScheduleReload, 0, 0);
     } else if (IsSettingsCommand(id)) {
-        std::string file = SettingsFile();
-        if (access(file.c_str(), F_OK) != 0) {
-            WriteDefaultSettings(file);
-        }
+        // A missing file gets every default first, one that lacks keys the
+        // missing ones, so that a write-back never leaves them at 0.
+        CompleteSettings(SettingsFile());
         WriteBack(id);
         if (id == kItemCmdSignalSettings) {
             m_sleep(kPolarityPauseMs);

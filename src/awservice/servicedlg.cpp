@@ -155,14 +155,17 @@ CServiceDlg::Opened CServiceDlg::Open() {
         return m_opened;
     }
 
-    if (!hadSettings) {  // 7
-        if (WriteDefaultSettings(settings) == 0) {
-            InitWatch(kModule, kWatchError);
-            Watch(
-                "the default settings file %s cannot be written: the defaults are published "
-                "but not kept",
-                settings.c_str());
-        }
+    // 7: a missing file gets every default; a file written by hand (only
+    // [PORTS], say) or by an older version gets the keys it lacks, which
+    // would otherwise read as 0 and switch the shutdown off.
+    if (CompleteSettings(settings) == 0) {
+        InitWatch(kModule, kWatchError);
+        Watch(
+            "the settings file %s cannot be completed with its defaults: the defaults are "
+            "published but not kept",
+            settings.c_str());
+    }
+    if (!hadSettings) {
         auto guard = m_pDb->Lock();
         RestoreDefaultSounds(m_pDb->Db());
     }

@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include "contracts/items.h"
+#include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 
 int PublishSettings(CCrisisManager& manager, const std::string& file) {
-    // A file that could not be written at all still gives the defaults it
-    // would have held: with zeros no crisis would ever shut down.
+    // A file that could not be written (or completed) still gives the
+    // defaults it would have held: with zeros no crisis would ever shut down.
     const bool missing = access(file.c_str(), F_OK) != 0;
     COvfDataGroup group;
     for (const SettingRow& table : SettingsTable()) {
@@ -17,7 +18,8 @@ int PublishSettings(CCrisisManager& manager, const std::string& file) {
             continue;
         }
         SettingRow row = table;
-        if (missing && row.defaultText != nullptr) {
+        if (row.defaultText != nullptr &&
+            (missing || !OvProfileHasKey(row.section, row.key, file))) {
             row.readDefault = row.defaultText;
         }
         SettingValue value = ReadSetting(row, file);

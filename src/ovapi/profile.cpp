@@ -190,9 +190,11 @@ std::string OneLine(const std::string& value) {
     return v;
 }
 
-// Sets the keys (a null value removes the key) in the lines of the file.
+// Sets the keys (a null value removes the key) in the lines of the file;
+// with onlyMissing, only the keys that the section lacks are added.
 void Apply(std::vector<Line>* lines, const std::string& section,
-           const std::vector<std::pair<std::string, const std::string*>>& values) {
+           const std::vector<std::pair<std::string, const std::string*>>& values,
+           bool onlyMissing) {
     std::string eol = "\n";
     if (!lines->empty()) {
         const std::string& first = lines->front().text;
@@ -243,6 +245,9 @@ void Apply(std::vector<Line>* lines, const std::string& section,
             if (found < 0 && SameName(p.name, key)) {
                 found = i;
             }
+        }
+        if (found >= 0 && onlyMissing) {
+            continue;
         }
         if (found >= 0) {
             Line& line = (*lines)[found];
@@ -300,7 +305,8 @@ void SetNewFileAccess(int fd) {
 // lock. Returns false (leaving the file as it was) on any failure.
 using Change = std::vector<std::pair<std::string, const std::string*>>;
 
-bool Update(const char* file, const std::vector<std::pair<std::string, Change>>& sections) {
+bool Update(const char* file, const std::vector<std::pair<std::string, Change>>& sections,
+            bool onlyMissing = false) {
     if (file == nullptr || *file == '\0') {
         return false;
     }
@@ -347,18 +353,24 @@ bool Update(const char* file, const std::vector<std::pair<std::string, Change>>&
     if (!existed || ReadWholeFile(target.c_str(), &content)) {
         std::vector<Line> lines = SplitLines(content);
         for (const auto& [section, values] : sections) {
-            Apply(&lines, section, values);
+            Apply(&lines, section, values, onlyMissing);
         }
         std::string out;
         out.reserve(content.size() + 64);
         for (const Line& line : lines) {
             out += line.text;
         }
+        // Adding keys of which none is missing leaves the file as it is.
+        const bool unchanged = onlyMissing && existed && out == content;
+        ok = unchanged;
         // The temporary name is fixed: only the lock holder uses it, and a
         // leftover from a writer that died mid-way is simply replaced.
         std::string tmp = target + ".tmp";
-        unlink(tmp.c_str());
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int fd = -1;
+        if (!unchanged) {
+            unlink(tmp.c_str());
+            fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        }
         if (fd >= 0) {
             if (existed) {
                 // Only root may give a file away; any other writer keeps at
@@ -458,7 +470,9 @@ int OvWriteProfileSection(const char* section,
     return OvWriteProfileSections({{section, values}}, file);
 }
 
-int OvWriteProfileSections(const std::vector<ProfileSection>& sections, const char* file) {
+namespace {
+
+std::vector<std::pair<std::string, Change>> Changes(const std::vector<ProfileSection>& sections) {
     std::vector<std::pair<std::string, Change>> changes;
     changes.reserve(sections.size());
     for (const auto& [section, values] : sections) {
@@ -469,7 +483,17 @@ int OvWriteProfileSections(const std::vector<ProfileSection>& sections, const ch
         }
         changes.emplace_back(section, std::move(change));
     }
-    return Update(file, changes) ? 1 : 0;
+    return changes;
+}
+
+}  // namespace
+
+int OvWriteProfileSections(const std::vector<ProfileSection>& sections, const char* file) {
+    return Update(file, Changes(sections)) ? 1 : 0;
+}
+
+int OvAddMissingProfileKeys(const std::vector<ProfileSection>& sections, const char* file) {
+    return Update(file, Changes(sections), true) ? 1 : 0;
 }
 
 std::string OvProfileValue(const std::string& section, const std::string& key,

@@ -51,6 +51,13 @@ using ProfileSection = std::pair<std::string, std::vector<std::pair<std::string,
 // Sets the keys of several sections, in the order given, in a single atomic
 // replacement: the file shows all of the change or none of it.
 AW_EXPORT int OvWriteProfileSections(const std::vector<ProfileSection>& sections, const char* file);
+// Adds those of the keys that the file lacks, with the values given, in a
+// single atomic replacement (none when nothing is missing); keys already in
+// the file, with any value, and every other line stay byte for byte. A
+// missing file is created. Returns 1, or 0 when the file could not be
+// written (it is then left as it was).
+AW_EXPORT int OvAddMissingProfileKeys(const std::vector<ProfileSection>& sections,
+                                      const char* file);
 
 // C++ forms: the whole value (no cut), and whether the key exists.
 AW_EXPORT std::string OvProfileValue(const std::string& section, const std::string& key,

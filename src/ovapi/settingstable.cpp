@@ -493,10 +493,12 @@ std::span<const SettingRow* const> WriteBackSettings(UINT command) {
     return {};
 }
 
-int WriteDefaultSettings(const std::string& file) {
+namespace {
+
+// Every key that has a default, section by section in the order CONFIG,
+// POWER, SIGNAL, CRISIS, WARNING, RECORD, keys in table order.
+std::vector<ProfileSection> DefaultSections() {
     static constexpr const char* kOrder[] = {kConfig, kPower, kSignal, kCrisis, kWarning, kRecord};
-    // One replacement of the file for all sections: a file cut short after
-    // its first sections would never be completed, as it then exists.
     std::vector<ProfileSection> sections;
     for (const char* section : kOrder) {
         std::vector<std::pair<std::string, std::string>> values;
@@ -507,7 +509,19 @@ int WriteDefaultSettings(const std::string& file) {
         }
         sections.emplace_back(section, std::move(values));
     }
-    return OvWriteProfileSections(sections, file.c_str());
+    return sections;
+}
+
+}  // namespace
+
+int WriteDefaultSettings(const std::string& file) {
+    // One replacement of the file for all sections: a file cut short after
+    // its first sections would never be completed, as it then exists.
+    return OvWriteProfileSections(DefaultSections(), file.c_str());
+}
+
+int CompleteSettings(const std::string& file) {
+    return OvAddMissingProfileKeys(DefaultSections(), file.c_str());
 }
 
 SettingValue ReadSetting(const SettingRow& row, const std::string& file) {

@@ -116,6 +116,16 @@ AW_EXPORT std::span<const SettingRow* const> WriteBackSettings(UINT command);
 // the file could not be written (it is then left as it was).
 AW_EXPORT int WriteDefaultSettings(const std::string& file);
 
+// Completes the settings file at start-up: adds every key that has a
+// default and is missing from the file (all of them when the file is
+// missing), with its default, in one atomic replacement of the file; the
+// lines already there, values, comments and spelling included, stay byte
+// for byte, and a file that lacks nothing is not written. A file holding
+// only [PORTS], or only the dialogs' own key, would otherwise read the keys
+// that switch the shutdown on as 0. Returns 1 when the file now holds every
+// such key, 0 when it could not be written (it is then left as it was).
+AW_EXPORT int CompleteSettings(const std::string& file);
+
 // Reads the row's key: integers as decimal text (missing or non-numeric: 0),
 // floats as a decimal number with '.' whatever the locale, strings cut to
 // maxLength bytes. A missing key reads as readDefault when the row has one.

@@ -1,6 +1,7 @@
 // Guards the service window: the opening steps in their order on a real
 // channel and database (defaults and sound descriptions only without a
-// settings file, the recording switches as stored), a missing database or an
+// settings file, the recording switches as stored, a file that is half there
+// completed with its defaults), a missing database or an
 // unjoinable channel stopping the opening with the window still running and
 // quitting, the quit's item and log record, the teardown order, the items
 // that reach the window (270, 256), and a quit that comes while the
@@ -147,6 +148,24 @@ TEST_F(ServiceWindowTest, AStoredSettingsFileIsPublishedAsItStands) {
     db.MoveFirst();
     EXPECT_STREQ(db.GetStringValue("wd_desc"), "x.wav")
         << "sounds are restored only with the defaults";
+}
+
+// A file written by hand with only [PORTS] read isacfaildelay, isoverload,
+// iswindow and link as 0: a mains failure never shut down.
+TEST_F(ServiceWindowTest, AHalfWrittenSettingsFileIsCompletedBeforeItIsPublished) {
+    CServiceDbHome home(Backend::kSqlite);
+    ASSERT_TRUE(home.ok());
+    const std::string ini = home.File("ampwarden.ini");
+    WriteText(ini, "[PORTS]\nCOM7=/dev/ttyUSB0\n");
+    CServiceDlg dlg(Options());
+    ASSERT_EQ(dlg.Open(), CServiceDlg::Opened::kComplete);
+    int published = m_peer.WaitForItem(kItemIsAcFailDelay);
+    ASSERT_GE(published, 0);
+    for (UINT item : {kItemIsAcFailDelay, kItemIsOverload, kItemIsWindow, kItemLink}) {
+        EXPECT_EQ(m_peer.Groups()[published][item].Get_int(), 1) << item;
+        EXPECT_EQ(ReadSetting(*FindSetting(item), ini).number, 1) << item;
+    }
+    EXPECT_EQ(ReadText(ini).rfind("[PORTS]\nCOM7=/dev/ttyUSB0\n", 0), 0u);
 }
 
 TEST_F(ServiceWindowTest, WithoutTheDatabaseTheWindowStaysUpPublishesNothingAndQuits) {

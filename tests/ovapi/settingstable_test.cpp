@@ -1,12 +1,14 @@
 // Guards the settings table: every key with its default, item and type, the
 // default file section by section in one replacement, the write-back lists of
-// each closing item, the read cuts, and case-insensitive reading of
-// hand-written files.
+// each closing item, the read cuts, case-insensitive reading of
+// hand-written files, and completing a file that lacks keys.
 #include "ovapi/settingstable.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -345,6 +347,104 @@ TEST_F(SettingsTableTest, DefaultsOverwriteTheirKeysAndKeepOtherLines) {
     EXPECT_EQ(ReadSetting(*FindSetting(kItemLink), file_).number, 1);
 
     EXPECT_EQ(WriteDefaultSettings(dir_ + "/missing/dir/ampwarden.ini"), 0);
+}
+
+// The lines of a text, each with its line end.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A file that exists but lacks keys (written by hand with only [PORTS], or
+// holding only the key the dialogs write) is completed at start: every key
+// with a default that it lacks is added, once, and every line it holds stays
+// byte for byte, in its order.
+TEST_F(SettingsTableTest, CompletingAddsTheMissingDefaultsAndKeepsTheUsersLines) {
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"ports only", "; by hand\r\n[PORTS]\r\nCOM7=/dev/ttyUSB0\r\n"},
+        {"dialog key only", "[WARNING]\nSMSCenterDefault=1\n"},
+        {"no line end at the end", "[ports]\nCOM9=/dev/pts/3"},
+        {"user values spelled otherwise",
+         "[crisis]\nISACFAILDELAY = 0 ; off\n\n[Config]\nLINK=2\n[RECORD]\n"},
+    };
+    static const char* const kSections[] = {"CONFIG", "POWER",   "SIGNAL",
+                                            "CRISIS", "WARNING", "RECORD"};
+    const std::string original = dir_ + "/original.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.text);
+        WriteText(original, c.text);
+        ASSERT_EQ(CompleteSettings(file_), 1);
+
+        const std::vector<std::string> before = Lines(c.text);
+        const std::vector<std::string> after = Lines(FileText());
+        size_t next = 0;
+        for (const std::string& line : after) {
+            next += next < before.size() && line == before[next] ? 1 : 0;
+        }
+        EXPECT_EQ(next, before.size()) << "a line of the user's changed or moved:\n" << FileText();
+
+        size_t added = 0;
+        for (const SettingRow& row : SettingsTable()) {
+            if (row.defaultText == nullptr) {
+                continue;
+            }
+            SCOPED_TRACE(row.key);
+            if (OvProfileHasKey(row.section, row.key, original)) {
+                EXPECT_EQ(OvProfileValue(row.section, row.key, "", file_),
+                          OvProfileValue(row.section, row.key, "", original));
+            } else {
+                ++added;
+                EXPECT_EQ(OvProfileValue(row.section, row.key, "?", file_), row.defaultText);
+            }
+        }
+        for (const char* section : kSections) {
+            std::string header = std::string("[") + section + "]";
+            bool had = false;
+            for (const std::string& line : before) {
+                had = had || strncasecmp(line.c_str(), header.c_str(), header.size()) == 0;
+            }
+            added += had ? 0 : 1;
+        }
+        EXPECT_EQ(after.size(), before.size() + added) << "a key was added twice";
+    }
+
+    // What the shutdown depends on reads as switched on again.
+    WriteFile("[PORTS]\nCOM7=/dev/ttyUSB0\n");
+    ASSERT_EQ(CompleteSettings(file_), 1);
+    for (UINT item : {kItemIsAcFailDelay, kItemIsOverload, kItemIsWindow, kItemLink}) {
+        EXPECT_EQ(ReadSetting(*FindSetting(item), file_).number, 1) << item;
+    }
+    WriteFile("[WARNING]\nSMSCenterDefault=1\n");
+    ASSERT_EQ(CompleteSettings(file_), 1);
+    EXPECT_EQ(ReadSetting(*FindSetting(SettingKey::kSmsCenterDefault), file_).number, 1);
+    for (UINT item : {kItemIsAcFailDelay, kItemIsOverload, kItemIsWindow, kItemLink}) {
+        EXPECT_EQ(ReadSetting(*FindSetting(item), file_).number, 1) << item;
+    }
+}
+
+TEST_F(SettingsTableTest, CompletingAMissingFileWritesTheDefaultsAndAWholeFileNotAtAll) {
+    ASSERT_EQ(CompleteSettings(file_), 1);
+    const std::string completed = FileText();
+    ASSERT_EQ(WriteDefaultSettings(dir_ + "/defaults.ini"), 1);
+    EXPECT_EQ(completed, ReadText(dir_ + "/defaults.ini"));
+
+    struct stat before {};
+    ASSERT_EQ(stat(file_.c_str(), &before), 0);
+    ASSERT_EQ(CompleteSettings(file_), 1);
+    struct stat after {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "a file that lacks nothing was replaced";
+    EXPECT_EQ(FileText(), completed);
+
+    EXPECT_EQ(CompleteSettings(dir_ + "/missing/dir/ampwarden.ini"), 0);
 }
 
 // Keys in the system's writing order; the table is the oracle.
