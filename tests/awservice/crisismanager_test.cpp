@@ -227,7 +227,8 @@ TEST(LogonStart, DirectoryCanBeRedirectedAndExecValueIsQuoted) {
 }
 
 // At start-up every setting goes out in one group, the recording switches as
-// stored, strings cut; then the indications all at 0.
+// stored, strings cut, a key the file lacks at its default; then the
+// indications all at 0.
 TEST_F(IntakeTest, StartUpPublishesTheFileWithTheStoredRecordingSwitches) {
     const SettingRow* isRecord = FindSetting(kItemIsRecord);
     const SettingRow* closeType = FindSetting(kItemCloseType);
@@ -247,7 +248,9 @@ TEST_F(IntakeTest, StartUpPublishesTheFileWithTheStoredRecordingSwitches) {
     EXPECT_EQ(published[kItemRecordEvents].Get_int(), 0);  // absent: its default
     EXPECT_EQ(published[kItemIsRecord].Get_int(), 1);
     EXPECT_EQ(std::string(published[kItemDoProgram].Get_string()), longLine.substr(0, 59));
-    EXPECT_EQ(published[kItemIsAcFailDelayTime].Get_int(), 0);  // absent from the file
+    // Absent from a file that could not be completed: its default, not 0.
+    EXPECT_EQ(published[kItemIsAcFailDelayTime].Get_int(),
+              atoi(FindSetting(kItemIsAcFailDelayTime)->defaultText));
     EXPECT_EQ(published[kItemCloseType].GetKind(), COvfData::kUint);
     EXPECT_EQ(published[kItemIp].GetKind(), COvfData::kString);
     size_t withItem = 0;
