@@ -59,41 +59,7 @@ private:
     int m_port = 0;
 };
 
-class EngineTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_home.ok());
-        ASSERT_TRUE(m_service.Join(warntest::TestChannel()));
-    }
-    // Stores settings that the engine reads at start.
-    void Store(std::initializer_list<std::pair<UINT, int>> items) { m_service.SendInts(items); }
-    void Start() {
-        m_warn = std::make_unique<CGwWarn>(warntest::Options());
-        ASSERT_EQ(m_warn->Initialize(), 1);
-    }
-    CMsgEngine& Engine() { return *m_warn->Engine(); }
-    // Sends a group and waits until the engine has handled it.
-    void Send(std::initializer_list<std::pair<UINT, int>> items) {
-        const std::uint64_t before = Engine().HandledGroups();
-        m_service.SendInts(items);
-        ASSERT_TRUE(Eventually([&] { return Engine().HandledGroups() > before; }));
-    }
-    void SendItem(const COvfData& item) {
-        const std::uint64_t before = Engine().HandledGroups();
-        m_service.SendItem(item);
-        ASSERT_TRUE(Eventually([&] { return Engine().HandledGroups() > before; }));
-    }
-    // Takes the mains through a failure and its return; the events warned.
-    void MainsFailAndReturn() {
-        Send({{kItemMainsFailed, 0}});
-        Send({{kItemMainsFailed, 1}});
-        Send({{kItemMainsFailed, 0}});
-    }
-
-    warntest::WarnHome m_home;
-    CPeer m_service;
-    std::unique_ptr<CGwWarn> m_warn;
-};
+using EngineTest = warntest::EngineFixture;
 
 TEST_F(EngineTest, AnEventIsWarnedOncePerOnsetRecordedAndAnnounced) {
     m_home.Define(kEventMainsFailed, kWarnTypePopup, "Anna", "1", "first");

@@ -19,8 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "contracts/items.h"
 #include "contracts/ovlmsg.h"
+#include "gwwarn/gwwarn.h"
 #include "gwwarn/gwwarnoptions.h"
+#include "gwwarn/msgengine.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/processpath.h"
 #include "ovapi/profile.h"
@@ -212,6 +215,52 @@ public:
     bool WaitForResults(std::size_t count, int timeoutMs = 10000) const {
         return Eventually([&] { return Results().size() >= count; }, timeoutMs);
     }
+};
+
+// A warning engine on the test's channel, with the service's member beside
+// it to store settings and send status items.
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.ok());
+        ASSERT_TRUE(m_service.Join(warntest::TestChannel()));
+    }
+    // Stores settings that the engine reads at start.
+    void Store(std::initializer_list<std::pair<UINT, int>> items) { m_service.SendInts(items); }
+    void Start() {
+        m_warn = std::make_unique<CGwWarn>(warntest::Options());
+        ASSERT_EQ(m_warn->Initialize(), 1);
+    }
+    CMsgEngine& Engine() { return *m_warn->Engine(); }
+    // Sends a group and waits until the engine has handled it.
+    void Send(std::initializer_list<std::pair<UINT, int>> items) {
+        const std::uint64_t before = Engine().HandledGroups();
+        m_service.SendInts(items);
+        ASSERT_TRUE(Eventually([&] { return Engine().HandledGroups() > before; }));
+    }
+    void SendItem(const COvfData& item) {
+        const std::uint64_t before = Engine().HandledGroups();
+        m_service.SendItem(item);
+        ASSERT_TRUE(Eventually([&] { return Engine().HandledGroups() > before; }));
+    }
+    void StoreText(UINT id, const std::string& value) {
+        m_service.SendItem(COvfData(value.c_str(), id));
+    }
+    // A mains failure that the engine warns (the mains were normal first).
+    void MainsFail() {
+        Send({{kItemMainsFailed, 0}});
+        Send({{kItemMainsFailed, 1}});
+    }
+    // Takes the mains through a failure and its return.
+    void MainsFailAndReturn() {
+        Send({{kItemMainsFailed, 0}});
+        Send({{kItemMainsFailed, 1}});
+        Send({{kItemMainsFailed, 0}});
+    }
+
+    warntest::WarnHome m_home;
+    CPeer m_service;
+    std::unique_ptr<CGwWarn> m_warn;
 };
 
 }  // namespace warntest

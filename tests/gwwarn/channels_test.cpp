@@ -1,0 +1,143 @@
+// Guards the channel workers against real peers: e-mail to an SMTP server on
+// loopback, SMS through a web gateway on loopback on the route that
+// issmsmode (or 1095) chooses, the pager through a modem on a
+// pseudo-terminal. Receiver values that could smuggle commands or headers
+// are refused with a record and a watch-log line; a failing or silent peer
+// ends that request with its result and the worker goes on; an idle channel
+// releases its device.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "contracts/events.h"
+#include "contracts/items.h"
+#include "gwwarn/warnchannel.h"
+#include "ovcomm/ovcomm.h"
+#include "ovwarn/peers.h"
+#include "support/ptymodem.h"
+#include "warnfixture.h"
+
+namespace {
+
+using ChannelTest = warntest::EngineFixture;
+using warntest::Eventually;
+
+TEST_F(ChannelTest, EmailReachesTheServerAndAFailedOneIsRecorded) {
+    TempDir mail("mail");
+    PythonPeer server("smtp_server.py", {mail.path()});
+    ASSERT_GT(server.port(), 0);
+    m_home.SetSetting("WARNING", "sendtimeout", "3");
+    m_home.Define(kEventMainsFailed, kWarnTypeEmail, "Anna", "anna@example.org", "AC Fail",
+                  "The mains have failed at the server room.");
+    // A receiver whose address would add a header line.
+    ASSERT_TRUE(m_home.Sql(
+        "INSERT INTO T_WarnDef (et_id, wt_id, wd_user, wd_target, wd_desc, wd_memo, wd_userid, "
+        "wd_active) VALUES (1058, 3, 'Eve', 'eve@example.org' || char(13) || char(10) || "
+        "'Bcc: all@example.org', 'AC Fail', 'x', 2, 1)"));
+    Store({{kItemIsEmail, 1}});
+    StoreText(kItemSmtpAddr, "127.0.0.1:" + std::to_string(server.port()));
+    StoreText(kItemSendEmaill, "ups@example.org");
+    ::testing::internal::CaptureStderr();
+    Start();
+    MainsFail();
+    ASSERT_TRUE(m_home.WaitForResults(2, 20000));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    std::vector<CWarnResultLog::Record> results = m_home.Results();
+    EXPECT_EQ(results[0].status, "Email Send success");
+    EXPECT_EQ(results[0].text, "The mains have failed at the server room.");
+    EXPECT_EQ(results[1].status, "Email Invalid data");
+    EXPECT_NE(log.find("e-mail request refused"), std::string::npos);
+    auto message = ReadRecord(mail.path(), 1);
+    EXPECT_EQ(Field(message, "rcpt_tos"), "anna@example.org");
+    EXPECT_EQ(Field(message, "Subject"), "AC Fail");
+    EXPECT_EQ(Field(message, "body").rfind("The mains have failed at the server room.", 0), 0u);
+    EXPECT_FALSE(FileExists(mail.file("2.txt"))) << "the refused receiver got nothing";
+
+    // The server goes away: the next warning fails after the time-out, and
+    // the worker still delivers the one after that.
+    SilentPort silent;
+    StoreText(kItemSmtpAddr, "127.0.0.1:" + std::to_string(silent.port()));
+    Send({{kItemCmdEmailSettings, 1}});
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    ASSERT_TRUE(m_home.WaitForResults(4, 30000));
+    EXPECT_EQ(m_home.Results()[2].status, "Email Send fail");
+    StoreText(kItemSmtpAddr, "127.0.0.1:" + std::to_string(server.port()));
+    Send({{kItemCmdEmailSettings, 1}});
+    MainsFail();
+    ASSERT_TRUE(m_home.WaitForResults(6, 20000));
+    EXPECT_EQ(m_home.Results()[4].status, "Email Send success");
+}
+
+TEST_F(ChannelTest, SmsTakesTheRouteOfTheSettingsAndRefusesBadNumbers) {
+    TempDir posts("posts");
+    PythonPeer gateway("http_server.py", {posts.path()});
+    ASSERT_GT(gateway.port(), 0);
+    m_home.Define(kEventMainsFailed, kWarnTypeSms, "Anna", "+4915112345", "AC Fail",
+                  "AC fail & 50% load = ok?");
+    m_home.Define(kEventMainsFailed, kWarnTypeSms, "Eve", "0151;AT+CMGS", "AC Fail", "x");
+    Store({{kItemIsSms, 1}, {kItemIsSmsMode, 1}});
+    StoreText(kItemUrl, "http://127.0.0.1:" + std::to_string(gateway.port()) + "/send");
+    StoreText(kItemUrlUser, "ups user");
+    StoreText(kItemUrlPass, "p&ss=1%");
+    StoreText(kItemUrlExt, "");
+    Start();
+    ASSERT_TRUE(Engine().HasWorker(kWarnTypeSms));
+    MainsFail();
+    ASSERT_TRUE(m_home.WaitForResults(2, 20000));
+    EXPECT_EQ(m_home.Results()[0].status, "SMS Send success");
+    EXPECT_EQ(m_home.Results()[1].status, "SMS Invalid data");
+    auto post = ReadRecord(posts.path(), 1);
+    EXPECT_EQ(Field(post, "path"), "/send");
+    EXPECT_EQ(Field(post, "form.phone"), "+4915112345");
+    EXPECT_EQ(Field(post, "form.sms"), "AC fail & 50% load = ok?");
+    EXPECT_EQ(Field(post, "form.user"), "ups user");
+    EXPECT_EQ(Field(post, "form.psw"), "p&ss=1%");
+    EXPECT_FALSE(FileExists(posts.file("2.txt")));
+
+    // A member that sends 1095 chooses the modem route; without a modem
+    // port the channel cannot start, and its warnings are invalid data.
+    Send({{kItemSmsRoute, 0}, {kItemCmdSmsSettings, 1}});
+    EXPECT_FALSE(Engine().HasWorker(kWarnTypeSms));
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    ASSERT_TRUE(m_home.WaitForResults(4));
+    EXPECT_EQ(m_home.Results()[2].status, "SMS Invalid data");
+}
+
+TEST_F(ChannelTest, APagerModemThatStaysSilentFailsThatCallOnlyAndIsReleasedWhenIdle) {
+    std::atomic<bool> answering{false};
+    PtyModem modem([&](const std::string& c) {
+        if (!answering) {
+            return std::string();
+        }
+        return c.rfind("ATDT", 0) == 0 ? std::string("\r\nCONNECT 1200\r\n")
+                                       : std::string("\r\nOK\r\n");
+    });
+    m_home.SetSetting("PORTS", "COM3", modem.path());
+    m_home.Define(kEventMainsFailed, kWarnTypePager, "Anna", "0301234", "911");
+    m_home.Define(kEventMainsFailed, kWarnTypePager, "Eve", "0301234", "9;ATZ");
+    Store({{kItemIsBp, 1}, {kItemBpCom, 3}, {kItemIdleTime, 20}});
+    Start();
+    MainsFail();
+    ASSERT_TRUE(m_home.WaitForResults(2, 30000));
+    EXPECT_EQ(m_home.Results()[0].status, "BP Pager Send fail") << "no answer to ATH";
+    EXPECT_EQ(m_home.Results()[1].status, "BP Pager Invalid data");
+
+    answering = true;
+    Send({{kItemMainsFailed, 0}});
+    Send({{kItemMainsFailed, 1}});
+    ASSERT_TRUE(m_home.WaitForResults(4, 30000));
+    EXPECT_EQ(m_home.Results()[2].status, "BP Pager Send success");
+    EXPECT_TRUE(modem.WaitForCommand("ATDT0301234,911"));
+    for (const std::string& c : modem.Commands()) {
+        EXPECT_EQ(c.find("ATZ"), std::string::npos) << "the refused code never reached the modem";
+    }
+    // Twenty idle passes later the port is free for others.
+    EXPECT_TRUE(Eventually([] {
+        COvComm other;
+        return other.Initialize(3, 19200, kComReadThreaded) == 1;
+    }));
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Guards the road of one event on the real channel with the real database:
+// status items sent by another process make one t_event row, one result-log
+// record per active definition (the shipped pop-up and sound rows, a network
+// message to loopback, an e-mail to an SMTP server on loopback), and item
+// 259, with the embedded database and with a MariaDB server reached through
+// the settings file's [DATABASE] section.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "contracts/events.h"
+#include "contracts/items.h"
+#include "gwwarn/warnchannel.h"
+#include "ovdb/dbtestenv.h"
+#include "ovwarn/peers.h"
+#include "warnfixture.h"
+
+namespace {
+
+using warntest::Eventually;
+
+int RunPeer(const std::vector<std::string>& groups) {
+    std::vector<std::string> args = {AW_WARN_PEER, warntest::TestChannel()};
+    args.insert(args.end(), groups.begin(), groups.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int UdpPort(int* fd) {
+    *fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(*fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(*fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+// The number of T_Event rows of an event.
+int CountEvents(COvDB& db, int eventId) {
+    const std::string sql = "select e_id from T_Event where et_id=" + std::to_string(eventId);
+    int n = 0;
+    if (db.Open(sql.c_str()) && db.MoveFirst()) {
+        while (!db.IsEof()) {
+            ++n;
+            if (!db.MoveNext()) {
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+class EndToEnd : public warntest::EngineFixture, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        warntest::EngineFixture::SetUp();
+        if (GetParam() == Backend::kMariaDb) {
+            AW_REQUIRE_MARIADB();
+            m_mariadb = std::make_unique<PrivateMariaDb>();
+            ASSERT_TRUE(m_mariadb->ok());
+            const MariaDbServer& server = MariaDbServer::Get();
+            const std::size_t colon = server.host.find(':');
+            std::ofstream(m_home.file(kSettingsFileName), std::ios::app)
+                << "\n[DATABASE]\nbackend=mysql\nname=" << m_mariadb->name()
+                << "\nhost=" << server.host.substr(0, colon)
+                << "\nport=" << (colon == std::string::npos ? "0" : server.host.substr(colon + 1))
+                << "\nuser=" << server.user << "\npassword=" << server.password << "\n";
+            const std::string command = std::string(AW_DBINIT) + " --schema " + AW_SCHEMA_SQL +
+                                        " --catalogue " + AW_CATALOGUE_SQL + " --config '" +
+                                        m_home.file(kSettingsFileName) + "' >/dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        }
+    }
+    int Connect(COvDB& db) {
+        if (m_mariadb) {
+            return m_mariadb->Connect(db);
+        }
+        return db.Connect(
+            ("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_home.file("gridwarden.mdb"))
+                .c_str());
+    }
+
+    std::unique_ptr<PrivateMariaDb> m_mariadb;
+};
+
+TEST_P(EndToEnd, StatusFromAnotherProcessIsRecordedWarnedOnEveryChannelAndAnnounced) {
+    TempDir mail("mail");
+    PythonPeer smtp("smtp_server.py", {mail.path()});
+    ASSERT_GT(smtp.port(), 0);
+    int udp = -1;
+    const int udpPort = UdpPort(&udp);
+    m_home.SetSetting("WARNING", "netmsgbroadcast", "127.0.0.1");
+    m_home.SetSetting("WARNING", "netmsgport", std::to_string(udpPort));
+    // Besides the shipped rows of "SYSTEM" (pop-up and sound): a network
+    // message and an e-mail for the mains failure.
+    COvDB db;
+    ASSERT_TRUE(Connect(db));
+    ASSERT_TRUE(db.ExecuteSQL(
+        "INSERT INTO T_WarnDef (et_id, wt_id, wd_user, wd_target, wd_desc, wd_memo, wd_userid, "
+        "wd_active) VALUES (1058, 5, 'Anna', ' ', 'AC Fail', ' ', 1, 1)"));
+    ASSERT_TRUE(db.ExecuteSQL(
+        "INSERT INTO T_WarnDef (et_id, wt_id, wd_user, wd_target, wd_desc, wd_memo, wd_userid, "
+        "wd_active) VALUES (1058, 3, 'Anna', 'anna@example.org', 'AC Fail', 'Mains failed', 2, "
+        "1)"));
+    if (!m_mariadb) {
+        // The fixture's file starts without definitions: the shipped rows of
+        // 1058 go back in, as awdbinit put them on the server.
+        ASSERT_TRUE(db.ExecuteSQL(
+            "INSERT INTO T_WarnDef (et_id, wt_id, wd_user, wd_target, wd_desc, wd_memo, "
+            "wd_userid, wd_active) VALUES (1058, 4, 'SYSTEM', ' ', 'utilfail.wav', ' ', 0, 1)"));
+        ASSERT_TRUE(db.ExecuteSQL(
+            "INSERT INTO T_WarnDef (et_id, wt_id, wd_user, wd_target, wd_desc, wd_memo, "
+            "wd_userid, wd_active) VALUES (1058, 6, 'SYSTEM', '1', 'AC Fail', ' ', 0, 1)"));
+    }
+    Store({{kItemIsWindow, 1},
+           {kItemIsBroadcast, 1},
+           {kItemIsEmail, 1},
+           {kItemRecordEvents, 1},
+           {kItemLink, 1},
+           {kItemComm, 301}});
+    StoreText(kItemSmtpAddr, "127.0.0.1:" + std::to_string(smtp.port()));
+    StoreText(kItemSendEmaill, "ups@example.org");
+    Start();
+
+    ASSERT_EQ(RunPeer({"560=0", "560=1"}), 0);
+    ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 1));
+    EXPECT_EQ(m_service.Ints(kItemEventWarned), std::vector<int>{kEventMainsFailed});
+    EXPECT_EQ(CountEvents(db, kEventMainsFailed), 1);
+    ASSERT_TRUE(m_home.WaitForResults(4, 20000));
+    std::map<std::string, int> statuses;
+    for (const CWarnResultLog::Record& r : m_home.Results()) {
+        ++statuses[r.status];
+    }
+    // The shipped definitions of 1058: the sound (its channel is off here)
+    // and the pop-up.
+    EXPECT_EQ(statuses["Speaker Invalid data"], 1);
+    EXPECT_EQ(statuses["Window Information Send success"], 1);
+    EXPECT_EQ(statuses["NT Message Send success"], 1);
+    EXPECT_EQ(statuses["Email Send success"], 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(m_home.Results().size(), 4u) << "one record per definition";
+    EXPECT_EQ(Field(ReadRecord(mail.path(), 1), "Subject"), "AC Fail");
+    pollfd p{udp, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 5000), 1);
+    close(udp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EndToEnd, ::testing::Values(Backend::kSqlite, Backend::kMariaDb),
+                         [](const auto& info) { return std::string(BackendName(info.param)); });
+
+}  // namespace
