@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "gwcomm/linereader.h"
+#include "ovusbhid/hidapidevice.h"
 
 namespace {
 
@@ -23,10 +23,18 @@ std::span<const UsbBridgeId> MegatecUsbBridges() {
     return kBridges;
 }
 
-CUsbUpsLink::CUsbUpsLink() : m_pUsb(std::make_unique<COvUsbHidComm>()) {}
+CUsbUpsLink::CLineBridge::CLineBridge(CMegatecLineBuffer& lines, std::unique_ptr<IHidDevice> device)
+    : COvUsbHidComm(device ? std::move(device) : std::make_unique<CHidapiDevice>(), nullptr, true),
+      m_lines(lines) {}
+
+void CUsbUpsLink::CLineBridge::onUartDataReady(BYTE* data, DWORD length) {
+    m_lines.Append(reinterpret_cast<const char*>(data), length);
+}
+
+CUsbUpsLink::CUsbUpsLink() : CUsbUpsLink(nullptr) {}
 
 CUsbUpsLink::CUsbUpsLink(std::unique_ptr<IHidDevice> device)
-    : m_pUsb(std::make_unique<COvUsbHidComm>(std::move(device), nullptr, true)) {}
+    : m_pUsb(std::make_unique<CLineBridge>(m_lines, std::move(device))) {}
 
 CUsbUpsLink::~CUsbUpsLink() {
     m_pUsb->StopDaemon();
@@ -55,18 +63,11 @@ int CUsbUpsLink::Send(const std::string& bytes) {
 }
 
 int CUsbUpsLink::ReadLine(std::string& line, std::size_t maxLength, int timeoutMs) {
-    return ReadMegatecLine(
-        [this](BYTE* buffer, DWORD size, DWORD* got, DWORD timeout) {
-            const BYTE cr = '\r';
-            return m_pUsb->WaitForStr(buffer, size, got, &cr, 1, timeout);
-        },
-        line, maxLength, timeoutMs);
+    return m_lines.ReadLine(line, maxLength, timeoutMs);
 }
 
 void CUsbUpsLink::Drain() {
-    BYTE buffer[256];
-    while (m_pUsb->GetData(buffer, sizeof buffer, 0) > 0) {
-    }
+    m_lines.Clear();
 }
 
 std::string CUsbUpsLink::Describe() const {

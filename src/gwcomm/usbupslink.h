@@ -1,6 +1,8 @@
 // CUsbUpsLink: a Megatec byte line tunnelled through a USB HID serial bridge
 // (COvUsbHidComm). Open tries the bridges of a table of common vendor and
-// product ids, in order, and keeps the first present one.
+// product ids, in order, and keeps the first present one. The bridge's
+// daemon hands the serial bytes it gathers straight to a line buffer, so the
+// driver sleeps until a reply is delivered instead of polling the ring.
 #pragma once
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "contracts/export.h"
+#include "gwcomm/megateclinebuffer.h"
 #include "gwcomm/upsbytelink.h"
 #include "ovusbhid/hiddevice.h"
 #include "ovusbhid/ovusbhidcomm.h"
@@ -38,6 +41,20 @@ public:
     std::string Describe() const override;
 
 private:
-    std::unique_ptr<COvUsbHidComm> m_pUsb;
+    // The bridge, its tunnelled serial bytes going to the line buffer.
+    class CLineBridge : public COvUsbHidComm {
+    public:
+        CLineBridge(CMegatecLineBuffer& lines, std::unique_ptr<IHidDevice> device);
+        ~CLineBridge() override { StopDaemon(); }
+
+    private:
+        void onUartDataReady(BYTE* data, DWORD length) override;
+
+        CMegatecLineBuffer& m_lines;
+    };
+
+    // Before the bridge: its daemon writes here until it is stopped.
+    CMegatecLineBuffer m_lines;
+    std::unique_ptr<CLineBridge> m_pUsb;
     std::string m_name = "USB";
 };

@@ -189,7 +189,9 @@ DWORD COvUsbHidComm::SendData(const BYTE* data, int length) {
         m_clock->SleepMs(waitMs);
         totalMs += waitMs;
     }
-    InitWatch(kModule, kWatchError);
+    // Every exchange with the UPS passes here: a detail, not an error, or the
+    // journal would get a line per poll.
+    InitWatch(kModule, kWatchDetail);
     Watch("SendData len:%d Total time:%d\r\n", length, totalMs);
     return result;
 }

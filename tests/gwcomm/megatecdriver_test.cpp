@@ -1,11 +1,13 @@
 // Guards the Megatec driver on a real pseudo-terminal and on the in-memory
 // USB bridge: good replies become status, every kind of bad reply (garbage,
 // truncated, over-long, out of range, echo, silence) fails the poll without
-// status, an echoing line still works, refused commands send nothing.
+// status, an echoing line still works, refused commands send nothing, and
+// waiting for a reply is a sleep, not a poll.
 #include "gwcomm/megatecdriver.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <functional>
@@ -165,6 +167,27 @@ TEST_F(MegatecOnPty, CommandsGoOutAsWrittenAndRefusedOnesNotAtAll) {
     EXPECT_EQ(requests[3], "S.8R0003") << "back with the mains, not R0000 (stay off)";
 }
 
+// Times this thread went to sleep since the process began.
+long Sleeps() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// A UPS that takes its time to answer: the driver sleeps until the reply's
+// bytes arrive, rather than waking every few milliseconds to look for them
+// (which cost a wake-up each 10 ms of every exchange).
+TEST_F(MegatecOnPty, WaitingForASlowReplyIsOneSleep) {
+    far_.Answer([](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // of the 300 allowed
+        return kQ1;
+    });
+    const long before = Sleeps();
+    UpsStatus s;
+    ASSERT_EQ(driver_->Poll(s), 1);
+    EXPECT_LT(Sleeps() - before, 10);
+}
+
 TEST(MegatecCandidates, TheFirstLineThatAnswersIsKeptAndAMissingPortIsReported) {
     std::vector<CMegatecDriver::LinkOpener> none;
     none.push_back([](bool& unavailable) -> std::unique_ptr<IUpsByteLink> {
@@ -235,7 +258,11 @@ TEST(MegatecUsb, TheDriverSpeaksThroughATableBridge) {
     CMegatecDriver driver(std::move(openers), 0.0f, "usb", 2000);
     ASSERT_EQ(driver.Open(), 1);
     UpsStatus s;
+    // The bridge hands the reply on after a quiet quarter second: the driver
+    // sleeps through it instead of looking every 10 ms.
+    const long before = Sleeps();
     ASSERT_EQ(driver.Poll(s), 1);
+    EXPECT_LT(Sleeps() - before, 10);
     EXPECT_FLOAT_EQ(s.inputFrequency, 50.1f);
     UpsInfo info;
     EXPECT_TRUE(driver.Info(info));
