@@ -1,4 +1,5 @@
-// The UPS module's worker: one driver, polled on a fixed interval.
+// The UPS module's worker: one driver, polled on a fixed interval or one poll
+// after the other.
 #include "gwcomm/gwcommworker.h"
 
 #include <algorithm>
@@ -112,12 +113,10 @@ int CGwCommWorker::Run() {
         OpenConfigured();
     }
     RunDeferred();
-    const Clock::time_point now = Clock::now();
-    if (now >= m_nextPoll) {
-        // The next poll is due one interval after this one began, so the
-        // exchange time does not add up over the polls.
-        m_nextPoll = now + std::chrono::seconds(m_settings.scanSeconds);
-        PollOnce();
+    const Clock::time_point began = Clock::now();
+    if (began >= m_nextPoll) {
+        const bool answered = PollOnce();
+        m_nextPoll = NextPoll(began, answered);
     }
     Clock::time_point wakeAt = m_nextPoll;
     if (m_deferred) {
@@ -126,6 +125,22 @@ int CGwCommWorker::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_wake.wait_until(lock, wakeAt, [this] { return m_quit || !m_requests.empty(); });
     return m_quit ? 0 : 1;
+}
+
+CGwCommWorker::Clock::time_point CGwCommWorker::NextPoll(Clock::time_point began,
+                                                         bool answered) const {
+    if (m_settings.scanSeconds > 0) {
+        // One interval after this poll began, so the exchange time does not
+        // add up over the polls.
+        return began + std::chrono::seconds(m_settings.scanSeconds);
+    }
+    // Continuous: the next request as soon as this reply is in, as long as
+    // the UPS answers on its line. A UPS that is silent, not yet found, or
+    // read without a dialogue is asked once a second, the shortest interval.
+    if (answered && m_opened && m_pDriver && m_pDriver->PollPacedByTheUps()) {
+        return Clock::now();
+    }
+    return began + std::chrono::seconds(1);
 }
 
 void CGwCommWorker::Handle(const Request& request) {
@@ -266,9 +281,9 @@ void CGwCommWorker::OpenConfigured() {
     m_publisher.Reset();
     m_alertValue = -1;
     InitWatch(kModule, kWatchProgress);
-    Watch("link: kind %d port %d baud %d, UPS type %d, scan %d s, tolerance %d", m_settings.link,
+    Watch("link: kind %d port %d baud %d, UPS type %d, scan %d s%s, tolerance %d", m_settings.link,
           m_settings.LocalPort(), m_settings.baud, m_settings.upsType, m_settings.scanSeconds,
-          m_settings.commStopDegree);
+          m_settings.scanSeconds == 0 ? " (continuous)" : "", m_settings.commStopDegree);
     StartServer();
 }
 
@@ -294,7 +309,7 @@ void CGwCommWorker::StartServer() {
     });
 }
 
-void CGwCommWorker::PollOnce() {
+bool CGwCommWorker::PollOnce() {
     UpsStatus status;
     int ok = 0;
     if (m_pDriver && !m_opened && Clock::now() >= m_nextOpen) {
@@ -324,11 +339,11 @@ void CGwCommWorker::PollOnce() {
         if (m_settings.link == kLinkRemote) {
             Alert(false);
         }
-        return;
+        return true;
     }
     ++m_failures;
     if (m_failures < m_settings.commStopDegree) {
-        return;
+        return false;
     }
     Publish(m_publisher.Disconnected());
     if (m_pServer) {
@@ -346,6 +361,7 @@ void CGwCommWorker::PollOnce() {
         m_opened = false;
         m_nextOpen = Clock::now() + std::chrono::milliseconds(m_hooks.reopenMs);
     }
+    return false;
 }
 
 void CGwCommWorker::Alert(bool remoteDown) {

@@ -1,10 +1,12 @@
 // CGwCommWorker: the UPS module's worker thread. It owns the one driver in
-// use, polls it every scan interval, publishes what changed, reports the
+// use, polls it every scan interval (at scantime 0 one poll after the other
+// while the UPS answers), publishes what changed, reports the
 // disconnection after `commstopdegree` failed polls, sends the UPS commands
 // (waiting out turn-off delays longer than the UPS takes), answers the link
 // test and the network search, and keeps the network server fed. Requests
 // from the channel arrive through the Post* calls, from any thread, and wake
-// the worker at once.
+// the worker at once. Between those it sleeps until the next poll or
+// deferred command is due.
 #pragma once
 
 #include <chrono>
@@ -86,7 +88,10 @@ private:
     void Post(Request request);
     void Handle(const Request& request);
     void OpenConfigured();
-    void PollOnce();
+    // One status poll: true when the UPS answered.
+    bool PollOnce();
+    // When the poll after one that began then is due.
+    Clock::time_point NextPoll(Clock::time_point began, bool answered) const;
     void SendCommand(const UpsCommand& command);
     void RunDeferred();
     void LinkTest(int code);

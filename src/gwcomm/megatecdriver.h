@@ -37,6 +37,8 @@ public:
     const char* Name() const override { return m_name.c_str(); }
     bool PortUnavailable() const override { return m_portUnavailable; }
     int MaxTurnOffDelay() const override { return 600; }
+    // Every poll is a request and its reply on the line.
+    bool PollPacedByTheUps() const override { return true; }
     bool CanDo(const UpsCommand& command) const override;
 
     // Longest reply line accepted; a Q1 reply is 46 bytes.

@@ -1,7 +1,8 @@
 // CUpsDriver: the interface every UPS driver of the communication module
 // implements (Megatec over a serial or USB link, contact-signal lines, a
 // remote UPS over the network). CGwComm runs exactly one driver on its worker
-// thread: Open once, Poll every scan interval, Command when the service asks,
+// thread: Open once, Poll every scan interval (or one poll after the other,
+// see PollPacedByTheUps), Command when the service asks,
 // Close when the link settings change or the module ends. A driver is used by
 // one thread at a time and never throws.
 #pragma once
@@ -119,6 +120,11 @@ public:
     // The longest turn-off delay the UPS takes, in seconds; a longer one is
     // waited out by the module before the command is sent. -1: no limit.
     virtual int MaxTurnOffDelay() const { return -1; }
+    // Whether each Poll waits for the UPS's own answer over its line, so that
+    // polls may follow one another without a pause (scantime 0). False for
+    // a UPS read without a dialogue or over the network: polling it without
+    // a pause would only spin or load the other computer.
+    virtual bool PollPacedByTheUps() const { return false; }
     // Whether Command could give this command to the UPS at all (the link
     // aside): false for one that it would refuse. The module asks before it
     // waits out a delay or tells monitoring computers that a turn-off comes.

@@ -62,7 +62,9 @@ UpsLinkSettings ReadLinkSettings(const COvfDataGroup& stored) {
     s.loadVer = Text(stored, kItemLoadVer);
     s.batVoltMax = stored.GetIndex(kItemBatVoltMax) >= 0 ? stored[kItemBatVoltMax].Get_float() : 0;
     s.polarity = ReadPolarity(stored);
-    s.scanSeconds = std::max(1, Int(stored, kItemScanTime));
+    // Negative (a huge unsigned value) is no interval: the shortest pause.
+    const int scan = Int(stored, kItemScanTime);
+    s.scanSeconds = scan < 0 ? 1 : scan;
     s.commStopDegree = std::max(1, Int(stored, kItemCommStopDegree));
     const std::string file = SettingsFilePath();
     s.upsType = file.empty() ? 0 : OvGetProfileInt(kUpsTypeSection, kUpsTypeKey, 0, file.c_str());

@@ -33,7 +33,9 @@ struct UpsLinkSettings {
     std::string loadVer;   // code that others must give
     float batVoltMax = 0;
     SignalPolarity polarity;
-    int scanSeconds = 2;     // at least 1
+    // Seconds between polls; 0 polls continuously: the next request as
+    // soon as the reply to the last is in.
+    int scanSeconds = 2;
     int commStopDegree = 2;  // at least 1
     int upsType = 0;         // 1 contact signals
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "contracts/items.h"
 #include "gwcomm/gwcomm.h"
 #include "gwcomm/serialupslink.h"
+#include "ptyfarend.h"
 #include "upssimfixture.h"
 #include "upssimmodel.h"
 
@@ -36,12 +38,12 @@ protected:
     }
 
     // The settings the service would have published, then the module.
-    void Start(int port = kCom, int tolerance = 2) {
+    void Start(int port = kCom, int tolerance = 2, int scan = 1) {
         COvfDataGroup settings;
         settings.Add(3, kItemLink);
         settings.Add(port, kItemComm);
         settings.Add(2400, kItemBaud);
-        settings.Add(1, kItemScanTime);
+        settings.Add(scan, kItemScanTime);
         settings.Add(tolerance, kItemCommStopDegree);
         ASSERT_EQ(peer_.SendMsg(settings, 0), 1);
         GwCommOptions options;
@@ -173,6 +175,42 @@ TEST_F(GwCommE2E, OnlyAnOnlineUpsRaisesBypass) {
     ASSERT_TRUE(peer_.WaitFor(kItemUpsType, 0, 5000, mark));
     online.Send("bypass on");
     EXPECT_TRUE(peer_.WaitFor(kItemOnBypass, 1, 5000, mark));
+}
+
+// scantime 0: the next request goes out as soon as the reply to the last is
+// in, while the UPS answers; one that answers nonsense is asked once a
+// second, not as fast as it can fail.
+TEST_F(GwCommE2E, ScanTimeZeroPollsOneExchangeAfterTheOther) {
+    Pty pty;
+    ASSERT_GE(pty.master(), 0);
+    FarEnd far(pty);
+    std::atomic<bool> garbage{false};
+    far.Answer([&garbage](const std::string& r) {
+        // A fast line, still a line: each reply takes a little while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (garbage) {
+            return std::string("garbage\r");
+        }
+        return std::string(r == "Q1" ? "(230.0 230.0 230.0 023 50.0 27.0 25.0 00001001\r"
+                                     : (r == "F" ? "#230.0 004 024.0 50.0\r" : ""));
+    });
+    constexpr int kPtyCom = 12;
+    home_.Settings("[PORTS]\nCOM" + std::to_string(kPtyCom) + "=" + pty.slavePath() + "\n");
+    Start(kPtyCom, 2, 0);
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    std::vector<Clock::time_point> times;
+    for (int i = 0; i < 200 && (times = far.RequestTimes()).size() < 14; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(times.size(), 14u);
+    // Ten polls closer together than once a second could ever give.
+    EXPECT_LT(times[13] - times[4], std::chrono::seconds(9));
+
+    garbage = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::size_t from = far.RequestTimes().size();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LE(far.RequestTimes().size() - from, 5u) << "failing polls are paced";
 }
 
 // A user who mistypes a state change, or asks for help, is shown every one.

@@ -20,66 +20,12 @@
 #include "ovcomm/ptyfixture.h"
 #include "ovusbhid/memoryhiddevice.h"
 #include "ovusbhid/steadyusbclock.h"
+#include "ptyfarend.h"
 
 namespace {
 
 const std::string kQ1 = "(229.5 231.0 230.1 012 50.1 27.2 25.0 00001001\r";
 const std::string kF = "#230.0 004 024.0 50.0\r";
-
-// The far end of the terminal: answers each request line with what the
-// test's function returns, and keeps every request.
-class FarEnd {
-public:
-    explicit FarEnd(Pty& pty) : m_pty(pty), m_thread([this] { Loop(); }) {}
-    ~FarEnd() {
-        m_stop = true;
-        m_thread.join();
-    }
-    void Answer(std::function<std::string(const std::string&)> f) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_answer = std::move(f);
-    }
-    std::vector<std::string> Requests() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_requests;
-    }
-
-private:
-    void Loop() {
-        std::string line;
-        while (!m_stop) {
-            pollfd p = {m_pty.master(), POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) {
-                continue;
-            }
-            char c;
-            if (read(m_pty.master(), &c, 1) != 1) {
-                continue;
-            }
-            if (c != '\r') {
-                line += c;
-                continue;
-            }
-            std::string reply;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_requests.push_back(line);
-                if (m_answer) {
-                    reply = m_answer(line);
-                }
-            }
-            m_pty.Write(reply);
-            line.clear();
-        }
-    }
-
-    Pty& m_pty;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::function<std::string(const std::string&)> m_answer;
-    std::vector<std::string> m_requests;
-    std::thread m_thread;
-};
 
 class MegatecOnPty : public ::testing::Test {
 protected:
