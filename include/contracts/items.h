@@ -53,6 +53,13 @@ inline constexpr UINT kItemSearchRange = 774;      // 8-byte buffer: from, to
 inline constexpr UINT kItemLinkTestResult = 776;   // int, 0 connected
 inline constexpr UINT kItemPortUnavailable = 777;  // port in use or missing
 
+// The computers that this UPS feeds and that monitor it over the network
+// (module's server): the shutdown sequence tells them to shut down (FSD)
+// before the UPS turns off, and waits for them to leave.
+inline constexpr UINT kItemCmdAnnounceFsd = 780;    // int 1 FSD from now on, 0 no more
+inline constexpr UINT kItemMonitorsLoggedIn = 781;  // int, logged in now; module -> all
+inline constexpr UINT kItemMonitorsList = 782;      // string, addresses by spaces, "+N" N more
+
 // --- Commands and notifications between the programs ------------------------
 
 inline constexpr UINT kItemCmdReloadSchedules = 256;  // any value

@@ -89,6 +89,9 @@ void CGwComm::OnGroup(const COvfDataGroup& group) {
                 }
                 break;
             }
+            case kItemCmdAnnounceFsd:
+                m_pWorker->PostAnnounceFsd(item.Get_int() == 1);
+                break;
             case kItemLinkTest:
                 m_pWorker->PostLinkTest(item.Get_int());
                 break;

@@ -11,7 +11,10 @@
 //   771  link test: 5 USB, else the port code; answers 776 (0 connected,
 //        1 not) and 777 when the port is missing or in use
 //   773, 774  network search, each server found answered with 772
-// and reports 777 when the configured port is missing or in use, and item
+//   780  1: the served status carries FSD (this computer shuts down), 0: no
+// and, while it serves this UPS, publishes 781/782 (the monitoring computers
+// logged in) whenever they change, at most twice a second;
+// it reports 777 when the configured port is missing or in use, and item
 // 2 = 2 while a remote UPS cannot be monitored.
 // Diagnostics go to the watch log under "GwComm.dll".
 #pragma once

@@ -91,6 +91,9 @@ void CGwCommWorker::PostSearchBroadcast() {
 void CGwCommWorker::PostPollNow() {
     Post({Request::kPollNow, {}, 0, {}});
 }
+void CGwCommWorker::PostAnnounceFsd(bool on) {
+    Post({Request::kAnnounceFsd, {}, on ? 1 : 0, {}});
+}
 
 int CGwCommWorker::Run() {
     // Requests first: a command or a link test never waits for a poll.
@@ -181,6 +184,13 @@ void CGwCommWorker::Handle(const Request& request) {
                                     });
             break;
         }
+        case Request::kAnnounceFsd:
+            m_fsdAnnounced = request.code != 0;
+            InitWatch(kModule, kWatchProgress);
+            Watch("monitoring computers %s", m_fsdAnnounced ? "are told to shut down (FSD)"
+                                                            : "are no longer told to shut down");
+            ServeForcedShutdown();
+            break;
         case Request::kPollNow:
             // Several notices in a row come out as one poll.
             m_nextPoll = Clock::now();
@@ -292,6 +302,8 @@ void CGwCommWorker::StartServer() {
     if (m_pServer) {
         m_pServer->Stop();
         m_pServer.reset();
+        // Nobody is logged in to a server that is gone.
+        PublishMonitors({});
     }
     if (!wanted) {
         return;
@@ -302,11 +314,41 @@ void CGwCommWorker::StartServer() {
         m_pServer.reset();  // logged by the server (an empty code keeps it off)
         return;
     }
-    m_pServer->SetForcedShutdown(m_forcedShutdown);
+    ServeForcedShutdown();
     m_pServer->SetCommandHandler([this](const UpsCommand& command) {
         PostCommand(command);
         return 1;
     });
+    m_pServer->SetMonitorsHandler(
+        [this](const std::vector<std::string>& addresses) { PublishMonitors(addresses); });
+}
+
+void CGwCommWorker::ServeForcedShutdown() {
+    if (m_pServer) {
+        m_pServer->SetForcedShutdown(m_forcedShutdown || m_fsdAnnounced);
+    }
+}
+
+void CGwCommWorker::PublishMonitors(const std::vector<std::string>& addresses) {
+    // The list is one item: it is cut, at an address, to what an item holds.
+    constexpr std::size_t kMostText = 1000;
+    std::string list;
+    std::size_t listed = 0;
+    for (const std::string& a : addresses) {
+        if (list.size() + a.size() + 1 > kMostText - 16) {
+            list += " +" + std::to_string(addresses.size() - listed);
+            break;
+        }
+        if (!list.empty()) {
+            list += ' ';
+        }
+        list += a;
+        ++listed;
+    }
+    COvfDataGroup group;
+    group.Add(static_cast<int>(addresses.size()), kItemMonitorsLoggedIn);
+    group.Add(list.c_str(), kItemMonitorsList);
+    Publish(group);
 }
 
 bool CGwCommWorker::PollOnce() {
@@ -441,9 +483,7 @@ void CGwCommWorker::SendCommand(const UpsCommand& command) {
     }
     if (turnOff || command.kind == UpsCommandKind::CancelTurnOff) {
         m_forcedShutdown = turnOff;
-        if (m_pServer) {
-            m_pServer->SetForcedShutdown(turnOff);
-        }
+        ServeForcedShutdown();
     }
     if (turnOff && most >= 0 && command.delaySeconds > most) {
         // The UPS cannot wait that long itself: wait here, then send the

@@ -63,6 +63,9 @@ public:
     void PostSearchBroadcast();
     // The driver heard of a change: poll now rather than at the next scan.
     void PostPollNow();
+    // The shutdown sequence tells (true) or no longer tells the monitoring
+    // computers to shut down.
+    void PostAnnounceFsd(bool on);
 
 protected:
     int Run() override;
@@ -77,7 +80,8 @@ private:
             kLinkTest,
             kSearchRange,
             kSearchBroadcast,
-            kPollNow
+            kPollNow,
+            kAnnounceFsd
         };
         Kind kind;
         UpsCommand command;
@@ -99,6 +103,8 @@ private:
     void PublishInfo();
     void Alert(bool remoteDown);
     void StartServer();
+    void ServeForcedShutdown();
+    void PublishMonitors(const std::vector<std::string>& addresses);
     std::unique_ptr<CUpsDriver> MakeDriver(int portCode, bool linkTest);
 
     GwCommHooks m_hooks;
@@ -127,4 +133,6 @@ private:
     // A turn-off of this UPS is under way: the server reports FSD so that the
     // computers monitoring it shut down first.
     bool m_forcedShutdown = false;
+    // The shutdown sequence has told them to shut down.
+    bool m_fsdAnnounced = false;
 };

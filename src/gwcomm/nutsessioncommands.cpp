@@ -112,8 +112,6 @@ void CNutCommands::Logout(Request& r) {
     c.closing = true;
     if (c.loggedIn) {
         m_clients.SetLoggedIn(c, false);
-        InitWatch(kModule, kWatchProgress);
-        Watch("UPS server: monitor %s logged out\n", c.address.c_str());
         if (m_loginHook) {
             m_loginHook(c, false);
         }

@@ -196,7 +196,12 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
             }
             return handler ? handler(command) : 0;
         });
-    m_commands->SetLoginHook([this](UpsServerClient&, bool) { m_monitorsChanged = true; });
+    m_commands->SetLoginHook([this](UpsServerClient& c, bool loggedIn) {
+        m_monitorsChanged = true;
+        if (!loggedIn) {
+            MonitorLeft(c, "logged out");
+        }
+    });
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_snapshot = BuildNutSnapshot(m_variables, m_hasData, m_connected, m_forcedShutdown,
@@ -425,8 +430,7 @@ int CUpsServer::Run() {
         close(c.fd);
         if (c.loggedIn) {
             m_monitorsChanged = true;
-            InitWatch(kModule, kWatchProgress);
-            ::Watch("UPS server: monitor %s gone: %s\n", c.address.c_str(), c.retireReason);
+            MonitorLeft(c, c.retireReason);
         } else if (WatchWanted(kModule, kWatchDetail)) {
             InitWatch(kModule, kWatchDetail);
             ::Watch("UPS server: client %s closed: %s\n", c.address.c_str(), c.retireReason);
@@ -436,6 +440,18 @@ int CUpsServer::Run() {
     m_monitorCount = m_clients->LoggedIn();
     ReportMonitors(now);
     return 1;
+}
+
+void CUpsServer::MonitorLeft(const UpsServerClient& c, const char* how) {
+    bool forced;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        forced = m_forcedShutdown;
+    }
+    // While the room shuts down, who has left is what the shutdown waits for.
+    InitWatch(kModule, forced ? kWatchWarning : kWatchProgress);
+    ::Watch("UPS server: monitor %s %s%s, %d still logged in\n", c.address.c_str(), how,
+            forced ? " during the forced shutdown" : "", m_clients->LoggedIn());
 }
 
 void CUpsServer::SetListening(bool on) {

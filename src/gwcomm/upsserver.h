@@ -122,6 +122,7 @@ private:
     void AnswerDiscovery();
     void SendPushes();
     void ReportMonitors(std::int64_t now);
+    void MonitorLeft(const UpsServerClient& c, const char* how);
     std::shared_ptr<const NutSnapshot> CurrentSnapshot();
 
     UpsServerSettings m_settings;

@@ -3,8 +3,9 @@
 // waits out before it drives the line), a remote UPS that cannot be reached
 // (568 and the console's alert 2), serving this UPS to other computers (FSD
 // only for a turn-off the UPS was really given, and not OFF while the output
-// is still on), a remote UPS whose server announces its changes (polled at
-// once), and a local USB link (kind 1) to the simulator's model behind an
+// is still on; FSD announced by the shutdown sequence and the count of
+// monitoring computers logged in), a remote UPS whose server announces its
+// changes (polled at once), and a local USB link (kind 1) to the simulator's model behind an
 // in-memory bridge.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "contracts/items.h"
 #include "gwcomm/gwcomm.h"
+#include "gwcomm/remotedriver.h"
 #include "gwcomm/upsserver.h"
 #include "gwcomm/usbupslink.h"
 #include "netfixture.h"
@@ -219,6 +221,61 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
     // The UPS counts down with its output still on: that is not OFF yet.
     ASSERT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, 5000, mark));
     EXPECT_EQ(client.Ask("GET VAR ups ups.status"), "VAR ups ups.status \"FSD OB\"");
+}
+
+// The shutdown sequence tells the monitoring computers to shut down before
+// the UPS is even turned off, and the module says who is still logged in.
+TEST_F(GwCommModes, TheRoomIsToldToShutDownAndCounted) {
+    upssim::Simulator sim;
+    ASSERT_FALSE(sim.Path().empty());
+    const int port = gwnet::FreePort();
+    home_.Settings("[PORTS]\nCOM9=" + sim.Path() + "\n[NETWORK]\nlisten=127.0.0.1\n");
+    COvfDataGroup settings;
+    settings.Add(3, kItemLink);
+    settings.Add(9, kItemComm);
+    settings.Add(1, kItemIsNetControl);
+    settings.Add("secret", kItemLoadVer);
+    settings.Add(port, kItemNetPort);
+    std::size_t mark = peer_.Mark();
+    Start(settings);
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    EXPECT_TRUE(peer_.WaitFor(kItemMonitorsLoggedIn, 0, 3000, mark));
+    RemoteSettings r;
+    r.port = port;
+    r.password = "secret";
+    auto a = std::make_unique<CRemoteDriver>(r);
+    CRemoteDriver b(r);
+    ASSERT_EQ(a->Open(), 1);
+    ASSERT_EQ(b.Open(), 1);
+    ASSERT_TRUE(peer_.WaitFor(kItemMonitorsLoggedIn, 2, 3000));
+    const auto lists = peer_.Items(kItemMonitorsList);
+    ASSERT_FALSE(lists.empty());
+    EXPECT_STREQ(lists.back().Get_string(), "127.0.0.1 127.0.0.1");
+
+    UpsStatus s;
+    ASSERT_EQ(b.Poll(s), 1);
+    EXPECT_EQ(s.shutdownActive, 0);
+    COvfDataGroup announce;
+    announce.Add(1, kItemCmdAnnounceFsd);
+    ASSERT_EQ(peer_.SendMsg(announce, 0), 1);
+    bool told = false;
+    for (int i = 0; i < 50 && !told; ++i) {
+        told = b.Poll(s) == 1 && s.shutdownActive == 1;
+        usleep(100 * 1000);
+    }
+    EXPECT_TRUE(told) << "FSD before any turn-off";
+    mark = peer_.Mark();
+    a.reset();  // logs out
+    ASSERT_TRUE(peer_.WaitFor(kItemMonitorsLoggedIn, 1, 3000, mark));
+    COvfDataGroup withdraw;
+    withdraw.Add(0, kItemCmdAnnounceFsd);
+    ASSERT_EQ(peer_.SendMsg(withdraw, 0), 1);
+    bool clear = false;
+    for (int i = 0; i < 50 && !clear; ++i) {
+        clear = b.Poll(s) == 1 && s.shutdownActive == 0;
+        usleep(100 * 1000);
+    }
+    EXPECT_TRUE(clear);
 }
 
 // A turn-off that the UPS cannot be given (a contact-signal UPS has no
