@@ -26,8 +26,14 @@ namespace {
 using peer::Child;
 using peer::CRecorder;
 
-// A flood group is whole when both counters and the text agree.
+// A flood group is whole when both counters and the text agree. A store
+// that holds none of a flood's items yet (the first flood killed before its
+// first send) is whole too.
 bool Whole(const COvfDataGroup& g) {
+    if (g.GetIndex(peer::kCountA) < 0 && g.GetIndex(peer::kCountB) < 0 &&
+        g.GetIndex(peer::kText) < 0) {
+        return true;
+    }
     int n = g[peer::kCountA].Get_int();
     return g[peer::kCountB].Get_int() == n &&
            std::string(g[peer::kText].Get_string()) == "count " + std::to_string(n);
