@@ -72,6 +72,7 @@ CMsgEngine::~CMsgEngine() {
     if (m_popupEverCreated) {
         GwWarnLog(kWatchDetail, "pop-up window closed");
     }
+    m_pRecorder.reset();
     m_pOvDB.reset();
     m_pPopup.reset();
     {
@@ -94,6 +95,10 @@ int CMsgEngine::Start() {
     ConnectDatabase();
     if (!m_dbConnected) {
         return 0;
+    }
+    m_pRecorder = std::make_unique<CEventRecorder>();
+    if (!m_pRecorder->Start()) {
+        m_pRecorder.reset();
     }
     Pause(m_options.loadPauseMs);
     LoadDefinitions();
@@ -306,16 +311,26 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
 }
 
 void CMsgEngine::RecordEvent(int eventId, const std::string& desc) {
+    std::string sql = EventInsertStatement(eventId, m_linkDescription, LocalTimeNow(), desc);
+    if (m_pRecorder) {
+        m_pRecorder->Record(std::move(sql));
+        return;
+    }
+    // Without the recorder's thread the row is written here, late 259 or not.
     if (!m_pOvDB) {
         GWWARN_MISSING("m_pOvDB");
         return;
     }
-    const std::string sql = EventInsertStatement(eventId, m_linkDescription, LocalTimeNow(), desc);
     if (m_pOvDB->ExecuteSQL(sql.c_str())) {
         GwWarnLog(kWatchProgress, "m_pOvDB->ExecuteSQL(%s)---------------->Success!", sql.c_str());
     } else {
         GwWarnLog(kWatchWarning, "m_pOvDB->ExecuteSQL(%s)---------------->fail!", sql.c_str());
     }
+}
+
+std::size_t CMsgEngine::PendingEventRows() const {
+    std::lock_guard<std::mutex> lock(m_state);
+    return m_pRecorder ? m_pRecorder->Pending() : 0;
 }
 
 void CMsgEngine::Warn(const CWarnDefinition& definition) {

@@ -1,10 +1,11 @@
 // CMsgEngine: the warning engine inside CGwWarn. It is the engine's member of
 // the main channel: it takes the UPS status items, detects the events that
 // begin (eventdetector.h), records each in "t_event" when event recording
-// (item 1543) is on, turns every active warning definition of the event
-// into a request for its channel, and then announces the event with item
-// 259. It owns the database object, its member of the voice channel, the six
-// channel workers, and the two lists of the pop-up and warning log windows.
+// (item 1543) is on (the row is written by the event recorder's thread,
+// eventrecorder.h, so that the disk is not on the way to 259), turns every
+// active warning definition of the event into a request for its channel,
+// and then announces the event with item 259. It owns the database object, its member of the voice
+// channel, the six channel workers, and the two lists of the pop-up and warning log windows.
 //
 // Items it acts on, in group order:
 //   257       rebuild the link description from 1025, 1026 and 1028
@@ -32,6 +33,7 @@
 #include "contracts/export.h"
 #include "contracts/ovlmsg.h"
 #include "gwwarn/eventdetector.h"
+#include "gwwarn/eventrecorder.h"
 #include "gwwarn/gwwarnoptions.h"
 #include "gwwarn/warncatalogue.h"
 #include "gwwarn/warnhost.h"
@@ -82,6 +84,8 @@ public:
     // wait in its queue.
     bool HasWorker(int warnType) const;
     std::size_t QueuedRequests(int warnType) const;
+    // Event rows handed to the recorder and not yet written.
+    std::size_t PendingEventRows() const;
     // How many received groups have been handled to their end.
     std::uint64_t HandledGroups() const { return m_handled.load(); }
 
@@ -107,6 +111,7 @@ private:
     CWarnResultRecorder m_recorder;
     std::unique_ptr<COvDB> m_pOvDB;
     bool m_dbConnected = false;
+    std::unique_ptr<CEventRecorder> m_pRecorder;  // null when it could not start
 
     mutable std::mutex m_voiceLock;  // guards the voice member against its destruction
     std::unique_ptr<COvLMsg> m_pVoiceEngine;

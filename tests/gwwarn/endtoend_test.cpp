@@ -143,6 +143,7 @@ TEST_P(EndToEnd, StatusFromAnotherProcessIsRecordedWarnedOnEveryChannelAndAnnoun
     ASSERT_EQ(RunPeer({"560=0", "560=1"}), 0);
     ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 1));
     EXPECT_EQ(m_service.Ints(kItemEventWarned), std::vector<int>{kEventMainsFailed});
+    ASSERT_TRUE(Eventually([&] { return Engine().PendingEventRows() == 0; }));
     EXPECT_EQ(CountEvents(db, kEventMainsFailed), 1);
     ASSERT_TRUE(m_home.WaitForResults(4, 20000));
     std::map<std::string, int> statuses;

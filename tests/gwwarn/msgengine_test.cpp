@@ -94,14 +94,14 @@ TEST_F(EngineTest, AnEventIsWarnedOncePerOnsetRecordedAndAnnounced) {
     EXPECT_EQ(rows[0].type, "Error");
     EXPECT_EQ(rows[1].type, "Warning");
     EXPECT_EQ(rows[2].type, "Information");
-    auto events = m_home.Events();
+    auto events = Rows();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1],
               std::make_tuple(int(kEventMainsFailed), std::string("COM3"), std::string("AC Fail")));
     // The same value again is the same onset.
     Send({{kItemMainsFailed, 1}});
     EXPECT_EQ(m_service.Ints(kItemEventWarned).size(), 2u);
-    EXPECT_EQ(m_home.Events().size(), 2u);
+    EXPECT_EQ(Rows().size(), 2u);
     EXPECT_EQ(m_home.Results().size(), 3u);
 }
 
@@ -113,17 +113,26 @@ TEST_F(EngineTest, EventsAreRecordedOnlyWhileRecordingIsOnWithTheirTextsIntact) 
     Start();
     MainsFailAndReturn();
     ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 2));
-    EXPECT_TRUE(m_home.Events().empty()) << "recording is off unless item 1543 says 1";
+    EXPECT_TRUE(Rows().empty()) << "recording is off unless item 1543 says 1";
     Send({{kItemRecordEvents, 1}});
     MainsFailAndReturn();
     ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 4));
-    auto events = m_home.Events();
+    auto events = Rows();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], std::make_tuple(int(kEventMainsFailed), std::string("ups'host"),
                                          std::string("AC \"Fail\" O'Neil")));
     // The link follows the base settings when their closing item arrives.
     Send({{kItemLink, 1}, {kItemComm, 301}, {kItemCmdBaseSettings, 1}});
     EXPECT_EQ(Engine().LinkDescription(), "USB");
+}
+
+TEST_F(EngineTest, AnEventRecordedJustBeforeTheEndIsStillWritten) {
+    Store({{kItemRecordEvents, 1}});
+    Start();
+    MainsFail();
+    ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 1));
+    m_warn.reset();
+    EXPECT_EQ(m_home.Events().size(), 1u);
 }
 
 TEST_F(EngineTest, AChannelThatIsOffRecordsInvalidDataAndFollowsItsRestartItem) {

@@ -243,6 +243,11 @@ protected:
         m_service.SendItem(item);
         ASSERT_TRUE(Eventually([&] { return Engine().HandledGroups() > before; }));
     }
+    // The t_event rows once the engine has written what it recorded.
+    std::vector<std::tuple<int, std::string, std::string>> Rows() {
+        EXPECT_TRUE(Eventually([&] { return Engine().PendingEventRows() == 0; }));
+        return m_home.Events();
+    }
     void StoreText(UINT id, const std::string& value) {
         m_service.SendItem(COvfData(value.c_str(), id));
     }
