@@ -53,6 +53,16 @@ long ElapsedMs(Clock::time_point since) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
+// Whole milliseconds left until deadline, rounded up so that a wait for
+// them never ends before it; 0 once it has passed.
+long MsLeft(Clock::time_point deadline) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+        return 0;
+    }
+    return static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
 }  // namespace
 
 COvComm::COvComm() {
@@ -326,18 +336,19 @@ DWORD COvComm::GetData(BYTE* buffer, DWORD max, DWORD timeoutMs) {
     if (m_readType != kComReadThreaded) {
         return ReadDirect(buffer, max, timeoutMs, true);
     }
+    // Real time, not a count of waits: a wait that data ends early takes
+    // far less than a slice, and under a steady stream the count ran out
+    // long before the time did.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     DWORD got = 0;
-    long waited = 0;
     while (got < max) {
         got += static_cast<DWORD>(m_ring.Take(buffer + got, max - got));
-        if (got >= max || waited >= static_cast<long>(timeoutMs)) {
+        const long left = MsLeft(deadline);
+        if (got >= max || left == 0) {
             break;
         }
         if (m_ring.Available() == 0) {
-            const auto start = Clock::now();
-            m_ring.WaitForData(static_cast<int>(
-                std::min<long>(kPollSliceMs, static_cast<long>(timeoutMs) - waited)));
-            waited += std::max(ElapsedMs(start), 1L);
+            m_ring.WaitForData(static_cast<int>(std::min<long>(kPollSliceMs, left)));
         }
     }
     return got;
@@ -347,7 +358,8 @@ DWORD COvComm::WaitForStr(BYTE* buffer, DWORD bufferSize, DWORD* got, const BYTE
                           DWORD patternLength, DWORD timeoutMs) {
     DWORD stored = 0;
     DWORD matched = 0;
-    long waited = 0;
+    // Real time, as in GetData.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     int result = 0;
     if (patternLength == 0) {
         result = 1;
@@ -358,13 +370,11 @@ DWORD COvComm::WaitForStr(BYTE* buffer, DWORD bufferSize, DWORD* got, const BYTE
             if (m_readType == kComReadThreaded) {
                 have = m_ring.Take(&byte, 1) == 1;
                 if (!have) {
-                    if (waited >= static_cast<long>(timeoutMs)) {
+                    const long left = MsLeft(deadline);
+                    if (left == 0) {
                         break;
                     }
-                    const auto start = Clock::now();
-                    m_ring.WaitForData(static_cast<int>(
-                        std::min<long>(kPollSliceMs, static_cast<long>(timeoutMs) - waited)));
-                    waited += std::max(ElapsedMs(start), 1L);
+                    m_ring.WaitForData(static_cast<int>(std::min<long>(kPollSliceMs, left)));
                     continue;
                 }
             } else {

@@ -79,11 +79,12 @@ public:
     // error.
     int SendData(const BYTE* data, DWORD length);
     // Copies up to max received bytes into buffer, waiting while none are
-    // there until timeoutMs ms of waiting have passed. Returns the count.
+    // there until timeoutMs ms have passed since the call. Returns the count.
     DWORD GetData(BYTE* buffer, DWORD max, DWORD timeoutMs);
     // Consumes bytes one at a time until the pattern's bytes have all been
     // seen in order (other bytes in between do not reset the match): 1 then,
-    // 0 when timeoutMs ms of waiting passed first. The first bufferSize
+    // 0 when timeoutMs ms passed first (with threaded reading, counted from
+    // the call; with direct reading, each byte may take that long). The first bufferSize
     // consumed bytes are copied to buffer (may be null) and *got (may be
     // null) receives how many were copied. An empty pattern matches at once.
     DWORD WaitForStr(BYTE* buffer, DWORD bufferSize, DWORD* got, const BYTE* pattern,

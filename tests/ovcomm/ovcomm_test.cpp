@@ -1,6 +1,6 @@
 // Guards the serial link on real pseudo-terminals: both read models, the ring's
-// overflow rule, WaitForStr matching and time-outs, whole and bounded writes,
-// a far end that hangs up.
+// overflow rule, WaitForStr matching and time-outs (also under a steady
+// stream), whole and bounded writes, a far end that hangs up.
 #include "ovcomm/ovcomm.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +166,37 @@ TEST(ReceiveRing, FiveThousandUnreadBytesLeaveTheLastFourThousandNinetySix) {
     got.resize(n);
     EXPECT_TRUE(got == sent.substr(5000 - 4096));
     EXPECT_EQ(comm.GetData(reinterpret_cast<BYTE*>(got.data()), 1, 0), 0u);
+}
+
+// A modem or UPS that chatters without ever sending the awaited reply: the
+// wait lasts its whole time-out. Counting each wake as a millisecond ended a
+// 500 ms wait after about 90 ms, as bytes woke the waiter every few
+// hundred microseconds.
+TEST(StreamingInput, WaitsLastTheirWholeTimeOut) {
+    Pty pty;
+    COvComm comm;
+    ASSERT_EQ(comm.Initialize(OvPortDescriptor{pty.TakeSlave()}, 115200, kComReadThreaded), 1);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop) {
+            pty.Write("x");
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    BYTE buffer[64];
+    DWORD got = 0;
+    auto start = Clock::now();
+    EXPECT_EQ(comm.WaitForStr(buffer, sizeof buffer, &got, Bytes("OK"), 2, 500), 0u);
+    EXPECT_GE(MsSince(start), 500);
+    EXPECT_EQ(got, sizeof buffer);
+
+    std::string all(1 << 20, '\0');
+    start = Clock::now();
+    const DWORD n = comm.GetData(reinterpret_cast<BYTE*>(all.data()), 1 << 20, 300);
+    EXPECT_GE(MsSince(start), 300);
+    EXPECT_GT(n, 0u);
+    stop = true;
+    writer.join();
 }
 
 class ShortWriteBound : public COvComm {
