@@ -12,6 +12,14 @@ namespace {
 const char* const kSchemaTables[] = {"T_Event",     "T_Event_Type", "T_WarnDef",
                                      "T_Warn_Type", "T_History",    "T_Schedule"};
 
+}  // namespace
+
+std::span<const char* const> SchemaTableNames() {
+    return kSchemaTables;
+}
+
+namespace {
+
 // Columns that hold dates, so that a quoted literal compared with one is a date.
 const char* const kDateColumns[] = {"e_date", "s_begin", "H_date"};
 

@@ -12,6 +12,7 @@
 // Text inside literals is never otherwise touched.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "contracts/export.h"
 
 enum class SqlDialect { kSqlite, kMariaDb };
+
+// The tables of the shipped schema, in its spelling.
+AW_EXPORT std::span<const char* const> SchemaTableNames();
 
 class AW_EXPORT CJetDialect {
 public:

@@ -127,6 +127,37 @@ std::string RunSimple(sqlite3* db, const char* sql) {
     return error;
 }
 
+// Whether db holds at least one of the schema's tables; *error says why not.
+bool HoldsTheSchema(sqlite3* db, std::string* error) {
+    std::string sql = "SELECT count(*) FROM sqlite_master WHERE type='table' AND lower(name) IN (";
+    bool first = true;
+    for (const char* table : SchemaTableNames()) {
+        sql += first ? "'" : ",'";
+        for (const char* c = table; *c != '\0'; ++c) {
+            sql += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+        }
+        sql += "'";
+        first = false;
+    }
+    sql += ")";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        *error = sqlite3_errmsg(db);
+        return false;
+    }
+    const int rc = sqlite3_step(statement);
+    const bool holds = rc == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0;
+    if (rc != SQLITE_ROW) {
+        *error = sqlite3_errmsg(db);
+    } else if (!holds) {
+        *error =
+            "the file holds none of the event database's tables (an empty file or another "
+            "database; awdbinit builds one)";
+    }
+    sqlite3_finalize(statement);
+    return holds;
+}
+
 // Jet runs one statement per command; anything after it is refused rather
 // than ignored or run.
 bool OnlyBlanksLeft(const char* tail) {
@@ -236,6 +267,12 @@ int COvAdoEx::Connect(const char* connectionString) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Reading the schema proves the file is a database before anyone uses it.
     std::string error = RunSimple(db, "SELECT count(*) FROM sqlite_master");
+    bool allowEmpty = false;
+    const std::string empty = ConnectionValue(connectionString, "Allow Empty", &allowEmpty);
+    allowEmpty = allowEmpty && (empty == "1" || strcasecmp(empty.c_str(), "true") == 0);
+    if (error.empty() && !allowEmpty) {
+        HoldsTheSchema(db, &error);
+    }
     if (error.empty()) {
         bool wantWal = false;
         std::string journal = ConnectionValue(connectionString, "Journal Mode", &wantWal);

@@ -14,6 +14,12 @@
 // string asks for it with "Journal Mode=WAL" and the linked SQLite is
 // 3.51.3 or newer, which fixes the WAL-reset corruption race).
 //
+// A file that holds none of the schema's tables (a file of no bytes, an
+// SQLite database of something else) is refused at Connect, as every
+// statement on it would fail: unless the connection string says
+// "Allow Empty=1", as the program that builds the schema into a new file
+// does.
+//
 // Results: 1 success / 0 failure, as COvDB documents. Getters give their
 // default (0, empty text, 1973-10-20 00:00:00) when not connected, with no
 // current row, for a missing column, or for a value they cannot convert.

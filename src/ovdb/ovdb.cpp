@@ -1,6 +1,8 @@
 // The facade: dispatch on the selector, then the operation's detail log line.
 #include "ovdb/ovdb.h"
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "ovapi/watch.h"
@@ -26,12 +28,19 @@ const char* OrEmpty(const char* text) {
     return text != nullptr ? text : "";
 }
 
+std::uint64_t SteadyMs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
 }  // namespace
 
 COvDB::COvDB()
     : m_pOvAdoEx(new (std::nothrow) COvAdoEx),
       m_pOvMySqlEx(new (std::nothrow) COvMySqlEx),
-      m_bySelect(kSelectAdo) {
+      m_bySelect(kSelectAdo),
+      m_clock(SteadyMs) {
     if (!OV_CHECK(kModule, m_pOvAdoEx)) {
         InitWatch(kModule, kWatchError);
         Watch("%s", "初始化ADO数据库操作组件失败");
@@ -83,17 +92,64 @@ bool COvDB::OnSelected(Call call, Result* result) {
     }
 }
 
+void COvDB::SetClock(std::function<std::uint64_t()> nowMs) {
+    m_clock = nowMs ? std::move(nowMs) : std::function<std::uint64_t()>(SteadyMs);
+}
+
+int COvDB::Connected(int result) {
+    // Without a database and host a server connection can never succeed.
+    const bool hopeless =
+        m_bySelect == kSelectMySql && (m_retryArgs[0].empty() || m_retryArgs[1].empty());
+    if (result != 0 || hopeless) {
+        m_retrySelect = 0;
+        return result;
+    }
+    // A first failure waits the shortest pause; each further one doubles it.
+    m_retryPauseMs = m_retrySelect == m_bySelect
+                         ? std::min(m_retryPauseMs * 2, kLongestRetryPauseMs)
+                         : kFirstRetryPauseMs;
+    m_retrySelect = m_bySelect;
+    m_retryAtMs = m_clock() + m_retryPauseMs;
+    return result;
+}
+
+void COvDB::RetryConnect() {
+    if (m_retrySelect == 0 || m_retrySelect != m_bySelect || m_clock() < m_retryAtMs) {
+        return;
+    }
+    InitWatch(kModule, kWatchWarning);
+    Watch("%s", "database: trying the connection that failed again");
+    int result = 0;
+    if (m_bySelect == kSelectAdo && m_pOvAdoEx != nullptr) {
+        result = m_pOvAdoEx->Connect(m_retryArgs[0].c_str());
+    } else if (m_bySelect == kSelectMySql && m_pOvMySqlEx != nullptr) {
+        result = m_pOvMySqlEx->Connect(m_retryArgs[0].c_str(), m_retryArgs[1].c_str(),
+                                       m_retryArgs[2].c_str(), m_retryArgs[3].c_str());
+    }
+    if (Connected(result) != 0) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("%s", "connect database success!");
+    }
+}
+
 int COvDB::Connect(const char* connectionString) {
     m_bySelect = kSelectAdo;
-    return Selected() == kSelectAdo ? m_pOvAdoEx->Connect(connectionString) : 0;
+    m_retryArgs[0] = OrEmpty(connectionString);
+    return Connected(Selected() == kSelectAdo ? m_pOvAdoEx->Connect(connectionString) : 0);
 }
 
 int COvDB::Connect(const char* database, const char* host, const char* user, const char* password) {
     m_bySelect = kSelectMySql;
-    return Selected() == kSelectMySql ? m_pOvMySqlEx->Connect(database, host, user, password) : 0;
+    m_retryArgs[0] = OrEmpty(database);
+    m_retryArgs[1] = OrEmpty(host);
+    m_retryArgs[2] = OrEmpty(user);
+    m_retryArgs[3] = OrEmpty(password);
+    return Connected(
+        Selected() == kSelectMySql ? m_pOvMySqlEx->Connect(database, host, user, password) : 0);
 }
 
 int COvDB::Open(const char* sql) {
+    RetryConnect();
     int result = 0;
     if (!OnSelected([&](auto& db) { return db.Open(sql); }, &result)) {
         return 0;
@@ -103,6 +159,7 @@ int COvDB::Open(const char* sql) {
 }
 
 int COvDB::ExecuteSQL(const char* sql) {
+    RetryConnect();
     int result = 0;
     if (!OnSelected([&](auto& db) { return db.ExecuteSQL(sql); }, &result)) {
         return 0;

@@ -22,8 +22,16 @@
 //
 // Text put into a statement must pass through EscapeText for the quote that
 // encloses it in the statement.
+//
+// A Connect that fails is not the end: the next Open or ExecuteSQL after a
+// pause tries the same connection again (5 s after the failure, the pause
+// doubling with each failed try up to 5 min), so a database that was locked
+// or not yet there when a program started is used once it can be. Until
+// then, and between tries, statements fail at once as without a connection.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "contracts/export.h"
@@ -62,6 +70,13 @@ public:
         return EscapeText(text.c_str(), quote);
     }
 
+    // The clock of the pauses between connection tries, in milliseconds
+    // (tests give their own; the default is the monotonic clock).
+    void SetClock(std::function<std::uint64_t()> nowMs);
+
+    static constexpr std::uint64_t kFirstRetryPauseMs = 5000;
+    static constexpr std::uint64_t kLongestRetryPauseMs = 300000;
+
 private:
     enum : BYTE { kSelectAdo = 1, kSelectMySql = 2 };
 
@@ -71,8 +86,20 @@ private:
     // (*result untouched) when there is none. Defined where it is used.
     template <typename Result, typename Call>
     bool OnSelected(Call call, Result* result);
+    // Remembers how the last Connect went, so that a failed one is tried again.
+    int Connected(int result);
+    // Tries the failed Connect again when its pause is over.
+    void RetryConnect();
 
     COvAdoEx* m_pOvAdoEx;
     COvMySqlEx* m_pOvMySqlEx;
     BYTE m_bySelect;
+
+    // The failed Connect to try again (none after a success): its backend
+    // and arguments, and when to try it next.
+    BYTE m_retrySelect = 0;
+    std::string m_retryArgs[4];
+    std::uint64_t m_retryAtMs = 0;
+    std::uint64_t m_retryPauseMs = 0;
+    std::function<std::uint64_t()> m_clock;
 };

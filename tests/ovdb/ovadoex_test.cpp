@@ -180,6 +180,16 @@ TEST_F(AdoFileTest, ReadsTheDataSourceAsTheProgramsWriteIt) {
 
 TEST_F(AdoFileTest, UnusableFilesFailTheConnectAndCreateNothing) {
     WriteText(dir_.file("text.mdb"), "Standard Jet DB -- but really just a text file\n");
+    // A file of no bytes opens as an empty database, on which every
+    // statement would fail; so does a database of something else.
+    WriteText(dir_.file("empty.mdb"), "");
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dir_.file("other.mdb").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE notes (n TEXT)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
     struct Bad {
         std::string connection;
         const char* log;
@@ -189,6 +199,8 @@ TEST_F(AdoFileTest, UnusableFilesFailTheConnectAndCreateNothing) {
         {Jet(dir_.file("text.mdb")), "file is not a database"},
         {"Provider=Microsoft.Jet.OLEDB.4.0", "no Data Source"},
         {Jet(dir_.path()), "unable to open database file"},
+        {Jet(dir_.file("empty.mdb")), "none of the event database's tables"},
+        {Jet(dir_.file("other.mdb")), "none of the event database's tables"},
     };
     for (const Bad& b : bad) {
         COvDB db;
@@ -203,6 +215,7 @@ TEST_F(AdoFileTest, UnusableFilesFailTheConnectAndCreateNothing) {
         EXPECT_EQ(COvAdoEx::SharedReferenceCount(), 0);
     }
     EXPECT_FALSE(std::ifstream(dir_.file("missing.mdb")).good());
+    EXPECT_EQ(ReadText(dir_.file("empty.mdb")), "");
     EXPECT_EQ(ReadText(dir_.file("text.mdb")), "Standard Jet DB -- but really just a text file\n");
 }
 

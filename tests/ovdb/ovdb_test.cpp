@@ -1,12 +1,14 @@
 // Guards the facade's behaviour on both backends (embedded SQLite file, real MariaDB server): the
 // cursor, the getters' conversions and defaults, the Jet statements the programs send, escaped
-// receiver names, and failing statements that leave nothing half-done.
+// receiver names, failing statements that leave nothing half-done, numbers under a comma-decimal
+// locale, and a failed connection that is tried again after its pause.
 #include "ovdb/ovdb.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,9 +67,11 @@ protected:
     void SetUp() override {
         if (GetParam() == Backend::kSqlite) {
             file_ = dir_.file("gridwarden.mdb");
-            WriteText(file_, "");  // an empty file is an empty database
-            ASSERT_EQ(
-                db_->Connect(("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file_).c_str()), 1);
+            WriteText(file_, "");  // an empty file is an empty database, let in to be built
+            ASSERT_EQ(db_->Connect(("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file_ +
+                                    ";Allow Empty=1")
+                                       .c_str()),
+                      1);
         } else {
             AW_REQUIRE_MARIADB();
             server_ = std::make_unique<PrivateMariaDb>();
@@ -520,6 +524,73 @@ TEST(ServerBackendTest, AServerThatStopsAnsweringFailsTheStatementInBoundedTime)
     relay.reset();  // closes the connection, which ends any wait left
     EXPECT_EQ(statement.get(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+std::string JetFile(const std::string& file) {
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file;
+}
+
+void MakeEventDatabase(const std::string& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE T_Event (e_id INTEGER PRIMARY KEY, et_id INTEGER)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Another program held the database longer than the busy time-out while
+// this one started: it stayed without a database for its whole life. Now the
+// next statement after the pause connects.
+TEST(FacadeReconnectTest, ADatabaseLockedAtStartIsUsedOnceItIsFree) {
+    TempDir dir{"ovdb"};
+    const std::string file = dir.file("gridwarden.mdb");
+    MakeEventDatabase(file);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::uint64_t now = 1000;
+    COvDB db;
+    db.SetClock([&] { return now; });
+    EXPECT_EQ(db.Connect(JetFile(file).c_str()), 0) << "locked past the busy time-out";
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+
+    const char* insert = "insert into T_Event(et_id) values(1058)";
+    EXPECT_EQ(db.ExecuteSQL(insert), 0) << "tried again before its pause";
+    now += COvDB::kFirstRetryPauseMs;
+    EXPECT_NE(db.ExecuteSQL(insert), 0);
+    ASSERT_EQ(db.Open("select count(*) as n from T_Event"), 1);
+    ASSERT_EQ(db.MoveFirst(), 1);
+    EXPECT_EQ(db.GetIntValue("n"), 1);
+}
+
+TEST(FacadeReconnectTest, EachFailedTryDoublesThePauseUpToItsLongest) {
+    TempDir dir{"ovdb"};
+    const std::string file = dir.file("gridwarden.mdb");
+    std::uint64_t now = 0;
+    COvDB db;
+    db.SetClock([&] { return now; });
+    ASSERT_EQ(db.Connect(JetFile(file).c_str()), 0);  // not installed yet
+    auto tried = [&](std::uint64_t after) {
+        now += after;
+        LogCapture log;
+        db.Open("select * from T_Event");
+        return log.Text().find("trying the connection that failed again") != std::string::npos;
+    };
+    std::uint64_t pause = COvDB::kFirstRetryPauseMs;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(pause);
+        EXPECT_FALSE(tried(pause - 1));
+        EXPECT_TRUE(tried(1));
+        pause = std::min(pause * 2, COvDB::kLongestRetryPauseMs);
+    }
+    EXPECT_EQ(pause, COvDB::kLongestRetryPauseMs);
+    MakeEventDatabase(file);
+    now += pause;
+    EXPECT_EQ(db.Open("select * from T_Event"), 1);
+    EXPECT_FALSE(tried(COvDB::kLongestRetryPauseMs)) << "connected: nothing more to try";
 }
 
 TEST(FacadeBeforeConnectTest, GivesDefaultsAndSaysSo) {

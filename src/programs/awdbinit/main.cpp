@@ -204,14 +204,16 @@ int BuildSqlite(const Options& options) {
     std::remove(temporary.c_str());
     std::remove((temporary + "-journal").c_str());
     // The facade opens existing files only (as the programs must); a file of
-    // no bytes is an empty SQLite database.
+    // no bytes is an empty SQLite database, which it lets in when told that
+    // the schema is to be built into it.
     if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
         std::fclose(file);
     }
     bool ok = false;
     {
         COvDB db;
-        const std::string connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + temporary;
+        const std::string connection =
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + temporary + ";Allow Empty=1";
         if (db.Connect(connection.c_str()) == 0) {
             std::fprintf(stderr, "awdbinit: cannot create %s\n", temporary.c_str());
         } else {
