@@ -82,6 +82,7 @@ struct OurSetup {
     std::string channel;
     upssim::Peer peer;
     pid_t pid = -1;
+    int netPort = 0;
 };
 
 }  // namespace
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
         settings.Add(2, kItemCommStopDegree);
         settings.Add(s.server ? 1 : 0, kItemIsNetControl);
         settings.Add("bench-code", kItemLoadVer);
-        settings.Add(gwnet::FreePort(), kItemNetPort);
+        s.netPort = gwnet::FreePort();
+        settings.Add(s.netPort, kItemNetPort);
         s.peer.SendMsg(settings, 0);
         s.pid = SpawnModule(s.channel);
     }
@@ -141,6 +143,18 @@ int main(int argc, char** argv) {
         if (s.pid <= 0 || !s.peer.WaitFor(kItemDisconnected, 0, 15000)) {
             std::fprintf(stderr, "%s: the module did not connect\n", s.name);
             return 1;
+        }
+    }
+    for (OurSetup& s : ours) {
+        // The server is there and answers, as a monitoring computer finds it.
+        if (s.server) {
+            gwnet::RawClient client(s.netPort);
+            const std::string version = client.Ask("VER");
+            if (!client.Connected() || version.empty() || version[0] == '<') {
+                std::fprintf(stderr, "%s: the server does not answer (%s)\n", s.name,
+                             version.c_str());
+                return 1;
+            }
         }
     }
     if (nutRuns && !nut.WaitUpsc("ups.status: OL", 15000)) {

@@ -1,16 +1,25 @@
 // Reply lines of a Megatec link, waited for without polling.
 #include "gwcomm/megateclinebuffer.h"
 
+#include <cstring>
+
 void CMegatecLineBuffer::Append(const char* data, std::size_t length) {
+    // A serial port hands a reply on in several blocks: only the one that
+    // ends a line is worth waking the reader for.
+    const bool endsLine = std::memchr(data, '\r', length) != nullptr;
     {
         std::lock_guard lock(m_mutex);
         m_pending.append(data, length);
-        m_appended += length;
         if (m_pending.size() > kCapacity) {
             m_pending.erase(0, m_pending.size() - kCapacity);
         }
+        if (endsLine) {
+            ++m_lineEnds;
+        }
     }
-    m_arrived.notify_all();
+    if (endsLine) {
+        m_arrived.notify_all();
+    }
 }
 
 int CMegatecLineBuffer::ReadLine(std::string& line, std::size_t maxLength, int timeoutMs) {
@@ -25,8 +34,8 @@ int CMegatecLineBuffer::ReadLine(std::string& line, std::size_t maxLength, int t
             m_pending.erase(0, end + 1);
             return tooLong ? -1 : 1;
         }
-        const std::uint64_t seen = m_appended;
-        if (!m_arrived.wait_until(lock, deadline, [&] { return m_appended != seen; })) {
+        const std::uint64_t seen = m_lineEnds;
+        if (!m_arrived.wait_until(lock, deadline, [&] { return m_lineEnds != seen; })) {
             m_pending.clear();
             line.clear();
             return 0;

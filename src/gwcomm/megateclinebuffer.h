@@ -1,8 +1,8 @@
 // CMegatecLineBuffer: the bytes a Megatec link has received and not yet
 // read, split into '\r'-ended reply lines. The link's reader thread appends
 // what arrives; the driver's thread waits for a whole line in one sleep that
-// the arrival of bytes ends, so waiting for a reply costs a wake-up per block
-// received rather than one every few milliseconds.
+// the end of a line ends, so waiting for a reply costs one wake-up rather
+// than one every few milliseconds, or one per block the port hands on.
 #pragma once
 
 #include <chrono>
@@ -34,5 +34,5 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::string m_pending;
-    std::uint64_t m_appended = 0;  // bytes ever appended: tells a waiter that some came
+    std::uint64_t m_lineEnds = 0;  // blocks with a '\r' ever appended: tells a waiter a line came
 };

@@ -1,10 +1,12 @@
 // Guards the reply lines of the Megatec links: lines split and joined as the
 // bytes arrive in blocks, what follows a '\r' kept for the next read, an
 // over-long line read to its end and refused, a partial line dropped at the
-// time-out, and a waiting reader woken by bytes from another thread.
+// time-out, and a waiting reader woken once by the end of a line that comes
+// from another thread in pieces.
 #include "gwcomm/megateclinebuffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -40,17 +42,26 @@ TEST(MegatecLineBuffer, SplitsBlocksIntoLines) {
     EXPECT_EQ(b.ReadLine(line, 64, 0), 0);
 }
 
-TEST(MegatecLineBuffer, AWaitingReaderTakesALineThatArrivesInPieces) {
+// A serial port hands a reply on in blocks: the waiting reader is woken
+// once, by the block that ends the line, not by every block.
+TEST(MegatecLineBuffer, AWaitingReaderWakesOnceForALineThatArrivesInPieces) {
     CMegatecLineBuffer b;
-    std::thread writer([&b] {
-        for (const char* piece : {"(229", ".5 ", "00001001\r"}) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            Add(b, piece);
+    const std::string reply = "(229.5 231.0 230.1 012 50.1 27.2 25.0 00001001";
+    std::thread writer([&b, &reply] {
+        for (std::size_t i = 0; i < reply.size(); i += 4) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Add(b, reply.substr(i, 4));
         }
+        Add(b, "\r");
     });
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
     std::string line;
     EXPECT_EQ(b.ReadLine(line, 64, 10000), 1);
-    EXPECT_EQ(line, "(229.5 00001001");
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(line, reply);
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 5) << "woken by each of 13 blocks";
     writer.join();
 }
 
