@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "awservice/monitorswait.h"
 #include "awservice/powerattempt.h"
 #include "awservice/servicestrings.h"
 #include "contracts/items.h"
@@ -45,6 +46,17 @@ int CShutdownSequence::Run() {
     COvfDataGroup stored;
     m_member.GetData(stored);
 
+    // The computers that this UPS feeds and that monitor it over the
+    // network shut down from now on, while this one still runs its steps.
+    int closeUps = stored.GetIndex(kItemIsCloseUps);
+    int closeUpsTime = stored.GetIndex(kItemIsCloseUpsTime);
+    const bool willTurnOff =
+        closeUps >= 0 && stored.GetAt(closeUps).Get_int() == 1 && closeUpsTime >= 0;
+    CMonitorsWait room(m_member, m_launcher);
+    if (willTurnOff) {
+        room.Announce(true);
+    }
+
     int doProgram = stored.GetIndex(kItemDoProgram);
     if (doProgram >= 0) {
         std::string commandLine = stored.GetAt(doProgram).Get_string();
@@ -59,9 +71,8 @@ int CShutdownSequence::Run() {
     }
 
     bool upsTurnOff = false;
-    int closeUps = stored.GetIndex(kItemIsCloseUps);
-    int closeUpsTime = stored.GetIndex(kItemIsCloseUpsTime);
-    if (closeUps >= 0 && stored.GetAt(closeUps).Get_int() == 1 && closeUpsTime >= 0) {
+    if (willTurnOff) {
+        room.Wait(m_timing.monitorsStepMs, m_pump);
         int delay = TurnOffDelay(stored.GetAt(closeUpsTime).Get_UINT());
         COvfDataGroup turnOff;
         turnOff.Add(delay, kItemCmdUpsTurnOff);
@@ -84,6 +95,7 @@ int CShutdownSequence::Run() {
         COvfDataGroup cancel;
         cancel.Add(kUpsTurnOffCancel, kItemCmdUpsTurnOff);
         m_member.SendMsg(cancel, 0);
+        room.Announce(false);
         InitWatch(kModule, kWatchError);
         Watch("the system was not shut down: the UPS turn-off is cancelled");
     }

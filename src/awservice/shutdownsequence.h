@@ -6,7 +6,10 @@
 //     directory with the argument "AwService", as the service with the
 //     user's session environment, waited for up to 20 s while the window's
 //     messages keep flowing;
-//  3. when iscloseups is 1, item 770 for the UPS module with the larger of
+//  3. when iscloseups is 1, a wait of at most POWER monitorwait seconds for
+//     the computers monitoring this UPS over the network to leave (they were
+//     told to shut down, item 780, when the sequence began: monitorswait.h),
+//     then item 770 for the UPS module with the larger of
 //     iscloseupstime and POWER systemshutdowntime (this computer's shutdown
 //     time, read from the settings file, default 120 s), so that the UPS
 //     cuts the load only after the system is down; then the log record
@@ -20,7 +23,7 @@
 //     power-off. Each try is logged, a refused one in the log file too, and
 //     told on the channel (item kItemPowerAttempt, powerattempt.h). When
 //     every try is refused, a UPS turn-off sent in step 3 is cancelled
-//     (item 770 = -1): the system is still up.
+//     (item 770 = -1) and so is the monitors' FSD: the system is still up.
 // Values come from the channel's stored items. A program that cannot be
 // started is logged and skipped; the sequence always goes on.
 #pragma once
@@ -46,6 +49,7 @@ public:
         int pauseMs = 2000;            // before the power request
         int retryPauseMs = 5000;       // before another try of a refused one
         int powerdownLimitMs = 10000;  // how long Powerdown is waited for
+        int monitorsStepMs = 250;      // between looks at the monitors still logged in
     };
 
     // member: the channel member whose stored values are read and through

@@ -136,6 +136,9 @@ constexpr SettingRow kRows[] = {
     // how long this computer takes to shut down (seconds): the UPS turn-off
     // of the shutdown sequence waits at least that long
     Named(Int(kPower, "systemshutdowntime", "120", 0), K::kSystemShutdownTime, 0, "120"),
+    // how long (seconds) the shutdown sequence waits for the computers that
+    // monitor this UPS over the network to leave before it turns the UPS off
+    Named(Int(kPower, "monitorwait", "15", 0), K::kMonitorWait, 0, "15"),
 
     // SIGNAL
     UInt(kSignal, "volpolarity", "0", kItemVolPolarity, kCmdSignal, 0),

@@ -41,6 +41,7 @@ enum class SettingKey : BYTE {
     kVoicePath,
     kProOverTime,
     kSystemShutdownTime,
+    kMonitorWait,
     // ABOUT, read only
     kVersion,
     kCompanyName,

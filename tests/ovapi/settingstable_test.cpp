@@ -75,6 +75,7 @@ const Expected kExpected[] = {
     {"POWER", "doprogram", "", 1052, T::kString},
     {"POWER", "proovertime", nullptr, 0, T::kInt},
     {"POWER", "systemshutdowntime", "120", 0, T::kInt},
+    {"POWER", "monitorwait", "15", 0, T::kInt},
     {"SIGNAL", "volpolarity", "0", 1034, T::kUInt},
     {"SIGNAL", "batpolarity", "0", 1035, T::kUInt},
     {"SIGNAL", "powerpolarity", "1", 1036, T::kUInt},
@@ -601,6 +602,7 @@ TEST_F(SettingsTableTest, MissingAndMalformedValuesReadAsZeroOrTheReadDefault) {
         {SettingKey::kNetMsgPort, 8260},
         {SettingKey::kSendTimeout, 30},
         {SettingKey::kSystemShutdownTime, 120},
+        {SettingKey::kMonitorWait, 15},
     };
     for (auto [key, value] : readDefaults) {
         EXPECT_EQ(ReadSetting(*FindSetting(key), file_).number, value) << FindSetting(key)->key;

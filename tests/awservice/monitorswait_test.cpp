@@ -1,0 +1,162 @@
+// Guards the machine room end to end: the shutdown sequence of the computer
+// that serves its UPS tells the monitoring computers to shut down when it
+// begins (they read FSD from the real UPS module's server while the UPS is
+// still on), waits until they have left, and only then sends the UPS its
+// turn-off; a monitor that never leaves holds the turn-off back only for
+// POWER monitorwait seconds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "awservice/crisismanager.h"
+#include "contracts/items.h"
+#include "gwcomm/gwcomm.h"
+#include "gwcomm/netfixture.h"
+#include "gwcomm/remotedriver.h"
+#include "gwcomm/upssimfixture.h"
+#include "ovapi/settingstable.h"
+#include "servicefixture.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kCom = 9;
+
+// A monitoring computer: polls the server often and, unless it is deaf,
+// "shuts down" (logs out) when it reads FSD.
+class Monitor {
+public:
+    Monitor(int port, bool leavesOnFsd) : m_leaves(leavesOnFsd) {
+        RemoteSettings r;
+        r.port = port;
+        r.password = "secret";
+        m_driver = std::make_unique<CRemoteDriver>(r);
+        m_opened = m_driver->Open() == 1;
+        m_thread = std::thread([this] { Loop(); });
+    }
+    ~Monitor() {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool Opened() const { return m_opened; }
+    bool SawFsd() const { return m_sawFsd.load(); }
+    Clock::time_point LeftAt() const { return m_leftAt; }
+    bool Left() const { return m_left.load(); }
+
+private:
+    void Loop() {
+        while (!m_stop && !m_left) {
+            UpsStatus s;
+            if (m_driver->Poll(s) == 1 && s.shutdownActive == 1) {
+                m_sawFsd = true;
+                if (m_leaves) {
+                    m_driver->Close();
+                    m_leftAt = Clock::now();
+                    m_left = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    bool m_leaves;
+    bool m_opened = false;
+    std::unique_ptr<CRemoteDriver> m_driver;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_sawFsd{false};
+    std::atomic<bool> m_left{false};
+    Clock::time_point m_leftAt{};
+    std::thread m_thread;
+};
+
+struct Room {
+    const char* name;
+    bool secondLeaves;
+};
+
+class MonitorsWaitTest : public ::testing::TestWithParam<Room> {};
+
+TEST_P(MonitorsWaitTest, TheRoomIsToldFirstAndWaitedForBeforeTheUpsTurnsOff) {
+    const Room& room = GetParam();
+    awtest::EnsureApp();
+    upssim::Simulator sim;
+    ASSERT_FALSE(sim.Path().empty()) << "upssim did not start";
+    ProgramHome home{"monitorswait"};
+    ASSERT_EQ(symlink(POWERDOWN_PATH, home.file("Powerdown").c_str()), 0);
+    const std::string power = home.file("power.txt");
+    setenv("AMPWARDEN_POWER_BACKEND", ("record:" + power).c_str(), 1);
+    const int port = gwnet::FreePort();
+    WriteText(SettingsFilePath(), "[PORTS]\nCOM" + std::to_string(kCom) + "=" + sim.Path() +
+                                      "\n[POWER]\nmonitorwait=3\n[NETWORK]\nlisten=127.0.0.1\n");
+
+    const std::string channel = "Test\\awservice.monitorswait." + std::to_string(getpid());
+    CCrisisManager service(nullptr);
+    ASSERT_EQ(service.InitEngine(channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
+    service.Sequence().Launcher().SetSessionFinder([] { return std::nullopt; });
+    upssim::Peer peer;
+    ASSERT_TRUE(peer.Join(channel));
+    COvfDataGroup settings;
+    settings.Add(3, kItemLink);
+    settings.Add(kCom, kItemComm);
+    settings.Add(1, kItemScanTime);
+    settings.Add(2, kItemCommStopDegree);
+    settings.Add(1, kItemIsNetControl);
+    settings.Add("secret", kItemLoadVer);
+    settings.Add(port, kItemNetPort);
+    settings.Add(1, kItemIsCloseUps);
+    settings.Add(2, kItemIsCloseUpsTime);
+    ASSERT_EQ(peer.SendMsg(settings, 0), 1);
+    GwCommOptions options;
+    options.channel = channel;
+    options.replyTimeoutMs = 400;
+    CGwComm module(options);
+    ASSERT_EQ(module.Initialize(0), 1);
+    ASSERT_TRUE(peer.WaitFor(kItemDisconnected, 0, 10000)) << "the UPS module found no UPS";
+
+    Monitor first(port, true);
+    Monitor second(port, room.secondLeaves);
+    ASSERT_TRUE(first.Opened() && second.Opened());
+    ASSERT_TRUE(peer.WaitFor(kItemMonitorsLoggedIn, 2, 5000));
+
+    const std::size_t mark = peer.Mark();
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(service.Shutdown(), 1);
+    Clock::time_point turnOffAt{};
+    ASSERT_TRUE(peer.WaitFor(kItemCmdUpsTurnOff, 120, 5000, mark, &turnOffAt));
+    EXPECT_TRUE(first.SawFsd());
+    EXPECT_TRUE(second.SawFsd());
+    ASSERT_TRUE(first.Left());
+    // FSD came from the announcement, before the turn-off was even sent.
+    EXPECT_LT(first.LeftAt(), turnOffAt);
+    if (room.secondLeaves) {
+        ASSERT_TRUE(second.Left());
+        EXPECT_LT(second.LeftAt(), turnOffAt);
+        EXPECT_LT(turnOffAt - std::max(first.LeftAt(), second.LeftAt()),
+                  std::chrono::milliseconds(2500))
+            << "the sequence went on soon after the last one left";
+    } else {
+        EXPECT_FALSE(second.Left());
+        EXPECT_GE(turnOffAt - start, std::chrono::milliseconds(3000)) << "monitorwait is 3 s";
+        EXPECT_LT(turnOffAt - start, std::chrono::milliseconds(6000));
+    }
+    // The UPS still got its turn-off, and the system its power-off.
+    EXPECT_FALSE(
+        sim.WaitLine([](const std::string& l) { return l.rfind("event: shutdown in", 0) == 0; },
+                     5000)
+            .empty());
+    unsetenv("AMPWARDEN_POWER_BACKEND");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, MonitorsWaitTest,
+                         ::testing::Values(Room{"EveryoneLeaves", true}, Room{"OneStays", false}),
+                         [](const ::testing::TestParamInfo<Room>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
