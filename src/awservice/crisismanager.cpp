@@ -15,6 +15,7 @@
 #include "awservice/logonstart.h"
 #include "awservice/servicemessages.h"
 #include "contracts/items.h"
+#include "gwcomm/upslinksettings.h"
 #include "ovapi/numbertext.h"
 #include "ovapi/processpath.h"
 #include "ovapi/profile.h"
@@ -54,6 +55,15 @@ std::optional<int> ArmedDelay(const CrisisCondition& condition, const COvfDataGr
         return std::nullopt;
     }
     return condition.DelaySeconds(stored.GetAt(delay).Get_UINT());
+}
+
+// On a computer that monitors a UPS served by another computer, "UPS will
+// turn off" is the serving computer's forced shutdown (FSD): this computer
+// goes down at once, whatever its own rule says, as the protocol's
+// secondaries do, for the UPS will cut its power soon after.
+bool IsServersForcedShutdown(UINT event, const COvfDataGroup& stored) {
+    const int link = stored.GetIndex(kItemLink);
+    return event == kEventUpsTurnOff && link >= 0 && stored.GetAt(link).Get_int() == kLinkRemote;
 }
 
 }  // namespace
@@ -197,7 +207,8 @@ void CCrisisManager::EventWarned(UINT event) {
         m_crises.Begin(event, m_nowMs(), timeOfDay);
         COvfDataGroup stored;
         GetData(stored);
-        std::optional<int> seconds = ArmedDelay(*begun, stored);
+        std::optional<int> seconds =
+            IsServersForcedShutdown(event, stored) ? 0 : ArmedDelay(*begun, stored);
         if (!seconds) {
             return;
         }

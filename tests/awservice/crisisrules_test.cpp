@@ -169,6 +169,34 @@ TEST_F(CrisisTest, DelayZeroShutsDownOnTheFirstTick) {
     EXPECT_EQ(m_shutdowns, 1);
 }
 
+// A computer that monitors another computer's UPS shuts down at once when
+// that computer announces FSD ("UPS will turn off" on a remote link),
+// whatever its own rule for that event says; on a local link the rule holds.
+struct FsdCase {
+    int link, ruleOn, minutes;
+    int seconds;  // of the countdown; -1: none
+};
+
+class ServingFsdTest : public CrisisTest, public ::testing::WithParamInterface<FsdCase> {};
+
+TEST_P(ServingFsdTest, TheServingComputersFsdShutsAMonitorDownAtOnce) {
+    const FsdCase& c = GetParam();
+    Send({{kItemLink, c.link}, {kItemIsPowerPc, c.ruleOn}, {kItemIsPowerPcTime, c.minutes}});
+    Event(kEventUpsTurnOff);
+    Settle();
+    std::vector<WindowMessage> expected;
+    if (c.seconds >= 0) {
+        expected.push_back(Start(c.seconds, kEventUpsTurnOff));
+    }
+    EXPECT_EQ(Countdowns(), expected);
+    Ticks(1);
+    EXPECT_EQ(m_shutdowns, c.seconds == 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ServingFsdTest,
+                         ::testing::Values(FsdCase{2, 0, 2, 0}, FsdCase{2, 1, 5, 0},
+                                           FsdCase{3, 0, 2, -1}, FsdCase{3, 1, 5, 300}));
+
 // The clearing event cancels only its own running countdown, and only while
 // its switch is on.
 TEST_F(CrisisTest, ClearingEventCancelsOnlyItsOwnSwitchedOnCountdown) {
