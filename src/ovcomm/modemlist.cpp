@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "contracts/items.h"
+#include "ovapi/numbertext.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 #include "ovcomm/atmodem.h"
@@ -69,15 +70,16 @@ bool ListsVoiceClass(const std::string& classes) {
         if (token.empty()) {
             continue;
         }
-        char* rest = nullptr;
-        const double low = std::strtod(token.c_str(), &rest);
+        // Classes such as "2.0" are written with '.' whatever the locale.
+        const char* rest = nullptr;
+        const double low = CTextToDouble(token.c_str(), &rest);
         if (rest == token.c_str()) {
             continue;
         }
         double high = low;
         if (*rest == '-') {
             const char* upper = rest + 1;
-            high = std::strtod(upper, &rest);
+            high = CTextToDouble(upper, &rest);
             if (rest == upper) {
                 continue;
             }

@@ -1,7 +1,8 @@
 // Guards the voice-modem list: only a modem listing class 8 qualifies, its
 // name comes from AT+GMM or else ATI, its port from the port it answered on
 // (COM12 gives 12), at most ten are returned, excluded and busy ports are
-// never probed, a silent port costs one bounded wait; and the TAPI error
+// never probed, a silent port costs one bounded wait, class lists read the
+// same in every locale; and the TAPI error
 // texts of the trace.
 #include "ovcomm/modemlist.h"
 
@@ -15,6 +16,7 @@
 #include "ovapi/settingstable.h"
 #include "ovcomm/ovcomm.h"
 #include "ovcomm/tapierror.h"
+#include "support/commalocale.h"
 #include "support/ptymodem.h"
 #include "support/tempdir.h"
 
@@ -139,6 +141,10 @@ TEST(VoiceClass, ReadsListsAndRanges) {
     EXPECT_FALSE(ListsVoiceClass("80"));
     EXPECT_FALSE(ListsVoiceClass("8x"));
     EXPECT_FALSE(ListsVoiceClass(""));
+    CommaDecimalLocale german;
+    AW_ASSERT_COMMA_LOCALE(german);
+    EXPECT_TRUE(ListsVoiceClass("(1.0-8.0)"));
+    EXPECT_FALSE(ListsVoiceClass("0,1,2,2.0"));
 }
 
 TEST(TapiErrorText, NamesTheLineErrors) {
