@@ -1,0 +1,413 @@
+// The session agent's window.
+#include "awsevui/agentdlg.h"
+
+#include <sys/stat.h>
+
+#include <new>
+
+#include "awservice/crisisconditions.h"
+#include "awsevui/agentcommands.h"
+#include "awsevui/agentstrings.h"
+#include "awsevui/channeladvice.h"
+#include "awsevui/desktopnotifier.h"
+#include "awsevui/netmessagelistener.h"
+#include "gwwarn/gwwarnstrings.h"
+#include "gwwarn/warnchannel.h"
+#include "ovapi/processlauncher.h"
+#include "ovapi/processpath.h"
+#include "ovapi/settingstable.h"
+#include "ovapi/watch.h"
+#include "ovdb/dbsettings.h"
+#include "ovdb/ovdb.h"
+#include "ovtranslate/translate.h"
+
+namespace {
+
+const char* const kModule = "AwSevUI";
+const char* const kEventNamesSql = "select et_id,et_desc from t_event_type order by et_id";
+
+constexpr UINT kMsgCountdownStart = 5024;
+constexpr UINT kMsgCountdownCancel = 6024;
+constexpr UINT kMsgRunQueued = 9024;
+constexpr UINT kTimerTray = 2;
+constexpr int kTrayRefreshMs = 2000;
+// The pop-up list keeps this many lines; a flood of network messages must
+// not grow it without end.
+constexpr int kPopupMostRows = 1000;
+
+std::string PowerAttemptText(const PowerAttempt& a) {
+    const bool hibernate = a.action == PowerAction::kHibernate;
+    if (a.accepted) {
+        return TranslatedAgentText(hibernate ? kStrAgentHibernateAccepted
+                                             : kStrAgentPowerOffAccepted);
+    }
+    if (a.nextTrySeconds > 0) {
+        return FormatAgentText(hibernate ? kStrAgentHibernateRefused : kStrAgentPowerOffRefused,
+                               {std::to_string(a.attempt), std::to_string(a.nextTrySeconds)});
+    }
+    return FormatAgentText(hibernate ? kStrAgentHibernateGaveUp : kStrAgentPowerOffGaveUp,
+                           {std::to_string(a.attempt)});
+}
+
+}  // namespace
+
+CAgentDlg::CAgentDlg(IAgentView& view) : CAgentDlg(view, Options()) {}
+
+CAgentDlg::CAgentDlg(IAgentView& view, Options options)
+    : m_view(view), m_options(std::move(options)) {
+    CAgentCountdown::Listener listener;
+    listener.opened = [this](const CCountdown& countdown) {
+        m_view.CountdownOpened(countdown);
+        m_view.SetTrayAlert(true);
+        if (m_pNotifier) {
+            const bool critical = FindCrisisByEvent(countdown.Event()) != nullptr;
+            m_pNotifier->NotifyCountdown(
+                QString::fromUtf8(TranslatedAgentText(kStrAgentNotifyCountdown)),
+                QString::fromStdString(
+                    CCountdown::FormatLine(countdown.EventName(), countdown.Seconds())),
+                critical, QString::fromUtf8(TranslatedAgentText(kStrAgentDoNotShutdown)));
+        }
+    };
+    listener.ticked = [this](const CCountdown::TickResult& tick) { m_view.CountdownTicked(tick); };
+    listener.hidden = [this] { m_view.CountdownHidden(); };
+    listener.closed = [this] {
+        m_view.CountdownClosed();
+        m_view.SetTrayAlert(false);
+        if (m_pNotifier) {
+            m_pNotifier->CloseCountdown();
+        }
+    };
+    m_pCountdown = std::make_unique<CAgentCountdown>(m_eventNames, std::move(listener),
+                                                     m_options.countdownTickMs);
+    SetHandler(kMsgCountdownStart, [this](WPARAM seconds, LPARAM event) {
+        m_pCountdown->Start(static_cast<int>(seconds), static_cast<UINT>(event));
+        return 0;
+    });
+    SetHandler(kMsgCountdownCancel, [this](WPARAM, LPARAM) {
+        m_pCountdown->Cancel();
+        return 0;
+    });
+    SetHandler(kMsgRunQueued, [this](WPARAM, LPARAM) {
+        RunQueued();
+        return 0;
+    });
+    SetTimerHandler([this](UINT id) {
+        if (id == kTimerTray) {
+            m_view.ShowTrayIcon();
+        }
+    });
+}
+
+CAgentDlg::~CAgentDlg() {
+    KillTimer(kTimerTray);
+    m_pNetListener.reset();
+    m_pNotifier.reset();
+    m_pCountdown->Cancel();
+    m_pCrisisManager.reset();
+    std::lock_guard<std::mutex> guard(m_dbLock);
+    m_pDb.reset();
+}
+
+int CAgentDlg::DoModal() {
+    Open();
+    RunModal();
+    return 0;
+}
+
+CAgentDlg::Opened CAgentDlg::Open() {
+    m_settings = AgentSettings::Read(SettingsFilePath());
+
+    m_trayShown = m_view.CreateTray(m_settings.version);  // 1
+    if (!m_trayShown) {
+        InitWatch(kModule, kWatchWarning);
+        Watch(
+            "this desktop has no system tray: the agent runs without its icon; its menu is in "
+            "its windows, and the icon is added once a tray appears");
+    }
+    if (m_options.notifications) {
+        m_pNotifier = std::make_unique<CDesktopNotifier>();
+        m_pNotifier->SetRefuseHandler([this] { RefuseShutdown(); });
+    }
+
+    ConnectDatabase();  // 2
+
+    if (!JoinChannel()) {  // 3
+        m_opened = Opened::kChannelFailed;
+    }
+
+    if (m_settings.isShowCase) {  // 4
+        StartProgram(kShowCaseProgram);
+    }
+
+    SetTimer(kTimerTray, kTrayRefreshMs);  // 5
+    m_pNetListener = std::make_unique<CNetMessageListener>(
+        [this](const PopupLine& line) { AddPopupLine(line, true); });
+    m_pNetListener->Listen(static_cast<quint16>(m_settings.netMsgPort),
+                           m_options.netMessageAddress);
+    if (m_opened == Opened::kNotYet) {
+        m_opened = Opened::kComplete;
+    }
+    return m_opened;
+}
+
+void CAgentDlg::ConnectDatabase() {
+    std::lock_guard<std::mutex> guard(m_dbLock);
+    m_pDb = std::make_unique<COvDB>();
+    if (ConnectConfigured(*m_pDb) == 0) {
+        m_pDb.reset();
+        InitWatch(kModule, kWatchWarning);
+        Watch("Open DataBase Fail!: the countdown still shows, without event names and warnings");
+        m_view.ShowMessage(TranslatedAgentText(kStrAgentDatabaseFail));
+        return;
+    }
+    m_databaseOpen = true;
+    if (m_pDb->Open(kEventNamesSql) == 0) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("SQL=%s-------------------------Fail!", kEventNamesSql);
+        return;
+    }
+    bool more = m_pDb->MoveFirst() != 0;
+    while (more && m_pDb->IsEof() == 0) {
+        const int id = m_pDb->GetIntValue("et_id");
+        m_eventNames.Add(GetTranslateText(m_pDb->GetStringValue("et_desc")), static_cast<UINT>(id));
+        more = m_pDb->MoveNext() != 0;
+    }
+}
+
+bool CAgentDlg::JoinChannel() {
+    std::unique_ptr<CAgentCrisisManager> manager(
+        new (std::nothrow) CAgentCrisisManager(*this, m_pDb.get(), &m_dbLock, m_settings));
+    if (!manager) {
+        InitWatch(kModule, kWatchError);
+        Watch("COvLMsg instence construct fail!");
+        m_view.ShowMessage("COvLMsg instence construct fail!");
+        return false;
+    }
+    if (m_options.timeOfDay) {
+        manager->SetTimeOfDay(m_options.timeOfDay);
+    }
+    manager->Start();
+    if (manager->InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128) == 0) {
+        const std::string message = ChannelFailureMessage(CurrentChannelAccess());
+        InitWatch(kModule, kWatchError);
+        Watch("local message engine init fail!: %s", message.c_str());
+        m_view.ShowMessage(message);
+        return false;
+    }
+    manager->Replay();
+    m_pCrisisManager = std::move(manager);
+    return true;
+}
+
+void CAgentDlg::Queue(std::function<void()> work) {
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        m_queue.push_back(std::move(work));
+    }
+    PostMessage(kMsgRunQueued, 0, 0);
+}
+
+void CAgentDlg::RunQueued() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            if (m_queue.empty()) {
+                return;
+            }
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work();
+    }
+}
+
+void CAgentDlg::CountdownStart(int seconds, UINT event) {
+    PostMessage(kMsgCountdownStart, static_cast<WPARAM>(seconds), static_cast<LPARAM>(event));
+}
+
+void CAgentDlg::CountdownCancel() {
+    PostMessage(kMsgCountdownCancel, 0, 0);
+}
+
+void CAgentDlg::PopupSwitch(bool on) {
+    Queue([this, on] {
+        if (on == m_popupExists) {
+            return;
+        }
+        m_popupExists = on;
+        if (!on) {
+            m_popup.Clear();
+        }
+        m_view.PopupCreated(on);
+    });
+}
+
+void CAgentDlg::ShowPopupLine(const PopupLine& line) {
+    Queue([this, line] { AddPopupLine(line, false); });
+}
+
+void CAgentDlg::AddPopupLine(const PopupLine& line, bool createWindow, bool notify) {
+    if (!m_popupExists) {
+        if (!createWindow) {
+            return;
+        }
+        m_popupExists = true;
+        m_view.PopupCreated(true);
+    }
+    m_popup.AddTop(LevelName(line.level), CWarnResultLog::Now(), line.from, line.text, "");
+    if (m_popup.RowCount() > kPopupMostRows) {
+        std::vector<WarnListRow> rows = m_popup.Rows();
+        rows.resize(kPopupMostRows);
+        m_popup.SetRows(std::move(rows));
+    }
+    m_view.PopupShown();
+    if (notify && m_pNotifier) {
+        QString summary =
+            line.event == 0 && line.level == 0 && !line.from.empty()
+                ? QString::fromStdString(FormatAgentText(kStrAgentNotifyNetMessage, {line.from}))
+                : QString::fromUtf8(TranslatedAgentText(kStrAgentNotifyWarning));
+        m_pNotifier->Notify(summary, QString::fromStdString(line.text), line.crisis);
+    }
+}
+
+void CAgentDlg::WarnResult(const WarnResultLine& line) {
+    Queue([this, line] {
+        if (!m_logOpen) {
+            return;
+        }
+        m_log.AddResult(line.level, CWarnResultLog::Now(), line.from, line.text,
+                        ResultStatus(line.channel, line.result));
+        m_view.WarningLogRowsChanged();
+    });
+}
+
+void CAgentDlg::TrayState(int disconnected) {
+    Queue([this, disconnected] { m_view.SetTrayState(disconnected); });
+}
+
+void CAgentDlg::ShowAbout() {
+    Queue([this] { m_view.ShowAbout(); });
+}
+
+void CAgentDlg::PowerAttemptReported(const PowerAttempt& attempt) {
+    Queue([this, attempt] {
+        PopupLine line;
+        line.level = attempt.accepted ? 0 : 2;
+        line.from = TranslatedAgentText(kStrAgentPowerFrom);
+        line.text = PowerAttemptText(attempt);
+        line.crisis = true;
+        InitWatch(kModule, kWatchProgress);
+        Watch("%s", line.text.c_str());
+        // Shown whatever the pop-up switch says: it concerns this computer.
+        if (m_pNotifier) {
+            m_pNotifier->Notify(QString::fromUtf8(TranslatedAgentText(kStrAgentNotifyPower)),
+                                QString::fromStdString(line.text), true);
+        }
+        AddPopupLine(line, true, false);
+    });
+}
+
+void CAgentDlg::OnCommand(UINT command) {
+    switch (command) {
+        case kCmdStartMonitor:
+            StartProgram(kConsoleProgram);
+            break;
+        case kCmdEventsDisplay:
+            ShowWarningLog();
+            break;
+        case kCmdHelp:
+            OpenHelp();
+            break;
+        case kCmdAbout:
+            m_view.ShowAbout();
+            break;
+        case kCmdQuitAgent:
+            Quit();
+            break;
+        default:
+            break;
+    }
+}
+
+void CAgentDlg::ShowWarningLog() {
+    const CWarnLogFile::Status status = m_log.Load();
+    m_logOpen = true;
+    m_view.WarningLogShown();
+    if (status == CWarnLogFile::Status::kOpenFailed) {
+        m_view.ShowMessage(TranslatedWarnText(kStrOpenLogError));
+    }
+}
+
+void CAgentDlg::CloseWarningLog() {
+    m_logOpen = false;
+}
+
+void CAgentDlg::ClearWarningLog() {
+    if (!m_view.Confirm(TranslatedWarnText(kStrConfirmClearLog))) {
+        return;
+    }
+    if (!m_log.Clear()) {
+        m_view.ShowMessage(TranslatedWarnText(kStrOpenLogError));
+        return;
+    }
+    m_view.WarningLogRowsChanged();
+}
+
+void CAgentDlg::ClearPopup() {
+    m_popup.Clear();
+    m_view.PopupShown();
+}
+
+void CAgentDlg::RefuseShutdown() {
+    if (m_pCountdown->Current() == nullptr) {
+        return;
+    }
+    m_pCountdown->Refuse();
+    if (m_pCrisisManager) {
+        if (m_pCrisisManager->SendRefusal() == 0) {
+            InitWatch(kModule, kWatchError);
+            Watch("the refusal could not be sent: the service's countdown goes on");
+        } else {
+            InitWatch(kModule, kWatchProgress);
+            Watch("the user refused the shutdown");
+        }
+    }
+}
+
+void CAgentDlg::HideCountdown() {
+    m_pCountdown->Hide();
+}
+
+void CAgentDlg::OpenHelp() {
+    const std::string manual = ProgramFile(kHelpFile);
+    struct stat st {};
+    if (stat(manual.c_str(), &st) != 0) {
+        m_view.ShowMessage(FormatAgentText(kStrAgentHelpMissing, {manual}));
+        return;
+    }
+    CProcessLauncher launcher;
+    if (launcher.StartAsService({"xdg-open", manual}) < 0) {
+        m_view.ShowMessage(FormatAgentText(kStrAgentOpenFailed, {manual, "xdg-open"}));
+    }
+}
+
+void CAgentDlg::StartProgram(const char* name) {
+    CProcessLauncher launcher;
+    if (launcher.StartAsService({ProgramFile(name)}) < 0) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("%s cannot be started", ProgramFile(name).c_str());
+    }
+}
+
+void CAgentDlg::Quit() {
+    if (m_quitting || !m_view.Confirm(TranslatedAgentText(kStrAgentConfirmQuit))) {
+        return;
+    }
+    m_quitting = true;
+    if (m_pCrisisManager) {
+        m_pCrisisManager->SendQuit();
+    }
+    m_view.Quit();
+    EndModal(0);
+}

@@ -1,0 +1,44 @@
+// The countdown left.
+#include "awsevui/countdownstart.h"
+
+#include <ctime>
+
+namespace {
+
+constexpr int kDaySeconds = 24 * 3600;
+
+}  // namespace
+
+std::optional<int> CountdownSecondsLeft(int delaySeconds, int startTimeOfDay, int nowTimeOfDay,
+                                        std::string* note) {
+    if (note != nullptr) {
+        note->clear();
+    }
+    long long elapsed = static_cast<long long>(nowTimeOfDay) - startTimeOfDay;
+    if (elapsed < 0 && -elapsed <= kStartAheadToleranceSeconds) {
+        if (note != nullptr) {
+            *note = "the countdown start " + std::to_string(startTimeOfDay) + " lies " +
+                    std::to_string(-elapsed) + " s ahead of now: counted from now";
+        }
+        elapsed = 0;
+    } else if (elapsed < 0) {
+        elapsed += kDaySeconds;  // began before midnight
+    }
+    long long left = delaySeconds - elapsed;
+    if (left < 0) {
+        if (note != nullptr) {
+            *note = "the countdown that began at " + std::to_string(startTimeOfDay) + " (" +
+                    std::to_string(elapsed) + " s ago) ran out " + std::to_string(-left) +
+                    " s ago: not shown";
+        }
+        return std::nullopt;
+    }
+    return static_cast<int>(left);
+}
+
+int LocalTimeOfDaySeconds() {
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
