@@ -24,6 +24,10 @@ struct LinkCase {
     const char* target;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << '"' << c.value << '"';
+}
+
 class HyperLinkTargetTest : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(HyperLinkTargetTest, OnlyWebAndMailAddressesAreOpened) {

@@ -1,0 +1,390 @@
+// Guards the session agent as its user meets it, with the real channel, the
+// shipped database and a peer that plays the service and the warning
+// engine: the countdown on start, on a late logon (replay) and when the
+// service hands it back to an older crisis; the refusal reaching the
+// service as 1084 while "Hide" sends nothing; warnings by event and channel;
+// the items of the receipt table; the tray menu's commands; and that a
+// missing database or a foreign log file leaves the agent going.
+#include "awsevui/agentdlg.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QUdpSocket>
+
+#include "agentfixture.h"
+#include "awservice/powerattempt.h"
+#include "awsevui/agentcommands.h"
+#include "awsevui/netmessagelistener.h"
+#include "contracts/items.h"
+#include "gwwarn/warnresultlog.h"
+#include "ovwarn/ovnetmsg.h"
+
+namespace {
+
+using namespace agenttest;
+
+constexpr int kNow = 36000;  // 10:00:00, the tests' time of day
+
+class AgentDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApp(); }
+
+    // Joins the peer and stores the crisis settings the service publishes.
+    void StartPeer(const std::vector<std::pair<UINT, int>>& stored = {}) {
+        ASSERT_TRUE(m_peer.Join(m_channel));
+        COvfDataGroup settings;
+        settings.Add(1, kItemIsAcFailDelay);
+        settings.Add(2, kItemIsAcFailDelayTime);  // minutes
+        settings.Add(1, kItemIsCommStop);
+        settings.Add(5, kItemIsCommStopTime);
+        for (const auto& [id, value] : stored) {
+            settings.Add(value, id);
+        }
+        ASSERT_TRUE(m_peer.SendMsg(settings, 0));
+    }
+    void WriteSettings(int netPort = 0, int isWindow = 1) {
+        WriteText(m_home->file("ampwarden.ini"),
+                  "[WARNING]\niswindow=" + std::to_string(isWindow) +
+                      "\nissound=1\nsounddegree=1\nidletime=30\nnetmsgport=" +
+                      std::to_string(netPort) + "\n");
+    }
+    std::unique_ptr<CAgentDlg> OpenAgent(int tickMs = 600000) {
+        CAgentDlg::Options options;
+        options.channel = m_channel;
+        options.countdownTickMs = tickMs;
+        options.notifications = false;
+        options.netMessageAddress = QHostAddress::LocalHost;
+        options.timeOfDay = [this] { return m_timeOfDay; };
+        auto dlg = std::make_unique<CAgentDlg>(m_view, options);
+        dlg->Open();
+        return dlg;
+    }
+    void Home(const std::vector<Definition>& definitions, bool database = true) {
+        m_home = std::make_unique<AgentHome>(definitions, database);
+        ASSERT_TRUE(m_home->ready());
+        WriteSettings();
+    }
+
+    std::string m_channel = TestChannel();
+    std::unique_ptr<AgentHome> m_home;
+    Peer m_peer;
+    RecordingView m_view;
+    int m_timeOfDay = kNow;
+};
+
+TEST_F(AgentDlgTest, ALateLogonSeesTheTimeLeftOfTheServicesCountdown) {
+    Home({});
+    StartPeer({{kItemCountdownStartMainsFailed, kNow - 40}, {kItemEventWarned, 1058}});
+    auto agent = OpenAgent();
+    ASSERT_TRUE(PumpUntil([&] { return !m_view.opened.empty(); }));
+    EXPECT_EQ(m_view.opened[0].seconds, 80);
+    EXPECT_EQ(m_view.opened[0].event, 1058u);
+    EXPECT_NE(m_view.opened[0].name, "no Event") << "the name comes from the catalogue";
+    EXPECT_EQ(agent->CrisisManager()->CurrentEvent(), 1058);
+}
+
+TEST_F(AgentDlgTest, AReplayedCountdownThatIsOverIsNotShown) {
+    Home({});
+    StartPeer({{kItemCountdownStartMainsFailed, kNow - 3600}, {kItemEventWarned, 1058}});
+    auto agent = OpenAgent();
+    PumpFor(300);
+    EXPECT_TRUE(m_view.opened.empty());
+}
+
+TEST_F(AgentDlgTest, RefusalReachesTheServiceAs1084AndHideSendsNothing) {
+    Home({});
+    StartPeer();
+    auto agent = OpenAgent(40);
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
+    ASSERT_TRUE(PumpUntil([&] { return m_view.ticks.size() >= 2; }));
+    EXPECT_EQ(m_view.opened.at(0).seconds, 120);
+    EXPECT_EQ(m_view.ticks[0].progress, 1);
+    EXPECT_NE(m_view.ticks[0].text.find("System wiil be shutdown after 120 seconds"),
+              std::string::npos)
+        << m_view.ticks[0].text;
+    EXPECT_EQ(m_view.trayAlerts, std::vector<bool>{true});
+
+    agent->HideCountdown();
+    EXPECT_EQ(m_view.hidden, 1);
+    EXPECT_FALSE(m_peer.WaitFor(kItemShutdownRefused, 1, 300));
+    EXPECT_NE(agent->Countdown().Current(), nullptr) << "hidden, still counting";
+
+    agent->RefuseShutdown();
+    EXPECT_EQ(m_view.closed, 1);
+    EXPECT_TRUE(m_peer.WaitFor(kItemShutdownRefused, 1));
+    EXPECT_EQ(agent->CrisisManager()->CurrentEvent(), -1);
+    // A later change of the refused crisis's delay starts nothing, as in the service.
+    ASSERT_TRUE(m_peer.Send(kItemIsAcFailDelayTime, 3));
+    PumpFor(300);
+    EXPECT_EQ(m_view.opened.size(), 1u);
+}
+
+TEST_F(AgentDlgTest, AnOlderCrisisTakesTheCountdownBackWhenTheServiceSaysSo) {
+    Home({});
+    StartPeer();
+    auto agent = OpenAgent();
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1065));  // disconnected, 5 min
+    ASSERT_TRUE(m_peer.Send(kItemCountdownStartDisconnected, kNow - 60));
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));  // mains failed, 2 min
+    ASSERT_TRUE(m_peer.Send(kItemCountdownStartMainsFailed, kNow));
+    ASSERT_TRUE(PumpUntil([&] { return m_view.opened.size() >= 3; }));
+    // The disconnection's start was told after it: the agent corrects its time.
+    EXPECT_EQ(m_view.opened[1].seconds, 240);
+    EXPECT_EQ(m_view.opened[1].event, 1065u);
+    EXPECT_EQ(m_view.opened[2].seconds, 120);
+    EXPECT_EQ(m_view.opened[2].event, 1058u);
+
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1074));                      // mains back
+    ASSERT_TRUE(m_peer.Send(kItemCountdownStartDisconnected, kNow - 60));  // handed back
+    ASSERT_TRUE(PumpUntil([&] { return m_view.opened.back().event == 1065u; }));
+    EXPECT_EQ(m_view.opened.back().seconds, 240);
+    EXPECT_EQ(agent->CrisisManager()->CurrentEvent(), 1065);
+}
+
+TEST_F(AgentDlgTest, TheServicesAnnouncementOfAStartShownAlreadyChangesNothing) {
+    Home({});
+    StartPeer();
+    auto agent = OpenAgent();
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
+    ASSERT_TRUE(m_peer.Send(kItemCountdownStartMainsFailed, kNow));
+    ASSERT_TRUE(PumpUntil([&] { return !m_view.opened.empty(); }));
+    PumpFor(300);
+    EXPECT_EQ(m_view.opened.size(), 1u);
+}
+
+struct EndCase {
+    const char* name;
+    UINT id;
+    int value;
+    bool ends;
+    int reopenedSeconds;  // 0: none
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AgentCountdownEndTest : public AgentDlgTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(AgentCountdownEndTest, SettingsAndOthersEndOrRestartTheCountdown) {
+    const EndCase& c = GetParam();
+    Home({});
+    StartPeer();
+    auto agent = OpenAgent();
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
+    ASSERT_TRUE(PumpUntil([&] { return m_view.opened.size() == 1; }));
+    ASSERT_TRUE(m_peer.Send(c.id, c.value));
+    if (c.ends) {
+        ASSERT_TRUE(PumpUntil([&] { return m_view.closed == 1; }));
+        EXPECT_EQ(agent->CrisisManager()->CurrentEvent(), -1);
+    } else if (c.reopenedSeconds > 0) {
+        ASSERT_TRUE(PumpUntil([&] { return m_view.opened.size() == 2; }));
+        EXPECT_EQ(m_view.opened[1].seconds, c.reopenedSeconds);
+    } else {
+        PumpFor(300);
+        EXPECT_EQ(m_view.closed, 0);
+        EXPECT_EQ(m_view.opened.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AgentCountdownEndTest,
+    ::testing::Values(EndCase{"ClearingEvent", kItemEventWarned, 1074, true, 0},
+                      EndCase{"SwitchOff", kItemIsAcFailDelay, 0, true, 0},
+                      EndCase{"RefusedElsewhere", kItemShutdownRefused, 1, true, 0},
+                      EndCase{"DelayChanged", kItemIsAcFailDelayTime, 3, false, 180},
+                      EndCase{"OtherSwitchOff", kItemIsCommStop, 0, false, 0},
+                      EndCase{"OtherClearing", kItemEventWarned, 1081, false, 0}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AgentDlgTest, AnEventWithASoundAndAPopupDefinitionGivesBoth) {
+    Home({{1058, 4, "alice", "0", "acfail.wav"},
+          {1058, 6, "alice", "1", "Mains power failed"},
+          {1066, 4, "bob", "0", "test.wav"},
+          {1060, 6, "carol", "2", "inactive", 0}});
+    StartPeer({{kItemEventWarned, 1066}});  // replayed: not a condition, no sound
+    auto agent = OpenAgent();
+    ASSERT_EQ(agent->CrisisManager()->Definitions().Size(), 4u);
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
+    ASSERT_TRUE(PumpUntil([&] { return agent->Popup().RowCount() == 1; }));
+    const WarnListRow row = agent->Popup().Rows().at(0);
+    EXPECT_EQ(row.type, "Warning");
+    EXPECT_EQ(row.number, "0001");
+    EXPECT_EQ(row.from, "User:alice ");
+    EXPECT_EQ(row.text, "Mains power failed");
+    ASSERT_NE(agent->CrisisManager()->SoundWorker(), nullptr);
+    ASSERT_TRUE(
+        PumpUntil([&] { return agent->CrisisManager()->SoundWorker()->PlayedCount() == 1; }));
+    PumpFor(200);
+    EXPECT_EQ(agent->CrisisManager()->SoundWorker()->PlayedCount(), 1)
+        << "the replayed 1066 played";
+
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1060));  // inactive pop-up
+    PumpFor(300);
+    EXPECT_EQ(agent->Popup().RowCount(), 1);
+}
+
+TEST_F(AgentDlgTest, ThePopupWindowFollowsItsSwitch) {
+    Home({{1058, 6, "alice", "0", "Mains power failed"}});
+    StartPeer();
+    auto agent = OpenAgent();
+    ASSERT_TRUE(PumpUntil([&] { return agent->PopupExists(); }));
+    COvfDataGroup off;
+    off.Add(0, kItemIsWindow);
+    off.Add(1, kItemCmdPopupSettings);
+    ASSERT_TRUE(m_peer.SendMsg(off, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !agent->PopupExists(); }));
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
+    PumpFor(300);
+    EXPECT_EQ(agent->Popup().RowCount(), 0);
+    EXPECT_EQ(m_view.popupCreated, (std::vector<bool>{true, false}));
+}
+
+TEST_F(AgentDlgTest, TrayAboutResultsAndPowerReportsReachTheirPlaces) {
+    Home({});
+    StartPeer();
+    auto agent = OpenAgent();
+    ASSERT_TRUE(m_peer.Send(kItemDisconnected, 1));
+    ASSERT_TRUE(m_peer.Send(kItemDisconnected, 0));
+    ASSERT_TRUE(m_peer.Send(kItemCmdAbout, 1));
+    ASSERT_TRUE(PumpUntil([&] { return m_view.trayStates.size() == 2 && m_view.abouts == 1; }));
+    EXPECT_EQ(m_view.trayStates, (std::vector<int>{1, 0}));
+
+    agent->OnCommand(kCmdEventsDisplay);
+    ASSERT_TRUE(agent->WarningLogOpen());
+    COvfDataGroup result;
+    result.Add("User:alice ", kItemWarnResultFrom);
+    result.Add("ups@example.com", kItemWarnResultText);
+    result.Add(static_cast<short>(2), kItemWarnResultLevel);
+    COvfData code;
+    code.m_nID = kItemWarnResultCode;
+    code.Set_BYTE(2);
+    result.Add(code);
+    COvfData channel;
+    channel.m_nID = kItemWarnResultChannel;
+    channel.Set_BYTE(2);
+    result.Add(channel);
+    result.Add(1, kItemWarnResult);
+    ASSERT_TRUE(m_peer.SendMsg(result, 0));
+    ASSERT_TRUE(PumpUntil([&] { return agent->WarningLog().RowCount() == 1; }));
+    const WarnListRow row = agent->WarningLog().Rows().at(0);
+    EXPECT_EQ(row.type, "Error");
+    EXPECT_EQ(row.status, "Email Send fail");
+    EXPECT_EQ(row.text, "ups@example.com");
+
+    COvfDataGroup power;
+    power.Add(PowerAttemptItem({2, PowerAction::kPowerOff, false, 30}));
+    ASSERT_TRUE(m_peer.SendMsg(power, 0));
+    ASSERT_TRUE(PumpUntil([&] { return agent->Popup().RowCount() == 1; }));
+    EXPECT_EQ(agent->Popup().Rows().at(0).text,
+              "The system refused power-off request 2; it is asked again in 30 seconds");
+    EXPECT_EQ(agent->Popup().Rows().at(0).type, "Error");
+}
+
+TEST_F(AgentDlgTest, WithoutADatabaseTheCountdownStillShows) {
+    Home({}, false);
+    StartPeer();
+    auto agent = OpenAgent();
+    EXPECT_FALSE(agent->DatabaseOpen());
+    ASSERT_FALSE(m_view.messages.empty());
+    EXPECT_EQ(m_view.messages[0], "Open DataBase Fail!");
+    EXPECT_EQ(agent->OpenState(), CAgentDlg::Opened::kComplete);
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
+    ASSERT_TRUE(PumpUntil([&] { return !m_view.opened.empty(); }));
+    EXPECT_EQ(m_view.opened[0].name, "no Event");
+}
+
+TEST_F(AgentDlgTest, TheWarningLogListsClearsAfterTheQuestionAndSaysWhenItCannotOpen) {
+    Home({});
+    StartPeer();
+    CWarnResultLog log(m_home->file("Ampwarden.log"));
+    ASSERT_EQ(log.Append(0, "From", "Enable software", ""), 1);
+    ASSERT_EQ(log.Append(2, "User:bob ", "pager", "BP Pager Send fail"), 1);
+    auto agent = OpenAgent();
+    agent->OnCommand(kCmdEventsDisplay);
+    EXPECT_EQ(m_view.logShown, 1);
+    ASSERT_EQ(agent->WarningLog().RowCount(), 2);
+    EXPECT_EQ(agent->WarningLog().Rows()[0].number, "0002") << "file order, counted down";
+    EXPECT_EQ(agent->WarningLog().Rows()[0].type, "Information");
+    EXPECT_EQ(agent->WarningLog().Rows()[1].number, "0001");
+
+    m_view.answer = false;
+    agent->ClearWarningLog();
+    EXPECT_EQ(m_view.questions.back(), "Are you sure delete all log?");
+    EXPECT_EQ(ReadText(m_home->file("Ampwarden.log")).size(), 2 * CWarnResultLog::kRecordSize);
+    m_view.answer = true;
+    agent->ClearWarningLog();
+    EXPECT_EQ(ReadText(m_home->file("Ampwarden.log")).size(), 0u);
+    EXPECT_EQ(agent->WarningLog().RowCount(), 0);
+
+    std::remove(m_home->file("Ampwarden.log").c_str());
+    ASSERT_EQ(mkdir(m_home->file("Ampwarden.log").c_str(), 0700), 0);  // foreign: not a file
+    agent->OnCommand(kCmdEventsDisplay);
+    ASSERT_FALSE(m_view.messages.empty());
+    EXPECT_EQ(m_view.messages.back(), "Open log error!");
+}
+
+TEST_F(AgentDlgTest, QuitAsksThenEndsTheServiceToo) {
+    Home({});
+    StartPeer();
+    auto agent = OpenAgent();
+    m_view.answer = false;
+    agent->OnCommand(kCmdQuitAgent);
+    EXPECT_FALSE(m_peer.WaitFor(kItemCmdQuit, 1, 300));
+    m_view.answer = true;
+    agent->OnCommand(kCmdQuitAgent);
+    EXPECT_TRUE(m_peer.WaitFor(kItemCmdQuit, 1));
+    EXPECT_EQ(m_view.quits, 1);
+}
+
+TEST_F(AgentDlgTest, HelpOpensTheManualWithTheDesktopOpener) {
+    Home({});
+    StartPeer();
+    auto agent = OpenAgent();
+    agent->OnCommand(kCmdHelp);
+    ASSERT_FALSE(m_view.messages.empty());
+    EXPECT_NE(m_view.messages.back().find("help/index.html"), std::string::npos);
+
+    // A stand-in opener first on PATH records what it is asked to open.
+    TempDir bin("bin");
+    WriteText(bin.file("xdg-open"), "#!/bin/sh\necho \"$@\" > " + bin.file("opened") + "\n");
+    chmod(bin.file("xdg-open").c_str(), 0755);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+    ASSERT_EQ(mkdir(m_home->file("help").c_str(), 0755), 0);
+    WriteText(m_home->file("help/index.html"), "<html></html>");
+    const size_t before = m_view.messages.size();
+    agent->OnCommand(kCmdHelp);
+    const bool opened = PumpUntil([&] { return FileExists(bin.file("opened")); });
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(ReadText(bin.file("opened")), m_home->file("help/index.html") + "\n");
+    EXPECT_EQ(m_view.messages.size(), before);
+}
+
+TEST_F(AgentDlgTest, ANetworkMessageBecomesAPopupLineNamingItsRealSender) {
+    Home({});
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    WriteSettings(port, 0);
+    StartPeer();
+    auto agent = OpenAgent();
+    ASSERT_NE(agent->NetMessages()->Port(), 0);
+    COvNetMsg sender;
+    ASSERT_EQ(sender.SendMsg("HostName:ups-room", "Mains failed in the UPS room", "127.0.0.1", 1),
+              1);
+    ASSERT_TRUE(PumpUntil([&] { return agent->Popup().RowCount() == 1; }));
+    EXPECT_TRUE(agent->PopupExists()) << "made for the message though the pop-up switch is off";
+    EXPECT_EQ(agent->Popup().Rows()[0].from, "HostName:ups-room [127.0.0.1]");
+    EXPECT_EQ(agent->Popup().Rows()[0].text, "Mains failed in the UPS room");
+
+    QUdpSocket garbage;
+    garbage.writeDatagram(QByteArray("no zero bytes here"), QHostAddress::LocalHost, port);
+    PumpFor(300);
+    EXPECT_EQ(agent->Popup().RowCount(), 1);
+}
+
+}  // namespace
