@@ -140,4 +140,14 @@ TEST_F(ChannelTest, APagerModemThatStaysSilentFailsThatCallOnlyAndIsReleasedWhen
     }));
 }
 
+TEST_F(ChannelTest, ASoundOptionOfZeroPlaysNothingAndCountsAsFailed) {
+    m_home.Define(kEventMainsFailed, kWarnTypeSound, "SYSTEM", " ", "utilfail.wav");
+    Store({{kItemIsSound, 1}, {kItemSoundDegree, 0}});
+    Start();
+    MainsFail();
+    ASSERT_TRUE(m_home.WaitForResults(1));
+    EXPECT_EQ(m_home.Results()[0].status, "Speaker Send fail");
+    EXPECT_EQ(m_home.Results()[0].text, m_home.path() + "sound/utilfail.wav");
+}
+
 }  // namespace
