@@ -1,14 +1,18 @@
-// hidapi (hidraw) backend of the USB link.
+// hidraw backend of the USB link, its devices found by hidapi.
 #include "ovusbhid/hidapidevice.h"
 
 #include <fcntl.h>
 #include <hidapi.h>
+#include <linux/hidraw.h>
 #include <linux/usbdevice_fs.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +35,6 @@ int ReportLengthOf(const std::string& hidrawPath) {
     const int length = HidOutputReportLength(descriptor, static_cast<std::size_t>(in.gcount()));
     return length > 0 ? length : kBridgeReportLength;
 }
-constexpr int kReadSliceMs = 10;
 constexpr const char* kHidrawPrefix = "/dev/hidraw";
 
 // hidapi keeps its last enumeration and open error in one global: calls that
@@ -71,72 +74,108 @@ std::vector<HidDeviceInfo> CHidapiDevice::Enumerate() {
 
 int CHidapiDevice::Open(const std::string& path) {
     std::lock_guard lock(m_mutex);
-    if (m_device != nullptr) {
-        hid_close(m_device);
-        m_device = nullptr;
-    }
-    // hidapi 0.13 frees uninitialised memory when the node it opens is not a
-    // hidraw device, so only hidraw character devices are handed to it.
+    CloseLocked();
     struct stat st {};
     if (path.rfind(kHidrawPrefix, 0) != 0 || stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
         return 0;
     }
-    std::lock_guard global(GlobalHidapiMutex());
-    m_device = hid_open_path(path.c_str());
-    m_outputLength = m_device != nullptr ? ReportLengthOf(path) : 0;
-    return m_device != nullptr ? 1 : 0;
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    // Only a hidraw node answers for its report descriptor.
+    int descriptorSize = 0;
+    if (ioctl(fd, HIDIOCGRDESCSIZE, &descriptorSize) != 0) {
+        close(fd);
+        return 0;
+    }
+    m_fd = fd;
+    m_outputLength = ReportLengthOf(path);
+    return 1;
+}
+
+int CHidapiDevice::OpenDescriptor(int fd, int outputReportLength) {
+    std::lock_guard lock(m_mutex);
+    CloseLocked();
+    if (fd < 0) {
+        return 0;
+    }
+    m_fd = fd;
+    m_outputLength = outputReportLength;
+    return 1;
 }
 
 void CHidapiDevice::Close() {
     std::lock_guard lock(m_mutex);
-    if (m_device != nullptr) {
-        hid_close(m_device);
-        m_device = nullptr;
+    CloseLocked();
+}
+
+void CHidapiDevice::CloseLocked() {
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
     }
 }
 
 int CHidapiDevice::OutputReportLength() {
     std::lock_guard lock(m_mutex);
-    return m_device != nullptr ? m_outputLength : 0;
+    return m_fd >= 0 ? m_outputLength : 0;
 }
 
 int CHidapiDevice::ReadReport(BYTE* buffer, int size, int timeoutMs) {
-    if (size < 2) {
+    int fd;
+    {
+        std::lock_guard lock(m_mutex);
+        fd = m_fd;
+    }
+    if (size < 2 || fd < 0) {
         return -1;
     }
-    int waited = 0;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
-        int n = 0;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_device == nullptr) {
-                return -1;
-            }
-            // hidapi hands the report without the id byte of unnumbered
-            // reports; put it back so callers see one layout.
-            n = hid_read_timeout(m_device, buffer + 1, static_cast<size_t>(size - 1),
-                                 std::min(kReadSliceMs, std::max(timeoutMs - waited, 0)));
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p = {fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (ready < 0 && errno == EINTR) {
+            continue;
         }
-        if (n < 0) {
-            return -1;
+        if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return -1;  // the device went away
         }
-        if (n > 0) {
-            buffer[0] = 0;
-            return n + 1;
-        }
-        waited += kReadSliceMs;
-        if (waited >= timeoutMs) {
+        if (ready == 0) {
             return 0;
         }
+        // The node hands an unnumbered report without its id byte; put it
+        // back so callers see one layout.
+        const ssize_t n = read(fd, buffer + 1, static_cast<std::size_t>(size - 1));
+        if (n > 0) {
+            buffer[0] = 0;
+            return static_cast<int>(n) + 1;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            continue;
+        }
+        return -1;
     }
 }
 
 int CHidapiDevice::WriteReport(const BYTE* report, int length, int /*timeoutMs*/) {
-    std::lock_guard lock(m_mutex);
-    if (m_device == nullptr) {
+    int fd;
+    {
+        std::lock_guard lock(m_mutex);
+        fd = m_fd;
+    }
+    if (fd < 0) {
         return -1;
     }
-    return hid_write(m_device, report, static_cast<size_t>(length)) == length ? 1 : -1;
+    ssize_t n;
+    do {
+        n = write(fd, report, static_cast<std::size_t>(length));
+    } while (n < 0 && errno == EINTR);
+    return n == length ? 1 : -1;
 }
 
 std::string CHidapiDevice::UsbNodeOf(const std::string& hidrawPath) {
