@@ -81,7 +81,16 @@ int OpenShared(const std::string& path, int flags) {
     if (errno != EEXIST) {
         return -1;
     }
-    return open(path.c_str(), flags | O_CLOEXEC);
+    fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        // A symbolic link to a file not made yet (the log kept in
+        // /var/log/ampwarden/, say): the file is made where it points.
+        fd = open(path.c_str(), flags | O_CREAT | O_CLOEXEC, kSharedMode);
+        if (fd >= 0) {
+            ApplySharedFileAccess(fd, kSharedMode);
+        }
+    }
+    return fd;
 }
 
 // The writers' lock file: beside the file that path is or names.

@@ -192,6 +192,23 @@ TEST_F(WarnResultLogTest, ANewLogAndItsLockGetTheSettingsFilesAccess) {
     }
 }
 
+// An installation keeps the log elsewhere and links to it from the program
+// directory; the link may come before the file.
+TEST_F(WarnResultLogTest, ALogKeptElsewhereIsMadeWhereTheLinkPoints) {
+    TempDir elsewhere{"warnlog"};
+    const std::string real = elsewhere.file("Ampwarden.log");
+    ASSERT_EQ(symlink(real.c_str(), LogPath().c_str()), 0);
+    CWarnResultLog log;
+    ASSERT_EQ(log.Append(0, "From", "first", ""), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(CWarnResultLog::kRecordSize));
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_TRUE(FileExists(real + ".lock")) << "the writers' lock lies beside the file";
+    ASSERT_EQ(log.Append(0, "From", "second", ""), 1);
+    EXPECT_EQ(log.Read().size(), 2u);
+}
+
 // As the unprivileged user: a new log is closed to him, and on a log that an
 // earlier version left readable by all his `flock -s` neither slows an
 // append nor keeps it from cutting a torn tail off.
