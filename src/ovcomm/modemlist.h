@@ -11,6 +11,10 @@
 // has open is refused by the open and skipped. Each port's probe is bounded:
 // a silent port costs one reply time-out.
 //
+// The voice line setting (WARNING `telline`) is a position in this list, so
+// the telephone page and the announcer both leave out the UPS's port
+// (ConfiguredUpsSerialPort) and probe the same ports in the same order.
+//
 // A trace of every port goes to the watch log as "GwConfig.dll" at level 400
 // (each modem found also as "MODEM:%s" at level 100).
 #pragma once
