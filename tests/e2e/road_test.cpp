@@ -1,0 +1,216 @@
+// Guards the road of one event through the real programs: upssim plays the
+// UPS on a pseudo-terminal, AwService (with its warning engine and UPS
+// module) watches it, Powerdown records its request. A mains failure is
+// recorded in T_Event, warned into the result log and announced with 1810;
+// its countdown is cancelled by the mains' return (1074); a countdown that
+// runs out sends 770 to the UPS, which serves FSD to a NUT client before the
+// power-off request is made, and a stop (SIGTERM) that comes during the
+// sequence lets the power-off request through before the service ends.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "contracts/events.h"
+#include "contracts/items.h"
+#include "e2efixture.h"
+#include "gwcomm/netfixture.h"
+#include "gwwarn/warnresultlog.h"
+#include "ovdb/ovdb.h"
+
+namespace {
+
+using e2e::CHome;
+using e2e::CProgram;
+using e2e::Eventually;
+
+constexpr int kCom = 9;
+constexpr const char* kUpsc = "/usr/bin/upsc";
+
+// A member that watches the channel and notes, when the service's 2048
+// comes, whether the power-off had been requested by then.
+class CWatcher : public upssim::Peer {
+public:
+    std::string powerFile;
+    std::atomic<int> quits{0};
+    std::atomic<bool> powerBeforeQuit{false};
+    void OnReceive(COvfDataGroup* group, UINT flags) override {
+        if (group->GetIndex(kItemCmdQuit) >= 0) {
+            powerBeforeQuit = FileExists(powerFile);
+            ++quits;
+        }
+        upssim::Peer::OnReceive(group, flags);
+    }
+};
+
+class RoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_sim.Path().empty()) << "upssim did not start";
+        m_watcher.powerFile = m_home.PowerFile();
+        ASSERT_TRUE(m_watcher.Join("Global\\Ampwarden"));
+    }
+
+    // The UPS on the simulator, a one-minute mains-failure shutdown that
+    // turns the UPS off, pop-up warnings, event recording; extra lines go
+    // into CONFIG and POWER, tail after everything.
+    std::string Settings(const std::string& config = "", const std::string& power = "",
+                         const std::string& tail = "") const {
+        return "[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
+               "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) + "\n" + config +
+               "[CRISIS]\nisacfaildelay=1\nisacfaildelaytime=1\n"
+               "[POWER]\niscloseups=1\n" +
+               power +
+               "[WARNING]\niswindow=1\nissound=0\nscantime=1\n"
+               "[RECORD]\nisaffair=1\n" +
+               tail;
+    }
+
+    void StartService() {
+        m_service =
+            std::make_unique<CProgram>("AwService", std::vector<std::string>{},
+                                       std::vector<std::string>{}, m_home.File("service.out"));
+        ASSERT_GT(m_service->Pid(), 0);
+        ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 20000))
+            << "the UPS was found: " << ReadText(m_home.File("service.out"));
+    }
+
+    std::vector<std::string> LogTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& r : CWarnResultLog(m_home.File("Ampwarden.log")).Read()) {
+            texts.push_back(r.text);
+        }
+        return texts;
+    }
+
+    bool EventRecorded(int event) {
+        COvDB db;
+        if (db.Connect(
+                ("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_home.File("gridwarden.mdb"))
+                    .c_str()) == 0 ||
+            db.Open(("select e_id from T_Event where et_id=" + std::to_string(event)).c_str()) ==
+                0) {
+            return false;
+        }
+        db.MoveFirst();
+        return db.IsEof() == 0;
+    }
+
+    // Ends the service as systemctl stop does: its quit, then exit 0.
+    void StopService() {
+        m_service->Signal(SIGTERM);
+        int status = m_service->Wait(30000);
+        ASSERT_NE(status, -1) << "the service did not end on SIGTERM";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(Eventually([&] { return m_watcher.quits.load() == 1; }, 5000));
+        ASSERT_FALSE(LogTexts().empty());
+        EXPECT_EQ(LogTexts().back(), "Log out software");
+    }
+
+    CHome m_home;
+    upssim::Simulator m_sim;
+    CWatcher m_watcher;
+    std::unique_ptr<CProgram> m_service;
+};
+
+bool HasText(const std::vector<std::string>& texts, const std::string& text) {
+    for (const std::string& t : texts) {
+        if (t.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(RoadTest, AMainsFailureIsRecordedWarnedAndItsCountdownCancelledByTheMainsReturn) {
+    m_home.Settings(Settings());
+    StartService();
+    const std::size_t mark = m_watcher.Mark();
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(
+        m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
+    ASSERT_TRUE(Eventually(
+        [&] { return !m_watcher.Items(kItemCountdownStartMainsFailed, mark).empty(); }, 5000))
+        << "the countdown's start time is published";
+    const auto countdownStart = e2e::Clock::now();
+    EXPECT_TRUE(Eventually([&] { return EventRecorded(kEventMainsFailed); }, 5000));
+    EXPECT_TRUE(Eventually([&] { return HasText(LogTexts(), "AC Fail"); }, 5000))
+        << "the pop-up warning's result is in the log";
+    EXPECT_EQ(LogTexts().front(), "Enable software");
+
+    m_sim.Send("mains restore");
+    ASSERT_TRUE(m_watcher.WaitFor(
+        kItemEventWarned, static_cast<int>(ClearingEventOf(kEventMainsFailed)), 15000, mark));
+    // The one-minute countdown would have run out by now.
+    std::this_thread::sleep_until(countdownStart + std::chrono::seconds(66));
+    EXPECT_FALSE(FileExists(m_home.PowerFile())) << ReadText(m_home.PowerFile());
+    EXPECT_TRUE(m_watcher.Items(kItemCmdUpsTurnOff, mark).empty());
+    EXPECT_FALSE(m_sim.WaitEvent("shutdown in", 0));
+    StopService();
+}
+
+TEST_F(RoadTest, ACountdownThatRunsOutTurnsTheUpsOffAndRequestsThePowerOffBeforeAStopEndsIt) {
+    if (access(kUpsc, X_OK) != 0) {
+        GTEST_SKIP() << "NUT's upsc is not installed (package nut-client)";
+    }
+    const int port = gwnet::FreePort();
+    // A stand-in application closer that takes 3 s: the stop comes while the
+    // sequence waits for it and dispatches the service's messages.
+    std::error_code error;
+    std::filesystem::create_symlink(CHome::Bin() + "awservice_sequencehelper",
+                                    m_home.File("closent"), error);
+    m_home.Settings(
+        Settings("isnetcontrol=1\nloadver=code1234\nnetport=" + std::to_string(port) + "\n",
+                 "Issavefile=1\n", "[NETWORK]\nlisten=127.0.0.1\nanonymous=1\n"));
+    StartService();
+
+    // A NUT client polls the status this computer serves.
+    std::atomic<bool> polling{true};
+    std::atomic<bool> fsdSeen{false};
+    std::atomic<bool> fsdBeforePower{false};
+    std::thread monitor([&] {
+        const std::string target = "ups@127.0.0.1:" + std::to_string(port);
+        while (polling && !fsdSeen) {
+            const std::string status =
+                gwnet::RunOutput({kUpsc, target, "ups.status"}, m_home.File("upsc.out"));
+            if (status.find("FSD") != std::string::npos) {
+                fsdBeforePower = !FileExists(m_home.PowerFile());
+                fsdSeen = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+
+    const std::size_t mark = m_watcher.Mark();
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(
+        m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
+    // The countdown runs for a minute; then the closer starts.
+    ASSERT_TRUE(Eventually([&] { return FileExists(m_home.File("steps.txt")); }, 90000))
+        << ReadText(m_home.File("service.out"));
+    m_service->Signal(SIGTERM);
+
+    EXPECT_TRUE(m_sim.WaitEvent("shutdown in", 20000)) << "770 reached the UPS as its turn-off";
+    ASSERT_TRUE(Eventually([&] { return FileExists(m_home.PowerFile()); }, 30000));
+    EXPECT_NE(ReadText(m_home.PowerFile()).find("poweroff mode=2"), std::string::npos);
+    const int status = m_service->Wait(30000);
+    ASSERT_NE(status, -1) << "the service did not end after the sequence";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(Eventually([&] { return m_watcher.quits.load() == 1; }, 5000));
+    EXPECT_TRUE(m_watcher.powerBeforeQuit.load()) << "the stop waited for the power-off request";
+    EXPECT_NE(ReadText(m_home.File("steps.txt")).find("closent-end"), std::string::npos);
+
+    EXPECT_TRUE(Eventually([&] { return fsdSeen.load(); }, 10000));
+    polling = false;
+    monitor.join();
+    EXPECT_TRUE(fsdBeforePower.load()) << "monitoring computers saw FSD before the power-off";
+    const std::vector<std::string> texts = LogTexts();
+    EXPECT_TRUE(HasText(texts, "Shutdown UPS"));
+    EXPECT_TRUE(HasText(texts, "Shutting down the system"));
+    EXPECT_EQ(texts.back(), "Log out software");
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Guards AwService as a program under its shell: the help words, install and
+// remove of its unit in a private root (checked by systemd's verifier), the
+// notify protocol as systemd's manager would see it (READY=1, WATCHDOG=1 from
+// the main loop, STOPPING=1 at SIGTERM, exit 0 within the stop time-out), a
+// second instance ending at once, and where systemd is not running, start
+// in the background and stop over the channel.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "contracts/items.h"
+#include "contracts/ovlmsg.h"
+#include "e2efixture.h"
+#include "ovapi/runmarker.h"
+
+namespace {
+
+using e2e::CHome;
+using e2e::CProgram;
+using e2e::Eventually;
+
+constexpr const char* kMarker = "Global\\AwService";
+
+// Runs AwService with args to its end; its exit status and output.
+int RunService(const CHome& home, std::vector<std::string> args, std::string* output,
+               const std::vector<std::string>& env = {}) {
+    const std::string out = home.File("command.out");
+    unlink(out.c_str());
+    CProgram program("AwService", std::move(args), env, out);
+    int status = program.Wait(60000);
+    *output = ReadText(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ServiceProgram, HelpWordsPrintTheFiveLinesAndExit) {
+    CHome home;
+    for (const char* word : {"help", "?"}) {
+        std::string output;
+        EXPECT_EQ(RunService(home, {word}, &output), 0);
+        EXPECT_EQ(output,
+                  "Parm Help:\ninstall: Install service\nremove:  remove service\n"
+                  "start:   start service\nstop:    stop service\n");
+    }
+    EXPECT_FALSE(CRunMarker::Exists(kMarker));
+}
+
+TEST(ServiceProgram, InstallAndRemoveItsUnitUnderARedirectedRoot) {
+    CHome home;
+    const std::string root = home.File("root");
+    const std::string env = "AMPWARDEN_SYSTEMD_ROOT=" + root;
+    std::string output;
+    ASSERT_EQ(RunService(home, {"install"}, &output, {env}), 0) << output;
+    const std::string unit = root + "/etc/systemd/system/AwService.service";
+    const std::string text = ReadText(unit);
+    EXPECT_NE(text.find("ExecStart=\"" + CHome::Bin() + "AwService\"  -service\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::system(("systemd-analyze verify '" + unit + "' >/dev/null 2>&1").c_str()), 0);
+    // Enabled: the link points at the unit as the machine will see it.
+    EXPECT_TRUE(std::filesystem::is_symlink(
+        root + "/etc/systemd/system/multi-user.target.wants/AwService.service"));
+    ASSERT_EQ(RunService(home, {"remove"}, &output, {env}), 0) << output;
+    EXPECT_FALSE(FileExists(unit));
+}
+
+// The end of systemd's notify socket: the datagrams the service sends.
+class CNotifySocket {
+public:
+    explicit CNotifySocket(const std::string& path) : m_path(path) {
+        m_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        timeval wait{0, 100000};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~CNotifySocket() {
+        close(m_fd);
+        unlink(m_path.c_str());
+    }
+    // Waits for a datagram holding text; every datagram is kept.
+    bool WaitFor(const std::string& text, int timeoutMs) {
+        return Eventually(
+            [&] {
+                char buffer[4096];
+                ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+                if (n > 0) {
+                    m_seen.emplace_back(buffer, static_cast<std::size_t>(n));
+                }
+                for (const std::string& s : m_seen) {
+                    if (s.find(text) != std::string::npos) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+    }
+    std::vector<std::string> m_seen;
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+TEST(ServiceProgram, AsAServiceItTalksToTheManagerAndEndsOnSigterm) {
+    CHome home;
+    CNotifySocket notify(home.File("notify"));
+    CProgram service("AwService", {"-service"},
+                     {"NOTIFY_SOCKET=" + home.File("notify"), "WATCHDOG_USEC=2000000"},
+                     home.File("service.out"));
+    ASSERT_TRUE(notify.WaitFor("READY=1", 20000)) << ReadText(home.File("service.out"));
+    EXPECT_TRUE(CRunMarker::Exists(kMarker));
+    EXPECT_TRUE(notify.WaitFor("WATCHDOG=1", 5000)) << "sent from the main loop";
+
+    // A second instance ends at once; the first keeps its marker.
+    std::string output;
+    EXPECT_EQ(RunService(home, {}, &output), 0);
+    EXPECT_EQ(service.Wait(0), -1);
+    EXPECT_TRUE(CRunMarker::Exists(kMarker));
+
+    service.Signal(SIGTERM);
+    EXPECT_TRUE(notify.WaitFor("STOPPING=1", 10000));
+    const int status = service.Wait(30000);
+    ASSERT_NE(status, -1) << "still running after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(CRunMarker::Exists(kMarker));
+}
+
+TEST(ServiceProgram, WithoutSystemdStartRunsItInTheBackgroundAndStopEndsIt) {
+    if (access("/run/systemd/system", F_OK) == 0) {
+        GTEST_SKIP() << "systemd runs here: start and stop would go to the machine's manager";
+    }
+    CHome home;
+    std::string output;
+    ASSERT_EQ(RunService(home, {"start"}, &output), 0) << output;
+    EXPECT_NE(output.find("Start Service Successed\n"), std::string::npos) << output;
+    const bool started = Eventually([] { return CRunMarker::Exists(kMarker); }, 20000);
+    EXPECT_TRUE(started);
+    if (started) {
+        EXPECT_EQ(RunService(home, {"stop"}, &output), 0) << output;
+        EXPECT_NE(output.find("Stopping ZelService."), std::string::npos) << output;
+        EXPECT_NE(output.find("\nZelService stopped.\n"), std::string::npos) << output;
+    }
+    if (CRunMarker::Exists(kMarker)) {
+        // Never leave the background service behind.
+        COvLMsg member;
+        member.InitEngine("Global\\Ampwarden", CUIntArray(), nullptr, 0, 1024, 128);
+        COvfDataGroup quit;
+        quit.Add(1, kItemCmdQuit);
+        member.SendMsg(quit, 0);
+        Eventually([] { return !CRunMarker::Exists(kMarker); }, 20000);
+    }
+    EXPECT_FALSE(CRunMarker::Exists(kMarker));
+}
+
+}  // namespace
