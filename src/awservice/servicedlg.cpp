@@ -321,6 +321,18 @@ void CServiceDlg::RunShutdown() {
     }
 }
 
+LRESULT CServiceDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kMsgCountdownStart) {
+        InitWatch(kModule, kWatchProgress);
+        Watch("countdown of %u s for event %ld starts", static_cast<unsigned>(wParam),
+              static_cast<long>(lParam));
+    } else if (msg == kMsgCountdownCancel) {
+        InitWatch(kModule, kWatchProgress);
+        Watch("countdown cancelled");
+    }
+    return COvMsgWindow::WindowProc(msg, wParam, lParam);
+}
+
 void CServiceDlg::PostQuit() {
     PostMessage(kMsgCommand, kCmdQuit, 0);
 }

@@ -99,6 +99,10 @@ public:
     bool HistoryTimerRunning() const { return m_historyMs > 0; }
     bool SequenceRunning() const { return m_inSequence; }
 
+protected:
+    // Notes the countdown's start and cancellation in the watch log.
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
 private:
     bool JoinChannel();
     bool ConnectDatabase();

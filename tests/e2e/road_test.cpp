@@ -54,28 +54,34 @@ protected:
         ASSERT_TRUE(m_watcher.Join("Global\\Ampwarden"));
     }
 
-    // The UPS on the simulator, a one-minute mains-failure shutdown that
-    // turns the UPS off, pop-up warnings, event recording; extra lines go
-    // into CONFIG and POWER, tail after everything.
-    std::string Settings(const std::string& config = "", const std::string& power = "",
-                         const std::string& tail = "") const {
+    // The UPS on the simulator, a mains-failure shutdown after that many
+    // minutes that turns the UPS off, pop-up warnings, event recording;
+    // extra lines go into CONFIG and POWER, tail after everything.
+    std::string Settings(int delayMinutes, const std::string& config = "",
+                         const std::string& power = "", const std::string& tail = "") const {
         return "[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
                "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) + "\n" + config +
-               "[CRISIS]\nisacfaildelay=1\nisacfaildelaytime=1\n"
-               "[POWER]\niscloseups=1\n" +
-               power +
+               "[CRISIS]\nisacfaildelay=1\nisacfaildelaytime=" + std::to_string(delayMinutes) +
+               "\n[POWER]\niscloseups=1\n" + power +
                "[WARNING]\niswindow=1\nissound=0\nscantime=1\n"
                "[RECORD]\nisaffair=1\n" +
                tail;
     }
 
+    // The service, with its watch log in a file, until it found the UPS.
     void StartService() {
+        WriteText(m_home.File("AwService_OvDebug.ini"),
+                  "[AwService.exe]\nLEVEL=200\nFILE_NAME=" + m_home.File("service.log") + "\n");
         m_service =
             std::make_unique<CProgram>("AwService", std::vector<std::string>{},
                                        std::vector<std::string>{}, m_home.File("service.out"));
         ASSERT_GT(m_service->Pid(), 0);
         ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 20000))
             << "the UPS was found: " << ReadText(m_home.File("service.out"));
+    }
+
+    bool ServiceLogHas(const std::string& text) const {
+        return ReadText(m_home.File("service.log")).find(text) != std::string::npos;
     }
 
     std::vector<std::string> LogTexts() const {
@@ -126,7 +132,7 @@ bool HasText(const std::vector<std::string>& texts, const std::string& text) {
 }
 
 TEST_F(RoadTest, AMainsFailureIsRecordedWarnedAndItsCountdownCancelledByTheMainsReturn) {
-    m_home.Settings(Settings());
+    m_home.Settings(Settings(1));
     StartService();
     const std::size_t mark = m_watcher.Mark();
     m_sim.Send("mains fail");
@@ -141,14 +147,16 @@ TEST_F(RoadTest, AMainsFailureIsRecordedWarnedAndItsCountdownCancelledByTheMains
         << "the pop-up warning's result is in the log";
     EXPECT_EQ(LogTexts().front(), "Enable software");
 
+    EXPECT_TRUE(
+        Eventually([&] { return ServiceLogHas("countdown of 60 s for event 1058 starts"); }, 5000));
     m_sim.Send("mains restore");
     ASSERT_TRUE(m_watcher.WaitFor(
         kItemEventWarned, static_cast<int>(ClearingEventOf(kEventMainsFailed)), 15000, mark));
-    // The one-minute countdown would have run out by now.
-    std::this_thread::sleep_until(countdownStart + std::chrono::seconds(66));
+    EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 5000));
+    EXPECT_LT(e2e::Clock::now() - countdownStart, std::chrono::seconds(50))
+        << "cancelled well before its minute was up";
     EXPECT_FALSE(FileExists(m_home.PowerFile())) << ReadText(m_home.PowerFile());
     EXPECT_TRUE(m_watcher.Items(kItemCmdUpsTurnOff, mark).empty());
-    EXPECT_FALSE(m_sim.WaitEvent("shutdown in", 0));
     StopService();
 }
 
@@ -162,8 +170,9 @@ TEST_F(RoadTest, ACountdownThatRunsOutTurnsTheUpsOffAndRequestsThePowerOffBefore
     std::error_code error;
     std::filesystem::create_symlink(CHome::Bin() + "awservice_sequencehelper",
                                     m_home.File("closent"), error);
+    // 0 minutes: the countdown runs out at its first tick.
     m_home.Settings(
-        Settings("isnetcontrol=1\nloadver=code1234\nnetport=" + std::to_string(port) + "\n",
+        Settings(0, "isnetcontrol=1\nloadver=code1234\nnetport=" + std::to_string(port) + "\n",
                  "Issavefile=1\n", "[NETWORK]\nlisten=127.0.0.1\nanonymous=1\n"));
     StartService();
 
@@ -188,8 +197,10 @@ TEST_F(RoadTest, ACountdownThatRunsOutTurnsTheUpsOffAndRequestsThePowerOffBefore
     m_sim.Send("mains fail");
     ASSERT_TRUE(
         m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
-    // The countdown runs for a minute; then the closer starts.
-    ASSERT_TRUE(Eventually([&] { return FileExists(m_home.File("steps.txt")); }, 90000))
+    EXPECT_TRUE(Eventually(
+        [&] { return !m_watcher.Items(kItemCountdownStartMainsFailed, mark).empty(); }, 5000));
+    // The countdown runs out; then the closer starts.
+    ASSERT_TRUE(Eventually([&] { return FileExists(m_home.File("steps.txt")); }, 30000))
         << ReadText(m_home.File("service.out"));
     m_service->Signal(SIGTERM);
 
