@@ -1,0 +1,154 @@
+// footprint_bench: what the running monitoring service costs while nothing
+// happens. AwService (its UPS module polling a simulator at 2400 baud every
+// second, its network UPS server and history recording on, every other
+// setting at its default) is measured over an idle window after a warm-up:
+// resident memory (and its peak) and CPU time.
+//
+// Baseline in the same run, over the same window: NUT's three daemons doing
+// the same job on a simulator of their own — the serial Megatec driver
+// (nutdrv_qx, protocol q1, polling every second), upsd serving it on
+// loopback, and upsmon watching it as a secondary (its shutdown command is
+// /bin/true). Goals: the service's resident memory at most 15.6 MB (what
+// NUT's three daemons need for the job on this machine kind) and its idle
+// CPU under 0.1 %.
+//
+//   footprint_bench [seconds (60)]
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../bench/servicerun.h"
+#include "contracts/items.h"
+#include "gwcomm/netfixture.h"
+#include "gwcomm/nutdriverfixture.h"
+#include "gwcomm/upssimfixture.h"
+#include "ups_idle/processstats.h"
+
+namespace {
+
+constexpr int kBaud = 2400;
+constexpr int kWarmUpSeconds = 10;
+constexpr double kRssGoalMb = 15.6;
+constexpr double kCpuGoalPercent = 0.1;
+constexpr const char* kUpsmon = "/lib/nut/upsmon";
+
+struct Cost {
+    double cpuMs = 0;
+    double rssMb = 0;
+    double peakMb = 0;
+};
+
+long PeakKb(pid_t pid) {
+    return procstats::Field(procstats::ReadAll("/proc/" + std::to_string(pid) + "/status"),
+                            "VmHWM");
+}
+
+// CPU over the window and memory at its end, summed over the processes.
+std::vector<Cost> MeasureWindow(const std::vector<std::vector<pid_t>>& groups, int seconds) {
+    std::vector<std::vector<procstats::Sample>> before(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (pid_t pid : groups[g]) {
+            before[g].push_back(procstats::Take(pid));
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::vector<Cost> costs(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (std::size_t i = 0; i < groups[g].size(); ++i) {
+            procstats::Sample after = procstats::Take(groups[g][i]);
+            costs[g].cpuMs += static_cast<double>(after.runNs - before[g][i].runNs) / 1e6;
+            costs[g].rssMb += static_cast<double>(after.rssKb) / 1024.0;
+            costs[g].peakMb += static_cast<double>(PeakKb(groups[g][i])) / 1024.0;
+        }
+    }
+    return costs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+
+    // Ours.
+    upssim::Simulator ourSim({"--baud", std::to_string(kBaud)});
+    const int port = gwnet::FreePort();
+    benchrun::CService service(
+        "footprint", "[PORTS]\nCOM9=" + ourSim.Path() +
+                         "\n[CONFIG]\nlink=3\ncomm=9\nisnetcontrol=1\nloadver=code1234\nnetport=" +
+                         std::to_string(port) +
+                         "\n[NETWORK]\nlisten=127.0.0.1\n"
+                         "[WARNING]\nscantime=1\n[RECORD]\nisrecord=1\nrecordspace=1\n");
+    setenv("AMPWARDEN_NAMESPACE", service.Namespace().c_str(), 1);
+    {
+        upssim::Peer peer;
+        if (ourSim.Path().empty() || !peer.Join("Global\\Ampwarden") || !service.Start() ||
+            !peer.WaitFor(kItemDisconnected, 0, 30000)) {
+            std::fprintf(stderr, "the service did not come up with its UPS (%s)\n",
+                         service.Dir().c_str());
+            return 1;
+        }
+        // The member leaves: only the service's own are on the channel.
+    }
+
+    // NUT's three daemons.
+    upssim::Simulator nutSim({"--baud", std::to_string(kBaud)});
+    nutdrv::NutDriver nut;
+    pid_t upsmon = -1;
+    bool haveNut =
+        nutdrv::Installed() && gwnet::Executable(kUpsmon) && nut.Start(nutSim.Path(), "q1", 1);
+    if (haveNut) {
+        // upsd lets upsmon in with a user of its own (read again on SIGHUP).
+        gwnet::WriteFile(nut.Dir() + "/upsd.users",
+                         "[monitor]\n password = bench\n upsmon secondary\n");
+        kill(nut.UpsdPid(), SIGHUP);
+        gwnet::WriteFile(nut.Dir() + "/upsmon.conf",
+                         "MONITOR " + nut.Target() +
+                             " 1 monitor bench secondary\nMINSUPPLIES 1\n"
+                             "SHUTDOWNCMD \"/bin/true\"\nPOWERDOWNFLAG " +
+                             nut.Dir() + "/killpower\nPOLLFREQ 5\nPOLLFREQALERT 5\n");
+        std::vector<std::string> args = {"-F", "-p"};
+        if (geteuid() == 0) {
+            args.insert(args.end(), {"-u", "root"});
+        }
+        upsmon = gwnet::SpawnUpsmon(kUpsmon, nut.Dir(), args, nut.Dir() + "/upsmon.log");
+        haveNut = upsmon > 0;
+    }
+
+    std::printf("footprint: %d s idle after a %d s warm-up; UPS at %d baud, polled every 1 s\n",
+                seconds, kWarmUpSeconds, kBaud);
+    std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
+    std::vector<std::vector<pid_t>> groups = {{service.Pid()}};
+    if (haveNut) {
+        groups.push_back({nut.DriverPid(), nut.UpsdPid(), upsmon});
+    }
+    std::vector<Cost> costs = MeasureWindow(groups, seconds);
+    const Cost& ours = costs[0];
+    const double percent = ours.cpuMs / (seconds * 10.0);
+    std::printf(
+        "  AwService (UPS server and history on)   RSS %5.1f MB (peak %5.1f)  CPU %6.1f ms "
+        "= %.3f %%\n",
+        ours.rssMb, ours.peakMb, ours.cpuMs, percent);
+    if (haveNut) {
+        const Cost& theirs = costs[1];
+        std::printf(
+            "  NUT nutdrv_qx + upsd + upsmon            RSS %5.1f MB (peak %5.1f)  CPU %6.1f ms "
+            "= %.3f %%\n",
+            theirs.rssMb, theirs.peakMb, theirs.cpuMs, theirs.cpuMs / (seconds * 10.0));
+    } else {
+        std::printf("  (NUT's driver, upsd or upsmon is not installed: no baseline this run)\n");
+    }
+    const bool rssMet = ours.rssMb <= kRssGoalMb;
+    const bool cpuMet = percent < kCpuGoalPercent;
+    std::printf("  goals: RSS <= %.1f MB -> %s; idle CPU < %.1f %% -> %s\n", kRssGoalMb,
+                rssMet ? "met" : "NOT met", kCpuGoalPercent, cpuMet ? "met" : "NOT met");
+    gwnet::Stop(upsmon);
+    service.Stop();
+    return rssMet && cpuMet ? 0 : 3;
+}
