@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "awservice/settingspublisher.h"
 #include "contracts/items.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/settingstable.h"
@@ -340,6 +342,70 @@ TEST_F(ServiceWindowTest, AQuitDuringTheShutdownSequenceWaitsForThePowerOffReque
     EXPECT_TRUE(peer.powerBeforeQuit.load()) << "the power-off was requested before the quit";
     EXPECT_NE(ReadText(power).find("poweroff"), std::string::npos);
     EXPECT_NE(ReadText(home.File("steps.txt")).find("closent-end"), std::string::npos);
+}
+
+// Faults while a countdown runs: a UPS that never answers (the real UPS
+// module on a terminal nobody answers on), a schedule table with rows of
+// unknown kinds reloaded, the UPS reported gone. The countdown still runs
+// out into the power-off request.
+TEST_F(ServiceWindowTest, FaultsDuringACountdownDoNotStopIt) {
+    CServiceDbHome home(Backend::kSqlite);
+    ASSERT_TRUE(home.ok());
+    int master = -1, slave = -1;
+    char terminal[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, terminal, nullptr, nullptr), 0);
+    const std::string bin = awtest::BuildBinDir();
+    std::filesystem::create_symlink(bin + "Powerdown", home.File("Powerdown"));
+    const std::string power = home.File("power.txt");
+    setenv("AMPWARDEN_POWER_BACKEND", ("record:" + power).c_str(), 1);
+    WriteText(home.File("ampwarden.ini"),
+              std::string("[PORTS]\nCOM9=") + terminal +
+                  "\n[CONFIG]\nlink=3\ncomm=9\n[WARNING]\nscantime=1\ncommstopdegree=1\n"
+                  "[CRISIS]\nisacfaildelay=1\nisacfaildelaytime=1\n");
+    {
+        COvDB db;
+        ASSERT_EQ(home.Connect(db), 1);
+        ASSERT_NE(db.ExecuteSQL("insert into T_Schedule(s_id,s_begin,s_week,s_state,s_sleep,"
+                                "s_wait,s_type) values (5,'2026-01-01 08:00:00','x',9,0,0,9)"),
+                  0);
+    }
+    CServiceDlg::Options options = Options();
+    options.createComm = {};       // the real module
+    options.countdownTickMs = 10;  // the minute in 0.6 s
+    options.prepareManager = [](CCrisisManager& manager) {
+        CShutdownSequence::Timing timing;
+        timing.pauseMs = 50;
+        manager.Sequence().SetTiming(timing);
+    };
+    CServiceDlg dlg(options);
+    std::thread faults([&] {
+        ASSERT_GE(m_peer.WaitForItem(kItemIsAcFailDelay), 0);
+        Send(kItemCmdReloadSchedules, 1);
+        Send(kItemEventWarned, static_cast<int>(kEventMainsFailed));
+        Send(kItemDisconnected, 1);
+        Send(kItemCmdReloadSchedules, 1);
+        EXPECT_TRUE(awtest::EventuallyTrue([&] { return FileExists(power); }, 20000));
+        dlg.PostQuit();
+    });
+    EXPECT_EQ(dlg.DoModal(), 0);
+    faults.join();
+    close(master);
+    close(slave);
+    EXPECT_NE(ReadText(power).find("poweroff"), std::string::npos);
+}
+
+// A settings file that cannot be written still publishes its defaults:
+// with zeros no crisis would ever shut the computer down.
+TEST_F(ServiceWindowTest, ASettingsFileThatCannotBeWrittenPublishesTheDefaults) {
+    CCrisisManager manager(nullptr);
+    ASSERT_NE(manager.InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 0);
+    ASSERT_EQ(PublishSettings(manager, "/nonexistent/dir/ampwarden.ini"), 1);
+    COvfDataGroup stored;
+    manager.GetData(stored);
+    EXPECT_EQ(stored[kItemIsAcFailDelay].Get_int(),
+              atoi(FindSetting(kItemIsAcFailDelay)->defaultText));
+    EXPECT_EQ(stored[kItemIsAcFailDelayTime].Get_int(),
+              atoi(FindSetting(kItemIsAcFailDelayTime)->defaultText));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // it as the last step of a shutdown sequence with the mode 2. The request
 // goes to the power backend (logind, or what AMPWARDEN_POWER_BACKEND names);
 // a refused request is reported and ends the program with status 1.
+#include <clocale>
 #include <cstdio>
 
 #include "ovapi/platforminfo.h"
@@ -10,6 +11,8 @@
 #include "ovpower/powerflags.h"
 
 int main(int argc, char** argv) {
+    // Numbers are read and written with '.', whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     int mode = PowerModeFromArgs(argc, argv);
     PlatformInfo platform = PlatformInfo::Current();
     PowerFamily family = PowerFamilyOf(platform.platformId, platform.majorVersion);

@@ -5,12 +5,15 @@
 //   SendMsg [--channel NAME]   (default: the voice channel "Global\\VoiceWarn")
 #include <signal.h>
 
+#include <clocale>
 #include <cstring>
 
 #include "ovapi/watch.h"
 #include "voiceannouncer.h"
 
 int main(int argc, char** argv) {
+    // Numbers are read and written with '.', whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     AnnouncerOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--channel") == 0 && i + 1 < argc) {

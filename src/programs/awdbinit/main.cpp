@@ -19,6 +19,7 @@
 // one transaction, only when the event-type table is empty, so a run against
 // a database that is already in use changes nothing.
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -269,6 +270,8 @@ int BuildMySql(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Numbers are read and written with '.', whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     Options options;
     if (!ParseArgs(argc, argv, &options)) {
         Usage();

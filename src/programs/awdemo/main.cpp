@@ -11,6 +11,7 @@
 // countdown that runs out into the shutdown sequence; it ends once the
 // power-off was recorded. --interactive passes each line typed to the
 // simulator until "quit" or the end of input.
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -90,6 +91,8 @@ int Interactive(CDemoTimeline& timeline, const std::string& control) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Numbers are read and written with '.', whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     CDemoTimeline::Options options;
     std::string control;
     bool interactive = false;

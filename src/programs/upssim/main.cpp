@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,8 @@ void EachLine(std::string& pending, F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Numbers are read and written with '.', whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     std::string controlFile;
     double scale = 1.0;
     double drain = -1;
