@@ -50,6 +50,10 @@ UINT COvSysTray::CommandOf(const QAction* action) {
     return action == nullptr ? 0 : action->data().toUInt();
 }
 
+void COvSysTray::SetMenuRoutedByOwner(QMenu& menu) {
+    menu.setProperty(kRoutedProperty, true);
+}
+
 int COvSysTray::Create(const char* tip, const QIcon& icon, UINT id) {
     m_pIcon = std::make_unique<QSystemTrayIcon>(icon);
     m_pTimer = std::make_unique<QTimer>();

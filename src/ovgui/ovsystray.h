@@ -88,6 +88,9 @@ public:
     // identifier, and the identifier an item carries (0: none).
     static QAction* AddCommand(QMenu& menu, UINT command, const QString& text);
     static UINT CommandOf(const QAction* action);
+    // The owner takes menu's commands itself (it also shows the menu from
+    // its windows): OnRButtonUp then only shows it.
+    static void SetMenuRoutedByOwner(QMenu& menu);
 
     void SetMenuSource(MenuSource source) { m_menuSource = std::move(source); }
     void SetCommandTarget(CommandTarget target) { m_commandTarget = std::move(target); }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -57,6 +58,14 @@ public:
         }
         if (options.windowManager) {
             m_pids.push_back(Spawn({"openbox", "--sm-disable"}, Env()));
+            // Windows mapped before the manager runs are moved when it
+            // takes them: wait until it has announced itself.
+            for (int i = 0;
+                 i < 200 &&
+                 Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"}) != 0;
+                 ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
         }
         if (options.tray) {
             StartTray();
@@ -68,6 +77,9 @@ public:
     ~XSession() {
         for (auto it = m_pids.rbegin(); it != m_pids.rend(); ++it) {
             Stop(*it);
+        }
+        if (!m_busConfig.empty()) {
+            std::remove(m_busConfig.c_str());
         }
     }
     XSession(const XSession&) = delete;
@@ -185,8 +197,22 @@ private:
             return;
         }
         std::string fd = std::to_string(out[1]);
-        pid_t pid =
-            Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=" + fd}, Env(), out[1]);
+        // A bus of its own without the system's service files, so that no
+        // notification server is started on demand behind the test's back.
+        m_busConfig =
+            "/tmp/aw_bus_" + std::to_string(getpid()) + "_" + m_display.substr(1) + ".conf";
+        if (FILE* conf = std::fopen(m_busConfig.c_str(), "w")) {
+            std::fputs(
+                "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                "<auth>EXTERNAL</auth><policy context=\"default\"><allow "
+                "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                "<allow own=\"*\"/></policy></busconfig>\n",
+                conf);
+            std::fclose(conf);
+        }
+        pid_t pid = Spawn(
+            {"dbus-daemon", "--config-file=" + m_busConfig, "--nofork", "--print-address=" + fd},
+            Env(), out[1]);
         close(out[1]);
         std::string address;
         char c;
@@ -225,6 +251,7 @@ private:
 
     std::string m_display;
     std::string m_bus;
+    std::string m_busConfig;
     std::vector<pid_t> m_pids;
     pid_t m_tray = -1;
     pid_t m_dunst = -1;
