@@ -85,11 +85,6 @@ constexpr SettingRow Named(SettingRow row, SettingKey handle, unsigned flags = 0
     return row;
 }
 
-constexpr SettingRow Flagged(SettingRow row, unsigned flags) {
-    row.flags |= flags;
-    return row;
-}
-
 constexpr UINT kCmdBase = kItemCmdBaseSettings;
 constexpr UINT kCmdNet = kItemCmdNetMsgSettings;
 constexpr UINT kCmdPopup = kItemCmdPopupSettings;
