@@ -1,5 +1,5 @@
-// The names of the message channels and of the voice announcer, which the
-// warning engine and the announcer both use.
+// The names of the message channels, of the programs that start one another
+// and of the running markers by which they find one another.
 #pragma once
 
 // The channel every program joins.
@@ -11,3 +11,15 @@ inline constexpr const char* kVoiceChannelName = "Global\\VoiceWarn";
 // running marker it holds once it has joined the voice channel.
 inline constexpr const char* kVoiceAnnouncerProgram = "SendMsg";
 inline constexpr const char* kVoiceAnnouncerMarker = "Global\\SendMsg";
+
+// The monitoring service: its service name (also its program's name in the
+// program directory) and the marker it holds while it runs.
+inline constexpr const char* kServiceName = "AwService";
+inline constexpr const char* kServiceMarker = "Global\\AwService";
+
+// The console: held for the life of one console per user.
+inline constexpr const char* kConsoleMarker = "Global\\AmpwardenUI";
+
+// The session agent, which the console starts when its marker is absent.
+inline constexpr const char* kAgentProgram = "AwSevUI";
+inline constexpr const char* kAgentMarker = "Global\\AwSevUIRun";

@@ -8,9 +8,6 @@
 #include "contracts/channels.h"
 #include "contracts/export.h"
 
-inline constexpr const char* kServiceName = "AwService";
-inline constexpr const char* kServiceMarker = "Global\\AwService";
-
 AW_EXPORT bool ServiceRuns();
 // Joins channel for a moment and sends 2048 = 1. 1 when it was sent.
 AW_EXPORT int AskServiceToQuit(const std::string& channel = kMainChannelName);

@@ -5,14 +5,9 @@
 #include <cstdlib>
 
 #include "contracts/items.h"
-#include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
 
 namespace {
-
-// The UPS type is a choice of this module's alone, so its key lives here.
-constexpr const char* kUpsTypeSection = "CONFIG";
-constexpr const char* kUpsTypeKey = "upstype";
 
 const char* DefaultText(UINT id) {
     const SettingRow* row = FindSetting(id);
@@ -67,6 +62,6 @@ UpsLinkSettings ReadLinkSettings(const COvfDataGroup& stored) {
     s.scanSeconds = scan < 0 ? 1 : scan;
     s.commStopDegree = std::max(1, Int(stored, kItemCommStopDegree));
     const std::string file = SettingsFilePath();
-    s.upsType = file.empty() ? 0 : OvGetProfileInt(kUpsTypeSection, kUpsTypeKey, 0, file.c_str());
+    s.upsType = file.empty() ? 0 : ReadSetting(*FindSetting(SettingKey::kUpsType), file).number;
     return s;
 }

@@ -312,6 +312,10 @@ constexpr SettingRow kRows[] = {
           "1"),
     Named(Int(kView, "IsviewUpsSetting", nullptr, 0), K::kViewIsViewUpsSetting,
           kSettingNotWrittenByService, "1"),
+    // What the UPS reports through: 0 measurements (a protocol), 1 contact
+    // signals. The UPS module picks its driver by it and the dialogs their
+    // pages; nobody writes it but the user.
+    Named(Int(kConfig, "upstype", nullptr, 0), K::kUpsType, kSettingNotWrittenByService, "0"),
 };
 
 constexpr std::size_t kRowCount = std::size(kRows);

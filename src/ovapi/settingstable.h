@@ -59,6 +59,8 @@ enum class SettingKey : BYTE {
     kSetingComRemote,
     kViewIsViewUpsSetting,
     kSmsCenterDefault,
+    // the UPS module and the configuration dialogs
+    kUpsType,
     // the senders' transports
     kNetMsgPort,
     kNetMsgBroadcast,

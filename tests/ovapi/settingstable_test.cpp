@@ -219,6 +219,7 @@ const Expected kExpected[] = {
     {"SETING", "USBRemote", nullptr, 0, T::kInt},
     {"SETING", "COMRemote", nullptr, 0, T::kInt},
     {"view", "IsviewUpsSetting", nullptr, 0, T::kInt},
+    {"CONFIG", "upstype", nullptr, 0, T::kInt},
 };
 
 TEST_F(SettingsTableTest, EveryKeyIsInTheTableWithItsSpellingItemAndType) {
@@ -255,8 +256,9 @@ TEST_F(SettingsTableTest, EveryKeyIsInTheTableWithItsSpellingItemAndType) {
 }
 
 TEST_F(SettingsTableTest, RowFlagsMarkWhoWritesAKey) {
-    for (SettingKey k : {SettingKey::kSetingAuto, SettingKey::kSetingComRemote,
-                         SettingKey::kViewIsViewUpsSetting, SettingKey::kSmsCenterDefault}) {
+    for (SettingKey k :
+         {SettingKey::kSetingAuto, SettingKey::kSetingComRemote, SettingKey::kViewIsViewUpsSetting,
+          SettingKey::kSmsCenterDefault, SettingKey::kUpsType}) {
         EXPECT_TRUE(FindSetting(k)->flags & kSettingNotWrittenByService);
     }
     EXPECT_TRUE(FindSetting(SettingKey::kVersion)->flags & kSettingReadOnly);

@@ -1,0 +1,125 @@
+// The crisis page's rules.
+#include "gwconfig/crisispagemodel.h"
+
+#include <limits>
+
+#include "contracts/items.h"
+
+namespace {
+
+constexpr int kMinutesHighest = 999;
+
+}  // namespace
+
+CCrisisPageModel::CCrisisPageModel(int upsType) : m_upsType(upsType == 1 ? 1 : 0) {
+    using K = RowKind;
+    m_rows = {
+        {K::kAcFailure, kItemIsAcFailDelay, kItemIsAcFailDelayTime, "When AC failure Keep on",
+         "Mins", 1, kMinutesHighest, false},
+        {K::kBatteryLow, kItemIsLowVolt, kItemIsLowVoltTime, "When Battery Volt low Keep on",
+         "Seconds", 1, 600, false},
+        {K::kCapacity, kItemIsBatTemp, kItemIsBatTempTime, "Battery capability<", "Mins", 1,
+         kMinutesHighest, false},
+        {K::kUpsTurnOff, kItemIsPowerPc, kItemIsPowerPcTime, "When UPS will turnoff  Keep on",
+         "Mins", 1, kMinutesHighest, true},
+        {K::kDisconnect, kItemIsCommStop, kItemIsCommStopTime, "When UPS Disconnect  Keep on",
+         "Mins", 1, kMinutesHighest, true},
+        {K::kOverheat, kItemIsHot, kItemIsHotTime, "When UPS Overheat(>65)  Keep on", "Mins", 1,
+         kMinutesHighest, true},
+        {K::kOverload, kItemIsOverload, kItemIsOverloadTime, "When UPS Overload(>100%) Keep on",
+         "Mins", 1, kMinutesHighest, true},
+        {K::kBypass, kItemIsBypass, kItemIsBypassTime, "When UPS Bypass Keep on", "Mins", 1,
+         kMinutesHighest, true},
+        {K::kFailure, kItemIsFailure, kItemIsFailureTime, "When UPS Failure  Keep on", "Mins", 1,
+         kMinutesHighest, true},
+    };
+    Load(CSettingsSnapshot());
+}
+
+CCrisisPageModel::Row& CCrisisPageModel::RowOf(RowKind kind) {
+    for (Row& row : m_rows) {
+        if (row.kind == kind) {
+            return row;
+        }
+    }
+    return m_rows.front();
+}
+
+bool CCrisisPageModel::Shown(const Row& row) const {
+    return row.kind != RowKind::kCapacity && !(row.onlyTypeZero && m_upsType == 1);
+}
+
+bool CCrisisPageModel::DelayEnabled(const Row& row) const {
+    return Shown(row) && row.kind != RowKind::kBatteryLow && row.on;
+}
+
+void CCrisisPageModel::Load(const CSettingsSnapshot& s) {
+    m_snapAction = s.Int(kItemCloseType, 0);
+    m_snapPercent = s.Int(kItemIsBatTempPer, 50);
+    action = m_snapAction;
+    capacityPercent = m_snapPercent;
+    for (Row& row : m_rows) {
+        if (row.onlyTypeZero && m_upsType == 1) {
+            continue;
+        }
+        int fallback = row.kind == RowKind::kCapacity     ? 2
+                       : row.kind == RowKind::kBatteryLow ? 1
+                                                          : 0;
+        row.snapOn = s.Int(row.switchItem, 0) != 0;
+        row.snapDelay = s.Int(row.delayItem, fallback);
+        row.on = row.snapOn;
+        row.delay = std::to_string(row.snapDelay);
+    }
+}
+
+PageSave CCrisisPageModel::Save() {
+    // Only a delay the user can change is checked: a hidden or locked one
+    // goes back as it came.
+    for (Row& row : m_rows) {
+        if (!DelayEnabled(row)) {
+            continue;
+        }
+        std::string message;
+        if (!ParseIntegerField(row.delay, row.lowest, row.highest, &message)) {
+            if (row.kind == RowKind::kAcFailure) {
+                row.delay = "1";
+            }
+            return PageSave::Refuse(message);
+        }
+    }
+    auto delayOf = [](const Row& row) {
+        return ParseIntegerField(row.delay, std::numeric_limits<int>::min(),
+                                 std::numeric_limits<int>::max(), nullptr)
+            .value_or(row.snapDelay);
+    };
+    COvfDataGroup group;
+    if (m_upsType == 0) {
+        for (const Row& row : m_rows) {
+            if (!row.onlyTypeZero) {
+                continue;
+            }
+            group.Add(static_cast<short>(row.on), row.switchItem);
+            if (row.on) {
+                group.Add(delayOf(row), row.delayItem);
+            }
+        }
+    }
+    group.Add(action, kItemCloseType);
+    for (RowKind kind : {RowKind::kAcFailure, RowKind::kBatteryLow}) {
+        const Row& row = RowOf(kind);
+        group.Add(static_cast<short>(row.on), row.switchItem);
+        if (row.on && delayOf(row) != row.snapDelay) {
+            group.Add(delayOf(row), row.delayItem);
+        }
+    }
+    const Row& capacity = RowOf(RowKind::kCapacity);
+    group.Add(static_cast<short>(capacity.on), capacity.switchItem);
+    if (capacity.on) {
+        group.Add(capacityPercent, kItemIsBatTempPer);
+        group.Add(delayOf(capacity), capacity.delayItem);
+    }
+    group.Add(1, kItemCmdCrisisSettings);
+    PageSave save;
+    save.groups.push_back(group);
+    return save;
+}

@@ -1,0 +1,198 @@
+// The history chart.
+#include "gwconfig/historychartdlg.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <ctime>
+
+#include "gwconfig/gwconfiglibrary.h"
+#include "ovtranslate/translate.h"
+
+namespace {
+
+// Columns the series are thinned to: about one point pair per pixel of a
+// wide chart.
+constexpr int kColumns = 1000;
+
+QString Tr(const char* text) {
+    return QString::fromUtf8(GetTranslateText(text));
+}
+
+// Dark text on light windows and the other way round.
+bool DarkPalette(const QWidget* w) {
+    return w->palette().color(QPalette::Window).lightness() < 128;
+}
+
+}  // namespace
+
+CHistoryChartDlg::CHistoryChartDlg(QWidget* parent)
+    : CConfigDialog("History", Kind::kTopLevel, parent),
+      m_pDb(CGwConfigLibrary::DatabaseConnected() ? CGwConfigLibrary::Database() : nullptr),
+      m_now(&CHistoryChartDlg::LocalNow) {
+    Build(HistorySpan::kDay);
+}
+
+CHistoryChartDlg::CHistoryChartDlg(COvDB* db, Clock now, HistorySpan span, QWidget* parent)
+    : CConfigDialog("History", Kind::kTopLevel, parent), m_pDb(db), m_now(std::move(now)) {
+    Build(span);
+}
+
+long long CHistoryChartDlg::LocalNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(local.tm_year + 1900);
+    t.wMonth = static_cast<WORD>(local.tm_mon + 1);
+    t.wDay = static_cast<WORD>(local.tm_mday);
+    t.wHour = static_cast<WORD>(local.tm_hour);
+    t.wMinute = static_cast<WORD>(local.tm_min);
+    t.wSecond = static_cast<WORD>(local.tm_sec);
+    return CHistorySeries::NaiveSeconds(t);
+}
+
+void CHistoryChartDlg::Build(HistorySpan span) {
+    m_pSpan = new QComboBox(this);
+    m_pSpan->setObjectName("span");
+    m_pSpan->addItem("Last 24 hours", static_cast<int>(HistorySpan::kDay));
+    m_pSpan->addItem("Last 7 days", static_cast<int>(HistorySpan::kWeek));
+    m_pSpan->addItem("Last 30 days", static_cast<int>(HistorySpan::kMonth));
+    m_pStatus = new QLabel(this);
+    m_pStatus->setObjectName("status");
+    m_pStatus->setWordWrap(true);
+    auto* close = new QPushButton("Close", this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    m_pChart = new QChart;
+    m_pChart->setTheme(DarkPalette(this) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    m_pChart->legend()->setAlignment(Qt::AlignBottom);
+    m_pView = new QChartView(m_pChart, this);
+    m_pView->setObjectName("chart");
+    m_pView->setRenderHint(QPainter::Antialiasing);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("Period:", this));
+    top->addWidget(m_pSpan);
+    top->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_pStatus, 1);
+    bottom->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_pView, 1);
+    layout->addLayout(bottom);
+    resize(900, 560);
+
+    for (int i = 0; i < m_pSpan->count(); ++i) {
+        if (m_pSpan->itemData(i).toInt() == static_cast<int>(span)) {
+            m_pSpan->setCurrentIndex(i);
+        }
+    }
+    Translate();
+    connect(m_pSpan, &QComboBox::activated, this, [this](int index) {
+        Show(static_cast<HistorySpan>(m_pSpan->itemData(index).toInt()));
+    });
+    Show(span);
+}
+
+void CHistoryChartDlg::Show(HistorySpan span) {
+    const long long to = m_now();
+    const long long from = to - static_cast<long long>(span) * 86400;
+    m_data = HistoryData();
+    bool read = m_pDb != nullptr && CHistorySeries::Read(*m_pDb, from, to, &m_data);
+
+    m_pChart->removeAllSeries();
+    for (QAbstractAxis* axis : m_pChart->axes()) {
+        m_pChart->removeAxis(axis);
+        delete axis;
+    }
+    CLocalEpoch epoch;
+    auto* timeAxis = new QDateTimeAxis;
+    timeAxis->setFormat(span == HistorySpan::kDay ? "HH:mm" : "dd.MM. HH:mm");
+    timeAxis->setTickCount(span == HistorySpan::kDay ? 9 : 8);
+    timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(epoch.Ms(from)),
+                       QDateTime::fromMSecsSinceEpoch(epoch.Ms(to)));
+    auto* voltAxis = new QValueAxis;
+    voltAxis->setTitleText(Tr("Voltage (V)"));
+    voltAxis->setLabelFormat("%.0f");
+    auto* percentAxis = new QValueAxis;
+    percentAxis->setTitleText(Tr("Load, battery (%)"));
+    percentAxis->setRange(0, 105);
+    percentAxis->setLabelFormat("%.0f");
+    m_pChart->addAxis(timeAxis, Qt::AlignBottom);
+    m_pChart->addAxis(voltAxis, Qt::AlignLeft);
+    m_pChart->addAxis(percentAxis, Qt::AlignRight);
+
+    float voltHigh = 0;
+    auto add = [&](const char* name, const std::vector<float>& values, QValueAxis* axis,
+                   QColor colour) {
+        auto* series = new QLineSeries;
+        series->setName(Tr(name));
+        QPen pen(colour);
+        pen.setWidthF(1.6);
+        series->setPen(pen);
+        QList<QPointF> points;
+        for (const ChartPoint& p :
+             CHistorySeries::Decimate(m_data.times, values, from, to, kColumns)) {
+            points.append(QPointF(static_cast<qreal>(epoch.Ms(p.time)), p.value));
+            if (axis == voltAxis) {
+                voltHigh = std::max(voltHigh, p.value);
+            }
+        }
+        series->replace(points);
+        m_pChart->addSeries(series);
+        series->attachAxis(timeAxis);
+        series->attachAxis(axis);
+    };
+    add("Input voltage", m_data.inputVoltage, voltAxis, QColor(0x1f, 0x77, 0xb4));
+    add("Output voltage", m_data.outputVoltage, voltAxis, QColor(0x2c, 0xa0, 0x2c));
+    add("Load", m_data.load, percentAxis, QColor(0xff, 0x7f, 0x0e));
+    add("Battery capacity", m_data.capacity, percentAxis, QColor(0x94, 0x67, 0xbd));
+    voltAxis->setRange(0, voltHigh > 0 ? voltHigh * 1.1 : 250);
+
+    auto* events = new QScatterSeries;
+    events->setName(Tr("Crisis events"));
+    events->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    events->setMarkerSize(12);
+    events->setColor(QColor(0xd6, 0x27, 0x28));
+    events->setBorderColor(QColor(0xd6, 0x27, 0x28));
+    for (const HistoryData::Event& e : m_data.events) {
+        events->append(static_cast<qreal>(epoch.Ms(e.time)), 102);
+    }
+    m_pChart->addSeries(events);
+    events->attachAxis(timeAxis);
+    events->attachAxis(percentAxis);
+
+    if (m_pDb == nullptr || !read) {
+        m_pStatus->setText(Tr("The event database cannot be read, so no history can be shown."));
+    } else if (m_data.Size() == 0) {
+        m_pStatus->setText(
+            Tr("No history was recorded in this period. Switch on \"Record UPS history data\" "
+               "under System Setting, History data setting of saving."));
+    } else {
+        m_pStatus->setText(QString::fromUtf8(GetTranslateText("%1 samples, %2 crisis events"))
+                               .arg(m_data.Size())
+                               .arg(m_data.events.size()));
+    }
+}
+
+std::vector<int> CHistoryChartDlg::PointCounts() const {
+    std::vector<int> counts;
+    for (QAbstractSeries* s : m_pChart->series()) {
+        if (auto* xy = qobject_cast<QXYSeries*>(s)) {
+            counts.push_back(static_cast<int>(xy->count()));
+        }
+    }
+    return counts;
+}

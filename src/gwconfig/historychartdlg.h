@@ -1,0 +1,52 @@
+// CHistoryChartDlg: "History": how the input and output voltage, the load
+// and the battery capacity went over the last 24 hours, 7 days or 30 days,
+// from the stored samples, with the crisis events recorded in that time
+// marked along the top. Without samples it says how to start recording.
+#pragma once
+
+#include <functional>
+
+#include "contracts/export.h"
+#include "gwconfig/configdialog.h"
+#include "gwconfig/historyseries.h"
+
+class COvDB;
+class QChart;
+class QChartView;
+class QComboBox;
+class QLabel;
+
+class AW_EXPORT CHistoryChartDlg : public CConfigDialog {
+    Q_OBJECT
+public:
+    using Clock = std::function<long long()>;  // now, as naive seconds
+
+    // The library's database and the local clock.
+    explicit CHistoryChartDlg(QWidget* parent = nullptr);
+    // db may be null (nothing can be shown); now gives the period's end.
+    CHistoryChartDlg(COvDB* db, Clock now, HistorySpan span, QWidget* parent = nullptr);
+
+    // Reads and draws the period ending now.
+    void Show(HistorySpan span);
+
+    QChartView* View() const { return m_pView; }
+    QLabel* Status() const { return m_pStatus; }
+    QComboBox* Span() const { return m_pSpan; }
+    const HistoryData& Data() const { return m_data; }
+    // Points drawn per series (input, output, load, capacity) and markers.
+    std::vector<int> PointCounts() const;
+
+    // The local wall clock as naive seconds.
+    static long long LocalNow();
+
+private:
+    void Build(HistorySpan span);
+
+    COvDB* m_pDb;
+    Clock m_now;
+    HistoryData m_data;
+    QChartView* m_pView = nullptr;
+    QChart* m_pChart = nullptr;
+    QComboBox* m_pSpan = nullptr;
+    QLabel* m_pStatus = nullptr;
+};

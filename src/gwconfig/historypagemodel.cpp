@@ -1,0 +1,36 @@
+// The history page's rules.
+#include "gwconfig/historypagemodel.h"
+
+#include "contracts/items.h"
+
+void CHistoryPageModel::Load(const CSettingsSnapshot& s) {
+    m_record = s.Int(kItemIsRecord, 0) != 0;
+    interval = std::to_string(s.Int(kItemRecordSpace, 1));
+}
+
+void CHistoryPageModel::SetRecord(bool on) {
+    m_record = on;
+    if (!on) {
+        interval = std::to_string(kUncheckedInterval);
+    }
+}
+
+PageSave CHistoryPageModel::Save() {
+    std::string message;
+    std::optional<int> minutes = ParseIntegerField(interval, kLowest, kHighest, &message);
+    if (!minutes) {
+        if (m_record) {
+            return PageSave::Refuse(message);
+        }
+        // A locked interval that the service could not use goes back as
+        // the one unchecking gives.
+        minutes = kUncheckedInterval;
+    }
+    COvfDataGroup group;
+    group.Add(static_cast<short>(m_record), kItemIsRecord);
+    group.Add(*minutes, kItemRecordSpace);
+    group.Add(1, kItemCmdRecordSettings);
+    PageSave save;
+    save.groups.push_back(group);
+    return save;
+}

@@ -1,0 +1,207 @@
+// Reading and thinning the history samples.
+#include "gwconfig/historyseries.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <cstdio>
+
+#include "contracts/events.h"
+#include "ovdb/ovdb.h"
+
+namespace {
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2 ? 1 : 0;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool Digits(const char* p, int n, int* value) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') {
+            return false;
+        }
+        v = v * 10 + (p[i] - '0');
+    }
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+bool CHistorySeries::ParseDate(const char* text, long long* seconds) {
+    if (text == nullptr) {
+        return false;
+    }
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!Digits(text, 4, &y) || text[4] != '-' || !Digits(text + 5, 2, &mo) || text[7] != '-' ||
+        !Digits(text + 8, 2, &d) || mo < 1 || mo > 12 || d < 1 || d > 31) {
+        return false;
+    }
+    if (text[10] == ' ' || text[10] == 'T') {
+        if (!Digits(text + 11, 2, &h) || text[13] != ':' || !Digits(text + 14, 2, &mi)) {
+            return false;
+        }
+        if (text[16] == ':' && !Digits(text + 17, 2, &s)) {
+            return false;
+        }
+    } else if (text[10] != '\0') {
+        return false;
+    }
+    *seconds = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 +
+               h * 3600 + mi * 60 + s;
+    return true;
+}
+
+std::string CHistorySeries::DateText(long long seconds) {
+    long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    long long rest = seconds - days * 86400;
+    // Civil date from days (inverse of DaysFromCivil).
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+    const int hms = static_cast<int>(rest);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(y), m, d,
+                  hms / 3600, (hms / 60) % 60, hms % 60);
+    return buffer;
+}
+
+long long CHistorySeries::NaiveSeconds(const SYSTEMTIME& t) {
+    return DaysFromCivil(t.wYear, t.wMonth, t.wDay) * 86400 + t.wHour * 3600 + t.wMinute * 60 +
+           t.wSecond;
+}
+
+std::string CHistorySeries::SamplesStatement(long long from, long long to) {
+    // Bounded on H_date, which the index covers; the rows come in time order.
+    return "select H_date,H_srdy,H_scdy,H_scfz,H_dcrl from T_History where H_date>=#" +
+           DateText(from) + "# and H_date<=#" + DateText(to) + "# order by H_date";
+}
+
+const std::vector<UINT>& CHistorySeries::CrisisEvents() {
+    static const std::vector<UINT> events{kEventBatteryLow, kEventMainsFailed,  kEventUpsTurnOff,
+                                          kEventBypass,     kEventOverheat,     kEventOverload,
+                                          kEventUpsFailed,  kEventDisconnected, kEventCapacityLow};
+    return events;
+}
+
+std::string CHistorySeries::EventsStatement(long long from, long long to) {
+    std::string ids;
+    for (UINT id : CrisisEvents()) {
+        ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    }
+    return "select e_date,et_id from T_Event where e_date>=#" + DateText(from) + "# and e_date<=#" +
+           DateText(to) + "# and et_id in (" + ids + ") order by e_date";
+}
+
+bool CHistorySeries::Read(COvDB& db, long long from, long long to, HistoryData* out) {
+    *out = HistoryData();
+    if (db.Open(SamplesStatement(from, to).c_str()) == 0) {
+        return false;
+    }
+    const int count = db.GetRecordCount();
+    if (count > 0) {
+        out->times.reserve(static_cast<std::size_t>(count));
+        out->inputVoltage.reserve(static_cast<std::size_t>(count));
+        out->outputVoltage.reserve(static_cast<std::size_t>(count));
+        out->load.reserve(static_cast<std::size_t>(count));
+        out->capacity.reserve(static_cast<std::size_t>(count));
+    }
+    auto timeOf = [&db](const char* field) {
+        long long seconds = 0;
+        if (!ParseDate(db.GetStringValue(field), &seconds)) {
+            seconds = NaiveSeconds(db.GetDateTimeValue(field));
+        }
+        return seconds;
+    };
+    for (db.MoveFirst(); db.IsEof() == 0; db.MoveNext()) {
+        out->times.push_back(timeOf("H_date"));
+        out->inputVoltage.push_back(db.GetFloatValue("H_srdy"));
+        out->outputVoltage.push_back(db.GetFloatValue("H_scdy"));
+        out->load.push_back(db.GetFloatValue("H_scfz"));
+        out->capacity.push_back(db.GetFloatValue("H_dcrl"));
+    }
+    if (db.Open(EventsStatement(from, to).c_str()) == 0) {
+        *out = HistoryData();
+        return false;
+    }
+    for (db.MoveFirst(); db.IsEof() == 0; db.MoveNext()) {
+        out->events.push_back({timeOf("e_date"), static_cast<UINT>(db.GetIntValue("et_id"))});
+    }
+    return true;
+}
+
+std::vector<ChartPoint> CHistorySeries::Decimate(const std::vector<long long>& times,
+                                                 const std::vector<float>& values, long long from,
+                                                 long long to, int columns) {
+    std::vector<ChartPoint> points;
+    const std::size_t n = std::min(times.size(), values.size());
+    if (n == 0 || columns <= 0 || to <= from) {
+        return points;
+    }
+    // Few enough samples: every one of them.
+    if (n <= static_cast<std::size_t>(columns) * 2) {
+        points.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            points.push_back({times[i], values[i]});
+        }
+        return points;
+    }
+    points.reserve(static_cast<std::size_t>(columns) * 2);
+    const double width = static_cast<double>(to - from) / columns;
+    std::size_t i = 0;
+    while (i < n) {
+        const long long column = std::clamp<long long>(
+            static_cast<long long>(static_cast<double>(times[i] - from) / width), 0, columns - 1);
+        std::size_t low = i;
+        std::size_t high = i;
+        std::size_t j = i + 1;
+        for (; j < n; ++j) {
+            const long long c = std::clamp<long long>(
+                static_cast<long long>(static_cast<double>(times[j] - from) / width), 0,
+                columns - 1);
+            if (c != column) {
+                break;
+            }
+            if (values[j] < values[low]) {
+                low = j;
+            }
+            if (values[j] > values[high]) {
+                high = j;
+            }
+        }
+        const std::size_t first = std::min(low, high);
+        const std::size_t second = std::max(low, high);
+        points.push_back({times[first], values[first]});
+        if (second != first) {
+            points.push_back({times[second], values[second]});
+        }
+        i = j;
+    }
+    return points;
+}
+
+long long CLocalEpoch::Ms(long long naiveSeconds) {
+    const long long hour = naiveSeconds / 3600;
+    if (hour != m_hour) {
+        // The wall clock of this hour read in the local zone gives the
+        // zone's offset for it (DST changes only on whole hours).
+        const QDateTime wall = QDateTime::fromSecsSinceEpoch(hour * 3600, QTimeZone::utc());
+        const QDateTime local(wall.date(), wall.time(), QTimeZone::systemTimeZone());
+        m_offset = local.toSecsSinceEpoch() - hour * 3600;
+        m_hour = hour;
+    }
+    return (naiveSeconds + m_offset) * 1000;
+}
