@@ -2,6 +2,7 @@
 // service's design, and the menu's identifier.
 #pragma once
 
+#include "contracts/channels.h"
 #include "contracts/wintypes.h"
 
 inline constexpr UINT kTrayMenuId = 105;
@@ -17,5 +18,4 @@ inline constexpr const char* kConsoleProgram = "Ampwarden";
 inline constexpr const char* kShowCaseProgram = "appinfo";
 // The manual, opened by "&Help...".
 inline constexpr const char* kHelpFile = "help/index.html";
-// The agent's running marker (one per user session).
-inline constexpr const char* kAgentMarker = "Global\\AwSevUIRun";
+// The agent's running marker (one per user session) is kAgentMarker.
