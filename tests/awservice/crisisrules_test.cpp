@@ -299,7 +299,9 @@ TEST_F(CrisisTest, MainsCountdownOutlivesAnOverloadThatClears) {
               (std::vector<WindowMessage>{Start(120, kEventMainsFailed), Start(120, kEventOverload),
                                           Start(105, kEventMainsFailed)}));
     EXPECT_EQ(m_manager->GetCurrentEvent(), static_cast<int>(kEventMainsFailed));
-    // The agent is told the mains' own start time again.
+    // The agent is told the mains' own start time again. The window's marker
+    // says the manager has sent it, not that the peer has received it yet.
+    ASSERT_TRUE(m_peer.WaitForCount(kItemCountdownStartMainsFailed, 2));
     std::vector<int> starts;
     for (const COvfDataGroup& group : m_peer.Groups()) {
         if (group.GetIndex(kItemCountdownStartMainsFailed) >= 0) {

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -68,6 +69,19 @@ public:
             return false;
         });
         return found;
+    }
+    // Waits until count groups received hold id; whether they have, after
+    // at most timeoutMs. The engine hands groups to each member on its own
+    // thread, so a member's receipt is not ordered with another member's.
+    bool WaitForCount(UINT id, std::size_t count, int timeoutMs = 10000) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            std::size_t n = 0;
+            for (const COvfDataGroup& group : m_groups) {
+                n += group.GetIndex(id) >= 0 ? 1 : 0;
+            }
+            return n >= count;
+        });
     }
     std::vector<COvfDataGroup> Groups() {
         std::lock_guard<std::mutex> lock(m_mutex);
