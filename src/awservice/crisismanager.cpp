@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <ctime>
@@ -64,6 +65,14 @@ std::optional<int> ArmedDelay(const CrisisCondition& condition, const COvfDataGr
 bool IsServersForcedShutdown(UINT event, const COvfDataGroup& stored) {
     const int link = stored.GetIndex(kItemLink);
     return event == kEventUpsTurnOff && link >= 0 && stored.GetAt(link).Get_int() == kLinkRemote;
+}
+
+// The countdown a crisis asks for, in seconds; nothing when it asks for none.
+std::optional<int> CountdownSeconds(const CrisisCondition& condition, const COvfDataGroup& stored) {
+    if (IsServersForcedShutdown(condition.event, stored)) {
+        return 0;
+    }
+    return ArmedDelay(condition, stored);
 }
 
 }  // namespace
@@ -152,15 +161,7 @@ void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
     } else if (id == kItemCmdQuit) {
         Quit();
     } else if (const CrisisCondition* delay = FindCrisisByDelay(id)) {
-        int current = m_currentEvent.load();
-        if (current >= 0 && static_cast<UINT>(current) == delay->event) {
-            // The countdown starts over, so a crisis that later hands it
-            // back counts from here.
-            int timeOfDay = m_timeOfDay();
-            m_crises.Restart(delay->event, m_nowMs(), timeOfDay);
-            PublishStartTime(*delay, timeOfDay);
-            StartCountdown(delay->DelaySeconds(item.Get_UINT()), delay->event);
-        }
+        DelayChanged(*delay, item.Get_UINT());
     } else if (const CrisisCondition* onOff = FindCrisisBySwitch(id)) {
         int current = m_currentEvent.load();
         if (item.Get_int() == 0 && current >= 0 && static_cast<UINT>(current) == onOff->event) {
@@ -201,20 +202,7 @@ void CCrisisManager::WriteBack(UINT command) {
 
 void CCrisisManager::EventWarned(UINT event) {
     if (const CrisisCondition* begun = FindCrisisByEvent(event)) {
-        int timeOfDay = m_timeOfDay();
-        // Kept whatever the switch says: that it is on matters when a newer
-        // crisis ends.
-        m_crises.Begin(event, m_nowMs(), timeOfDay);
-        COvfDataGroup stored;
-        GetData(stored);
-        std::optional<int> seconds =
-            IsServersForcedShutdown(event, stored) ? 0 : ArmedDelay(*begun, stored);
-        if (!seconds) {
-            return;
-        }
-        m_currentEvent.store(static_cast<int>(event));
-        PublishStartTime(*begun, timeOfDay);
-        StartCountdown(*seconds, event);
+        CrisisBegun(*begun, m_nowMs(), m_timeOfDay());
         return;
     }
     if (const CrisisCondition* cleared = FindCrisisByClearingEvent(event)) {
@@ -230,25 +218,93 @@ void CCrisisManager::EventWarned(UINT event) {
     }
 }
 
+const CrisisCondition* CCrisisManager::Owner() const {
+    const int current = m_currentEvent.load();
+    return current >= 0 ? FindCrisisByEvent(static_cast<UINT>(current)) : nullptr;
+}
+
+void CCrisisManager::CrisisBegun(const CrisisCondition& begun, long long startMs,
+                                 int startTimeOfDay) {
+    // Kept whatever the switch says: that it is on matters when another
+    // crisis ends.
+    m_crises.Begin(begun.event, startMs, startTimeOfDay);
+    COvfDataGroup stored;
+    GetData(stored);
+    std::optional<int> seconds = CountdownSeconds(begun, stored);
+    if (!seconds) {
+        return;
+    }
+    // A newer crisis takes the countdown unless that would put the
+    // shutdown off: a running countdown that ends sooner goes on.
+    const CrisisCondition* owner = Owner();
+    std::optional<int> ownerSeconds =
+        owner != nullptr ? CountdownSeconds(*owner, stored) : std::nullopt;
+    if (owner != nullptr && owner->event != begun.event && ownerSeconds &&
+        m_crises.DeadlineMs(owner->event, *ownerSeconds) <
+            m_crises.DeadlineMs(begun.event, *seconds)) {
+        InitWatch(kModule, kWatchProgress);
+        Watch("event %u is on too; the countdown of event %u ends sooner and goes on", begun.event,
+              owner->event);
+        // The session agent started a countdown for the newer event of its
+        // own accord: the owner's start time brings it back.
+        PublishStartTime(*owner, m_crises.StartTimeOfDay(owner->event));
+        return;
+    }
+    TakeCountdown(begun, *seconds);
+}
+
+void CCrisisManager::TakeCountdown(const CrisisCondition& condition, int seconds) {
+    long long left = seconds - m_crises.ElapsedSeconds(condition.event, m_nowMs());
+    m_currentEvent.store(static_cast<int>(condition.event));
+    // Its own start time: the session agent counts the same time left.
+    PublishStartTime(condition, m_crises.StartTimeOfDay(condition.event));
+    StartCountdown(left < 0 ? 0 : static_cast<int>(left), condition.event);
+}
+
+void CCrisisManager::DelayChanged(const CrisisCondition& changed, UINT delay) {
+    // The crisis that owns the countdown is always on and not refused.
+    if (!m_crises.IsOn(changed.event) || m_crises.IsRefused(changed.event)) {
+        return;
+    }
+    // Its countdown starts over with the new delay; then whichever crisis
+    // now ends first owns the countdown.
+    m_crises.Restart(changed.event, m_nowMs(), m_timeOfDay());
+    COvfDataGroup stored;
+    GetData(stored);
+    const CrisisCondition* owner = Owner();
+    auto delayOf = [&](const CrisisCondition& c) -> std::optional<int> {
+        std::optional<int> seconds = CountdownSeconds(c, stored);
+        if (&c == &changed && (seconds || owner == &changed)) {
+            // The value in hand: the store may already hold later ones (a
+            // switch-off that follows is handled when it comes).
+            return IsServersForcedShutdown(c.event, stored) ? 0 : c.DelaySeconds(delay);
+        }
+        return seconds;
+    };
+    const CrisisCondition* next = m_crises.Earliest(delayOf, owner ? owner->event : changed.event);
+    if (next == nullptr || (next == owner && next != &changed)) {
+        return;
+    }
+    TakeCountdown(*next, *delayOf(*next));
+}
+
 void CCrisisManager::CrisisEnded(UINT event) {
     COvfDataGroup stored;
     GetData(stored);
-    const CrisisCondition* next = m_crises.Newest([&](const CrisisCondition& condition) {
-        return condition.event != event && ArmedDelay(condition, stored).has_value();
-    });
+    const CrisisCondition* next = m_crises.Earliest(
+        [&](const CrisisCondition& condition) {
+            return condition.event != event ? CountdownSeconds(condition, stored) : std::nullopt;
+        },
+        event);
     if (next == nullptr) {
         CancelCountdown();
         return;
     }
-    long long left = *ArmedDelay(*next, stored) - m_crises.ElapsedSeconds(next->event, m_nowMs());
-    int seconds = left < 0 ? 0 : static_cast<int>(left);
+    const int seconds = *CountdownSeconds(*next, stored);
     InitWatch(kModule, kWatchProgress);
-    Watch("the crisis of event %u is over; event %u is still on: %d s left", event, next->event,
-          seconds);
-    m_currentEvent.store(static_cast<int>(next->event));
-    // The same start time again: the session agent counts the same time left.
-    PublishStartTime(*next, m_crises.StartTimeOfDay(next->event));
-    StartCountdown(seconds, next->event);
+    Watch("the crisis of event %u is over; event %u is still on: %lld s left", event, next->event,
+          std::max(0LL, seconds - m_crises.ElapsedSeconds(next->event, m_nowMs())));
+    TakeCountdown(*next, seconds);
 }
 
 void CCrisisManager::PublishStartTime(const CrisisCondition& condition, int timeOfDay) {

@@ -7,13 +7,15 @@
 // (servicemessages.h). It never waits on the window, except for item 2048
 // (quit), which it sends to the window as its "&Quit..." command.
 //
-// Only the newest crisis owns the countdown, but the others are not
-// forgotten: when the owner ends (its clearing event, its switch turned off)
-// the newest crisis that is still on, switched on and not refused takes the
-// countdown over with the time it has left from its own start, as if the
-// newer one had never come, and its start time is published again. A
-// refusal (1084) covers every crisis on at that moment; one that begins
-// later counts down as usual (crisisstate.h).
+// The countdown follows the crisis whose countdown ends first among those
+// that are on, switched on and not refused: a newer crisis takes it when its
+// shutdown would come no later than the running one's (it then counts its
+// own delay from now); otherwise it is kept and takes the countdown over
+// when it becomes the first to end (the older one clears, is switched off,
+// or a delay changes), with the time it has left from its own start. The
+// start time published is always the owner's, so that the session agent
+// shows the same countdown. A refusal (1084) covers every crisis on at that
+// moment; one that begins later counts down as usual (crisisstate.h).
 //
 // Hooks and seams are set before InitEngine; the hooks run on the engine's
 // thread and must not block on the window.
@@ -78,6 +80,16 @@ private:
     void HandleItem(UINT id, const COvfData& item);
     void WriteBack(UINT command);
     void EventWarned(UINT event);
+    // The crisis that owns the countdown, or nullptr.
+    const CrisisCondition* Owner() const;
+    // A crisis began at startMs (time of day startTimeOfDay): it is kept, and
+    // takes the countdown unless the running one ends sooner.
+    void CrisisBegun(const CrisisCondition& begun, long long startMs, int startTimeOfDay);
+    // The condition owns the countdown, of seconds from its start.
+    void TakeCountdown(const CrisisCondition& condition, int seconds);
+    // The delay item of changed came with that value.
+    void DelayChanged(const CrisisCondition& changed, UINT delay);
+    // The crisis that owned the countdown ended: the next to end takes it.
     void CrisisEnded(UINT event);
     void PublishStartTime(const CrisisCondition& condition, int timeOfDay);
     void PostToWindow(UINT msg, WPARAM wParam, LPARAM lParam);

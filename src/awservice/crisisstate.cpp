@@ -13,9 +13,9 @@ const CCrisisState::Entry* CCrisisState::Find(UINT event) const {
     return &m_entries[static_cast<size_t>(condition - CrisisConditions().data())];
 }
 
-void CCrisisState::Begin(UINT event, long long nowMs, int timeOfDay) {
+void CCrisisState::Begin(UINT event, long long startMs, int timeOfDay) {
     if (Entry* entry = Find(event)) {
-        *entry = Entry{true, false, nowMs, timeOfDay, ++m_begun};
+        *entry = Entry{true, false, startMs, timeOfDay, ++m_begun};
     }
 }
 
@@ -62,17 +62,34 @@ int CCrisisState::StartTimeOfDay(UINT event) const {
     return entry != nullptr ? entry->startTimeOfDay : 0;
 }
 
-const CrisisCondition* CCrisisState::Newest(
-    const std::function<bool(const CrisisCondition&)>& eligible) const {
-    const CrisisCondition* newest = nullptr;
-    unsigned long long newestOrder = 0;
+long long CCrisisState::DeadlineMs(UINT event, int delaySeconds) const {
+    const Entry* entry = Find(event);
+    return (entry != nullptr ? entry->startMs : 0) + delaySeconds * 1000LL;
+}
+
+const CrisisCondition* CCrisisState::Earliest(const DelayOf& delayOf, UINT preferred) const {
+    const CrisisCondition* best = nullptr;
+    long long bestDeadline = 0;
+    unsigned long long bestOrder = 0;
     std::span<const CrisisCondition> conditions = CrisisConditions();
     for (size_t i = 0; i < conditions.size(); ++i) {
         const Entry& entry = m_entries[i];
-        if (entry.on && !entry.refused && entry.order > newestOrder && eligible(conditions[i])) {
-            newest = &conditions[i];
-            newestOrder = entry.order;
+        if (!entry.on || entry.refused) {
+            continue;
+        }
+        std::optional<int> delay = delayOf(conditions[i]);
+        if (!delay) {
+            continue;
+        }
+        const long long deadline = entry.startMs + *delay * 1000LL;
+        const bool better = best == nullptr || deadline < bestDeadline ||
+                            (deadline == bestDeadline && best->event != preferred &&
+                             (conditions[i].event == preferred || entry.order > bestOrder));
+        if (better) {
+            best = &conditions[i];
+            bestDeadline = deadline;
+            bestOrder = entry.order;
         }
     }
-    return newest;
+    return best;
 }

@@ -1,8 +1,9 @@
 // CCrisisState: which crisis conditions are on, from the events the warning
 // engine announces (a condition is on from its event until its clearing
 // event), when each began, and which of them the user's refusal covers. The
-// crisis manager keeps one and asks it, whenever the crisis that owns the
-// countdown ends, which crisis still on takes the countdown over.
+// crisis manager keeps one and asks it which crisis still on has the
+// countdown that ends first, whenever a crisis begins, ends or changes its
+// delay.
 //
 // The refusal covers the conditions that are on when the user refuses; a
 // condition that begins later (or a refused one that clears and begins
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "awservice/crisisconditions.h"
 #include "contracts/export.h"
@@ -24,9 +26,9 @@
 class AW_EXPORT CCrisisState {
 public:
     // The condition of event began (again): on, not refused, counted from
-    // now, and the newest. Events outside the crisis table are ignored here
-    // and below.
-    void Begin(UINT event, long long nowMs, int timeOfDay);
+    // startMs (the time of day timeOfDay), and the newest. Events outside the
+    // crisis table are ignored here and below.
+    void Begin(UINT event, long long startMs, int timeOfDay);
     // The condition's clearing event came: off.
     void Clear(UINT event);
     // Its countdown starts over (its delay changed): counted from now, and
@@ -43,11 +45,17 @@ public:
     // The time of day at which it was counted from.
     int StartTimeOfDay(UINT event) const;
 
-    // The condition that began last among those on, not refused and for
-    // which eligible() holds (the crisis manager checks the switch and the
-    // delay), or nullptr.
-    const CrisisCondition* Newest(
-        const std::function<bool(const CrisisCondition&)>& eligible) const;
+    // When the countdown of a condition with that delay ends: its start
+    // plus the delay, in the clock's milliseconds.
+    long long DeadlineMs(UINT event, int delaySeconds) const;
+
+    // The countdown of a crisis, in seconds; nothing when it has none (its
+    // switch is off, its delay unknown).
+    using DelayOf = std::function<std::optional<int>(const CrisisCondition&)>;
+    // Among the conditions on and not refused that have a countdown, the one
+    // whose countdown ends first; on a tie the preferred event, then the one
+    // that began last. nullptr when there is none.
+    const CrisisCondition* Earliest(const DelayOf& delayOf, UINT preferred) const;
 
 private:
     struct Entry {

@@ -1,9 +1,10 @@
 // Guards the crisis rules end to end on the real message engine: the
 // settings and events that another member sends start, restart, replace and
 // cancel the countdown of the service window, which is then driven by
-// ticks, not by waiting; the shutdown runs once per countdown; when the
-// crisis that owns the countdown ends, a crisis still on takes it over with
-// the time it has left, unless the user refused it.
+// ticks, not by waiting; the shutdown runs once per countdown; the countdown
+// follows the crisis still on whose shutdown comes first, with the time it
+// has left, unless the user refused it; the start time the agent is told is
+// always that crisis's.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,6 +37,7 @@ protected:
         // Both clocks move with the ticks: one tick is one second.
         m_manager->SetTimeOfDay([this] { return kTimeOfDay + static_cast<int>(m_nowMs / 1000); });
         m_manager->SetClock([this] { return m_nowMs.load(); });
+        m_manager->SetSleeper([](int) {});
         m_host = std::make_unique<CCountdownHost>(
             m_window, m_names, [this] { OnShutdown(); }, kNoTimerMs);
         ASSERT_EQ(m_manager->InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
@@ -71,6 +73,27 @@ protected:
         size_t before = m_reloads;
         ASSERT_TRUE(awtest::PumpUntil([&] { return CountReloads() > before; }));
         m_reloads = CountReloads();
+    }
+    // Once the peer has the manager's answer to a marker, it has every group
+    // the manager sent before (the engine keeps one sender's order).
+    void SettleOutgoing() {
+        ++m_polarityMarkers;
+        Send({{kItemCmdSignalSettings, 1}});
+        ASSERT_TRUE(m_peer.WaitForCount(kItemPolarityChanged, m_polarityMarkers));
+    }
+    // The start times published so far, (item, time of day) in order.
+    std::vector<std::pair<UINT, int>> Published() {
+        SettleOutgoing();
+        std::vector<std::pair<UINT, int>> found;
+        for (const COvfDataGroup& group : m_peer.Groups()) {
+            for (const CrisisCondition& condition : CrisisConditions()) {
+                if (group.GetIndex(condition.startTimeItem) >= 0) {
+                    found.emplace_back(condition.startTimeItem,
+                                       group[condition.startTimeItem].Get_int());
+                }
+            }
+        }
+        return found;
     }
     size_t CountReloads() const {
         size_t n = 0;
@@ -110,6 +133,7 @@ protected:
     std::unique_ptr<CCrisisManager> m_manager;
     std::unique_ptr<CCountdownHost> m_host;
     size_t m_reloads = 0;
+    size_t m_polarityMarkers = 0;
     int m_shutdowns = 0;
     std::atomic<long long> m_nowMs{0};
 };
@@ -130,6 +154,10 @@ TEST_F(CrisisTest, EveryConditionStartsItsCountdownAndPublishesTheStartTime) {
         COvfDataGroup published = m_peer.Groups()[position];
         EXPECT_EQ(published.GetSize(), 1);
         EXPECT_EQ(published[condition.startTimeItem].Get_int(), kTimeOfDay);
+        // Over before the next, which would otherwise end later and wait.
+        Event(ClearingEventOf(condition.event));
+        Settle();
+        EXPECT_EQ(Countdowns().back(), Cancel());
     }
 }
 
@@ -272,9 +300,10 @@ TEST_F(CrisisTest, DelayChangeRestartsAndSwitchOffOrRefusalCancels) {
 }
 
 // With the default settings: a mains failure, a short overload during its
-// countdown, the overload clears. The mains are still off, so their
-// countdown goes on from where it would be, and the shutdown comes 121 s
-// after the mains failed, as without the overload.
+// countdown, the overload clears. The mains are still off, and the
+// overload's countdown would end later, so the mains' countdown goes on
+// untouched and the shutdown comes 121 s after the mains failed, as without
+// the overload.
 TEST_F(CrisisTest, MainsCountdownOutlivesAnOverloadThatClears) {
     std::string settings = m_home.file(kSettingsFileName);
     ASSERT_EQ(WriteDefaultSettings(settings), 1);
@@ -295,20 +324,13 @@ TEST_F(CrisisTest, MainsCountdownOutlivesAnOverloadThatClears) {
     Event(ClearingEventOf(kEventOverload));
     Settle();
 
-    EXPECT_EQ(Countdowns(),
-              (std::vector<WindowMessage>{Start(120, kEventMainsFailed), Start(120, kEventOverload),
-                                          Start(105, kEventMainsFailed)}));
+    EXPECT_EQ(Countdowns(), (std::vector<WindowMessage>{Start(120, kEventMainsFailed)}));
     EXPECT_EQ(m_manager->GetCurrentEvent(), static_cast<int>(kEventMainsFailed));
-    // The agent is told the mains' own start time again. The window's marker
-    // says the manager has sent it, not that the peer has received it yet.
-    ASSERT_TRUE(m_peer.WaitForCount(kItemCountdownStartMainsFailed, 2));
-    std::vector<int> starts;
-    for (const COvfDataGroup& group : m_peer.Groups()) {
-        if (group.GetIndex(kItemCountdownStartMainsFailed) >= 0) {
-            starts.push_back(group[kItemCountdownStartMainsFailed].Get_int());
-        }
-    }
-    EXPECT_EQ(starts, (std::vector<int>{kTimeOfDay, kTimeOfDay}));
+    // The agent, which starts the overload's countdown on its own, is told
+    // the mains' own start time again.
+    EXPECT_EQ(Published(),
+              (std::vector<std::pair<UINT, int>>{{kItemCountdownStartMainsFailed, kTimeOfDay},
+                                                 {kItemCountdownStartMainsFailed, kTimeOfDay}}));
 
     EXPECT_EQ(Ticks(1), "[Utility failure]System wiil be shutdown after 105 seconds");
     Ticks(104);
@@ -317,12 +339,15 @@ TEST_F(CrisisTest, MainsCountdownOutlivesAnOverloadThatClears) {
     EXPECT_EQ(m_shutdowns, 1);
 }
 
-// Crises that overlap: what the countdown does when one of them ends. Mains
-// failure and overload count 120 s, battery low 30 s; bypass is switched off.
-enum class Do { kBegin, kClear, kSwitchOff, kRefuse, kTick };
+// Crises that overlap: which crisis owns the countdown as they begin, end
+// and change their delays, and which start times the agent is told. Mains
+// failure and overload count 120 s, battery low 30 s; bypass is switched
+// off. Ticks are seconds; time of day T is the test's start.
+enum class Do { kBegin, kClear, kSwitchOff, kRefuse, kTick, kDelay };
 struct Step {
     Do what;
     UINT event = 0;  // the condition's event; the number of ticks for kTick
+    int delay = 0;   // kDelay: the new value of the event's delay item
 };
 struct Overlap {
     const char* name;
@@ -330,6 +355,7 @@ struct Overlap {
     std::vector<WindowMessage> countdowns;
     int current;    // the event owning the countdown at the end, -1 none
     int shutdowns;  // after one more tick
+    std::vector<std::pair<UINT, int>> published;  // (start-time item, seconds after T)
 };
 
 void PrintTo(const Overlap& overlap, std::ostream* out) {
@@ -341,13 +367,16 @@ class CrisisOverlapTest : public CrisisTest, public ::testing::WithParamInterfac
 constexpr UINT kMains = kEventMainsFailed;
 constexpr UINT kOverload = kEventOverload;
 constexpr UINT kLow = kEventBatteryLow;
+constexpr UINT kMainsAt = kItemCountdownStartMainsFailed;
+constexpr UINT kOverloadAt = kItemCountdownStartOverload;
+constexpr UINT kLowAt = kItemCountdownStartBatteryLow;
 
 WindowMessage StartOf(int seconds, UINT event) {
     return {kMsgCountdownStart, static_cast<WPARAM>(seconds), static_cast<LPARAM>(event)};
 }
 const WindowMessage kCancelled{kMsgCountdownCancel, 0, 0};
 
-TEST_P(CrisisOverlapTest, TheCountdownFollowsTheCrisesStillOn) {
+TEST_P(CrisisOverlapTest, TheCountdownFollowsTheCrisisStillOnThatEndsFirst) {
     const Overlap& overlap = GetParam();
     Send({{kItemIsAcFailDelay, 1},
           {kItemIsAcFailDelayTime, 2},
@@ -375,11 +404,19 @@ TEST_P(CrisisOverlapTest, TheCountdownFollowsTheCrisesStillOn) {
             case Do::kTick:
                 Ticks(static_cast<int>(step.event));
                 break;
+            case Do::kDelay:
+                Send({{condition->delayItem, step.delay}});
+                break;
         }
         Settle();
     }
     EXPECT_EQ(Countdowns(), overlap.countdowns);
     EXPECT_EQ(m_manager->GetCurrentEvent(), overlap.current);
+    std::vector<std::pair<UINT, int>> published;
+    for (const auto& [item, seconds] : overlap.published) {
+        published.emplace_back(item, kTimeOfDay + seconds);
+    }
+    EXPECT_EQ(Published(), published);
     Ticks(1);
     EXPECT_EQ(m_shutdowns, overlap.shutdowns);
 }
@@ -387,40 +424,65 @@ TEST_P(CrisisOverlapTest, TheCountdownFollowsTheCrisesStillOn) {
 INSTANTIATE_TEST_SUITE_P(
     Crises, CrisisOverlapTest,
     ::testing::Values(
-        Overlap{"NewerClears",
+        // A newer crisis whose countdown would end later does not put the
+        // shutdown off: it is kept, and the agent is told the owner's start.
+        Overlap{"NewerEndingLaterWaits",
                 {{Do::kBegin, kMains},
                  {Do::kTick, 10},
                  {Do::kBegin, kOverload},
                  {Do::kTick, 5},
                  {Do::kClear, kOverload}},
-                {StartOf(120, kMains), StartOf(120, kOverload), StartOf(105, kMains)},
+                {StartOf(120, kMains)},
                 static_cast<int>(kMains),
-                0},
-        Overlap{
-            "OlderClears",
-            {{Do::kBegin, kMains}, {Do::kTick, 10}, {Do::kBegin, kOverload}, {Do::kClear, kMains}},
-            {StartOf(120, kMains), StartOf(120, kOverload)},
-            static_cast<int>(kOverload),
-            0},
-        Overlap{"NewerSwitchedOff",
+                0,
+                {{kMainsAt, 0}, {kMainsAt, 0}}},
+        // One that ends sooner takes the countdown, and hands it back.
+        Overlap{"NewerEndingSoonerTakesOverAndHandsBack",
                 {{Do::kBegin, kMains},
-                 {Do::kTick, 20},
-                 {Do::kBegin, kOverload},
-                 {Do::kSwitchOff, kOverload}},
-                {StartOf(120, kMains), StartOf(120, kOverload), StartOf(100, kMains)},
+                 {Do::kTick, 10},
+                 {Do::kBegin, kLow},
+                 {Do::kTick, 5},
+                 {Do::kClear, kLow}},
+                {StartOf(120, kMains), StartOf(30, kLow), StartOf(105, kMains)},
                 static_cast<int>(kMains),
-                0},
-        // The older crisis's time ran out meanwhile: it shuts down at once.
-        Overlap{"OlderTimeRanOut",
-                {{Do::kBegin, kLow},
+                0,
+                {{kMainsAt, 0}, {kLowAt, 10}, {kMainsAt, 0}}},
+        // The same deadline: the newer one replaces the countdown.
+        Overlap{"NewerEndingAtTheSameTimeReplaces",
+                {{Do::kBegin, kMains}, {Do::kBegin, kOverload}},
+                {StartOf(120, kMains), StartOf(120, kOverload)},
+                static_cast<int>(kOverload),
+                0,
+                {{kMainsAt, 0}, {kOverloadAt, 0}}},
+        // The kept crisis takes over when the owner clears, with its own time.
+        Overlap{"OlderClearsAndTheKeptOneTakesOver",
+                {{Do::kBegin, kMains},
                  {Do::kTick, 10},
                  {Do::kBegin, kOverload},
-                 {Do::kTick, 40},
-                 {Do::kClear, kOverload}},
-                {StartOf(30, kLow), StartOf(120, kOverload), StartOf(0, kLow)},
-                static_cast<int>(kLow),
-                1},
-        // The newest still on takes over; one that has cleared does not.
+                 {Do::kTick, 5},
+                 {Do::kClear, kMains}},
+                {StartOf(120, kMains), StartOf(115, kOverload)},
+                static_cast<int>(kOverload),
+                0,
+                {{kMainsAt, 0}, {kMainsAt, 0}, {kOverloadAt, 10}}},
+        Overlap{"NewerSwitchedOff",
+                {{Do::kBegin, kMains}, {Do::kTick, 20}, {Do::kBegin, kLow}, {Do::kSwitchOff, kLow}},
+                {StartOf(120, kMains), StartOf(30, kLow), StartOf(100, kMains)},
+                static_cast<int>(kMains),
+                0,
+                {{kMainsAt, 0}, {kLowAt, 20}, {kMainsAt, 0}}},
+        // On a handover the crisis that ends first wins, not the newest.
+        Overlap{"HandoverGoesToTheFirstToEnd",
+                {{Do::kBegin, kMains},
+                 {Do::kTick, 10},
+                 {Do::kBegin, kOverload},
+                 {Do::kTick, 5},
+                 {Do::kBegin, kLow},
+                 {Do::kClear, kLow}},
+                {StartOf(120, kMains), StartOf(30, kLow), StartOf(105, kMains)},
+                static_cast<int>(kMains),
+                0,
+                {{kMainsAt, 0}, {kMainsAt, 0}, {kLowAt, 15}, {kMainsAt, 0}}},
         Overlap{"ThreeCrises",
                 {{Do::kBegin, kMains},
                  {Do::kTick, 2},
@@ -430,15 +492,49 @@ INSTANTIATE_TEST_SUITE_P(
                  {Do::kTick, 4},
                  {Do::kClear, kLow},
                  {Do::kClear, kOverload}},
-                {StartOf(120, kMains), StartOf(30, kLow), StartOf(120, kOverload),
-                 StartOf(111, kMains)},
+                {StartOf(120, kMains), StartOf(30, kLow), StartOf(111, kMains)},
                 static_cast<int>(kMains),
-                0},
+                0,
+                {{kMainsAt, 0}, {kLowAt, 2}, {kLowAt, 2}, {kMainsAt, 0}}},
+        // A longer delay for the owner: the kept crisis now ends first.
+        Overlap{"OwnersLongerDelayHandsOver",
+                {{Do::kBegin, kMains},
+                 {Do::kTick, 10},
+                 {Do::kBegin, kOverload},
+                 {Do::kTick, 10},
+                 {Do::kDelay, kMains, 5}},
+                {StartOf(120, kMains), StartOf(110, kOverload)},
+                static_cast<int>(kOverload),
+                0,
+                {{kMainsAt, 0}, {kMainsAt, 0}, {kOverloadAt, 10}}},
+        // A shorter delay for the kept crisis: it counts it from now and,
+        // ending first, takes over.
+        Overlap{"KeptCrisisShorterDelayTakesOver",
+                {{Do::kBegin, kMains},
+                 {Do::kTick, 10},
+                 {Do::kBegin, kOverload},
+                 {Do::kTick, 10},
+                 {Do::kDelay, kOverload, 1}},
+                {StartOf(120, kMains), StartOf(60, kOverload)},
+                static_cast<int>(kOverload),
+                0,
+                {{kMainsAt, 0}, {kMainsAt, 0}, {kOverloadAt, 20}}},
+        // A delay change that leaves the owner first to end changes nothing.
+        Overlap{"KeptCrisisDelayChangeKeepsTheOwner",
+                {{Do::kBegin, kMains},
+                 {Do::kTick, 10},
+                 {Do::kBegin, kOverload},
+                 {Do::kDelay, kOverload, 3}},
+                {StartOf(120, kMains)},
+                static_cast<int>(kMains),
+                0,
+                {{kMainsAt, 0}, {kMainsAt, 0}}},
         Overlap{"SwitchedOffOlderStaysQuiet",
                 {{Do::kBegin, kEventBypass}, {Do::kBegin, kOverload}, {Do::kClear, kOverload}},
                 {StartOf(120, kOverload), kCancelled},
                 -1,
-                0},
+                0,
+                {{kOverloadAt, 0}}},
         // The refusal covers the crises on when the user refused; a later one
         // counts down, and when it ends the refused one stays quiet.
         Overlap{"RefusedThenANewCrisis",
@@ -450,13 +546,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {Do::kClear, kOverload}},
                 {StartOf(120, kMains), kCancelled, StartOf(120, kOverload), kCancelled},
                 -1,
-                0},
+                0,
+                {{kMainsAt, 0}, {kOverloadAt, 3}}},
+        Overlap{"RefusedCrisisDelayChangeStaysQuiet",
+                {{Do::kBegin, kMains}, {Do::kRefuse}, {Do::kDelay, kMains, 1}},
+                {StartOf(120, kMains), kCancelled},
+                -1,
+                0,
+                {{kMainsAt, 0}}},
         Overlap{
             "RefusedBothThenOneClears",
             {{Do::kBegin, kMains}, {Do::kBegin, kOverload}, {Do::kRefuse}, {Do::kClear, kOverload}},
             {StartOf(120, kMains), StartOf(120, kOverload), kCancelled},
             -1,
-            0},
+            0,
+            {{kMainsAt, 0}, {kOverloadAt, 0}}},
         // A refused crisis that clears and comes back is a new one.
         Overlap{"RefusedCrisisComesBack",
                 {{Do::kBegin, kMains},
@@ -466,7 +570,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {Do::kBegin, kMains}},
                 {StartOf(120, kMains), kCancelled, StartOf(120, kMains)},
                 static_cast<int>(kMains),
-                0}),
+                0,
+                {{kMainsAt, 0}, {kMainsAt, 5}}}),
     [](const ::testing::TestParamInfo<Overlap>& info) { return std::string(info.param.name); });
 
 TEST_F(CrisisTest, ClosingTypeFollowsItem1104) {
