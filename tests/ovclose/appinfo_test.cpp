@@ -121,25 +121,27 @@ TEST_F(AppInfoTest, WindowListsTheDocuments) {
     EXPECT_FALSE(empty.OpenFolderButton()->isEnabled());
 }
 
-// Without a display the list is text; at logon it comes once per report,
-// and not at all with isshowcase off.
+// Without a display the list is text. As the agent starts it at logon it
+// comes once per report, and not at all with isshowcase off; asked for, it
+// comes whenever asked.
 TEST_F(AppInfoTest, TextListingAndTheLogonShowing) {
     std::string out;
-    ASSERT_EQ(RunAppInfo({}, {}, &out), 0);
+    ASSERT_EQ(RunAppInfo({"--text"}, {}, &out), 0);
     EXPECT_NE(out.find("  *Untitled 1 - Mousepad: " + Folder() + "20240301101500.tmp\n"),
               std::string::npos)
         << out;
 
     SetShowCase("0");
-    ASSERT_EQ(RunAppInfo({"--logon"}, {}, &out), 0);
+    ASSERT_EQ(RunAppInfo({}, {}, &out), 0);
     EXPECT_EQ(out, "");
     SetShowCase("1");
-    ASSERT_EQ(RunAppInfo({"--logon"}, {}, &out), 0);
+    ASSERT_EQ(RunAppInfo({}, {}, &out), 0);
     EXPECT_NE(out.find("Documents saved at shutdown"), std::string::npos) << out;
-    ASSERT_EQ(RunAppInfo({"--logon"}, {}, &out), 0);
+    ASSERT_EQ(RunAppInfo({}, {}, &out), 0);
     EXPECT_EQ(out, "") << "shown twice for one report";
-    // The console's button shows it whenever asked.
     ASSERT_EQ(RunAppInfo({"--text"}, {}, &out), 0);
+    EXPECT_NE(out.find("20240301101500.tmp"), std::string::npos);
+    ASSERT_EQ(RunAppInfo({"--show"}, {}, &out), 0);
     EXPECT_NE(out.find("20240301101500.tmp"), std::string::npos);
 }
 
@@ -148,7 +150,7 @@ TEST_F(AppInfoTest, TextListingAndTheLogonShowing) {
 TEST_F(AppInfoTest, RealWindowOnTheDesktop) {
     XDesktopSession x(AWTEST_XTOOL_PATH);
     ASSERT_TRUE(x.ok());
-    pid_t pid = x.Start({APPINFO_PATH}, {"AMPWARDEN_HOME=" + m_home.path()});
+    pid_t pid = x.Start({APPINFO_PATH, "--show"}, {"AMPWARDEN_HOME=" + m_home.path()});
     CX11Desktop view;
     ASSERT_TRUE(view.Open(x.display()));
     XWindowId window = 0;

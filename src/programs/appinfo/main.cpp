@@ -2,11 +2,13 @@
 // user at the last shutdown (from "CLOSEAPP.ini" in the program directory),
 // in a window, or as text where there is no display.
 //
-//   appinfo            shows the list (the console's "Show Document")
-//   appinfo --logon    at logon: shows it only when POWER isshowcase is on,
-//                      the last run saved a document of this user's, and
-//                      this report has not been shown to this user before
-//   appinfo --text     prints the list on standard output
+//   appinfo            at logon (the session agent starts it so): shows
+//                      the list only when POWER isshowcase is on, the last
+//                      run saved a document of this user's, and this report
+//                      has not been shown to this user before
+//   appinfo --show     shows the list whenever asked (the console's "Show
+//                      Document")
+//   appinfo --text     prints the list on standard output whenever asked
 #include <unistd.h>
 
 #include <QApplication>
@@ -36,11 +38,13 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool logon = false;
+    bool logon = true;
     bool text = !HasDisplay();
     for (int i = 1; i < argc; ++i) {
-        logon = logon || std::strcmp(argv[i], "--logon") == 0;
-        text = text || std::strcmp(argv[i], "--text") == 0;
+        const bool show = std::strcmp(argv[i], "--show") == 0;
+        const bool print = std::strcmp(argv[i], "--text") == 0;
+        logon = logon && !show && !print;
+        text = text || print;
     }
     SetLocalLang(ReadLocalLang("English").c_str());
     const std::string report = ProgramFile("CLOSEAPP.ini");
