@@ -3,10 +3,12 @@
 #include "ovclose/closereport.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -61,6 +63,20 @@ std::string CCloseReport::SectionName(const std::string& name) {
 
 void CCloseReport::Begin() {
     m_apps.clear();
+    // An installation links the report from the program directory to where
+    // variable data lives: the old report there is deleted, the link kept.
+    struct stat st {};
+    if (lstat(m_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char target[PATH_MAX];
+        ssize_t length = readlink(m_path.c_str(), target, sizeof target - 1);
+        if (length > 0) {
+            std::string linked(target, static_cast<size_t>(length));
+            if (linked.front() != '/') {
+                linked = m_path.substr(0, m_path.rfind('/') + 1) + linked;
+            }
+            m_path = linked;
+        }
+    }
     if (unlink(m_path.c_str()) != 0 && errno != ENOENT) {
         InitWatch(kCloseModule, kWatchWarning);
         Watch("cannot delete the old report %s: %s\n", m_path.c_str(), strerror(errno));

@@ -32,7 +32,8 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-    // Deletes an old report and writes the running state.
+    // Deletes an old report and writes the running state. A report path that
+    // is a symbolic link stays one: the file it names is the report.
     void Begin();
     // Records the application the first time its name is met: its App<n>
     // entry, FileNumber "0" and Title. Later calls with the same name change

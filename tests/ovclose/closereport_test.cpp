@@ -4,6 +4,8 @@
 #include "ovclose/closereport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ovclose/closereportreader.h"
 #include "support/tempdir.h"
@@ -49,6 +51,31 @@ TEST_F(CloseReportTest, WritesTheLayoutStepByStep) {
               (std::vector<std::string>{"/var/tmp/d/1.tmp", "/var/tmp/d/2.tmp"}));
     EXPECT_EQ(read.applications[1].title, "Viewer - pictures");
     EXPECT_TRUE(read.applications[1].documents.empty());
+}
+
+// The program directory of an installation links the report to where
+// variable data lives: a run replaces the report there and keeps the link,
+// also when the linked file is gone.
+TEST_F(CloseReportTest, KeepsTheLinkToTheReport) {
+    mkdir(m_dir.file("var").c_str(), 0755);
+    ASSERT_EQ(symlink("var/CLOSEAPP.ini", Path().c_str()), 0);
+    for (const char* old : {"[Main]\nAppNumber=4\nApp1=Old\n", ""}) {
+        if (*old != '\0') {
+            WriteText(m_dir.file("var/CLOSEAPP.ini"), old);
+        } else {
+            unlink(m_dir.file("var/CLOSEAPP.ini").c_str());
+        }
+        CCloseReport report(Path());
+        report.Begin();
+        report.NoteApplication("Editor", "Editor");
+        report.Finish();
+        struct stat st {};
+        ASSERT_EQ(lstat(Path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(ReadText(m_dir.file("var/CLOSEAPP.ini")),
+                  "[Main]\nAppNumber=1\nShowMsg=1\nApp1=Editor\n[Editor]\nFileNumber=0\n"
+                  "Title=Editor\n[CloseOK]\nCloseOK=1\n");
+    }
 }
 
 struct SectionCase {
