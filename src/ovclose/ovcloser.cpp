@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <thread>
@@ -208,6 +209,10 @@ bool COvCloser::Answer(XWindowId popup) {
             return true;
         }
         if (BringToFront(popup)) {
+            if (WatchWanted(kCloseModule, kWatchDetail)) {
+                InitWatch(kCloseModule, kWatchDetail);
+                Watch("Enter on pop-up 0x%lx (%d)\n", popup, press + 1);
+            }
             m_keyboard->Enter();
         } else {
             InitWatch(kCloseModule, kWatchWarning);

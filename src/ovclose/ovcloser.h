@@ -48,11 +48,13 @@ public:
     struct Timing {
         int answerMs = 3000;      // for the window to go, or its question to show
         int saveDialogMs = 5000;  // for the save dialog after an answered question
-        int popupGoneMs = 3000;   // for an answered pop-up to go, after each Enter
-        int enterTries = 3;       // Enter presses on a pop-up that stays
+        int popupGoneMs = 1000;   // for an answered pop-up to go, after each Enter
+        int enterTries = 3;       // Enter presses on a pop-up that stays: a
+                                  // toolkit still busy with the typed path
+                                  // can drop the first
         int frontTries = 10;      // requests to bring a window to the front
         int frontStepMs = 500;    // wait for the focus after each request
-        int typePauseMs = 100;    // between typing the path and Enter
+        int typePauseMs = 300;    // between typing the path and Enter
         int savedFileMs = 5000;   // for the saved document to appear (or the
                                   // application to move on without it)
         int killWaitMs = 3000;    // for an ended client's window to go

@@ -170,16 +170,16 @@ void CX11Keyboard::PressSpare(unsigned long keysym) {
     XSync(m_display, False);
 }
 
-void CX11Keyboard::SelectAll() {
+void CX11Keyboard::Control(char letter) {
     if (!m_available) {
         return;
     }
     Scope scope(m_display);
     Load();
-    Key a;
-    if (Find(XK_a, &a)) {
-        a.shift = false;
-        Press(a, true);
+    Key key;
+    if (Find(static_cast<unsigned char>(letter), &key)) {
+        key.shift = false;
+        Press(key, true);
     }
     XSync(m_display, False);
 }

@@ -24,7 +24,9 @@ public:
     bool Available() const { return m_available; }
 
     // Ctrl+A: selects the whole text of a text field.
-    void SelectAll();
+    void SelectAll() { Control('a'); }
+    // Ctrl and a lower-case letter.
+    void Control(char letter);
     // Types the UTF-8 text character by character.
     void Type(const std::string& text);
     // Return.

@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "closerfixture.h"
 #include "ovapi/profile.h"
@@ -254,9 +256,10 @@ TEST_F(DesktopTest, DisplayThatGoesAwayEndsTheRun) {
     EXPECT_TRUE(ReadCloseReport(Report()).finished);
 }
 
-// A real editor with an unsaved document: its question is answered, the
-// path typed into its file dialog, and the document is found in the folder.
-TEST_F(DesktopTest, RealEditorSavesItsUnsavedDocument) {
+// A real editor with two unsaved documents (two tabs): each question is
+// answered, the path typed into each file dialog, and both documents are
+// found in the folder, numbered on in the editor's section.
+TEST_F(DesktopTest, RealEditorSavesItsUnsavedDocuments) {
     m_x.Start({"dbus-run-session", "--", "mousepad"},
               {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"});
     XWindowId editor = 0;
@@ -275,14 +278,23 @@ TEST_F(DesktopTest, RealEditorSavesItsUnsavedDocument) {
     CX11Keyboard keyboard(m_view.Display());
     keyboard.Type("Minutes of the meeting");
     ASSERT_TRUE(Eventually([&] { return m_view.Title(editor).find('*') == 0; }));
+    keyboard.Control('n');  // a second document in a new tab
+    ASSERT_TRUE(Eventually([&] { return m_view.Title(editor).find('*') != 0; }));
+    keyboard.Type("Shopping list");
+    ASSERT_TRUE(Eventually([&] { return m_view.Title(editor).find('*') == 0; }));
     const std::string title = m_view.Title(editor);
     Shot("editor-unsaved");
-    std::string typed;
+    std::vector<std::string> typed;
     m_closer.SetAfterTyping([&](XWindowId, const std::string& path) {
-        typed = path;
-        Shot("editor-save-dialog");
+        typed.push_back(path);
+        Shot("editor-save-dialog-" + std::to_string(typed.size()));
     });
+    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(m_closer.Run(), 1);
+    std::fprintf(stderr, "closing the editor took %lld ms\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count()));
     EXPECT_TRUE(Eventually([&] { return WindowCount() == 0; }));
     Shot("editor-closed");
 
@@ -290,11 +302,15 @@ TEST_F(DesktopTest, RealEditorSavesItsUnsavedDocument) {
     EXPECT_TRUE(report.finished);
     ASSERT_EQ(report.applications.size(), 1u);
     EXPECT_EQ(report.applications[0].name, title);
-    ASSERT_EQ(report.applications[0].documents.size(), 1u);
-    const std::string document = report.applications[0].documents[0];
-    EXPECT_EQ(document, typed);
-    EXPECT_EQ(document.rfind(Folder(), 0), 0u);
-    EXPECT_EQ(ReadText(document).rfind("Minutes of the meeting", 0), 0u);
+    EXPECT_EQ(report.applications[0].fileNumber, 3);
+    ASSERT_EQ(report.applications[0].documents, typed);
+    std::vector<std::string> contents;
+    for (const std::string& document : typed) {
+        EXPECT_EQ(document.rfind(Folder(), 0), 0u);
+        contents.push_back(ReadText(document).substr(0, ReadText(document).find('\n')));
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"Minutes of the meeting", "Shopping list"}));
 }
 
 }  // namespace
