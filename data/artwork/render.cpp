@@ -2,7 +2,7 @@
 // beside it (for desktops whose Qt lacks the SVG plugins), and the About
 // box's animated logo.gif from its SVG frames.
 //
-//   awartwork png <in.svg> <out.png> <size>
+//   awartwork png <in.svg> <out.png> <size>|<width>x<height>
 //   awartwork gif <out.gif> <delay-centiseconds> <frame.svg>...
 #include <QGuiApplication>
 #include <QImage>
@@ -11,15 +11,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-QImage Render(const char* svg, int size) {
+QImage Render(const char* svg, int width, int height) {
     QSvgRenderer renderer(QString::fromLocal8Bit(svg));
-    QImage image(size, size, QImage::Format_ARGB32);
+    QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     if (!renderer.isValid()) {
         return QImage();
@@ -131,13 +132,18 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "png" && argc == 5) {
-        QImage image = Render(argv[2], std::atoi(argv[4]));
+        // A square size, or a width and height ("540x400").
+        const char* size = argv[4];
+        const char* x = std::strchr(size, 'x');
+        const int width = std::atoi(size);
+        const int height = x != nullptr ? std::atoi(x + 1) : width;
+        QImage image = Render(argv[2], width, height);
         return !image.isNull() && image.save(QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
     }
     if (mode == "gif" && argc >= 5) {
         std::vector<QImage> frames;
         for (int i = 4; i < argc; ++i) {
-            QImage image = Render(argv[i], 96);
+            QImage image = Render(argv[i], 96, 96);
             if (image.isNull()) {
                 std::fprintf(stderr, "awartwork: cannot render %s\n", argv[i]);
                 return 1;
@@ -146,6 +152,6 @@ int main(int argc, char** argv) {
         }
         return WriteGif(argv[2], std::atoi(argv[3]), frames);
     }
-    std::fprintf(stderr, "usage: awartwork png IN OUT SIZE | gif OUT DELAY FRAME...\n");
+    std::fprintf(stderr, "usage: awartwork png IN OUT SIZE|WxH | gif OUT DELAY FRAME...\n");
     return 2;
 }

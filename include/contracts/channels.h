@@ -17,9 +17,16 @@ inline constexpr const char* kVoiceAnnouncerMarker = "Global\\SendMsg";
 inline constexpr const char* kServiceName = "AwService";
 inline constexpr const char* kServiceMarker = "Global\\AwService";
 
-// The console: held for the life of one console per user.
+// The console: its program, and the marker held for the life of one console
+// per user session.
+inline constexpr const char* kConsoleProgram = "Ampwarden";
 inline constexpr const char* kConsoleMarker = "Global\\AmpwardenUI";
 
 // The session agent, which the console starts when its marker is absent.
 inline constexpr const char* kAgentProgram = "AwSevUI";
 inline constexpr const char* kAgentMarker = "Global\\AwSevUIRun";
+
+// What the desktop programs open for the user: the list of the documents
+// that the shutdown saved, and the HTML manual (opened with xdg-open).
+inline constexpr const char* kShowCaseProgram = "appinfo";
+inline constexpr const char* kHelpFile = "help/index.html";

@@ -12,10 +12,7 @@ inline constexpr UINT kCmdHelp = 40002;
 inline constexpr UINT kCmdAbout = 40003;
 inline constexpr UINT kCmdQuitAgent = 40004;
 
-// The console, started by "Start &Monitor..." and a double-click.
-inline constexpr const char* kConsoleProgram = "Ampwarden";
-// The documents list, started at the agent's start when POWER isshowcase is set.
-inline constexpr const char* kShowCaseProgram = "appinfo";
-// The manual, opened by "&Help...".
-inline constexpr const char* kHelpFile = "help/index.html";
+// The console (kConsoleProgram) is started by "Start &Monitor..." and a
+// double-click; the documents list (kShowCaseProgram) at the agent's start
+// when POWER isshowcase is set; the manual (kHelpFile) opens on "&Help...".
 // The agent's running marker (one per user session) is kAgentMarker.

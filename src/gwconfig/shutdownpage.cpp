@@ -33,7 +33,10 @@ CShutdownPage::CShutdownPage(CShutdownPageModel& model, QWidget* parent)
     grid->addWidget(new QLabel("after", this), 0, 1);
     grid->addWidget(m_pDelay, 0, 2);
     grid->addWidget(new QLabel("Seconds", this), 0, 3);
-    grid->setColumnStretch(4, 1);
+    auto* hint = new QLabel("(the UPS is given 30 to 90)", this);
+    hint->setEnabled(false);
+    grid->addWidget(hint, 0, 4);
+    grid->setColumnStretch(5, 1);
     auto* program = new QGridLayout;
     program->addWidget(new QLabel("Run before the shutdown:", this), 0, 0, 1, 2);
     program->addWidget(m_pProgram, 1, 0);

@@ -74,6 +74,8 @@ void CSystemSettingDlg::Build(const CSettingsSnapshot& snapshot) {
     connect(buttons, &QDialogButtonBox::accepted, this, &CSystemSettingDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSystemSettingDlg::reject);
     connect(m_pTabs, &QTabWidget::currentChanged, this, &CSystemSettingDlg::TabChanged);
+    // Wide enough for every tab's label.
+    setMinimumWidth(600);
     if (m_pPolarity != nullptr) {
         connect(m_pBase, &CBasePage::linkChanged, this,
                 [this] { m_pPolarity->SetListsEnabled(m_pModel->PolarityEnabled()); });

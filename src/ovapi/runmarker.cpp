@@ -294,3 +294,12 @@ bool CRunMarker::Exists(const char* name) {
     }
     return false;
 }
+
+std::string CRunMarker::SessionName(const char* base) {
+    std::string name = std::string(base != nullptr ? base : "") + "." + std::to_string(getuid());
+    if (const char* session = std::getenv("XDG_SESSION_ID");
+        session != nullptr && *session != '\0') {
+        name += std::string(".") + session;
+    }
+    return name;
+}

@@ -53,6 +53,12 @@ public:
     // ".pid" file lies beside it).
     static std::string PathFor(const char* name);
 
+    // The name of a marker held once per user session ("Global\\AmpwardenUI"
+    // of the console, the agent's): base, the account's uid and, where
+    // logind names it, the session, so that two users (or one user on two
+    // seats) each have their own.
+    static std::string SessionName(const char* base);
+
 private:
     int m_lockFd = -1;
     int m_pidFd = -1;

@@ -2,11 +2,8 @@
 // marker); it shows the service's countdown, the warnings and the log on
 // this desktop (src/awsevui/agentdlg.h), with its tray icon and windows
 // (src/awsevui/agentviews.h).
-#include <unistd.h>
-
 #include <QApplication>
 #include <clocale>
-#include <cstdlib>
 #include <string>
 
 #include "awsevui/agentcommands.h"
@@ -21,21 +18,11 @@ namespace {
 
 const char* const kModule = "AwSevUI";
 
-// One agent per user session: the account and, where logind names it, the
-// session, so that two users (or one user on two seats) each have theirs.
-std::string SessionMarker() {
-    std::string name = std::string(kAgentMarker) + "." + std::to_string(getuid());
-    if (const char* session = std::getenv("XDG_SESSION_ID");
-        session != nullptr && *session != '\0') {
-        name += std::string(".") + session;
-    }
-    return name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string markerName = SessionMarker();
+    // One agent per user session.
+    const std::string markerName = CRunMarker::SessionName(kAgentMarker);
     CRunMarker marker;
     if (marker.Create(markerName.c_str()) == 0) {
         if (CRunMarker::Exists(markerName.c_str())) {

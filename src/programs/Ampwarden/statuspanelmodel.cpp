@@ -1,0 +1,203 @@
+// The status panel's rules.
+#include "statuspanelmodel.h"
+
+#include <chrono>
+
+#include "consolestrings.h"
+#include "contracts/items.h"
+#include "ovapi/numbertext.h"
+
+namespace {
+
+constexpr int kLinkRemote = 2;
+constexpr int kPortAutomatic = 300;
+constexpr int kPortUsb = 301;
+
+long long SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string Number(const std::optional<float>& value, int decimals, const char* unit) {
+    return value ? FixedText(*value, decimals) + unit : "--";
+}
+
+bool IsStatus(UINT id) {
+    return (id >= kItemInputVoltage && id <= kItemBatteryVoltage) ||
+           (id >= kItemMainsFailed && id <= kItemDisconnected);
+}
+
+}  // namespace
+
+CStatusPanelModel::CStatusPanelModel(Clock clock)
+    : m_clock(clock ? std::move(clock) : Clock(&SteadyMs)) {}
+
+void CStatusPanelModel::Set(Picture picture, const char* file) {
+    const int i = static_cast<int>(picture);
+    m_files[i] = file;
+    ++m_switches[i];
+}
+
+const std::string& CStatusPanelModel::File(Picture picture) const {
+    return m_files[static_cast<int>(picture)];
+}
+
+int CStatusPanelModel::Switches(Picture picture) const {
+    return m_switches[static_cast<int>(picture)];
+}
+
+void CStatusPanelModel::StartUp() {
+    Set(Picture::kConnection, kPictureConnected);
+    Set(Picture::kBattery, kPictureBatteryNormal);
+    Set(Picture::kMains, kPictureMainsNormal);
+}
+
+std::string CStatusPanelModel::LinkText(int link, int port, const std::string& address) {
+    if (link == kLinkRemote) {
+        return "Remote:" + address;
+    }
+    if (port == kPortAutomatic) {
+        return "Local:Auto";
+    }
+    if (port == kPortUsb) {
+        return "Local:USB";
+    }
+    return "Local:COM" + std::to_string(port);
+}
+
+bool CStatusPanelModel::FullRefresh(const CSettingsSnapshot& s) {
+    m_link = LinkText(s.Int(kItemLink, 3), s.Int(kItemComm, kPortAutomatic),
+                      s.Text(kItemIp, "127.0.0.1"));
+    // The live values of the snapshot are the latest there are.
+    for (int i = 0; i < s.Group().GetSize(); ++i) {
+        TakeValue(s.Group().GetAt(i));
+    }
+    bool redraw = false;
+    if (s.Has(kItemDisconnected)) {
+        const int state = s.Int(kItemDisconnected);
+        if (state == 0) {
+            Set(Picture::kConnection, kPictureConnected);
+            redraw = true;
+        } else if (state == 1) {
+            Set(Picture::kConnection, kPictureDisconnected);
+            return true;
+        }
+    }
+    if (s.Has(kItemBatteryLow)) {
+        Set(Picture::kBattery,
+            s.Int(kItemBatteryLow) == 1 ? kPictureBatteryLow : kPictureBatteryNormal);
+    }
+    if (s.Has(kItemMainsFailed)) {
+        Set(Picture::kMains,
+            s.Int(kItemMainsFailed) == 1 ? kPictureMainsFailed : kPictureMainsNormal);
+    }
+    return redraw;
+}
+
+void CStatusPanelModel::TakeValue(const COvfData& item) {
+    switch (item.m_nID) {
+        case kItemInputVoltage:
+            m_live.inputVoltage = item.Get_float();
+            break;
+        case kItemOutputVoltage:
+            m_live.outputVoltage = item.Get_float();
+            break;
+        case kItemOutputLoad:
+            m_live.load = item.Get_float();
+            break;
+        case kItemBatteryCapacity:
+            m_live.capacity = item.Get_float();
+            break;
+        case kItemInternalTemperature:
+            m_live.temperature = item.Get_float();
+            break;
+        case kItemBatteryVoltage:
+            m_live.batteryVoltage = item.Get_int();
+            break;
+        default:
+            break;
+    }
+}
+
+CStatusPanelModel::Follow CStatusPanelModel::OnItem(const COvfData& item) {
+    const UINT id = item.m_nID;
+    if (IsStatus(id)) {
+        m_lastStatusMs = m_clock();
+    }
+    TakeValue(item);
+    switch (id) {
+        case kItemMainsFailed:
+            Set(Picture::kMains, item.Get_int() == 1 ? kPictureMainsFailed : kPictureMainsNormal);
+            return Follow::kNothing;
+        case kItemBatteryLow:
+            Set(Picture::kBattery,
+                item.Get_int() == 1 ? kPictureBatteryLow : kPictureBatteryNormal);
+            return Follow::kNothing;
+        case kItemDisconnected: {
+            const int state = item.Get_int();
+            if (state == m_cached || (state != 0 && state != 1)) {
+                return Follow::kNothing;
+            }
+            m_cached = state;
+            if (state == 0) {
+                Set(Picture::kConnection, kPictureConnected);
+                return Follow::kFullRefresh;
+            }
+            Set(Picture::kConnection, kPictureDisconnected);
+            return Follow::kRedraw;
+        }
+        case kItemLink:
+        case kItemComm:
+            return Follow::kRefreshLater;
+        case kItemCmdQuit:
+            return Follow::kQuit;
+        case kItemHelpChosen:
+            return Follow::kOpenManual;
+        default:
+            return Follow::kNothing;
+    }
+}
+
+std::string CStatusPanelModel::InputText() const {
+    return Number(m_live.inputVoltage, 1, " V");
+}
+
+std::string CStatusPanelModel::OutputText() const {
+    return Number(m_live.outputVoltage, 1, " V");
+}
+
+std::string CStatusPanelModel::LoadText() const {
+    return Number(m_live.load, 0, " %");
+}
+
+std::string CStatusPanelModel::BatteryText() const {
+    return Number(m_live.capacity, 0, " %");
+}
+
+std::string CStatusPanelModel::BatteryVoltageText() const {
+    return m_live.batteryVoltage ? std::to_string(*m_live.batteryVoltage) + " V" : "--";
+}
+
+std::string CStatusPanelModel::TemperatureText() const {
+    return Number(m_live.temperature, 1,
+                  " \xC2\xB0"
+                  "C");
+}
+
+std::string CStatusPanelModel::LastStatusText() const {
+    if (!m_lastStatusMs) {
+        return TranslatedConsoleText(kStrLastStatusNever);
+    }
+    const long long seconds = std::max(0LL, (m_clock() - *m_lastStatusMs) / 1000);
+    UINT id = kStrLastStatusSeconds;
+    long long amount = seconds;
+    if (seconds >= 7200) {
+        id = kStrLastStatusHours;
+        amount = seconds / 3600;
+    } else if (seconds >= 120) {
+        id = kStrLastStatusMinutes;
+        amount = seconds / 60;
+    }
+    return CFormatString(TranslatedConsoleText(id), static_cast<int>(amount));
+}

@@ -1,0 +1,87 @@
+// CStatusPanelModel: what the console's panel shows, without its widgets:
+// the three status pictures (connection, battery, mains) by file name, the
+// link label, the cached connection state, and the live values (input and
+// output voltage, load, battery charge and voltage, temperature, and how
+// long ago the last status came).
+//
+// A full refresh reads a snapshot: the link label, then the connection
+// picture; a disconnected UPS ends the refresh there, so the battery and
+// mains pictures keep what they show. Items arriving one by one switch
+// their picture; the connection state is acted on only when it differs
+// from the cached one.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "contracts/ovfdata.h"
+#include "gwconfig/settingssnapshot.h"
+
+// The pictures in the program directory.
+inline constexpr const char* kPictureConnected = "ups_conn.gif";
+inline constexpr const char* kPictureDisconnected = "ups_disconn.gif";
+inline constexpr const char* kPictureBatteryLow = "ups_batlow.gif";
+inline constexpr const char* kPictureBatteryNormal = "ups_batnormal.gif";
+inline constexpr const char* kPictureMainsFailed = "ups_acfail.gif";
+inline constexpr const char* kPictureMainsNormal = "ups_acnormal.gif";
+
+class CStatusPanelModel {
+public:
+    using Clock = std::function<long long()>;  // milliseconds, monotonic
+
+    enum class Picture { kConnection, kBattery, kMains };
+    // What the window does after an item.
+    enum class Follow {
+        kNothing,
+        kRedraw,        // the connection picture changed: draw now
+        kFullRefresh,   // the UPS is connected again
+        kRefreshLater,  // the link changed: refresh once the service reopened it
+        kQuit,          // the service quits
+        kOpenManual,    // the service's Help menu was chosen
+    };
+
+    explicit CStatusPanelModel(Clock clock = {});
+
+    // The pictures shown at start-up, before the first refresh.
+    void StartUp();
+    // Returns true when the connection picture was set (draw now).
+    bool FullRefresh(const CSettingsSnapshot& snapshot);
+    Follow OnItem(const COvfData& item);
+
+    const std::string& File(Picture picture) const;
+    // How often a picture was set (a test of "changed once").
+    int Switches(Picture picture) const;
+    const std::string& LinkLabel() const { return m_link; }
+    int CachedConnection() const { return m_cached; }
+
+    struct Live {
+        std::optional<float> inputVoltage, outputVoltage, load, capacity, temperature;
+        std::optional<int> batteryVoltage;
+    };
+    const Live& Values() const { return m_live; }
+    // The live values as the panel writes them ("230.0 V", "--" when unknown).
+    std::string InputText() const;
+    std::string OutputText() const;
+    std::string LoadText() const;
+    std::string BatteryText() const;
+    std::string BatteryVoltageText() const;
+    std::string TemperatureText() const;
+    // "Last status: 12 s ago", in the current language.
+    std::string LastStatusText() const;
+
+    // The link label for the link kind, port and remote address.
+    static std::string LinkText(int link, int port, const std::string& address);
+
+private:
+    void Set(Picture picture, const char* file);
+    void TakeValue(const COvfData& item);
+
+    Clock m_clock;
+    std::string m_files[3];
+    int m_switches[3] = {0, 0, 0};
+    std::string m_link = "Local";
+    int m_cached = -1;
+    Live m_live;
+    std::optional<long long> m_lastStatusMs;
+};

@@ -1,0 +1,240 @@
+// Guards the console's panel on real widgets (offscreen) and the real
+// channel: the pictures follow the status items (and a missing picture
+// stays empty without a message), the link label and the live values
+// follow the settings and measurements, the service's quit closes an open
+// dialog and then the console, search results reach the open search window
+// once each, a missing port is reported once however often it is, and the
+// commands: About, Quit, and Esc that closes nothing. A screenshot of the
+// panel lands in screenshots/.
+#include "consoledlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "consolefixture.h"
+#include "contracts/items.h"
+#include "gwcomm/upssimfixture.h"
+#include "gwconfig/gwconfiglibrary.h"
+#include "gwconfig/searchresultdlg.h"
+#include "gwconfig/systemsettingdlg.h"
+#include "ovapi/runmarker.h"
+#include "ovgui/pictureex.h"
+
+namespace {
+
+using consoletest::PumpFor;
+using consoletest::PumpUntil;
+using P = CStatusPanelModel::Picture;
+
+constexpr int kCmdSystemSetting = 1002;
+constexpr int kCmdAbout = 1003;
+constexpr int kCmdQuit = 1004;
+
+void Screenshot(QWidget* w, const char* name) {
+    QDir().mkpath(AW_SCREENSHOT_DIR);
+    w->grab().save(QString(AW_SCREENSHOT_DIR) + "/" + name + ".png");
+}
+
+QWidget* Visible(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == title) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+class ConsoleDlgTest : public ::testing::Test {
+protected:
+    explicit ConsoleDlgTest(bool artwork = true) : m_home(artwork) {}
+    void SetUp() override {
+        ASSERT_EQ(m_service.Create(kServiceMarker), 1);
+        ASSERT_TRUE(m_peer.Join(kMainChannelName));
+    }
+    // The console as the service would meet it, with the settings published.
+    std::unique_ptr<CConsoleDlg> Open(const char* settings = "1025=3 1026=9") {
+        COvfDataGroup published;
+        for (auto [id, value] : Ints(settings)) {
+            published.Add(value, id);
+        }
+        EXPECT_EQ(m_peer.SendMsg(published, 0), 1);
+        CConsoleDlg::Options options;
+        options.channel = kMainChannelName;
+        options.hooks = ConsoleServiceLinkHooks();
+        options.hooks.ask = [](const std::string&) { return true; };
+        options.hooks.agentRuns = [] { return true; };
+        options.hooks.accessProblem = [] { return std::string(); };
+        options.linkChangeDelayMs = 50;
+        auto console = std::make_unique<CConsoleDlg>(options);
+        EXPECT_TRUE(console->Initialise());
+        console->show();
+        return console;
+    }
+    static std::vector<std::pair<UINT, int>> Ints(const std::string& text) {
+        std::vector<std::pair<UINT, int>> items;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            std::size_t eq = text.find('=', i);
+            std::size_t end = text.find(' ', eq);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            items.emplace_back(std::stoul(text.substr(i, eq - i)),
+                               std::stoi(text.substr(eq + 1, end - eq - 1)));
+            i = end + 1;
+        }
+        return items;
+    }
+    void Send(const COvfData& item) {
+        COvfDataGroup group;
+        group.Add(item);
+        ASSERT_EQ(m_peer.SendMsg(group, 0), 1);
+    }
+    void Send(UINT id, int value) {
+        COvfData item;
+        item.m_nID = id;
+        item.Set_int(value);
+        Send(item);
+    }
+
+    consoletest::ConsoleHome m_home;
+    consoletest::Boxes m_boxes;
+    CRunMarker m_service;
+    upssim::Peer m_peer;
+};
+
+TEST_F(ConsoleDlgTest, ThePicturesFollowTheStatusItems) {
+    auto console = Open();
+    Send(kItemDisconnected, 0);
+    ASSERT_TRUE(PumpUntil([&] { return console->Model().CachedConnection() == 0; }));
+    EXPECT_TRUE(console->Picture(P::kConnection)->IsLoaded());
+    EXPECT_EQ(console->PictureCaption(P::kMains)->text().toStdString(), "Mains normal");
+    Send(kItemMainsFailed, 1);
+    ASSERT_TRUE(PumpUntil([&] { return console->Model().File(P::kMains) == kPictureMainsFailed; }));
+    EXPECT_TRUE(console->Picture(P::kMains)->IsLoaded());
+    EXPECT_GT(console->Picture(P::kMains)->FrameCount(), 1);  // it blinks
+    EXPECT_EQ(console->PictureCaption(P::kMains)->text().toStdString(), "Mains failed");
+    Send(kItemBatteryLow, 1);
+    ASSERT_TRUE(
+        PumpUntil([&] { return console->PictureCaption(P::kBattery)->text() == "Battery low"; }));
+    COvfData volts;
+    volts.m_nID = kItemInputVoltage;
+    volts.Set_float(0);
+    Send(volts);
+    ASSERT_TRUE(PumpUntil([&] { return console->ValueLabel(0)->text() == "0.0 V"; }));
+    Send(kItemDisconnected, 1);
+    ASSERT_TRUE(PumpUntil([&] { return console->Model().CachedConnection() == 1; }));
+    EXPECT_EQ(console->PictureCaption(P::kConnection)->text().toStdString(), "Disconnected");
+    Screenshot(console.get(), "panel_offscreen");
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(ConsoleDlgTest, TheLinkLabelFollowsTheSettingsOnceTheServiceReopenedIt) {
+    auto console = Open("1025=3 1026=301");
+    EXPECT_EQ(console->LinkLabel()->text().toStdString(), "Local:USB");
+    COvfDataGroup change;
+    change.Add(2, kItemLink);
+    change.Add("192.168.0.5", kItemIp);
+    ASSERT_EQ(m_peer.SendMsg(change, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return console->LinkLabel()->text() == "Remote:192.168.0.5"; }));
+}
+
+TEST_F(ConsoleDlgTest, TheServicesQuitClosesAnOpenDialogAndThenTheConsole) {
+    auto console = Open();
+    bool dialogSeen = false;
+    QTimer::singleShot(0, console.get(), [&] {
+        // Runs inside the dialog's own modal run.
+        QTimer::singleShot(100, [&] {
+            dialogSeen = Visible("System Setting") != nullptr;
+            Send(kItemCmdQuit, 1);
+        });
+        console->Command(kCmdSystemSetting);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return dialogSeen && !console->isVisible(); }));
+    EXPECT_EQ(Visible("System Setting"), nullptr);
+}
+
+TEST_F(ConsoleDlgTest, SearchResultsReachTheOpenSearchWindowOnceEach) {
+    auto console = Open();
+    CSearchModeModel mode;
+    std::string message;
+    ASSERT_TRUE(mode.Accept(&message));
+    CSearchResultDlg results(mode, console.get());
+    results.show();
+    COvfDataGroup found;
+    found.Add("127.0.0.9", kItemSearchResult);
+    found.Add(2130706441, kItemSearchResult);  // a number is no address
+    ASSERT_EQ(m_peer.SendMsg(found, 0), 1);
+    ASSERT_EQ(m_peer.SendMsg(found, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return results.List()->topLevelItemCount() == 1; }));
+    PumpFor(200);
+    EXPECT_EQ(results.List()->topLevelItemCount(), 1);
+    EXPECT_EQ(results.List()->topLevelItem(0)->text(0).toStdString(), "127.0.0.9");
+}
+
+TEST_F(ConsoleDlgTest, AMissingPortIsReportedInOneBox) {
+    auto console = Open();
+    Send(kItemPortUnavailable, 1);
+    Send(kItemPortUnavailable, 1);
+    auto boxes = [&] {
+        int n = 0;
+        for (QMessageBox* box : console->findChildren<QMessageBox*>()) {
+            n += box->isVisible() && box->text() == "This port is in use or not exist !";
+        }
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return boxes() == 1; }));
+    PumpFor(200);
+    EXPECT_EQ(boxes(), 1);
+}
+
+TEST_F(ConsoleDlgTest, AboutOpensEscClosesNothingQuitCloses) {
+    auto console = Open();
+    bool about = false;
+    QTimer::singleShot(0, console.get(), [&] {
+        QTimer::singleShot(100, [&] {
+            if (QWidget* box = Visible("About Ampwarden")) {
+                about = true;
+                box->close();
+            }
+        });
+        console->Command(kCmdAbout);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return about; }));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(console.get(), &esc);
+    console->reject();
+    EXPECT_TRUE(console->isVisible());
+    console->Command(kCmdQuit);
+    EXPECT_FALSE(console->isVisible());
+}
+
+class ConsoleWithoutArtwork : public ConsoleDlgTest {
+protected:
+    ConsoleWithoutArtwork() : ConsoleDlgTest(false) {}
+};
+
+TEST_F(ConsoleWithoutArtwork, AMissingPictureLeavesItsPlaceEmptyWithoutAMessage) {
+    auto console = Open();
+    Send(kItemMainsFailed, 1);
+    ASSERT_TRUE(PumpUntil([&] { return console->Model().File(P::kMains) == kPictureMainsFailed; }));
+    EXPECT_FALSE(console->Picture(P::kMains)->IsLoaded());
+    EXPECT_FALSE(console->Picture(P::kConnection)->IsLoaded());
+    EXPECT_EQ(console->PictureCaption(P::kMains)->text().toStdString(), "Mains failed");
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,357 @@
+// Guards the System Setting dialog as a person meets it, on real Qt widgets
+// (offscreen) and the real channel: three or four tabs by the UPS type, each
+// page showing the snapshot with its enabling rules, OK sending only the
+// changes to another member of the channel, a refusal's message keeping the
+// dialog open on its page, Cancel after a link test, passwords masked and
+// never logged, the link test against the real UPS module on the simulator
+// reporting "connected", and the search dialogs' checks and results.
+// Screenshots of every page land in screenshots/ of the build tree.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "contracts/channels.h"
+#include "contracts/items.h"
+#include "groupfixture.h"
+#include "gwcomm/gwcomm.h"
+#include "gwcomm/upssimfixture.h"
+#include "gwconfig/configevents.h"
+#include "gwconfig/configmessage.h"
+#include "gwconfig/gwconfig.h"
+#include "gwconfig/gwconfiglibrary.h"
+#include "gwconfig/searchmodedlg.h"
+#include "gwconfig/searchresultdlg.h"
+#include "gwconfig/systemsettingdlg.h"
+#include "ovwnd/ovmsgwindow.h"
+#include "support/capturedstderr.h"
+#include "support/tempdir.h"
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        COvMsgWindow::DispatchPending(10);
+    }
+    return true;
+}
+
+void Screenshot(QWidget* w, const char* name) {
+    QDir().mkpath(AW_SCREENSHOT_DIR);
+    w->grab().save(QString(AW_SCREENSHOT_DIR) + "/" + name + ".png");
+}
+
+template <typename T>
+T* Find(QWidget* parent, const char* name) {
+    T* w = parent->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Types into an edit as a user would (textEdited fires).
+void Type(QLineEdit* edit, const char* text) {
+    edit->selectAll();
+    edit->insert(text);
+}
+
+// Another member of the channel; keeps each group received as text.
+class GroupPeer : public COvLMsg {
+public:
+    ~GroupPeer() override { LeaveEngine(); }
+    bool Join() { return InitEngine(kMainChannelName, CUIntArray(), nullptr, 0, 1024, 128) != 0; }
+    void OnReceive(COvfDataGroup* group, UINT) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_groups.push_back(gwtest::Text(*group));
+    }
+    std::vector<std::string> Groups() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_groups;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_groups.clear();
+    }
+    // Waits until n groups arrived; they then.
+    std::vector<std::string> Wait(std::size_t n) {
+        PumpUntil([&] { return Groups().size() >= n; }, 5000);
+        return Groups();
+    }
+    bool Publish(const std::string& items) { return SendMsg(gwtest::Group(items), 0) == 1; }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_groups;
+};
+
+const char* const kSettings =
+    "1024=0 1025=3 1026=9 1028=\"192.168.0.5\" 1031=0 1032=\"remote-secret\" 1033=\"local-code\" "
+    "1050=0 1107=1 1043=30 1051=0 1052=\"\" 1104=0 1106=1 1042=2 1105=0 1041=2 1114=0 "
+    "1034=0 1035=0 1036=1 1544=0 1547=5";
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseOwnNamespace("t_gwdlg_");
+        std::filesystem::copy_file(AW_BUILT_DATABASE, m_home.file("gridwarden.mdb"));
+        SetConfigMessageSink(
+            [this](QWidget*, const QString& text, ConfigMessageKind, const QString&) {
+                m_boxes.push_back(text.toStdString());
+                return QMessageBox::Ok;
+            });
+        ASSERT_TRUE(m_peer.Join());
+        ASSERT_TRUE(m_peer.Publish(kSettings));
+        m_config = std::make_unique<CGwConfig>();
+        ASSERT_NE(CGwConfigLibrary::Engine(), nullptr);
+        CGwConfigLibrary::SetProgressStepMs(25);
+        m_facts.offerCom = true;
+        m_facts.serialPorts = {1, 9};
+    }
+    void TearDown() override {
+        m_config.reset();
+        SetConfigMessageSink({});
+    }
+    std::unique_ptr<CSystemSettingDlg> Open(int upsType, bool view = true) {
+        auto model = std::make_unique<CSystemSettingModel>(upsType, view, m_facts);
+        auto dialog =
+            std::make_unique<CSystemSettingDlg>(std::move(model), CGwConfigLibrary::Snapshot());
+        dialog->show();
+        return dialog;
+    }
+    // The page of the tab, shown as a click on its tab shows it.
+    static QWidget* Show(CSystemSettingDlg& d, SettingTab tab) {
+        d.Tabs()->setCurrentWidget(d.Page(tab));
+        return d.Page(tab);
+    }
+    static std::vector<std::string> TabTexts(CSystemSettingDlg& d) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < d.Tabs()->count(); ++i) {
+            texts.push_back(d.Tabs()->tabText(i).toStdString());
+        }
+        return texts;
+    }
+
+    ProgramHome m_home{"gwdlg"};
+    std::vector<std::string> m_boxes;
+    GroupPeer m_peer;
+    std::unique_ptr<CGwConfig> m_config;
+    BasePageFacts m_facts;
+};
+
+TEST_F(DialogTest, TabsByTheUpsTypeAndAScreenshotOfEveryPage) {
+    auto contactSignals = Open(1, false);
+    EXPECT_EQ(TabTexts(*contactSignals),
+              (std::vector<std::string>{"Base setting", "Shutdown setting", "Crisis process"}));
+    auto withPolarity = Open(1, true);
+    EXPECT_EQ(TabTexts(*withPolarity).back(), "UPS signal polarity");
+    auto measuring = Open(0);
+    ASSERT_EQ(measuring->Tabs()->count(), 4);
+    EXPECT_EQ(TabTexts(*measuring).back(), "History data setting of saving");
+    EXPECT_EQ(measuring->windowTitle().toStdString(), "System Setting");
+
+    const char* names[] = {"page_base", "page_shutdown", "page_crisis", "page_history"};
+    for (int i = 0; i < 4; ++i) {
+        measuring->Tabs()->setCurrentIndex(i);
+        PumpUntil([] { return false; }, 50);
+        Screenshot(measuring.get(), names[i]);
+    }
+    withPolarity->Tabs()->setCurrentIndex(3);
+    Screenshot(withPolarity.get(), "page_polarity");
+    // The six rows of a measuring UPS show; a contact-signal UPS has two.
+    Show(*measuring, SettingTab::kCrisis);
+    Show(*contactSignals, SettingTab::kCrisis);
+    EXPECT_TRUE(Find<QCheckBox>(measuring.get(), "overloadOn")->isVisible());
+    EXPECT_FALSE(Find<QCheckBox>(contactSignals.get(), "overloadOn")->isVisible());
+    EXPECT_TRUE(Find<QCheckBox>(contactSignals.get(), "acFailureOn")->isVisible());
+    EXPECT_FALSE(Find<QCheckBox>(measuring.get(), "capacityOn")->isVisible());
+    // Only the page shown takes input.
+    EXPECT_FALSE(measuring->Page(SettingTab::kBase)->isEnabled());
+}
+
+TEST_F(DialogTest, TheBasePageShowsTheSnapshotWithItsRules) {
+    auto dialog = Open(1);
+    QWidget* page = dialog->Page(SettingTab::kBase);
+    auto* local = Find<QRadioButton>(page, "localUps");
+    auto* remote = Find<QRadioButton>(page, "remoteUps");
+    auto* port = Find<QComboBox>(page, "port");
+    auto* address = Find<QLineEdit>(page, "address");
+    auto* password = Find<QLineEdit>(page, "remotePassword");
+    auto* code = Find<QLineEdit>(page, "authorizationCode");
+    EXPECT_TRUE(local->isChecked());
+    EXPECT_EQ(port->currentText().toStdString(), "COM9");
+    EXPECT_EQ(address->text().toStdString(), "192.168.0.5");
+    // Secrets are shown masked.
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(code->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(address->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(page, "testing")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(page, "search")->isEnabled());
+    // The polarity lists follow the link choice.
+    auto* polarity = Find<QComboBox>(Show(*dialog, SettingTab::kPolarity), "acFailurePolarity");
+    EXPECT_TRUE(polarity->isEnabled());
+    Show(*dialog, SettingTab::kBase);
+    remote->click();
+    EXPECT_TRUE(address->isEnabled());
+    EXPECT_TRUE(password->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(page, "testing")->isEnabled());
+    EXPECT_FALSE(Find<QCheckBox>(page, "authorization")->isEnabled());
+    Show(*dialog, SettingTab::kPolarity);
+    EXPECT_FALSE(polarity->isEnabled());
+}
+
+TEST_F(DialogTest, OkSendsTheChangesOfEachPageToTheService) {
+    auto dialog = Open(0);
+    m_peer.Clear();
+    QWidget* base = Show(*dialog, SettingTab::kBase);
+    Find<QCheckBox>(base, "autoStart")->click();
+    QWidget* shutdown = Show(*dialog, SettingTab::kShutdown);
+    Type(Find<QLineEdit>(shutdown, "delay"), "10");
+    Find<QCheckBox>(shutdown, "saveFiles")->click();
+    QWidget* history = Show(*dialog, SettingTab::kHistory);
+    Find<QCheckBox>(history, "record")->click();
+    Type(Find<QLineEdit>(history, "interval"), "15");
+    dialog->accept();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(m_peer.Wait(4),
+              (std::vector<std::string>{
+                  "1024=1", "1050=1 267=1",
+                  "1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1104=0 1106=1 1105=0 1114=0 268=1",
+                  "1544=1 1547=15 270=1"}));
+}
+
+TEST_F(DialogTest, ARefusalShowsItsMessageAndKeepsTheDialogOnItsPage) {
+    auto dialog = Open(1);
+    m_peer.Clear();
+    QWidget* shutdown = Show(*dialog, SettingTab::kShutdown);
+    Type(Find<QLineEdit>(shutdown, "delay"), "4000");
+    Show(*dialog, SettingTab::kBase);
+    dialog->accept();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Tabs()->currentWidget(), shutdown);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "Please enter an integer between 1 and 3600.");
+    // The base page before it had nothing to send; nothing after it went.
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(m_peer.Groups().empty());
+
+    // The remote UPS's address is checked before anything is sent.
+    m_boxes.clear();
+    Type(Find<QLineEdit>(Show(*dialog, SettingTab::kShutdown), "delay"), "60");
+    QWidget* base = Show(*dialog, SettingTab::kBase);
+    Find<QRadioButton>(base, "remoteUps")->click();
+    Type(Find<QLineEdit>(base, "address"), "192.168.0.300");
+    dialog->accept();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].rfind("The IP address is Invalid!", 0), 0u);
+    EXPECT_EQ(dialog->Tabs()->currentWidget(), base);
+}
+
+TEST_F(DialogTest, PasswordsAreNeverLogged) {
+    CapturedStderr log;
+    auto dialog = Open(1);
+    QWidget* base = dialog->Page(SettingTab::kBase);
+    Find<QRadioButton>(base, "remoteUps")->click();
+    Type(Find<QLineEdit>(base, "remotePassword"), "s3cr3t-pass");
+    dialog->accept();
+    // The base page's group, then the crisis page's.
+    ASSERT_EQ(m_peer.Wait(2).size(), 2u);
+    EXPECT_NE(m_peer.Groups()[0].find("1032=\"s3cr3t-pass\""), std::string::npos);
+    EXPECT_EQ(log.Text().find("s3cr3t-pass"), std::string::npos);
+    EXPECT_EQ(log.Text().find("remote-secret"), std::string::npos);
+}
+
+// The real UPS module on the simulator answers the link test.
+TEST_F(DialogTest, TheLinkTestReportsConnectedAndCancelTakesTheStoredLinkBack) {
+    upssim::Simulator sim;
+    ASSERT_FALSE(sim.Path().empty());
+    WriteText(m_home.file("ampwarden.ini"),
+              "[PORTS]\nCOM9=" + sim.Path() + "\nCOM1=/nonexistent/tty\n");
+    ASSERT_TRUE(m_peer.Publish("1025=3 1026=9 1027=2400 1555=1 1556=2"));
+    GwCommOptions options;
+    options.channel = kMainChannelName;
+    options.replyTimeoutMs = 400;
+    CGwComm module(options);
+    ASSERT_EQ(module.Initialize(0), 1);
+
+    auto dialog = Open(1);
+    QWidget* base = dialog->Page(SettingTab::kBase);
+    auto* test = Find<QPushButton>(base, "testing");
+    QTimer::singleShot(0, test, &QPushButton::click);
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }, 20000));
+    EXPECT_EQ(m_boxes[0], "This UPS is now connected!");
+
+    // A port without a UPS is not connected.
+    auto* port = Find<QComboBox>(base, "port");
+    port->setCurrentIndex(port->findText("COM1"));
+    emit port->activated(port->currentIndex());
+    QTimer::singleShot(0, test, &QPushButton::click);
+    ASSERT_TRUE(PumpUntil([&] { return m_boxes.size() >= 2; }, 20000));
+    EXPECT_EQ(m_boxes[1], "This UPS is now disconnected!");
+
+    m_peer.Clear();
+    dialog->reject();
+    EXPECT_EQ(m_peer.Wait(1), (std::vector<std::string>{"257=1"}));
+}
+
+TEST_F(DialogTest, TheSearchModeChecksTheRangeAndTheResultsListEachServerOnce) {
+    CSearchModeDlg mode;
+    mode.show();
+    Screenshot(&mode, "search_mode");
+    auto* from = Find<QLineEdit>(&mode, "from");
+    EXPECT_FALSE(from->isEnabled());
+    Find<QRadioButton>(&mode, "range")->click();
+    EXPECT_TRUE(from->isEnabled());
+    Type(from, "127.0.0.1");
+    Type(Find<QLineEdit>(&mode, "to"), "127.0.1.0");
+    mode.accept();
+    EXPECT_TRUE(mode.isVisible());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "The amount of IP address can not more then 254!");
+    Type(Find<QLineEdit>(&mode, "to"), "127.0.0.3");
+    mode.accept();
+    EXPECT_EQ(mode.result(), QDialog::Accepted);
+
+    m_peer.Clear();
+    CSearchResultDlg results(mode.Model());
+    results.show();
+    EXPECT_EQ(results.windowTitle().toStdString(), "Search UPS in network");
+    ASSERT_EQ(m_peer.Wait(1).size(), 1u);
+    EXPECT_EQ(m_peer.Groups()[0], "774=buffer[8]");
+    for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.2"}) {
+        CWindowMessageEvent found(WM_SEARCH_RESULT, address);
+        QCoreApplication::sendEvent(&results, &found);
+    }
+    ASSERT_EQ(results.List()->topLevelItemCount(), 2);
+    Screenshot(&results, "search_results");
+    // Nothing selected: Select does nothing.
+    results.Select();
+    EXPECT_TRUE(results.isVisible());
+    results.List()->setCurrentItem(results.List()->topLevelItem(1));
+    results.Select();
+    EXPECT_EQ(results.result(), QDialog::Accepted);
+    EXPECT_EQ(results.Chosen().toStdString(), "127.0.0.3");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
