@@ -17,6 +17,12 @@ inline constexpr UINT kEventDisconnected = 1065;
 inline constexpr UINT kEventSelfTest = 1066;
 inline constexpr UINT kEventCapacityLow = 1067;
 
+// The events that can shut the computer down (the CRISIS rules).
+constexpr bool IsCrisisEvent(UINT event) {
+    return event == kEventBatteryLow || event == kEventMainsFailed ||
+           (event >= kEventUpsTurnOff && event <= kEventDisconnected) || event == kEventCapacityLow;
+}
+
 // A condition's clearing event is its event plus this.
 inline constexpr UINT kClearingEventOffset = 16;
 

@@ -65,6 +65,10 @@ inline constexpr UINT kItemMonitorsList = 782;      // string, addresses by spac
 inline constexpr UINT kItemCmdReloadSchedules = 256;  // any value
 inline constexpr UINT kItemSoundReload = 258;         // reload warning definitions
 inline constexpr UINT kItemEventWarned = 259;         // int event id
+// A crisis event whose condition the warning engine found on at its first
+// look after starting, already warned before (by an earlier run): nobody is
+// warned again and no event row is written, but the service counts it down.
+inline constexpr UINT kItemCrisisOnAtStart = 271;     // int event id, engine -> service
 inline constexpr UINT kItemCmdAbout = 775;            // console -> service
 inline constexpr UINT kItemHelpChosen = 779;          // int 1, service -> console
 inline constexpr UINT kItemShutdownRefused = 1084;    // int 1, agent -> service

@@ -21,6 +21,21 @@ constexpr std::array<CrisisCondition, kCrisisConditionCount> kConditions{{
     {kEventCapacityLow, kItemIsBatTemp, kItemIsBatTempTime, false, kItemCountdownStartCapacityLow},
 }};
 
+// The warning engine knows the crisis events only by contracts/events.h.
+constexpr bool MatchesTheCrisisEvents() {
+    size_t crises = 0;
+    for (UINT event = kEventBatteryLow; event < ClearingEventOf(kEventBatteryLow); ++event) {
+        crises += IsCrisisEvent(event) ? 1 : 0;
+    }
+    for (const CrisisCondition& condition : kConditions) {
+        if (!IsCrisisEvent(condition.event)) {
+            return false;
+        }
+    }
+    return crises == kConditions.size();
+}
+static_assert(MatchesTheCrisisEvents());
+
 template <typename Pred>
 const CrisisCondition* Find(Pred pred) {
     for (const CrisisCondition& condition : kConditions) {

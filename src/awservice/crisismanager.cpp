@@ -27,6 +27,7 @@ namespace {
 
 const char* const kModule = "AwService.exe";
 constexpr int kPolarityPauseMs = 1000;
+constexpr int kSecondsPerDay = 24 * 3600;
 
 bool IsSettingsCommand(UINT id) {
     return id == kItemCmdBaseSettings ||
@@ -150,6 +151,10 @@ void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
         }
     } else if (id == kItemEventWarned) {
         EventWarned(static_cast<UINT>(item.Get_int()));
+    } else if (id == kItemCrisisOnAtStart) {
+        if (const CrisisCondition* on = FindCrisisByEvent(static_cast<UINT>(item.Get_int()))) {
+            FoundOnAtStart(*on);
+        }
     } else if (id == kItemDisconnected) {
         if (m_trayHook) {
             m_trayHook(item.Get_int());
@@ -216,6 +221,35 @@ void CCrisisManager::EventWarned(UINT event) {
             CrisisEnded(cleared->event);
         }
     }
+}
+
+void CCrisisManager::FoundOnAtStart(const CrisisCondition& on) {
+    if (m_crises.IsOn(on.event)) {
+        return;  // known already: counting it from now would put it off
+    }
+    const long long nowMs = m_nowMs();
+    const int timeOfDay = m_timeOfDay();
+    long long startMs = nowMs;
+    int startTimeOfDay = timeOfDay;
+    COvfDataGroup stored;
+    GetData(stored);
+    const int published = stored.GetIndex(on.startTimeItem);
+    std::optional<int> seconds = CountdownSeconds(on, stored);
+    if (published >= 0 && seconds) {
+        // The start time an earlier run published, when its countdown would
+        // still be running: a restart then costs no time on battery and the
+        // agent's countdown goes on as it was. An older one may be of a
+        // crisis that is over, so this one counts from now.
+        const int then = stored.GetAt(published).Get_int();
+        const int since = ((timeOfDay - then) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
+        if (then >= 0 && then < kSecondsPerDay && since < *seconds) {
+            startMs = nowMs - since * 1000LL;
+            startTimeOfDay = then;
+        }
+    }
+    InitWatch(kModule, kWatchProgress);
+    Watch("the crisis of event %u was on at start: counted from %d", on.event, startTimeOfDay);
+    CrisisBegun(on, startMs, startTimeOfDay);
 }
 
 const CrisisCondition* CCrisisManager::Owner() const {

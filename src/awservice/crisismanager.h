@@ -17,6 +17,11 @@
 // shows the same countdown. A refusal (1084) covers every crisis on at that
 // moment; one that begins later counts down as usual (crisisstate.h).
 //
+// A crisis that was already on when the warning engine started (item 271: a
+// restart during a mains failure) is counted down as one that begins, from
+// the start time the channel still holds for it when its countdown would
+// still be running, otherwise from now; nobody is warned again.
+//
 // Hooks and seams are set before InitEngine; the hooks run on the engine's
 // thread and must not block on the window.
 #pragma once
@@ -80,6 +85,8 @@ private:
     void HandleItem(UINT id, const COvfData& item);
     void WriteBack(UINT command);
     void EventWarned(UINT event);
+    // The warning engine found the crisis on at its start (item 271).
+    void FoundOnAtStart(const CrisisCondition& on);
     // The crisis that owns the countdown, or nullptr.
     const CrisisCondition* Owner() const;
     // A crisis began at startMs (time of day startTimeOfDay): it is kept, and

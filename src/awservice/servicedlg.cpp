@@ -176,13 +176,16 @@ CServiceDlg::Opened CServiceDlg::Open() {
     int showCase = stored.GetIndex(kItemIsShowCase);
     m_isShowCase = showCase >= 0 && stored.GetAt(showCase).Get_int() != 0;
 
+    // 10 before 9: the warning engine must not take these stand-ins for a
+    // reading of the UPS, which would arm every warning again, so that a
+    // restart during a mains failure warned everybody anew.
+    PublishNormalStatus(*m_pCrisisManager);  // 10
+
     m_warn = m_options.createWarn();  // 9
     if (!m_warn) {
         InitWatch(kModule, kWatchWarning);
         Watch("CGwWarn instence construct fail!");
     }
-
-    PublishNormalStatus(*m_pCrisisManager);  // 10
 
     m_comm = m_options.createComm();  // 11
     if (!m_comm) {

@@ -13,7 +13,9 @@
 //   7   without a settings file: the defaults are written and the default
 //       sound descriptions restored
 //   8   every setting is published
-//   9   the warning engine, 10 the indications 560-567 at 0, 11 the UPS module
+//   10  the indications 560-567 the channel does not hold, at 0; then
+//   9   the warning engine, so that it never takes them for a reading;
+//   11  the UPS module
 //   12  the schedule runner, 13 the history timer
 //   14  "appinfo" (systems before version 6 only)
 //   15  the tray refresh timer: the session agent's; here the watchdog

@@ -53,10 +53,21 @@ int PublishSettings(CCrisisManager& manager, const std::string& file) {
 }
 
 int PublishNormalStatus(COvLMsg& member) {
+    // What the channel holds was read from the UPS by an earlier run and is
+    // still held by the members that stayed: a made-up "normal" over it
+    // would make the warning engine take a mains failure that goes on for a
+    // new one, and warn everybody again.
+    COvfDataGroup stored;
+    member.GetData(stored);
     COvfDataGroup group;
     for (UINT id : {kItemMainsFailed, kItemBatteryLow, kItemOnBypass, kItemUpsFailed, kItemUpsType,
                     kItemSelfTestRunning, kItemUpsShutdownActive, kItemBeeperOn}) {
-        group.Add(0, id);
+        if (stored.GetIndex(id) < 0) {
+            group.Add(0, id);
+        }
+    }
+    if (group.GetSize() == 0) {
+        return 1;
     }
     return member.SendMsg(group, 0);
 }

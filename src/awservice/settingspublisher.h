@@ -1,6 +1,7 @@
 // What the service publishes on the channel at start-up: every setting that
 // an item carries, read from the settings file, and then the status items
-// all at "normal", so that every member starts from the same values.
+// the channel does not hold yet at "normal", so that every member starts
+// from the same values.
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@
 // could not be sent (logged).
 AW_EXPORT int PublishSettings(CCrisisManager& manager, const std::string& file);
 
-// Sends one group with the indications 560 ... 567 all 0. Returns 1, or 0
-// when it could not be sent.
+// Sends one group with the indications 560 ... 567 at 0, leaving out those
+// the channel already holds (nothing is sent when it holds them all).
+// Returns 1, or 0 when the group could not be sent.
 AW_EXPORT int PublishNormalStatus(COvLMsg& member);

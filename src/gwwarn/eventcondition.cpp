@@ -68,6 +68,19 @@ bool CompareAs(const EventCondition& c, std::int64_t value) {
 
 }  // namespace
 
+bool IsComparable(const EventCondition& condition) {
+    if (condition.paramType < kEventParamChar || condition.paramType > kEventParamFloat) {
+        return false;
+    }
+    if (condition.mask >= kEventMaskAtMost && condition.mask <= kEventMaskEqual) {
+        return true;
+    }
+    if (condition.mask >= kEventMaskAndNotEqual && condition.mask <= kEventMaskXorNotEqual) {
+        return condition.paramType != kEventParamFloat;
+    }
+    return condition.mask == kEventMaskOutside;
+}
+
 bool CompareEventValue(const EventCondition& condition, std::int64_t integerValue,
                        float floatValue) {
     switch (condition.paramType) {

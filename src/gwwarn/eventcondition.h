@@ -56,3 +56,7 @@ struct EventCondition {
 // codes 10-12, and for codes 7-12 on a float.
 AW_EXPORT bool CompareEventValue(const EventCondition& condition, std::int64_t integerValue,
                                  float floatValue);
+
+// Whether the row can ever re-arm its event: a known kind and a code that
+// can be true for it. A row that cannot describes no condition at all.
+AW_EXPORT bool IsComparable(const EventCondition& condition);

@@ -26,13 +26,15 @@ bool CEventDetector::Rearms(const CEventType& type, const COvfData& value) const
     return CompareEventValue(condition, value.Get_long(), value.Get_float());
 }
 
-std::vector<CEventDetector::Begun> CEventDetector::Evaluate(UINT param, const COvfData& value) {
+std::vector<CEventDetector::Begun> CEventDetector::Evaluate(UINT param, const COvfData& value,
+                                                            std::vector<int>* onAtStart) {
     std::vector<Begun> begun;
     for (const CEventType& type : m_types) {
         if (type.param != static_cast<int>(param)) {
             continue;
         }
         const int id = type.eventId;
+        const bool first = m_evaluated.insert(id).second;
         if (Rearms(type, value)) {
             m_alarms.SetFlag(id, 0);
             GwWarnLog(kWatchProgress, "EventID=%d condition does not hold: armed again", id);
@@ -41,6 +43,12 @@ std::vector<CEventDetector::Begun> CEventDetector::Evaluate(UINT param, const CO
         } else if (m_alarms.Flag(id) == 0) {
             m_alarms.SetFlag(id, 1);
             begun.push_back({id, type.desc});
+        } else if (first && m_alarms.Flag(id) == 1 && IsCrisisEvent(static_cast<UINT>(id)) &&
+                   IsComparable(type.condition)) {
+            GwWarnLog(kWatchProgress, "EventID=%d is on at start: warned before, counted down", id);
+            if (onAtStart != nullptr) {
+                onAtStart->push_back(id);
+            }
         } else {
             GwWarnLog(kWatchProgress, "EventID=%d warning already sent", id);
         }

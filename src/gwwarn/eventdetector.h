@@ -10,8 +10,13 @@
 // (CRISIS `isbattempper`, item 1115) instead of the catalogue's bound once
 // one is set, so that the low-capacity shutdown acts at the percentage the
 // user chose.
+//
+// A crisis event whose condition holds at its first evaluation, still
+// flagged warned, is warned to nobody (an earlier run did), but it is
+// reported apart: the service must still count it down.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,8 +34,11 @@ public:
 
     void SetEventTypes(std::vector<CEventType> types) { m_types = std::move(types); }
     const std::vector<CEventType>& EventTypes() const { return m_types; }
-    // Every listed event starts as warned.
-    void ResetAlarms(const std::vector<int>& eventIds) { m_alarms.Reset(eventIds); }
+    // Every listed event starts as warned, and none has been evaluated.
+    void ResetAlarms(const std::vector<int>& eventIds) {
+        m_alarms.Reset(eventIds);
+        m_evaluated.clear();
+    }
     const CAlarmStateList& Alarms() const { return m_alarms; }
 
     void SetSuppress(int flag) { m_suppress = flag; }
@@ -39,9 +47,12 @@ public:
     void SetCapacityThreshold(int percent) { m_capacityThreshold = percent; }
 
     // Evaluates the item of that id; the events that begin now, in catalogue
-    // order, already marked warned. Notices of re-armed and already warned
-    // events go to the watch log at level 200.
-    std::vector<Begun> Evaluate(UINT param, const COvfData& value);
+    // order, already marked warned. The crisis events found on at their first
+    // evaluation with the flag still 1 are appended to *onAtStart (when
+    // given). Notices of re-armed and already warned events go to the watch
+    // log at level 200.
+    std::vector<Begun> Evaluate(UINT param, const COvfData& value,
+                                std::vector<int>* onAtStart = nullptr);
 
     // Whether the value makes the type's comparison true (the event's
     // condition does not hold), with the rules above applied.
@@ -50,6 +61,7 @@ public:
 private:
     std::vector<CEventType> m_types;
     CAlarmStateList m_alarms;
+    std::set<int> m_evaluated;  // events evaluated since ResetAlarms
     int m_suppress = 0;
     int m_capacityThreshold = 0;
 };

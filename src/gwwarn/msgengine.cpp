@@ -108,7 +108,25 @@ int CMsgEngine::Start() {
         StartChannel(type);
     }
     StartPopupChannel();
+    EvaluateStoredStatus();
     return 1;
+}
+
+void CMsgEngine::EvaluateStoredStatus() {
+    COvfDataGroup stored;
+    GetData(stored);
+    // Only a reading of a connected UPS says what holds: before the UPS
+    // module's first reply the store has the service's "normal" stand-ins or
+    // an old run's values, and its first reply is evaluated when it comes.
+    const int link = stored.GetIndex(kItemDisconnected);
+    if (link < 0 || stored.GetAt(link).Get_int() != 0) {
+        return;
+    }
+    for (int i = 0; i < stored.GetSize(); ++i) {
+        if (IsEvaluated(stored.GetID(i))) {
+            Evaluate(stored.GetID(i), stored.GetAt(i));
+        }
+    }
 }
 
 void CMsgEngine::ConnectDatabase() {
@@ -295,7 +313,16 @@ void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
 }
 
 void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
-    for (const CEventDetector::Begun& event : m_detector.Evaluate(param, value)) {
+    std::vector<int> onAtStart;
+    const std::vector<CEventDetector::Begun> begun = m_detector.Evaluate(param, value, &onAtStart);
+    // Warned by an earlier run: nobody hears of it again, but the service
+    // must count it down, or the battery runs flat after a restart.
+    for (int event : onAtStart) {
+        COvfDataGroup on;
+        on.Add(event, kItemCrisisOnAtStart);
+        SendMsg(on, 0);
+    }
+    for (const CEventDetector::Begun& event : begun) {
         if (m_settings.Snapshot().recordEvents == 1) {
             RecordEvent(event.eventId, event.desc);
         }

@@ -4,8 +4,12 @@
 // (item 1543) is on (the row is written by the event recorder's thread,
 // eventrecorder.h, so that the disk is not on the way to 259), turns every
 // active warning definition of the event into a request for its channel,
-// and then announces the event with item 259. It owns the database object, its member of the voice
-// channel, the six channel workers, and the two lists of the pop-up and warning log windows.
+// and then announces the event with item 259. A crisis event found on at
+// its first evaluation (at start, from the status the channel holds when it
+// is a connected UPS's, or from the UPS module's first reply) was warned by
+// an earlier run: it is announced with item 271 alone. It owns the database
+// object, its member of the voice channel, the six channel workers, and the
+// two lists of the pop-up and warning log windows.
 //
 // Items it acts on, in group order:
 //   257       rebuild the link description from 1025, 1026 and 1028
@@ -102,6 +106,8 @@ private:
     std::unique_ptr<CWarnThreadProc>* WorkerSlot(int warnType);
     CWarnThreadProc* Worker(int warnType) const;
     void Evaluate(UINT param, const COvfData& value);
+    // The status the channel holds at start, as the first evaluation.
+    void EvaluateStoredStatus();
     void RecordEvent(int eventId, const std::string& desc);
     void Warn(const CWarnDefinition& definition);
     void DeliverPopup(const CWarnDefinition& definition);

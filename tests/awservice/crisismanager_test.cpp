@@ -270,6 +270,44 @@ TEST_F(IntakeTest, StartUpPublishesTheFileWithTheStoredRecordingSwitches) {
     }
 }
 
+// The indications that members which stayed over a restart still hold are
+// the UPS's last reading: "normal" goes out only for those missing, and
+// nothing when none is.
+TEST_F(IntakeTest, NormalStatusLeavesTheIndicationsTheChannelHolds) {
+    COvfDataGroup held;
+    held.Add(1, kItemMainsFailed);
+    held.Add(1, kItemUpsType);
+    Send(held);
+    ASSERT_TRUE(awtest::EventuallyTrue([&] {
+        COvfDataGroup stored;
+        m_manager->GetData(stored);
+        return stored.GetIndex(kItemUpsType) >= 0;
+    }));
+    ASSERT_EQ(PublishNormalStatus(*m_manager), 1);
+    int position = m_peer.WaitForItem(kItemBatteryLow);
+    ASSERT_GE(position, 0);
+    COvfDataGroup status = m_peer.Groups()[position];
+    EXPECT_EQ(status.GetSize(), 6);
+    EXPECT_LT(status.GetIndex(kItemMainsFailed), 0);
+    EXPECT_LT(status.GetIndex(kItemUpsType), 0);
+    COvfDataGroup stored;
+    m_manager->GetData(stored);
+    EXPECT_EQ(stored[kItemMainsFailed].Get_int(), 1);
+
+    // All held now: nothing to send. A marker from the same member comes
+    // after anything it sent before.
+    ASSERT_EQ(PublishNormalStatus(*m_manager), 1);
+    COvfDataGroup marker;
+    marker.Add(1, kItemHelpChosen);
+    ASSERT_EQ(m_manager->SendMsg(marker, 0), 1);
+    ASSERT_GE(m_peer.WaitForItem(kItemHelpChosen), 0);
+    size_t statusGroups = 0;
+    for (const COvfDataGroup& group : m_peer.Groups()) {
+        statusGroups += group.GetIndex(kItemBatteryLow) >= 0 ? 1 : 0;
+    }
+    EXPECT_EQ(statusGroups, 1u);
+}
+
 // What a dialog writes back is what the next start publishes: the overload
 // sound and voice files above all, whose keys break the naming pattern.
 TEST_F(IntakeTest, WrittenBackValuesArePublishedAfterARestart) {

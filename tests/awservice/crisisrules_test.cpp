@@ -574,6 +574,77 @@ INSTANTIATE_TEST_SUITE_P(
                 {{kMainsAt, 0}, {kMainsAt, 5}}}),
     [](const ::testing::TestParamInfo<Overlap>& info) { return std::string(info.param.name); });
 
+// A crisis the warning engine found on at its start counts down like one
+// that begins: from the start time the channel still holds for it while
+// that countdown would still run (a restart costs no time on battery),
+// otherwise from now.
+struct OnAtStartCase {
+    const char* name;
+    int timeOfDay;  // now
+    int stored;     // the start time the channel holds; kNone: none
+    int seconds;    // of the countdown
+    int published;  // the start time the agent is told
+};
+constexpr int kNone = -1000000;
+
+void PrintTo(const OnAtStartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CrisisOnAtStartTest : public CrisisTest,
+                            public ::testing::WithParamInterface<OnAtStartCase> {};
+
+TEST_P(CrisisOnAtStartTest, ItCountsFromItsStoredStartWhileThatCountdownWouldRun) {
+    const OnAtStartCase& c = GetParam();
+    m_manager->SetTimeOfDay([&c] { return c.timeOfDay; });
+    Send({{kItemIsAcFailDelay, 1}, {kItemIsAcFailDelayTime, 2}});
+    if (c.stored != kNone) {
+        Send({{kItemCountdownStartMainsFailed, c.stored}});
+    }
+    Send({{kItemCrisisOnAtStart, static_cast<int>(kEventMainsFailed)}});
+    Settle();
+    EXPECT_EQ(Countdowns(), (std::vector<WindowMessage>{Start(c.seconds, kEventMainsFailed)}));
+    EXPECT_EQ(Published(),
+              (std::vector<std::pair<UINT, int>>{{kItemCountdownStartMainsFailed, c.published}}));
+    Ticks(c.seconds + 1);
+    EXPECT_EQ(m_shutdowns, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, CrisisOnAtStartTest,
+    ::testing::Values(
+        OnAtStartCase{"None", kTimeOfDay, kNone, 120, kTimeOfDay},
+        OnAtStartCase{"ThirtySecondsAgo", kTimeOfDay, kTimeOfDay - 30, 90, kTimeOfDay - 30},
+        OnAtStartCase{"BeforeMidnight", 10, 24 * 3600 - 20, 90, 24 * 3600 - 20},
+        OnAtStartCase{"AsOldAsTheDelay", kTimeOfDay, kTimeOfDay - 120, 120, kTimeOfDay},
+        OnAtStartCase{"Older", kTimeOfDay, kTimeOfDay - 3000, 120, kTimeOfDay},
+        OnAtStartCase{"Later", kTimeOfDay, kTimeOfDay + 5, 120, kTimeOfDay},
+        OnAtStartCase{"NoTimeOfDay", kTimeOfDay, 24 * 3600 + 3700, 120, kTimeOfDay}),
+    [](const ::testing::TestParamInfo<OnAtStartCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// Found on at start is a crisis that begins: it is weighed against the
+// running countdown, and one already known is not counted again.
+TEST_F(CrisisTest, ACrisisOnAtStartIsWeighedAsOneThatBegins) {
+    Send({{kItemIsAcFailDelay, 1},
+          {kItemIsAcFailDelayTime, 2},
+          {kItemIsLowVolt, 1},
+          {kItemIsLowVoltTime, 30}});
+    Send({{kItemCrisisOnAtStart, static_cast<int>(kEventBatteryLow)}});
+    Settle();
+    Ticks(5);
+    Send({{kItemCrisisOnAtStart, static_cast<int>(kEventMainsFailed)}});
+    Send({{kItemCrisisOnAtStart, static_cast<int>(kEventBatteryLow)}});
+    Send({{kItemCrisisOnAtStart, 1066}});  // not a crisis
+    Settle();
+    EXPECT_EQ(Countdowns(), (std::vector<WindowMessage>{Start(30, kEventBatteryLow)}));
+    Ticks(3);
+    Event(ClearingEventOf(kEventBatteryLow));
+    Settle();
+    EXPECT_EQ(Countdowns().back(), Start(117, kEventMainsFailed));
+}
+
 TEST_F(CrisisTest, ClosingTypeFollowsItem1104) {
     Send({{kItemCloseType, 1}});
     Settle();

@@ -85,7 +85,7 @@ TEST_F(ServiceWindowTest, OpensInOrderAndWritesTheDefaultsWithoutASettingsFile) 
     }
     CServiceDlg::Options options = Options();
     CServiceDlg* window = nullptr;
-    bool settingsBeforeWarn = false, statusBeforeWarn = true, statusBeforeComm = false;
+    bool settingsBeforeWarn = false, statusBeforeWarn = false, statusBeforeComm = false;
     options.createWarn = [&]() -> CServiceDlg::Part {
         COvfDataGroup stored;
         window->CrisisManager()->GetData(stored);
@@ -104,7 +104,7 @@ TEST_F(ServiceWindowTest, OpensInOrderAndWritesTheDefaultsWithoutASettingsFile) 
     ASSERT_EQ(dlg.Open(), CServiceDlg::Opened::kComplete);
 
     EXPECT_TRUE(settingsBeforeWarn);
-    EXPECT_FALSE(statusBeforeWarn) << "560-567 go out after the warning engine";
+    EXPECT_TRUE(statusBeforeWarn) << "560-567 go out before the warning engine: no reading";
     EXPECT_TRUE(statusBeforeComm) << "and before the UPS module";
     // The first publication carries the defaults that were just written.
     ASSERT_TRUE(FileExists(home.File("ampwarden.ini")));

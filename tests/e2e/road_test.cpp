@@ -5,7 +5,9 @@
 // its countdown is cancelled by the mains' return (1074); a countdown that
 // runs out sends 770 to the UPS, which serves FSD to a NUT client before the
 // power-off request is made, and a stop (SIGTERM) that comes during the
-// sequence lets the power-off request through before the service ends.
+// sequence lets the power-off request through before the service ends. A
+// service that starts during a mains failure counts it down without warning
+// anybody again, also when a member kept the channel over the restart.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -107,11 +109,12 @@ protected:
 
     // Ends the service as systemctl stop does: its quit, then exit 0.
     void StopService() {
+        const int quits = m_watcher.quits.load();
         m_service->Signal(SIGTERM);
         int status = m_service->Wait(30000);
         ASSERT_NE(status, -1) << "the service did not end on SIGTERM";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_TRUE(Eventually([&] { return m_watcher.quits.load() == 1; }, 5000));
+        EXPECT_TRUE(Eventually([&] { return m_watcher.quits.load() == quits + 1; }, 5000));
         ASSERT_FALSE(LogTexts().empty());
         EXPECT_EQ(LogTexts().back(), "Log out software");
     }
@@ -157,6 +160,50 @@ TEST_F(RoadTest, AMainsFailureIsRecordedWarnedAndItsCountdownCancelledByTheMains
         << "cancelled well before its minute was up";
     EXPECT_FALSE(FileExists(m_home.PowerFile())) << ReadText(m_home.PowerFile());
     EXPECT_TRUE(m_watcher.Items(kItemCmdUpsTurnOff, mark).empty());
+    StopService();
+}
+
+TEST_F(RoadTest, ARestartDuringAMainsFailureCountsItDownWithoutWarningAgain) {
+    m_home.Settings(Settings(5));
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(m_sim.WaitEvent("mains failed", 5000));
+    // The service starts on battery, on a channel nobody held.
+    StartService();
+    ASSERT_TRUE(Eventually(
+        [&] { return ServiceLogHas("countdown of 300 s for event 1058 starts"); }, 15000))
+        << ReadText(m_home.File("service.log"));
+    std::vector<COvfData> starts;
+    ASSERT_TRUE(Eventually(
+        [&] { return !(starts = m_watcher.Items(kItemCountdownStartMainsFailed)).empty(); }, 5000));
+    const int startedAt = starts.front().Get_int();
+
+    // Restarted while this test's member keeps the channel and its values.
+    StopService();
+    const std::size_t mark = m_watcher.Mark();
+    StartService();
+    ASSERT_TRUE(Eventually(
+        [&] { return !m_watcher.Items(kItemCountdownStartMainsFailed, mark).empty(); }, 15000))
+        << ReadText(m_home.File("service.log"));
+    EXPECT_EQ(m_watcher.Items(kItemCountdownStartMainsFailed, mark).front().Get_int(), startedAt)
+        << "the second run counts from the first one's start";
+
+    ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 15000, mark));
+    m_sim.Send("mains restore");
+    const int restored = static_cast<int>(ClearingEventOf(kEventMainsFailed));
+    ASSERT_TRUE(m_watcher.WaitFor(kItemEventWarned, restored, 15000, mark));
+    EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 5000));
+    // The mains' return is the first thing either run warned of, recorded
+    // and logged; whatever came before would be there by now.
+    EXPECT_TRUE(Eventually([&] { return EventRecorded(restored); }, 5000));
+    EXPECT_TRUE(Eventually([&] { return HasText(LogTexts(), "AC Normal"); }, 5000));
+    std::vector<int> warned;
+    for (const COvfData& item : m_watcher.Items(kItemEventWarned)) {
+        warned.push_back(item.Get_int());
+    }
+    EXPECT_EQ(warned, std::vector<int>{restored});
+    EXPECT_FALSE(EventRecorded(kEventMainsFailed));
+    EXPECT_FALSE(HasText(LogTexts(), "AC Fail"));
+    EXPECT_FALSE(FileExists(m_home.PowerFile()));
     StopService();
 }
 

@@ -1,7 +1,8 @@
 // Guards event detection: every event starts as already warned, an event is
 // warned once per onset after its condition cleared, the bypass events stay
 // silent on a UPS type without bypass, and the battery capacity events
-// follow the user's threshold once one is set.
+// follow the user's threshold once one is set; a crisis found on at its
+// first evaluation is reported apart, once, and warned to nobody.
 #include "gwwarn/eventdetector.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,65 @@ TEST(EventDetector, AConditionThatHoldsAtStartIsWarnedOnlyAfterItCleared) {
     EXPECT_TRUE(Ids(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed))).empty());
     // Other items never touch these events.
     EXPECT_TRUE(Ids(d.Evaluate(kItemBatteryLow, Int(0, kItemBatteryLow))).empty());
+}
+
+// A restart during a mains failure: the crisis is reported for its
+// countdown but not warned; once the mains return it is warned as usual.
+TEST(EventDetector, ACrisisOnAtItsFirstEvaluationIsReportedOnceWithoutAWarning) {
+    CEventDetector d = Mains();
+    std::vector<int> on;
+    EXPECT_TRUE(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed), &on).empty());
+    EXPECT_EQ(on, std::vector<int>{1058});
+    EXPECT_TRUE(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed), &on).empty());
+    EXPECT_EQ(on, std::vector<int>{1058});
+    EXPECT_EQ(Ids(d.Evaluate(kItemMainsFailed, Int(0, kItemMainsFailed), &on)),
+              std::vector<int>{1074});
+    EXPECT_EQ(Ids(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed), &on)),
+              std::vector<int>{1058});
+    EXPECT_EQ(on, std::vector<int>{1058});
+    // A new start looks afresh.
+    d.ResetAlarms({1058, 1074});
+    on.clear();
+    d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed), &on);
+    EXPECT_EQ(on, std::vector<int>{1058});
+}
+
+// Only a crisis whose row describes a condition, evaluated first while on.
+TEST(EventDetector, OnlyACrisisThatHoldsAtItsFirstEvaluationIsReported) {
+    struct Case {
+        const char* name;
+        CEventType type;
+        int suppress;
+        std::vector<int> values;  // of the type's item, in order
+    };
+    const Case cases[] = {
+        {"clear first, then on: warned instead", Type(1058, kItemMainsFailed, 5, 5, 1), 0, {0, 1}},
+        {"not a crisis: the mains' return", Type(1074, kItemMainsFailed, 5, 5, 0), 0, {0}},
+        {"not a crisis: self-test", Type(1066, kItemSelfTestRunning, 5, 5, 1), 0, {0}},
+        {"unknown kind", Type(1058, kItemMainsFailed, 42, 5, 1), 0, {1}},
+        {"reserved code", Type(1058, kItemMainsFailed, 5, 11, 1), 0, {1}},
+        {"bitwise code on a float", Type(1062, kItemInternalTemperature, 9, 7, 1), 0, {50}},
+        {"bypass on a UPS type without bypass", Type(1061, kItemOnBypass, 5, 5, 1), 1, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEventDetector d;
+        d.SetEventTypes({c.type});
+        d.ResetAlarms({c.type.eventId});
+        d.SetSuppress(c.suppress);
+        const UINT item = static_cast<UINT>(c.type.param);
+        auto value = [&](int v) {
+            return item == kItemInternalTemperature ? Float(static_cast<float>(v), item)
+                                                    : Int(v, item);
+        };
+        std::vector<int> on;
+        for (int v : c.values) {
+            d.Evaluate(item, value(v), &on);
+        }
+        d.SetSuppress(0);
+        d.Evaluate(item, value(c.values.back()), &on);
+        EXPECT_TRUE(on.empty());
+    }
 }
 
 TEST(EventDetector, NormalValuesAtStartWarnNothingUntilAChange) {
