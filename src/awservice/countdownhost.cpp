@@ -50,7 +50,11 @@ void CCountdownHost::Start(int seconds, UINT event) {
     m_pCountdown = std::make_unique<Window>(seconds, event, m_eventNames);
     m_lastTick = {};
     m_pCountdown->window.SetTimerHandler([this](UINT) { Tick(); });
-    m_pCountdown->window.SetTimer(kCountdownTimer, m_tickMs);
+    // Nothing to count: a period's wait for the first tick would only delay
+    // the shutdown (a serving computer's FSD, a delay of 0). The tick still
+    // comes from the timer, after the messages already queued, so that a
+    // newer countdown queued with it replaces it first.
+    m_pCountdown->window.SetTimer(kCountdownTimer, seconds <= 0 ? 0 : m_tickMs);
 }
 
 void CCountdownHost::Cancel() {

@@ -32,7 +32,9 @@ public:
     CCountdownHost(const CCountdownHost&) = delete;
     CCountdownHost& operator=(const CCountdownHost&) = delete;
 
-    // What the messages do, callable directly on the window's thread.
+    // What the messages do, callable directly on the window's thread. A
+    // countdown of 0 seconds (or less) ticks as soon as the window's queued
+    // messages are handled, so its shutdown runs without a period's wait.
     void Start(int seconds, UINT event);
     void Cancel();
     // One tick of the running countdown (what its timer calls).

@@ -189,11 +189,15 @@ TEST_F(CrisisTest, MainsFailureOfTwoMinutesCountsDown120Seconds) {
     EXPECT_EQ(m_shutdowns, 1);
 }
 
-TEST_F(CrisisTest, DelayZeroShutsDownOnTheFirstTick) {
+// Nothing to count down: the shutdown runs at once, not a tick later.
+TEST_F(CrisisTest, DelayZeroShutsDownAtOnce) {
     Send({{kItemIsLowVolt, 1}, {kItemIsLowVoltTime, 0}});
     Event(kEventBatteryLow);
     Settle();
-    EXPECT_EQ(Ticks(1), "[Battery volt low]System wiil be shutdown after 0 seconds");
+    // The test's own timer period is an hour: only the zero wait can run it.
+    EXPECT_TRUE(awtest::PumpUntil([&] { return m_shutdowns == 1; }, 3000));
+    EXPECT_EQ(m_host->LastTick().text, "[Battery volt low]System wiil be shutdown after 0 seconds");
+    Ticks(3);
     EXPECT_EQ(m_shutdowns, 1);
 }
 
@@ -217,6 +221,9 @@ TEST_P(ServingFsdTest, TheServingComputersFsdShutsAMonitorDownAtOnce) {
         expected.push_back(Start(c.seconds, kEventUpsTurnOff));
     }
     EXPECT_EQ(Countdowns(), expected);
+    if (c.seconds == 0) {
+        EXPECT_TRUE(awtest::PumpUntil([&] { return m_shutdowns == 1; }, 3000)) << "at once";
+    }
     Ticks(1);
     EXPECT_EQ(m_shutdowns, c.seconds == 0 ? 1 : 0);
 }
@@ -701,7 +708,9 @@ protected:
 TEST_F(CrisisDuringShutdownTest, TheSequenceNeverStartsTwice) {
     m_window.PostMessage(kMsgCountdownStart, 0, kEventBatteryLow);
     m_window.PostMessage(kMsgCountdownStart, 0, kEventBatteryLow);
-    ASSERT_TRUE(awtest::PumpUntil([&] { return Countdowns().size() == 2; }));
+    // A countdown of 0 s runs out as soon as the queue is handled: the
+    // sequence may already have run (and posted its own messages).
+    ASSERT_TRUE(awtest::PumpUntil([&] { return Countdowns().size() >= 2 && m_shutdowns > 0; }));
     Ticks(1);
     EXPECT_EQ(m_shutdowns, 1);
     EXPECT_FALSE(m_startedDuring);
