@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -373,6 +374,11 @@ void CUpsServer::SetMonitorsHandler(std::function<void(const std::vector<std::st
 std::shared_ptr<const NutSnapshot> CUpsServer::CurrentSnapshot() {
     std::lock_guard<std::mutex> g(m_lock);
     return m_snapshot;
+}
+
+void CUpsServer::ThreadEntry() {
+    prctl(PR_SET_NAME, kThreadName, 0, 0, 0);
+    COvThread::ThreadEntry();
 }
 
 int CUpsServer::Run() {

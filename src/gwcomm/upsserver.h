@@ -104,7 +104,12 @@ public:
     // they change (at most twice a second), on the server's worker thread.
     void SetMonitorsHandler(std::function<void(const std::vector<std::string>&)> handler);
 
+    // The name of the server's thread (in /proc/<pid>/task/<tid>/comm and
+    // top -H), so that its share of a process can be told apart.
+    static constexpr const char* kThreadName = "aw-upsserver";
+
 protected:
+    void ThreadEntry() override;
     int Run() override;
 
 private:

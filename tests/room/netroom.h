@@ -45,9 +45,10 @@ inline std::string Address(int hi, int lo) {
 }
 
 // Starts argv without a shell, with the environment and env, its output
-// (when log is given) appended to log. The process id, or -1.
+// appended to log (when given), or written to a pipe whose reading end goes
+// to *pipeOut (when that is given). The process id, or -1.
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& log) {
+                   const std::string& log, int* pipeOut = nullptr) {
     // The given entries replace inherited ones of the same name.
     std::vector<std::string> all;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -74,14 +75,23 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
     e.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    const std::string out = log.empty() ? "/dev/null" : log;
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int pipeFds[2] = {-1, -1};
+    if (pipeOut != nullptr && pipe2(pipeFds, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 1);
+    } else {
+        const std::string out = log.empty() ? "/dev/null" : log;
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
     pid_t pid = -1;
     if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) {
         pid = -1;
     }
     posix_spawn_file_actions_destroy(&fa);
+    if (pipeFds[1] >= 0) {
+        close(pipeFds[1]);
+        *pipeOut = pipeFds[0];
+    }
     return pid;
 }
 
@@ -143,9 +153,10 @@ public:
 
     // Starts argv inside the computer ns; the room stops it at its end.
     pid_t Start(const std::string& ns, std::vector<std::string> argv,
-                const std::vector<std::string>& env, const std::string& log) {
+                const std::vector<std::string>& env, const std::string& log,
+                int* pipeOut = nullptr) {
         argv.insert(argv.begin(), {m_ip, "netns", "exec", ns});
-        const pid_t pid = Spawn(argv, env, log);
+        const pid_t pid = Spawn(argv, env, log, pipeOut);
         if (pid > 0) {
             m_pids.push_back(pid);
         }
