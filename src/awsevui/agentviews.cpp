@@ -21,8 +21,8 @@ namespace {
 const char* const kModule = "AwSevUI";
 constexpr UINT kAlertPeriodMs = 600;
 
+// Centres w on the screen at the size it has.
 void Centre(QWidget* w) {
-    w->adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         w->move(screen->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
     }
@@ -234,6 +234,7 @@ void CAgentViews::ShowMessage(const std::string& text) {
 void CAgentViews::ShowAbout() {
     if (!m_pAbout) {
         m_pAbout = std::make_unique<CAboutDlg>();
+        m_pAbout->adjustSize();
     }
     Centre(m_pAbout.get());
     Front(m_pAbout.get());

@@ -34,7 +34,7 @@ CCountdownDlg::CCountdownDlg(std::function<void()> refuse, std::function<void()>
     m_pText->setObjectName(QStringLiteral("CountdownText"));
     m_pText->setTextFormat(Qt::PlainText);
     m_pText->setWordWrap(true);
-    m_pText->setMinimumWidth(360);
+    m_pText->setMinimumWidth(420);
     QFont f = m_pText->font();
     f.setPointSizeF(f.pointSizeF() * 1.15);
     f.setBold(true);

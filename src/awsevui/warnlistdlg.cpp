@@ -1,11 +1,16 @@
 // The list windows.
 #include "awsevui/warnlistdlg.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -51,9 +56,26 @@ CWarnListDlg::CWarnListDlg(Kind kind, std::function<void()> clearAll, std::funct
         headers << QString::fromUtf8(TranslatedWarnText(id));
     }
     m_pList->setHeaderLabels(headers);
-    const int widths[] = {95, 55, 85, 75, 120, 260, 200};
+    // Columns wide enough for their usual content in this font and
+    // language, so that no level name, date or time is cut.
+    const QFontMetrics metrics(m_pList->font());
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize) + 8;
+    const QString samples[] = {
+        QString::fromUtf8(TranslatedWarnText(kStrLevelInformation)),
+        QStringLiteral("0000"),
+        QStringLiteral("2026-12-31"),
+        QStringLiteral("23:59:59"),
+        QStringLiteral("User:administrator"),
+        QStringLiteral("Mains power failed: the UPS is on battery"),
+        QStringLiteral("Window Information Send success"),
+    };
+    int total = 0;
     for (int i = 0; i < headers.size(); ++i) {
-        m_pList->header()->resizeSection(i, widths[i]);
+        const int width =
+            std::max(metrics.horizontalAdvance(samples[i]), metrics.horizontalAdvance(headers[i])) +
+            (i == 0 ? icon : 0) + 18;
+        m_pList->header()->resizeSection(i, width);
+        total += width;
     }
     m_pList->header()->setStretchLastSection(true);
     layout->addWidget(m_pList);
@@ -76,7 +98,12 @@ CWarnListDlg::CWarnListDlg(Kind kind, std::function<void()> clearAll, std::funct
         }
     });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
-    resize(popup ? 720 : 900, 360);
+    // The whole row in view where the screen allows it.
+    QSize size(total + 40, 22 * metrics.height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
+    }
+    resize(size);
     TranslateWindow(this);
 }
 
