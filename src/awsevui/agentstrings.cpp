@@ -37,7 +37,7 @@ const Entry kTexts[] = {
      "Ampwarden cannot reach its monitoring service, so it cannot show you the UPS warnings or the "
      "shutdown countdown.\n\nThe service's channel belongs to the group \"%s\" when that group "
      "exists, else to the service's account alone. Ask an administrator to create the group "
-     "(sudo groupadd --system ampwarden), add you to it (sudo usermod -aG ampwarden <you>) and "
+     "(sudo groupadd --system ampwarden), add you to it (sudo usermod -aG ampwarden %s) and "
      "restart the service; then log out and log in again."},
     {kStrAgentPowerOffAccepted,
      "The system accepted the power-off: this computer is shutting down"},

@@ -38,7 +38,7 @@ std::string ChannelFailureMessage(const ChannelAccess& access) {
         return TranslatedAgentText(kStrAgentEngineFail);
     }
     if (!access.groupExists) {
-        return FormatAgentText(kStrAgentNoChannelAccess, {AccessGroupName()});
+        return FormatAgentText(kStrAgentNoChannelAccess, {AccessGroupName(), access.userName});
     }
     if (!access.isMember) {
         return FormatAgentText(kStrAgentNotInGroup,

@@ -225,6 +225,82 @@ TEST_F(AgentDlgTest, AnEventWithASoundAndAPopupDefinitionGivesBoth) {
     EXPECT_EQ(agent->Popup().RowCount(), 1);
 }
 
+void Put16(std::string& out, unsigned v) {
+    out.push_back(static_cast<char>(v & 0xff));
+    out.push_back(static_cast<char>((v >> 8) & 0xff));
+}
+void Put32(std::string& out, unsigned v) {
+    Put16(out, v & 0xffff);
+    Put16(out, v >> 16);
+}
+
+// A 16-bit stereo PCM wave file of the given samples at 8000 Hz.
+std::string Wave(const std::string& samples) {
+    std::string w = "RIFF";
+    Put32(w, static_cast<unsigned>(36 + samples.size()));
+    w += "WAVEfmt ";
+    Put32(w, 16);
+    Put16(w, 1);
+    Put16(w, 2);
+    Put32(w, 8000);
+    Put32(w, 8000 * 4);
+    Put16(w, 4);
+    Put16(w, 16);
+    w += "data";
+    Put32(w, static_cast<unsigned>(samples.size()));
+    return w + samples;
+}
+
+// HOME for the test's while (ALSA reads ~/.asoundrc), then back.
+class UseHome {
+public:
+    explicit UseHome(const std::string& home) {
+        const char* old = std::getenv("HOME");
+        m_old = old != nullptr ? old : "";
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~UseHome() { setenv("HOME", m_old.c_str(), 1); }
+
+private:
+    std::string m_old;
+};
+
+// The sound warnings play on this desktop through a real ALSA device that
+// writes what it plays to a file: the wave's samples as often as the sound
+// option says; a missing sound file is logged and the next still plays; the
+// player is let go after the idle count.
+TEST_F(AgentDlgTest, SoundWarningsPlayTheirFileAsOftenAsTheSoundOptionSays) {
+    Home({{1058, 4, "alice", "0", "alarm.wav"}, {1065, 4, "alice", "0", "missing.wav"}});
+    TempDir user("user");
+    ASSERT_TRUE(user.ok());
+    UseHome home(user.path());
+    WriteText(user.file(".asoundrc"),
+              "pcm.awagent {\n  type file\n  slave.pcm \"null\"\n  file \"" +
+                  user.file("played.raw") + "\"\n  format \"raw\"\n}\n");
+    WriteText(m_home->file("ampwarden.ini"),
+              "[WARNING]\niswindow=0\nissound=1\nsounddegree=3\nidletime=20\nnetmsgport=0\n"
+              "sounddevice=awagent\n");
+    std::string samples;
+    for (unsigned i = 0; i < 3000; ++i) {
+        Put16(samples, (i * 523) & 0xffff);
+    }
+    ASSERT_EQ(mkdir(m_home->file("sound").c_str(), 0755), 0);
+    WriteText(m_home->file("sound/alarm.wav"), Wave(samples));
+    StartPeer();
+    auto agent = OpenAgent();
+    CAgentSoundThreadProc* worker = agent->CrisisManager()->SoundWorker();
+    ASSERT_NE(worker, nullptr);
+
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1065));
+    ASSERT_TRUE(PumpUntil([&] { return worker->PlayedCount() == 1; }));
+    EXPECT_FALSE(FileExists(user.file("played.raw"))) << "nothing to play";
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
+    ASSERT_TRUE(PumpUntil([&] { return worker->PlayedCount() == 2; }));
+    EXPECT_EQ(ReadText(user.file("played.raw")), samples + samples + samples);
+    EXPECT_TRUE(PumpUntil([&] { return !worker->HoldsPlayer(); }))
+        << "the player is let go after 20 idle passes";
+}
+
 TEST_F(AgentDlgTest, ThePopupWindowFollowsItsSwitch) {
     Home({{1058, 6, "alice", "0", "Mains power failed"}});
     StartPeer();

@@ -3,11 +3,17 @@
 // on a private session bus). The countdown window after a crisis event,
 // its text and progress read back and its refusal clicked, reaching the
 // service's crisis manager as 1084; the pop-up, warning log and About
-// windows; the tray icon and its menu; the countdown's notification and its
-// refusal from the notification server. Each window's screenshot is saved
-// under screenshots/ of the build tree for a person to look at.
+// windows; the tray icon and its menu; the countdown's notification, whose
+// action clicked on the notification server refuses the shutdown, and a
+// server that hangs; the message an outsider's agent gives. Each window's
+// screenshot is saved under screenshots/ of the build tree for a person to
+// look at.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -16,6 +22,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
+
+#include <cstdio>
 #include <cstring>
 
 #include "agentfixture.h"
@@ -26,8 +34,11 @@
 #include "awsevui/countdowndlg.h"
 #include "awsevui/desktopnotifier.h"
 #include "awsevui/warnlistdlg.h"
+#include "contracts/channels.h"
 #include "contracts/items.h"
 #include "gwwarn/warnresultlog.h"
+#include "ovapi/sharedaccess.h"
+#include "support/stranger.h"
 #include "support/xsession.h"
 
 namespace {
@@ -164,13 +175,14 @@ TEST_F(DesktopTest, PopupWarningLogAndAboutWindows) {
     auto agent = OpenAgent();
 
     ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1057));
-    ASSERT_TRUE(PumpUntil(
-        [&] { return m_views.PopupWindow() != nullptr && m_views.PopupWindow()->isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_views.PopupWindow() != nullptr && m_views.PopupWindow()->isVisible() &&
+               m_views.CountdownWindow() != nullptr && m_views.CountdownWindow()->isVisible();
+    }));
     ASSERT_EQ(m_views.PopupWindow()->List()->topLevelItemCount(), 1);
     EXPECT_EQ(m_views.PopupWindow()->List()->topLevelItem(0)->text(0).toStdString(), "Error");
-    if (m_views.CountdownWindow() != nullptr) {
-        m_views.CountdownWindow()->hide();
-    }
+    Click(m_views.CountdownWindow()->HideButton());  // the countdown of 1057 out of the way
+    ASSERT_TRUE(PumpUntil([&] { return !m_views.CountdownWindow()->isVisible(); }));
     Screenshot("popup");
     m_views.PopupWindow()->hide();
 
@@ -221,8 +233,6 @@ TEST_F(DesktopTest, TheCountdownGoesOutAsANotificationUntilItEnds) {
     ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1057));
     ASSERT_TRUE(PumpUntil([&] { return agent->Notifier()->CountdownId() != 0; }));
     EXPECT_TRUE(agent->Notifier()->Available());
-    PumpFor(500);
-    Screenshot("notification");
     // The server shows it.
     int shown = -1;
     for (int i = 0; i < 50 && shown != 0; ++i) {
@@ -234,6 +244,168 @@ TEST_F(DesktopTest, TheCountdownGoesOutAsANotificationUntilItEnds) {
     agent->RefuseShutdown();
     ASSERT_TRUE(m_peer.WaitFor(kItemShutdownRefused, 1, 10000));
     ASSERT_TRUE(PumpUntil([&] { return agent->Notifier()->CountdownId() == 0; }));
+}
+
+TEST_F(DesktopTest, ClickingTheCountdownsNotificationStopsTheServicesCountdown) {
+    ServiceWindow serviceWindow;
+    CCrisisManager service(&serviceWindow);
+    ASSERT_NE(service.InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 0);
+    auto agent = OpenAgent(true);
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1057));
+    ASSERT_TRUE(PumpUntil([&] { return service.GetCurrentEvent() == 1057; }));
+    // The pop-up warning of the event and, below it, the countdown with its action.
+    ASSERT_TRUE(PumpUntil([&] {
+        return agent->Notifier()->CountdownId() != 0 && agent->Notifier()->AnsweredCount() >= 2 &&
+               g_desktop->Output({"dunstctl", "count", "displayed"}) == "2\n";
+    }));
+    Screenshot("notification");
+    const std::string where = g_desktop->Output({"sh", "-c",
+                                                 "xdotool getwindowgeometry --shell "
+                                                 "$(xdotool search --class dunst | head -n 1)"});
+    int x = -1, y = -1, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(where.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width,
+                          &height),
+              4)
+        << where;
+    // The server's middle click is "do the action": on the lower notification,
+    // the countdown's, as a person clicks it.
+    g_desktop->Run({"xdotool", "mousemove", std::to_string(x + width / 2),
+                    std::to_string(y + height - 6), "click", "2"});
+
+    ASSERT_TRUE(PumpUntil([&] { return m_peer.WaitFor(kItemShutdownRefused, 1, 0); }));
+    ASSERT_TRUE(PumpUntil([&] { return service.GetCurrentEvent() == -1; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::find(serviceWindow.messages.begin(), serviceWindow.messages.end(), 6024u) !=
+               serviceWindow.messages.end();
+    })) << "the service's countdown is cancelled";
+    ASSERT_TRUE(PumpUntil([&] { return !m_views.CountdownWindow()->isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return g_desktop->Output({"dunstctl", "count", "displayed"}) == "1\n";
+    })) << "the warning stays; only the countdown's notification goes";
+    EXPECT_EQ(agent->Notifier()->CountdownId(), 0u);
+}
+
+// Resumes a paused notification server however the test ends.
+struct ResumeNotifications {
+    ~ResumeNotifications() { g_desktop->ResumeNotifications(); }
+};
+
+TEST_F(DesktopTest, ANotificationServerThatNeverAnswersDelaysNothing) {
+    ASSERT_TRUE(PumpUntil([&] {
+        return g_desktop->Run({"dunstctl", "count", "displayed"}) == 0;
+    })) << "the server runs";
+    g_desktop->PauseNotifications();  // keeps its name on the bus, answers nothing
+    ResumeNotifications resume;
+    auto agent = OpenAgent(true);
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1057));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_views.CountdownWindow() != nullptr && m_views.CountdownWindow()->isVisible() &&
+               m_views.PopupWindow() != nullptr && m_views.PopupWindow()->isVisible() &&
+               m_views.CountdownWindow()->Progress()->value() >= 2;
+    })) << "the windows do not wait for the server";
+    EXPECT_TRUE(agent->Notifier()->Available()) << "no answer yet";
+    ASSERT_TRUE(PumpUntil([&] { return !agent->Notifier()->Available(); }, 20000))
+        << "the wait for an answer is bounded";
+    const int progress = m_views.CountdownWindow()->Progress()->value();
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1057));  // the next warning does not wait either
+    ASSERT_TRUE(PumpUntil([&] {
+        return agent->Popup().RowCount() == 2 &&
+               m_views.CountdownWindow()->Progress()->value() > progress;
+    }));
+    EXPECT_EQ(agent->Notifier()->AnsweredCount(), 0);
+}
+
+// The real program started by a local user outside the channel's group: the
+// channel is the service's (root's; of the group "ampwarden" when that
+// exists, else mode 0600), the user is uid 65534 in no group. The agent
+// says in a window and in its log why it shows nothing and how to fix it.
+TEST_F(DesktopTest, AnOutsidersAgentSaysWhichGroupItNeeds) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    UseOwnNamespace("aw_outsider_");
+    Peer service;
+    ASSERT_TRUE(service.Join(kMainChannelName));
+    TempDir runtime("outsider");
+    ASSERT_TRUE(runtime.ok());
+    for (const std::string& path : {m_home->path(), runtime.path()}) {
+        ASSERT_EQ(chmod(path.c_str(), 01777), 0);
+    }
+    ASSERT_EQ(chmod(m_home->file("gridwarden.mdb").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(m_home->file("ampwarden.ini").c_str(), 0644), 0);
+
+    std::vector<std::string> env = g_desktop->Env();
+    env.push_back("AMPWARDEN_RUNTIME_DIR=" + runtime.path());
+    env.push_back("HOME=" + runtime.path());
+    env.push_back("XDG_SESSION_ID=outsider");
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    const std::string program = BuildBinDir() + "AwSevUI";
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(err[1], 2);
+        close(err[0]);
+        if (setgroups(0, nullptr) == 0 &&
+            setresgid(kStrangerUid, kStrangerUid, kStrangerUid) == 0 &&
+            setresuid(kStrangerUid, kStrangerUid, kStrangerUid) == 0) {
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            execve(program.c_str(), argv, envp.data());
+        }
+        _exit(127);
+    }
+    close(err[1]);
+    // Its log, until the line of the failed join is whole.
+    std::string log;
+    const std::string failed = "local message engine init fail!: ";
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        const size_t at = log.find(failed);
+        if (at != std::string::npos && log.find("log in again", at) != std::string::npos) {
+            break;
+        }
+        pollfd p{err[0], POLLIN, 0};
+        char buffer[1024];
+        if (poll(&p, 1, 200) > 0) {
+            const ssize_t n = read(err[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            log.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    // Its message box, as the user sees it.
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        shown =
+            g_desktop->Run({"xdotool", "search", "--onlyvisible", "--name", "^Ampwarden$"}) == 0;
+        PumpFor(100);
+    }
+    if (shown) {
+        Screenshot("outsider");
+    }
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    close(err[0]);
+
+    EXPECT_TRUE(shown) << "no message box";
+    const passwd* nobody = getpwuid(kStrangerUid);
+    const std::string name = nobody != nullptr ? nobody->pw_name : std::to_string(kStrangerUid);
+    gid_t group = 0;
+    const std::vector<std::string> expected =
+        FindAccessGroup(&group)
+            ? std::vector<std::string>{"The account " + name +
+                                           " is not a member of the group \"ampwarden\"",
+                                       "sudo usermod -aG ampwarden " + name}
+            : std::vector<std::string>{"belongs to the group \"ampwarden\" when that group exists",
+                                       "sudo groupadd --system ampwarden",
+                                       "sudo usermod -aG ampwarden " + name + ")"};
+    for (const std::string& words : expected) {
+        EXPECT_NE(log.find(words), std::string::npos) << words << "\n--- its log:\n" << log;
+    }
 }
 
 TEST_F(DesktopTest, WithoutANotificationServerTheWindowsAloneAreUsed) {
@@ -256,13 +428,10 @@ int main(int argc, char** argv) {
     if (listing) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     } else {
-        // dunst's own configuration: the countdown's refusal is the action
-        // its "dunstctl action" takes.
+        // dunst as it comes, with a font that every machine has.
         config = std::make_unique<TempDir>("xdg");
         std::filesystem::create_directories(config->file("dunst"));
-        WriteText(config->file("dunst/dunstrc"),
-                  "[global]\n    font = Monospace 9\n[refuse]\n    appname = Ampwarden\n"
-                  "    action_name = refuse\n");
+        WriteText(config->file("dunst/dunstrc"), "[global]\n    font = Monospace 9\n");
         setenv("XDG_CONFIG_HOME", config->path().c_str(), 1);
         XSession::Options options;
         options.sessionBus = true;

@@ -153,6 +153,41 @@ public:
         }
     }
 
+    // A notification server that hangs: it keeps its name on the bus and
+    // answers nothing until it is resumed (SIGSTOP / SIGCONT).
+    void PauseNotifications() const {
+        if (m_dunst > 0) {
+            kill(m_dunst, SIGSTOP);
+        }
+    }
+    void ResumeNotifications() const {
+        if (m_dunst > 0) {
+            kill(m_dunst, SIGCONT);
+        }
+    }
+
+    // Runs a command of this desktop to its end: what it wrote to its
+    // standard output ("" when it could not be run).
+    std::string Output(const std::vector<std::string>& args) const {
+        int out[2];
+        if (pipe(out) != 0) {
+            return "";
+        }
+        pid_t pid = Spawn(args, Env(), -1, out[1]);
+        close(out[1]);
+        std::string text;
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        if (pid > 0) {
+            waitpid(pid, nullptr, 0);
+        }
+        return text;
+    }
+
     // Runs a command of this desktop to its end: its exit status.
     int Run(const std::vector<std::string>& args) const {
         pid_t pid = Spawn(args, Env());
@@ -163,12 +198,17 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // stdoutFd: where the command's standard output goes (-1: nowhere).
     static pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                       int keepFd = -1) {
+                       int keepFd = -1, int stdoutFd = -1) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (stdoutFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        }
         if (std::getenv("AW_TEST_DESKTOP_LOG") == nullptr) {
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         }
