@@ -271,9 +271,15 @@ private:
 // player is let go after the idle count.
 TEST_F(AgentDlgTest, SoundWarningsPlayTheirFileAsOftenAsTheSoundOptionSays) {
     Home({{1058, 4, "alice", "0", "alarm.wav"}, {1065, 4, "alice", "0", "missing.wav"}});
-    TempDir user("user");
-    ASSERT_TRUE(user.ok());
-    UseHome home(user.path());
+    // ALSA keeps the configuration it read first for the process's life:
+    // the same HOME each time the test runs in it.
+    struct User {
+        std::string path = "/tmp/aw_agentsound_" + std::to_string(getpid()) + "/";
+        User() { std::filesystem::create_directories(path); }
+        ~User() { std::filesystem::remove_all(path); }
+        std::string file(const std::string& name) const { return path + name; }
+    } user;
+    UseHome home(user.path);
     WriteText(user.file(".asoundrc"),
               "pcm.awagent {\n  type file\n  slave.pcm \"null\"\n  file \"" +
                   user.file("played.raw") + "\"\n  format \"raw\"\n}\n");

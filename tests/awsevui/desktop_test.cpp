@@ -4,7 +4,7 @@
 // its text and progress read back and its refusal clicked, reaching the
 // service's crisis manager as 1084; the pop-up, warning log and About
 // windows; the tray icon and its menu; the countdown's notification, whose
-// action clicked on the notification server refuses the shutdown, and a
+// action chosen on a real notification server refuses the shutdown, and a
 // server that hangs; the message an outsider's agent gives. Each window's
 // screenshot is saved under screenshots/ of the build tree for a person to
 // look at.
@@ -25,11 +25,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
+#include <sstream>
 
 #include "agentfixture.h"
 #include "awservice/crisismanager.h"
 #include "awsevui/agentcommands.h"
 #include "awsevui/agentdlg.h"
+#include "awsevui/agentstrings.h"
 #include "awsevui/agentviews.h"
 #include "awsevui/countdowndlg.h"
 #include "awsevui/desktopnotifier.h"
@@ -59,6 +62,34 @@ void Click(QWidget* w, int button = 1) {
     const QPoint at = w->mapToGlobal(w->rect().center());
     g_desktop->Run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click",
                     std::to_string(button)});
+}
+
+// Where the X server shows this program's window that the tray's panel
+// docks, once the panel is in its place at the top right corner (empty
+// before). Qt's own idea of a docked icon's place lags behind its
+// reparenting, and the panel itself is moved after it docks the icon.
+QRect DockedIconArea() {
+    const std::string tree =
+        g_desktop->Output({"sh", "-c",
+                           "p=$(xdotool search --classname '^panel$' | head -n 1); "
+                           "xwininfo -id $p; xwininfo -tree -id $p"});
+    const std::string name = "\"" + QCoreApplication::applicationName().toStdString() + "\"";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    int panelX = -1, panelWidth = -1;
+    std::istringstream lines(tree);
+    std::string line;
+    // "  0x400006 "name": ("name" "name")  22x30+0+0  +1001+1"
+    const std::regex place(R"((\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)");
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &panelX);
+        std::sscanf(line.c_str(), "  Width: %d", &panelWidth);
+        if (line.find(name) != std::string::npos && std::regex_search(line, m, place) &&
+            panelX + panelWidth == screen.right() + 1) {
+            return QRect(std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[1]), std::stoi(m[2]));
+        }
+    }
+    return {};
 }
 
 // The service's side: its receiver on a window that records the messages.
@@ -209,9 +240,12 @@ TEST_F(DesktopTest, TheTrayIconComesWithTheTrayAndItsMenuOpens) {
     ASSERT_TRUE(PumpUntil([&] { return m_views.Tray()->IsAdded(); }, 15000))
         << "the 2 s refresh adds the icon once a tray exists";
     ASSERT_TRUE(m_peer.Send(kItemDisconnected, 0));
-    PumpFor(1500);
-    const QRect icon = m_views.Tray()->TrayIcon()->geometry();
-    ASSERT_FALSE(icon.isEmpty());
+    // Docked: the X server shows the icon's window in the tray's panel (on a
+    // busy machine some time after the tray announced itself).
+    QRect icon;
+    ASSERT_TRUE(PumpUntil([&] { return !(icon = DockedIconArea()).isEmpty(); }, 15000))
+        << "the icon is not in the tray's panel";
+    Screenshot("tray");
     g_desktop->Run({"xdotool", "mousemove", std::to_string(icon.center().x()),
                     std::to_string(icon.center().y()), "click", "3"});
     ASSERT_TRUE(PumpUntil([&] { return m_views.TrayMenu()->isVisible(); }));
@@ -246,7 +280,7 @@ TEST_F(DesktopTest, TheCountdownGoesOutAsANotificationUntilItEnds) {
     ASSERT_TRUE(PumpUntil([&] { return agent->Notifier()->CountdownId() == 0; }));
 }
 
-TEST_F(DesktopTest, ClickingTheCountdownsNotificationStopsTheServicesCountdown) {
+TEST_F(DesktopTest, TheCountdownNotificationsActionStopsTheServicesCountdown) {
     ServiceWindow serviceWindow;
     CCrisisManager service(&serviceWindow);
     ASSERT_NE(service.InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 0);
@@ -259,18 +293,10 @@ TEST_F(DesktopTest, ClickingTheCountdownsNotificationStopsTheServicesCountdown) 
                g_desktop->Output({"dunstctl", "count", "displayed"}) == "2\n";
     }));
     Screenshot("notification");
-    const std::string where = g_desktop->Output({"sh", "-c",
-                                                 "xdotool getwindowgeometry --shell "
-                                                 "$(xdotool search --class dunst | head -n 1)"});
-    int x = -1, y = -1, width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(where.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width,
-                          &height),
-              4)
-        << where;
-    // The server's middle click is "do the action": on the lower notification,
-    // the countdown's, as a person clicks it.
-    g_desktop->Run({"xdotool", "mousemove", std::to_string(x + width / 2),
-                    std::to_string(y + height - 6), "click", "2"});
+    // The server's context menu lists the actions of what it shows; the
+    // user picks the countdown's refusal by its label (main() makes dunst's
+    // menu program one that picks it).
+    ASSERT_EQ(g_desktop->Run({"dunstctl", "context"}), 0);
 
     ASSERT_TRUE(PumpUntil([&] { return m_peer.WaitFor(kItemShutdownRefused, 1, 0); }));
     ASSERT_TRUE(PumpUntil([&] { return service.GetCurrentEvent() == -1; }));
@@ -431,7 +457,13 @@ int main(int argc, char** argv) {
         // dunst as it comes, with a font that every machine has.
         config = std::make_unique<TempDir>("xdg");
         std::filesystem::create_directories(config->file("dunst"));
-        WriteText(config->file("dunst/dunstrc"), "[global]\n    font = Monospace 9\n");
+        // Its context menu program is the user's choice of the countdown's
+        // refusal, by the label the user reads.
+        WriteText(config->file("pick"), "#!/bin/sh\nexec grep -m 1 -F '" +
+                                            std::string(AgentText(kStrAgentDoNotShutdown)) + "'\n");
+        chmod(config->file("pick").c_str(), 0755);
+        WriteText(config->file("dunst/dunstrc"),
+                  "[global]\n    font = Monospace 9\n    dmenu = " + config->file("pick") + "\n");
         setenv("XDG_CONFIG_HOME", config->path().c_str(), 1);
         XSession::Options options;
         options.sessionBus = true;

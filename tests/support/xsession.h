@@ -66,6 +66,7 @@ public:
                  ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
+            WaitUntilManaging();
         }
         if (options.tray) {
             StartTray();
@@ -231,6 +232,25 @@ public:
     }
 
 private:
+    // openbox announces itself before it handles requests, and a window
+    // mapped in between is never managed nor shown (a tray started then
+    // stays invisible). Wait until a probe window is shown, mapping a new
+    // probe when the manager dropped one.
+    void WaitUntilManaging() const {
+        const std::vector<std::string> shown = {
+            "sh", "-c",
+            "w=$(xdotool search --classname '^awprobe$' | head -n 1) && [ -n \"$w\" ] && "
+            "xwininfo -id \"$w\" | grep -q IsViewable"};
+        bool managing = false;
+        for (int probe = 0; probe < 20 && !managing; ++probe) {
+            pid_t pid = Spawn({"xmessage", "-name", "awprobe", "probe"}, Env());
+            for (int i = 0; i < 40 && !managing; ++i) {
+                managing = Run(shown) == 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            Stop(pid);
+        }
+    }
     void StartBus() {
         int out[2];
         if (pipe(out) != 0) {
