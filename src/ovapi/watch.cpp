@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,10 +141,44 @@ bool ShouldWrite(const State& state, std::string* file) {
     return state.level >= threshold;
 }
 
+// Standard error is the journal under systemd, which splits it at line
+// ends: each message becomes its own line there, whether or not its format
+// ends one, and carriage returns (kept for the log files' sake) are left
+// out. A message with nothing but line ends writes nothing.
+void EmitToStandardError(const char* message, size_t length) {
+    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) {
+        --length;
+    }
+    if (length == 0) {
+        return;
+    }
+    std::string copy;
+    if (std::memchr(message, '\r', length) != nullptr) {
+        copy.assign(message, length);
+        copy.erase(std::remove(copy.begin(), copy.end(), '\r'), copy.end());
+        message = copy.data();
+        length = copy.size();
+    }
+    // One write, so that a line of another process cannot come between
+    // the message and its line end.
+    char end = '\n';
+    struct iovec parts[2] = {{const_cast<char*>(message), length}, {&end, 1}};
+    ssize_t n = -1;
+    do {
+        n = writev(STDERR_FILENO, parts, 2);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0 && static_cast<size_t>(n) < length) {
+        WriteAll(STDERR_FILENO, message + n, length - static_cast<size_t>(n));
+    }
+    if (n >= 0 && static_cast<size_t>(n) <= length) {
+        WriteAll(STDERR_FILENO, &end, 1);
+    }
+}
+
 // Writes one message to standard error and to the log file, if any.
 void Emit(const std::string& file, const char* message, size_t length) {
     length = std::min(length, kMessageLimit);
-    WriteAll(STDERR_FILENO, message, length);
+    EmitToStandardError(message, length);
     if (file.empty()) {
         return;
     }

@@ -1,8 +1,10 @@
 // The watch log: levelled diagnostics that every module writes under its own
 // module name, switched per module by "<program>_OvDebug.ini" beside the
-// program. Messages go to standard error (the journal under systemd) and,
-// when the module's FILE_NAME is set, are appended to that file with a
-// "[YYYY-MM-DD,HH:MM:SS]:" time stamp (line feeds are stored as they are).
+// program. Messages go to standard error (the journal under systemd), one
+// line each (carriage returns dropped, a line end added where the message
+// has none), and, when the module's FILE_NAME is set, are appended to that
+// file as they stand after a "[YYYY-MM-DD,HH:MM:SS]:" time stamp (no line
+// end added, line feeds stored as they are).
 // When the shared settings table cannot be set up, a message of level 400 or
 // more still goes to standard error, and no file is written.
 //

@@ -166,7 +166,9 @@ TEST_F(WatchTest, NumbersReadTheSameInEveryLocale) {
     EXPECT_EQ(capture.Stop(), "battery 13.8 V, load 2.5 %\n");
 }
 
-TEST_F(WatchTest, FileGetsTimeStampedLinesWithoutAddedLineBreaks) {
+TEST_F(WatchTest, FileGetsMessagesAsTheyStandAndStandardErrorOneLineEach) {
+    // The file keeps the messages' own line breaks; the journal splits
+    // standard error at line ends, so there each message is one line.
     std::string log = home_.file("file.log");
     SetIni("[File.dll]\nLEVEL=100\nFILE_NAME=" + log + "\n");
     StderrCapture capture;
@@ -176,10 +178,17 @@ TEST_F(WatchTest, FileGetsTimeStampedLinesWithoutAddedLineBreaks) {
     Watch("value %d\n", 7);
     InitWatch("File.dll", 99);
     Watch("below\n");
-    EXPECT_EQ(capture.Stop(), "no break value 7\n");
+    InitWatch("File.dll", 400);
+    Watch("*****2*****\n\r");
+    InitWatch("File.dll", 400);
+    Watch("\n");
+    InitWatch("File.dll", 400);
+    Watch("two\r\nrows\n");
+    EXPECT_EQ(capture.Stop(), "no break \nvalue 7\n*****2*****\ntwo\nrows\n");
     std::string stamp = R"(\[\d{4}-\d\d-\d\d,\d\d:\d\d:\d\d\]:)";
-    EXPECT_TRUE(
-        std::regex_match(ReadText(log), std::regex(stamp + "no break " + stamp + "value 7\n")))
+    EXPECT_TRUE(std::regex_match(
+        ReadText(log), std::regex(stamp + "no break " + stamp + "value 7\n" + stamp +
+                                  "\\*{5}2\\*{5}\n\r" + stamp + "\n" + stamp + "two\r\nrows\n")))
         << ReadText(log);
 }
 
@@ -258,7 +267,7 @@ TEST_F(WatchTest, LongMessageIsCut) {
     std::string log = home_.file("long.log");
     SetIni("[Long.dll]\nFILE_NAME=" + log + "\n");
     std::string text(70000, 'x');
-    EXPECT_EQ(Capture("Long.dll", 400, text), std::string(65535, 'x'));
+    EXPECT_EQ(Capture("Long.dll", 400, text), std::string(65535, 'x') + "\n");
     std::string line = ReadText(log);
     ASSERT_GT(line.size(), 65535u);
     EXPECT_EQ(line.substr(line.size() - 65536), ":" + std::string(65535, 'x'));
