@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <new>
 
@@ -30,6 +31,7 @@ const char* const kEventNames = "select et_id,et_desc from t_event_type order by
 constexpr UINT kTimerHistory = 1;
 constexpr UINT kTimerWatchdog = 3;
 constexpr UINT kTimerHistoryPurge = 4;
+constexpr UINT kTimerDatabaseRetry = 5;
 constexpr int kHistoryPurgeCheckMs = 3600 * 1000;
 
 // The crisis manager asks for the history timer's restart (270) from the
@@ -99,6 +101,7 @@ CServiceDlg::~CServiceDlg() {
     m_pCrisisManager.reset();
     KillTimer(kTimerWatchdog);
     KillTimer(kTimerHistoryPurge);
+    KillTimer(kTimerDatabaseRetry);
 }
 
 void CServiceDlg::SetWatchdog(int intervalMs, std::function<void()> notify,
@@ -146,14 +149,35 @@ CServiceDlg::Opened CServiceDlg::Open() {
         return m_opened;
     }
 
-    const std::string settings = SettingsFilePath();  // 5
-    const bool hadSettings = access(settings.c_str(), F_OK) == 0;
+    m_hadSettings = access(SettingsFilePath().c_str(), F_OK) == 0;  // 5
 
+    return OpenFromDatabase();
+}
+
+CServiceDlg::Opened CServiceDlg::OpenFromDatabase() {
     if (!ConnectDatabase()) {  // 6
         ShowMessage("Open DataBase Fail!");
+        m_pDb.reset();
+        const int failures = m_databaseFailures++;
+        const long long pause =
+            std::min(static_cast<long long>(m_options.databaseRetryMs) << std::min(failures, 20),
+                     static_cast<long long>(m_options.databaseRetryMaxMs));
+        InitWatch(kModule, kWatchError);
+        Watch(
+            "the database is tried again in %lld s; until then no event is detected and no "
+            "shutdown runs",
+            (pause + 999) / 1000);
+        SetTimer(kTimerDatabaseRetry, static_cast<int>(pause));
         m_opened = Opened::kDatabaseFailed;
         return m_opened;
     }
+    if (m_databaseFailures > 0) {
+        InitWatch(kModule, kWatchError);
+        Watch("the database is there after %d failed tries: the opening goes on",
+              m_databaseFailures.load());
+    }
+    const std::string settings = SettingsFilePath();
+    const bool hadSettings = m_hadSettings;
 
     // 7: a missing file gets every default; a file written by hand (only
     // [PORTS], say) or by an older version gets the keys it lacks, which
@@ -278,7 +302,19 @@ void CServiceDlg::RestartHistoryTimer() {
     }
 }
 
+void CServiceDlg::RetryDatabase() {
+    KillTimer(kTimerDatabaseRetry);
+    if (m_opened != Opened::kDatabaseFailed || m_quitting) {
+        return;
+    }
+    OpenFromDatabase();
+}
+
 void CServiceDlg::OnTimerTick(UINT id) {
+    if (id == kTimerDatabaseRetry) {
+        RetryDatabase();
+        return;
+    }
     if (id == kTimerWatchdog) {
         if (m_watchdogNotify) {
             m_watchdogNotify();

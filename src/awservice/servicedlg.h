@@ -9,7 +9,11 @@
 //   3   "Enable software" into the result log
 //   4   the crisis manager joins the channel
 //   5   whether the settings file exists is noted
-//   6   the database is connected and the event names are read
+//   6   the database is connected and the event names are read; when it
+//       cannot be, this step is tried again later (after 5 s, the pause
+//       doubling up to 60 s) and the opening goes on from here once it
+//       succeeds: a database locked or missing at start must not leave the
+//       UPS unwatched until someone restarts the service
 //   7   without a settings file: the defaults are written and the default
 //       sound descriptions restored
 //   8   every setting is published
@@ -27,6 +31,7 @@
 // order of its destructor.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,9 +66,14 @@ public:
         // Called with the crisis manager before it joins the channel (tests
         // set the shutdown sequence's timing here).
         std::function<void(CCrisisManager&)> prepareManager;
+        // The pause before the database is tried again after the first
+        // failure, doubling after each further one up to the longest (ms).
+        int databaseRetryMs = 5000;
+        int databaseRetryMaxMs = 60000;
     };
 
-    // Where the opening stopped.
+    // Where the opening stopped. kDatabaseFailed: waiting for the database,
+    // which is tried again; the opening may still complete.
     enum class Opened { kNotYet, kChannelFailed, kDatabaseFailed, kComplete };
 
     CServiceDlg();
@@ -75,7 +85,9 @@ public:
 
     // Opens and runs the modal loop until the quit. Returns 0.
     int DoModal();
-    // The opening steps alone (DoModal runs them first).
+    // The opening steps alone (DoModal runs them first). When the database
+    // fails, the rest of the opening waits for the retry timer, which only
+    // the modal loop runs.
     Opened Open();
 
     // Asks for the quit from any thread, as the "&Quit..." command does.
@@ -100,6 +112,9 @@ public:
     const COvfDataGroup& EventNames() const { return m_eventNames; }
     bool HistoryTimerRunning() const { return m_historyMs > 0; }
     bool SequenceRunning() const { return m_inSequence; }
+    // Failed tries to connect the database so far (the first included);
+    // any thread may ask.
+    int DatabaseFailures() const { return m_databaseFailures.load(); }
 
 protected:
     // Notes the countdown's start and cancellation in the watch log.
@@ -108,6 +123,9 @@ protected:
 private:
     bool JoinChannel();
     bool ConnectDatabase();
+    // Steps 6 to 14; a failed step 6 sets the retry timer.
+    Opened OpenFromDatabase();
+    void RetryDatabase();
     void RunShutdown();
     void Quit();
     void RestartHistoryTimer();
@@ -127,6 +145,8 @@ private:
     COvfDataGroup m_eventNames;
     int m_historyMs = 0;
     bool m_isShowCase = false;
+    bool m_hadSettings = false;  // step 5, for the steps after a late database
+    std::atomic<int> m_databaseFailures{0};
 
     std::function<void()> m_openedHook;
     std::function<void()> m_quitHook;

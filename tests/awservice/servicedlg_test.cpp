@@ -196,6 +196,55 @@ TEST_F(ServiceWindowTest, WithoutTheDatabaseTheWindowStaysUpPublishesNothingAndQ
     EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Enable software", "Log out software"}));
 }
 
+TEST_F(ServiceWindowTest, ADatabaseThatComesLateIsTriedAgainAndTheOpeningGoesOnInOrder) {
+    // A database missing at start (restored later, a server up after the
+    // service) must not leave the UPS unwatched for the service's life.
+    ProgramHome home("svclate");
+    CServiceDlg::Options options = Options();
+    options.databaseRetryMs = 20;
+    options.databaseRetryMaxMs = 80;
+    std::vector<std::string> order;
+    options.createWarn = [&]() -> CServiceDlg::Part {
+        order.push_back("warn");
+        return std::make_shared<int>(0);
+    };
+    options.createComm = [&]() -> CServiceDlg::Part {
+        order.push_back("comm");
+        return std::make_shared<int>(0);
+    };
+    CServiceDlg dlg(options);
+    std::thread helper([&] {
+        while (dlg.DatabaseFailures() < 3) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::error_code error;
+        std::filesystem::copy_file(awtest::BuildBinDir() + "gridwarden.mdb",
+                                   home.file("gridwarden.mdb"), error);
+        EXPECT_FALSE(error) << error.message();
+        EXPECT_GE(m_peer.WaitForItem(kItemMainsFailed, 20000), 0) << "the opening went on";
+        Send(kItemCmdQuit, 1);
+    });
+    EXPECT_EQ(dlg.DoModal(), 0);
+    helper.join();
+    EXPECT_EQ(dlg.OpenState(), CServiceDlg::Opened::kComplete);
+    EXPECT_GE(dlg.DatabaseFailures(), 3);
+    EXPECT_EQ(order, (std::vector<std::string>{"warn", "comm"}));
+    // As a first-time success would: the settings file that was missing at
+    // start gets its defaults, and the default sounds are restored.
+    EXPECT_TRUE(FileExists(home.file("ampwarden.ini")));
+    COvDB db;
+    ASSERT_EQ(
+        db.Connect(("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + home.file("gridwarden.mdb"))
+                       .c_str()),
+        1);
+    ASSERT_EQ(db.Open("select wd_desc from t_warndef where et_id=1058 and wt_id=4"), 1);
+    db.MoveFirst();
+    EXPECT_STREQ(db.GetStringValue("wd_desc"), "utilfail.wav");
+    EXPECT_STRNE(dlg.EventNames()[kEventMainsFailed].Get_string(), "");
+    EXPECT_NE(dlg.ScheduleRunner(), nullptr);
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Enable software", "Log out software"}));
+}
+
 TEST_F(ServiceWindowTest, AChannelOfAnotherVersionStopsTheOpeningAndTheWindowStillQuits) {
     ProgramHome home("svcchan");
     const std::string other = m_channel + ".other";

@@ -7,9 +7,12 @@
 // power-off request is made, and a stop (SIGTERM) that comes during the
 // sequence lets the power-off request through before the service ends. A
 // service that starts during a mains failure counts it down without warning
-// anybody again, also when a member kept the channel over the restart.
+// anybody again, also when a member kept the channel over the restart. A
+// database that another program holds locked at start is waited for.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -70,14 +73,18 @@ protected:
                tail;
     }
 
-    // The service, with its watch log in a file, until it found the UPS.
-    void StartService() {
+    // The service, with its watch log in a file, until it found the UPS
+    // (unless told not to wait).
+    void StartService(bool waitForUps = true) {
         WriteText(m_home.File("AwService_OvDebug.ini"),
                   "[AwService.exe]\nLEVEL=200\nFILE_NAME=" + m_home.File("service.log") + "\n");
         m_service =
             std::make_unique<CProgram>("AwService", std::vector<std::string>{},
                                        std::vector<std::string>{}, m_home.File("service.out"));
         ASSERT_GT(m_service->Pid(), 0);
+        if (!waitForUps) {
+            return;
+        }
         ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 20000))
             << "the UPS was found: " << ReadText(m_home.File("service.out"));
     }
@@ -204,6 +211,94 @@ TEST_F(RoadTest, ARestartDuringAMainsFailureCountsItDownWithoutWarningAgain) {
     EXPECT_FALSE(EventRecorded(kEventMainsFailed));
     EXPECT_FALSE(HasText(LogTexts(), "AC Fail"));
     EXPECT_FALSE(FileExists(m_home.PowerFile()));
+    StopService();
+}
+
+// Another program's exclusive lock on the database, held by a process of
+// its own (Debian's python3 and its sqlite3 module) until Release.
+class CDatabaseLock {
+public:
+    explicit CDatabaseLock(const std::string& file) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+            return;
+        }
+        const char* script =
+            "import sqlite3, sys\n"
+            "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+            "db.execute('BEGIN EXCLUSIVE')\n"
+            "print('locked', flush=True)\n"
+            "sys.stdin.read()\n"
+            "db.execute('ROLLBACK')\n";
+        std::vector<char*> argv = {const_cast<char*>(kPython), const_cast<char*>("-c"),
+                                   const_cast<char*>(script), const_cast<char*>(file.c_str()),
+                                   nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (posix_spawn(&m_pid, kPython, &actions, nullptr, argv.data(), environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_hold = in[1];
+        char reply[16] = {};
+        m_locked = m_pid > 0 && read(out[0], reply, sizeof reply - 1) > 0 &&
+                   std::string(reply).rfind("locked", 0) == 0;
+        close(out[0]);
+    }
+    ~CDatabaseLock() { Release(); }
+    bool Locked() const { return m_locked; }
+    // Ends the transaction and the process.
+    void Release() {
+        if (m_hold >= 0) {
+            close(m_hold);
+            m_hold = -1;
+        }
+        if (m_pid > 0) {
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    static constexpr const char* kPython = "/usr/bin/python3";
+    pid_t m_pid = -1;
+    int m_hold = -1;
+    bool m_locked = false;
+};
+
+TEST_F(RoadTest, ADatabaseLockedAtStartIsWaitedForAndThenAMainsFailureIsCountedDown) {
+    // Held longer than the busy time-out, the lock makes the opening fail;
+    // the service tries again and, once the lock is gone, watches the UPS.
+    m_home.Settings(Settings(1));
+    CDatabaseLock lock(m_home.File("gridwarden.mdb"));
+    ASSERT_TRUE(lock.Locked()) << "python3 with its sqlite3 module holds the database";
+    StartService(false);
+    ASSERT_TRUE(
+        Eventually([&] { return ServiceLogHas("the database is tried again in 5 s"); }, 60000))
+        << ReadText(m_home.File("service.out"));
+    COvfDataGroup stored;
+    m_watcher.GetData(stored);
+    EXPECT_LT(stored.GetIndex(kItemIsAcFailDelay), 0) << "nothing is published without it";
+
+    lock.Release();
+    ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 60000))
+        << "the opening went on: " << ReadText(m_home.File("service.out"));
+    EXPECT_TRUE(ServiceLogHas("the opening goes on"));
+    const std::size_t mark = m_watcher.Mark();
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(
+        m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
+    EXPECT_TRUE(Eventually(
+        [&] { return !m_watcher.Items(kItemCountdownStartMainsFailed, mark).empty(); }, 5000));
+    EXPECT_TRUE(
+        Eventually([&] { return ServiceLogHas("countdown of 60 s for event 1058 starts"); }, 5000));
+    EXPECT_TRUE(Eventually([&] { return EventRecorded(kEventMainsFailed); }, 5000));
     StopService();
 }
 
