@@ -209,7 +209,9 @@ TEST_F(AdoFileTest, UnusableFilesFailTheConnectAndCreateNothing) {
         EXPECT_EQ(db.Open("select * from T_Event"), 0);
         EXPECT_EQ(db.GetIntValue("e_id"), 0);
         std::string text = log.Text();
-        EXPECT_NE(text.find("数据库打开出错!\r\n错误信息:"), std::string::npos) << text;
+        // Standard error drops the message's carriage return (the journal
+        // would show the line as binary).
+        EXPECT_NE(text.find("数据库打开出错!\n错误信息:"), std::string::npos) << text;
         EXPECT_NE(text.find(b.log), std::string::npos) << text;
         EXPECT_NE(text.find("database disconnect!"), std::string::npos);
         EXPECT_EQ(COvAdoEx::SharedReferenceCount(), 0);
@@ -245,7 +247,7 @@ TEST_F(AdoFileTest, AReadOnlyFileIsReadButNeverHalfWritten) {
         &log, true);
     chmod(dir_.path().c_str(), 0755);
     EXPECT_EQ(rc, 0) << log;
-    EXPECT_NE(log.find("执行命令失败!\r\n错误信息:attempt to write a readonly database"),
+    EXPECT_NE(log.find("执行命令失败!\n错误信息:attempt to write a readonly database"),
               std::string::npos)
         << log;
     COvDB db;

@@ -362,7 +362,7 @@ TEST_P(FacadeTest, FailingStatementsReturnZeroLogAndLeaveNoResult) {
     EXPECT_EQ(db_->ExecuteSQL("insert into t_event(et_id) values(1058); delete from T_Event"), 0);
     std::string text = log.Text();
     if (IsSqlite()) {
-        EXPECT_NE(text.find("执行命令失败!\r\n错误信息:no such table: T_Nothing"),
+        EXPECT_NE(text.find("执行命令失败!\n错误信息:no such table: T_Nothing"),
                   std::string::npos);
         EXPECT_NE(text.find("characters found after end of SQL statement"), std::string::npos);
     } else {
