@@ -249,7 +249,8 @@ public:
         char reply[16] = {};
         m_locked = m_pid > 0 && read(out[0], reply, sizeof reply - 1) > 0 &&
                    std::string(reply).rfind("locked", 0) == 0;
-        close(out[0]);
+        // Open until the end: the rest of its line must not meet a closed pipe.
+        m_reply = out[0];
     }
     ~CDatabaseLock() { Release(); }
     bool Locked() const { return m_locked; }
@@ -258,6 +259,10 @@ public:
         if (m_hold >= 0) {
             close(m_hold);
             m_hold = -1;
+        }
+        if (m_reply >= 0) {
+            close(m_reply);
+            m_reply = -1;
         }
         if (m_pid > 0) {
             waitpid(m_pid, nullptr, 0);
@@ -269,6 +274,7 @@ private:
     static constexpr const char* kPython = "/usr/bin/python3";
     pid_t m_pid = -1;
     int m_hold = -1;
+    int m_reply = -1;
     bool m_locked = false;
 };
 
