@@ -24,7 +24,8 @@ void CBpThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValue
     // The dial string goes into a modem command: anything but what a keypad
     // dials could make the modem obey more than the dial.
     if (!IsPhoneNumber(number.c_str()) || !IsPagerDialString(dial.c_str())) {
-        GwWarnLog(kWatchWarning, "pager request refused: not a dial string: %s", dial.c_str());
+        GwWarnLog(kWatchWarning, "pager request refused: not a dial string: %s",
+                  LoggedValue(dial).c_str());
         Record(CWarnResultLog::kInvalidData, request);
         return;
     }

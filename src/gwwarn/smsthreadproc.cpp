@@ -42,7 +42,8 @@ void CSMSThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValu
         return;
     }
     if (!IsPhoneNumber(number.c_str())) {
-        GwWarnLog(kWatchWarning, "SMS request refused: not a phone number: %s", number.c_str());
+        GwWarnLog(kWatchWarning, "SMS request refused: not a phone number: %s",
+                  LoggedValue(number).c_str());
         Record(CWarnResultLog::kInvalidData, request);
         return;
     }

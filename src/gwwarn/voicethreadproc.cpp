@@ -105,7 +105,8 @@ void CVoiceThreadProc::Process(const CWarnRequest& request) {
     // The number is dialled by the announcer's modem: refuse here what it
     // would refuse, so the result is recorded where the request was made.
     if (!IsPhoneNumber(number.c_str())) {
-        GwWarnLog(kWatchWarning, "voice request refused: not a phone number: %s", number.c_str());
+        GwWarnLog(kWatchWarning, "voice request refused: not a phone number: %s",
+                  LoggedValue(number).c_str());
         Record(CWarnResultLog::kInvalidData, request);
         return;
     }

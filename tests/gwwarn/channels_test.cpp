@@ -75,18 +75,23 @@ TEST_F(ChannelTest, SmsTakesTheRouteOfTheSettingsAndRefusesBadNumbers) {
     ASSERT_GT(gateway.port(), 0);
     m_home.Define(kEventMainsFailed, kWarnTypeSms, "Anna", "+4915112345", "AC Fail",
                   "AC fail & 50% load = ok?");
-    m_home.Define(kEventMainsFailed, kWarnTypeSms, "Eve", "0151;AT+CMGS", "AC Fail", "x");
+    // A number that would carry a modem command and forge a log line.
+    m_home.Define(kEventMainsFailed, kWarnTypeSms, "Eve", "0151;AT+CMGS\n:forged", "AC Fail", "x");
     Store({{kItemIsSms, 1}, {kItemIsSmsMode, 1}});
     StoreText(kItemUrl, "http://127.0.0.1:" + std::to_string(gateway.port()) + "/send");
     StoreText(kItemUrlUser, "ups user");
     StoreText(kItemUrlPass, "p&ss=1%");
     StoreText(kItemUrlExt, "");
+    ::testing::internal::CaptureStderr();
     Start();
     ASSERT_TRUE(Engine().HasWorker(kWarnTypeSms));
     MainsFail();
     ASSERT_TRUE(m_home.WaitForResults(2, 20000));
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(m_home.Results()[0].status, "SMS Send success");
     EXPECT_EQ(m_home.Results()[1].status, "SMS Invalid data");
+    EXPECT_NE(log.find("not a phone number: 0151;AT+CMGS\\x0A:forged"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n:forged"), std::string::npos);
     auto post = ReadRecord(posts.path(), 1);
     EXPECT_EQ(Field(post, "path"), "/send");
     EXPECT_EQ(Field(post, "form.phone"), "+4915112345");
