@@ -295,6 +295,35 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+// The file that path names at the end of its chain of symbolic links, also
+// when that file does not exist yet (the package links the settings file
+// before any program has written it); path itself when it is no link. A
+// relative link is taken from the directory of the link. Empty for a chain
+// that loops or cannot be read.
+std::string LinkedFile(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // the kernel's own limit (ELOOP)
+    std::string current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return current;
+        }
+        char buffer[PATH_MAX];
+        ssize_t n = readlink(current.c_str(), buffer, sizeof(buffer) - 1);
+        if (n <= 0) {
+            return {};
+        }
+        std::string next(buffer, static_cast<size_t>(n));
+        if (next.front() != '/') {
+            size_t slash = current.rfind('/');
+            next =
+                (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+        }
+        current = next;
+    }
+    return {};
+}
+
 // Gives a file that this code creates the settings file's access: owner
 // read-write, group read, in the group "ampwarden" when it exists.
 void SetNewFileAccess(int fd) {
@@ -311,16 +340,11 @@ bool Update(const char* file, const std::vector<std::pair<std::string, Change>>&
         return false;
     }
     // Write through a symbolic link to the file it names, rather than
-    // replacing the link by a plain file.
-    std::string target = file;
-    struct stat lst {};
-    if (lstat(file, &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char* real = realpath(file, nullptr);
-        if (real == nullptr) {
-            return false;
-        }
-        target = real;
-        std::free(real);
+    // replacing the link by a plain file (an installed program directory
+    // links its settings file into /etc/ampwarden/).
+    std::string target = LinkedFile(file);
+    if (target.empty()) {
+        return false;
     }
     std::string lockPath = target + ".lock";
     int lockFd =

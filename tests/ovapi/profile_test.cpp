@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <future>
 #include <string>
 
@@ -184,6 +185,65 @@ TEST_F(ProfileTest, WriteCreatesFileAndSectionWithSettingsAccess) {
 // give the new file to the old owner, but must keep its group: otherwise the
 // file moves to the writer's own group and the other users of the system, who
 // read their settings from it, lose access. A writer outside that group
+// An installed program directory is read-only and links its settings file to
+// /etc/ampwarden/: a write must replace the file the link names (where its
+// lock and temporary file go too), never the link, or the settings would
+// land beside the programs and the real file go stale. That holds before the
+// file exists, for a relative link, and through a chain of links.
+TEST_F(ProfileTest, WriteThroughALinkReplacesTheFileItNames) {
+    struct Case {
+        const char* name;
+        bool exists;    // the named file is there before the write
+        bool relative;  // the link names it relative to its own folder
+        bool chain;     // a link to a link to the file
+    } cases[] = {{"existing, absolute", true, false, false},
+                 {"not made yet", false, false, false},
+                 {"relative", true, true, false},
+                 {"chain, not made yet", false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir programs{"programs"};
+        TempDir etc{"etc"};
+        ASSERT_TRUE(programs.ok() && etc.ok());
+        const std::string real = etc.file("ampwarden.ini");
+        if (c.exists) {
+            WriteText(real, "[CONFIG]\nlink=3\n");
+            chmod(real.c_str(), 0640);
+        }
+        std::string named =
+            c.relative ? std::filesystem::relative(real, programs.path()).string() : real;
+        const std::string link = programs.file("ampwarden.ini");
+        if (c.chain) {
+            ASSERT_EQ(symlink(named.c_str(), programs.file("middle.ini").c_str()), 0);
+            named = "middle.ini";
+        }
+        ASSERT_EQ(symlink(named.c_str(), link.c_str()), 0);
+
+        ASSERT_EQ(OvWriteProfileString("CONFIG", "port", "7", link.c_str()), 1);
+        struct stat st {};
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself was replaced";
+        EXPECT_EQ(ReadText(real), c.exists ? "[CONFIG]\nlink=3\nport=7\n" : "[CONFIG]\nport=7\n");
+        ASSERT_EQ(stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(OvProfileValue("config", "PORT", "", link), "7");
+        // Nothing of the write is left in the program directory.
+        for (const auto& entry : std::filesystem::directory_iterator(programs.path())) {
+            EXPECT_TRUE(entry.is_symlink()) << entry.path();
+        }
+    }
+}
+
+// A link that names itself cannot be written through, and is left alone.
+TEST_F(ProfileTest, WriteThroughALoopingLinkFails) {
+    const std::string link = dir_.file("loop.ini");
+    ASSERT_EQ(symlink("loop.ini", link.c_str()), 0);
+    EXPECT_EQ(OvWriteProfileString("CONFIG", "port", "7", link.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 // leaves a file that its own group cannot read, as it may hold passwords.
 TEST_F(ProfileTest, WriterOutsideRootKeepsTheFilesGroup) {
     if (geteuid() != 0) {
