@@ -476,6 +476,86 @@ TEST(Awdbinit, ConfiguredSqliteFileIsBuiltOnceAndThenLeftAlone) {
     EXPECT_STREQ(db.GetStringValue("e_memo"), "kept");
 }
 
+// Guards the package's upgrade of an installed database: the events and the
+// user's changes stay, a catalogue row or index that is missing comes back,
+// and a warning of "SYSTEM" that the user deleted stays deleted.
+TEST(Awdbinit, UpdateAddsOnlyWhatAnInstalledDatabaseLacks) {
+    TempDir dir{"catalogue"};
+    const std::string file = dir.file("gridwarden.mdb");
+    const std::vector<std::string> update = {
+        AW_DBINIT, "--schema", AW_SCHEMA_SQL, "--catalogue", AW_CATALOGUE_SQL, "--update", file};
+    ASSERT_EQ(RunProgram(update), 0) << "a missing file is built";
+    auto count = [&](const char* query) {
+        COvDB db;
+        EXPECT_NE(db.Connect(Connection(file).c_str()), 0);
+        EXPECT_NE(db.Open(query), 0) << query;
+        return db.GetRecordCount();
+    };
+    const int warnings = count("select * from T_WarnDef");
+    ASSERT_GT(warnings, 0);
+    {
+        COvDB db;
+        ASSERT_NE(db.Connect(Connection(file).c_str()), 0);
+        for (const char* change :
+             {"insert into t_event(et_id,e_ip,e_date,e_memo) "
+              "values(1058,'USB','2026-03-04 05:06:07',\"recorded\")",
+              "delete from T_Event_Type where et_id = 1058",
+              "update T_Event_Type set et_desc = 'Mains gone' where et_id = 1057",
+              "delete from T_WarnDef where et_id = 1057 and wt_id = 4",
+              "drop index IX_History_Date"}) {
+            ASSERT_NE(db.ExecuteSQL(change), 0) << change;
+        }
+    }
+    ASSERT_EQ(RunProgram(update), 0);
+    ASSERT_EQ(RunProgram(update), 0) << "a second run finds nothing to add";
+
+    COvDB db;
+    ASSERT_NE(db.Connect(Connection(file).c_str()), 0);
+    ASSERT_NE(db.Open("select e_memo from T_Event"), 0);
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    EXPECT_STREQ(db.GetStringValue("e_memo"), "recorded");
+    ASSERT_NE(db.Open("select et_id, et_desc from T_Event_Type where et_id in (1057, 1058) "
+                      "order by et_id"),
+              0);
+    ASSERT_EQ(db.GetRecordCount(), 2);
+    EXPECT_STREQ(db.GetStringValue("et_desc"), "Mains gone") << "a changed row stays changed";
+    db.MoveNext();
+    EXPECT_STREQ(db.GetStringValue("et_desc"), "AC Fail") << "a missing row comes back";
+    EXPECT_EQ(count("select * from T_WarnDef"), warnings - 1);
+    EXPECT_EQ(count("select * from sqlite_master where name = 'IX_History_Date'"), 1);
+    EXPECT_EQ(count("select * from T_Event_Type"), static_cast<int>(2 * EventCases().size()));
+}
+
+// A failed update changes nothing, and a file that is no event database is
+// refused rather than built over.
+TEST(Awdbinit, FailedUpdateLeavesTheFileAsItWas) {
+    TempDir dir{"catalogue"};
+    const std::string file = dir.file("gridwarden.mdb");
+    ASSERT_EQ(RunProgram({AW_DBINIT, "--schema", AW_SCHEMA_SQL, "--catalogue", AW_CATALOGUE_SQL,
+                          "--update", file}),
+              0);
+    const std::string schema = dir.file("schema.sql");
+    {
+        std::ifstream in(AW_SCHEMA_SQL);
+        std::ofstream out(schema);
+        out << in.rdbuf() << "\nCREATE TABLE IF NOT EXISTS T_New (n INTEGER);\nCREATE NONSENSE;\n";
+    }
+    EXPECT_NE(RunProgram({AW_DBINIT, "--schema", schema, "--catalogue", AW_CATALOGUE_SQL,
+                          "--update", file}),
+              0);
+    COvDB db;
+    ASSERT_NE(db.Connect(Connection(file).c_str()), 0);
+    ASSERT_NE(db.Open("select * from sqlite_master where name = 'T_New'"), 0);
+    EXPECT_EQ(db.GetRecordCount(), 0);
+
+    const std::string empty = dir.file("empty.mdb");
+    std::ofstream{empty};
+    EXPECT_NE(RunProgram({AW_DBINIT, "--schema", AW_SCHEMA_SQL, "--catalogue", AW_CATALOGUE_SQL,
+                          "--update", empty}),
+              0);
+    EXPECT_EQ(fs::file_size(empty), 0u);
+}
+
 TEST(Install, KeepsTheDatabaseThatIsAlreadyInstalled) {
     // Installing again (an upgrade, a rebuild) must not put the empty shipped
     // file over the events, receivers and schedules recorded since.

@@ -3,6 +3,7 @@
 // SQLite file ("gridwarden.mdb") or as tables on a MariaDB server.
 //
 //   awdbinit [--schema F] [--catalogue F] --sqlite OUT
+//   awdbinit [--schema F] [--catalogue F] --update FILE
 //   awdbinit [--schema F] [--catalogue F] --mysql HOST PORT USER PASSWORD DB
 //   awdbinit [--schema F] [--catalogue F] --config [INI]
 //
@@ -12,18 +13,28 @@
 // names, as every program connects to it. The script files default to
 // "schema.sql" and "catalogue.sql" in the program directory.
 //
+// --update builds FILE as --sqlite does when it is missing; an existing FILE
+// (an installed database, holding the events recorded since) gets, in one
+// transaction, the tables and indexes the schema has new and those rows of
+// the catalogue whose key it lacks: rows already there are never changed,
+// and rows without a key of their own (the warnings of "SYSTEM") are added
+// only to a new database, since a user may have deleted them.
+//
 // A SQLite file is built beside OUT and renamed onto it only when every
 // statement succeeded, so a failed run never leaves a half-made database; an
 // existing file named by --config is in use and is left alone. On a server
 // the tables are created when missing and the catalogue rows are added, in
 // one transaction, only when the event-type table is empty, so a run against
 // a database that is already in use changes nothing.
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +58,7 @@ struct Options {
     std::string sqliteFile;
     std::string host, port, user, password, database;
     bool keepExisting = false;  // an existing SQLite file is in use: do not replace it
+    bool update = false;        // an existing SQLite file gets what it lacks
 };
 
 void Usage() {
@@ -54,6 +66,7 @@ void Usage() {
                  "usage: awdbinit [--schema FILE] [--catalogue FILE] --sqlite OUT\n"
                  "       awdbinit [--schema FILE] [--catalogue FILE] --mysql HOST PORT USER "
                  "PASSWORD DB\n"
+                 "       awdbinit [--schema FILE] [--catalogue FILE] --update FILE\n"
                  "       awdbinit [--schema FILE] [--catalogue FILE] --config [INI]\n");
 }
 
@@ -86,6 +99,10 @@ bool ParseArgs(int argc, char** argv, Options* options) {
         } else if (arg == "--sqlite" && left >= 1) {
             options->target = Target::kSqlite;
             options->sqliteFile = argv[++i];
+        } else if (arg == "--update" && left >= 1) {
+            options->target = Target::kSqlite;
+            options->sqliteFile = argv[++i];
+            options->update = true;
         } else if (arg == "--mysql" && left >= 5) {
             options->target = Target::kMySql;
             options->host = argv[++i];
@@ -196,7 +213,108 @@ bool RunScript(COvDB& db, const std::string& path, bool mariaDb) {
     return true;
 }
 
+// The tables of a schema whose rows carry a key of their own (an INTEGER
+// PRIMARY KEY that is not AUTOINCREMENT), by lower-case table name, with
+// that key's column.
+std::map<std::string, std::string> KeyedTables(const std::string& schema) {
+    std::map<std::string, std::string> keys;
+    static const std::regex table(
+        R"(CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?(\w+)\s*\(([^;]*)\))", std::regex::icase);
+    static const std::regex key(R"((\w+)\s+INTEGER\s+PRIMARY\s+KEY\b(\s+AUTOINCREMENT)?)",
+                                std::regex::icase);
+    for (std::sregex_iterator t(schema.begin(), schema.end(), table), end; t != end; ++t) {
+        const std::string body = (*t)[2];
+        std::smatch k;
+        if (std::regex_search(body, k, key) && !k[2].matched) {
+            std::string name = (*t)[1];
+            for (char& c : name) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            keys[name] = k[1];
+        }
+    }
+    return keys;
+}
+
+// A catalogue statement as it applies to an existing database: an insert
+// into a keyed table that names the key adds the rows whose key is missing;
+// any other insert adds nothing (empty).
+std::string InsertWhereMissing(const std::string& statement,
+                               const std::map<std::string, std::string>& keys) {
+    static const std::regex insert(R"(^\s*INSERT\s+INTO\s+(\w+)\s*\(([^)]*)\))", std::regex::icase);
+    std::smatch m;
+    if (!std::regex_search(statement, m, insert)) {
+        return {};
+    }
+    std::string table = m[1];
+    for (char& c : table) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    auto found = keys.find(table);
+    if (found == keys.end()) {
+        return {};
+    }
+    const std::string columns = m[2];
+    static const std::regex word(R"(\w+)");
+    bool namesKey = false;
+    for (std::sregex_iterator w(columns.begin(), columns.end(), word), end; w != end; ++w) {
+        namesKey = namesKey || strcasecmp(w->str().c_str(), found->second.c_str()) == 0;
+    }
+    if (!namesKey) {
+        return {};
+    }
+    const size_t into = static_cast<size_t>(m.position(0)) + m.str(0).find_first_not_of(" \t\r\n");
+    return statement.substr(0, into) + "INSERT OR IGNORE" + statement.substr(into + 6);
+}
+
+// Brings an existing SQLite file up to the schema and catalogue (see the
+// file's header); nothing changes when a statement fails.
+int UpdateSqlite(const Options& options) {
+    std::string schema;
+    std::string catalogue;
+    if (!ReadFile(options.schema, &schema) || !ReadFile(options.catalogue, &catalogue)) {
+        std::fprintf(stderr, "awdbinit: cannot read %s or %s\n", options.schema.c_str(),
+                     options.catalogue.c_str());
+        return 1;
+    }
+    COvDB db;
+    const std::string connection =
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + options.sqliteFile;
+    if (db.Connect(connection.c_str()) == 0) {
+        std::fprintf(stderr, "awdbinit: cannot open %s\n", options.sqliteFile.c_str());
+        return 1;
+    }
+    if (db.ExecuteSQL("BEGIN IMMEDIATE") == 0) {
+        std::fprintf(stderr, "awdbinit: %s is busy\n", options.sqliteFile.c_str());
+        return 1;
+    }
+    const std::map<std::string, std::string> keys = KeyedTables(schema);
+    std::vector<std::string> statements = SplitStatements(schema, false);
+    for (const std::string& insert : SplitStatements(catalogue, false)) {
+        if (std::string where = InsertWhereMissing(insert, keys); !where.empty()) {
+            statements.push_back(where);
+        }
+    }
+    for (const std::string& statement : statements) {
+        if (db.ExecuteSQL(statement.c_str()) == 0) {
+            std::fprintf(stderr, "awdbinit: %s: statement failed:\n%s\n",
+                         options.sqliteFile.c_str(), statement.c_str());
+            db.ExecuteSQL("ROLLBACK");
+            return 1;
+        }
+    }
+    if (db.ExecuteSQL("COMMIT") == 0) {
+        db.ExecuteSQL("ROLLBACK");
+        return 1;
+    }
+    std::printf("awdbinit: %s is up to date\n", options.sqliteFile.c_str());
+    return 0;
+}
+
 int BuildSqlite(const Options& options) {
+    if (options.update && access(options.sqliteFile.c_str(), F_OK) == 0) {
+        return UpdateSqlite(options);
+    }
     if (options.keepExisting && access(options.sqliteFile.c_str(), F_OK) == 0) {
         std::printf("awdbinit: %s exists; left as it is\n", options.sqliteFile.c_str());
         return 0;
