@@ -227,6 +227,20 @@ std::string COvSysSrv::UnitPath() const {
     return root + "/etc/systemd/system/" + UnitName();
 }
 
+std::string COvSysSrv::PackagedUnitPath() const {
+    std::string root = UnitRootValue();
+    while (!root.empty() && root.back() == '/') {
+        root.pop_back();
+    }
+    for (const char* dir : {"/lib/systemd/system/", "/usr/lib/systemd/system/"}) {
+        std::string path = root + dir + UnitName();
+        if (access(path.c_str(), F_OK) == 0) {
+            return path;
+        }
+    }
+    return {};
+}
+
 std::string COvSysSrv::ProgramPath() const {
     if (!m_programPath.empty()) {
         return m_programPath;
@@ -308,6 +322,14 @@ std::string COvSysSrv::UnitProperty(const char* property) const {
 }
 
 int COvSysSrv::InstallService() {
+    if (std::string packaged = PackagedUnitPath(); !packaged.empty()) {
+        if (Systemctl({"enable", UnitName()}) != 0) {
+            Print(("Unable to enable " + packaged + "\n").c_str());
+            return 0;
+        }
+        Print(("Enabled " + packaged + "\n").c_str());
+        return 1;
+    }
     std::string program = ProgramPath();
     if (program.empty()) {
         Print("Unable to get appname\n");
@@ -352,6 +374,13 @@ int COvSysSrv::RemoveServices() {
         }
     }
     std::string path = UnitPath();
+    if (std::string packaged = PackagedUnitPath();
+        !packaged.empty() && access(path.c_str(), F_OK) != 0) {
+        // The package's unit goes with the package.
+        Systemctl({"disable", UnitName()});
+        Print(("Disabled " + packaged + "\n").c_str());
+        return 1;
+    }
     if (access(path.c_str(), F_OK) != 0) {
         Print("OpenService failed.\n");
         return 0;

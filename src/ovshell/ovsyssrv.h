@@ -102,6 +102,10 @@ public:
 
     // The unit file that install writes.
     std::string UnitPath() const;
+    // The unit that the system package installed for the service, empty
+    // when there is none: install then only enables it, and remove only
+    // disables it, so that no unit without the package's sandbox shadows it.
+    std::string PackagedUnitPath() const;
     const std::string& Name() const { return m_name; }
 
     // Class-wide: whether an instance exists.

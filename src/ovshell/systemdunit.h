@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "contracts/export.h"
 
@@ -13,7 +14,20 @@ struct SystemdUnitOptions {
     int watchdogSec = 30;      // the program sends WATCHDOG=1 at half of it
     int stopTimeoutSec = 120;  // a stop may have to let a shutdown sequence finish
     std::string runtimeDirectory = "ampwarden";
+    // The sandbox of an installed package, whose state lies outside the
+    // program directory: the whole file system read-only but for these
+    // paths (a leading '-' lets one be missing), homes read-only, a private
+    // /tmp, no privileges gained by exec, devices limited to serial lines,
+    // pseudo-terminals, hidraw and USB nodes and sound cards, and only the
+    // capabilities the service uses. Off (empty) for a unit written by
+    // "install", whose program directory holds its own state.
+    std::vector<std::string> sandboxWritePaths;
 };
+
+// The options of the unit that the Debian package ships for a program in
+// /usr/lib/ampwarden/ with its state in /etc/ampwarden/, /var/lib/ampwarden/
+// and /var/log/ampwarden/.
+AW_EXPORT SystemdUnitOptions PackagedUnitOptions();
 
 // The program path as ExecStart's executable: in double quotes, '%' doubled
 // so that no specifier is expanded (systemd expands no variables in the

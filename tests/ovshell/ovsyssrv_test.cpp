@@ -15,10 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ovshell/systemdunit.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -159,6 +161,49 @@ TEST(ServiceShell, InstallWritesAUnitThatSystemdAcceptsAndEnablesIt) {
     EXPECT_EQ(RunShell(twice, {"remove"}), 0);
     EXPECT_FALSE(twice.CommandSucceeded());
     EXPECT_EQ(again.Text(), "OpenService failed.\n");
+}
+
+// The package ships its own unit, with a sandbox: "install" on such a
+// system must enable that unit rather than write an unsandboxed copy to
+// /etc/systemd/system/ that would shadow it, and "remove" must leave the
+// package's file alone. The packaged unit itself is accepted by systemd's
+// verifier and keeps the write paths the installed layout needs.
+TEST(ServiceShell, APackagedUnitIsEnabledAndDisabledNotShadowed) {
+    TempDir root("unit");
+    ASSERT_TRUE(root.ok());
+    const std::string program = root.file("usr/lib/ampwarden/AwTest");
+    std::filesystem::create_directories(root.file("usr/lib/ampwarden"));
+    std::filesystem::copy_file("/proc/self/exe", program);
+    const std::string packaged = root.file("lib/systemd/system/AwTest.service");
+    std::filesystem::create_directories(root.file("lib/systemd/system"));
+    const std::string unit = SystemdUnitText("AwTest", program, PackagedUnitOptions());
+    { std::ofstream(packaged) << unit; }
+    for (const char* line :
+         {"ProtectSystem=strict\n",
+          "ReadWritePaths=/etc/ampwarden /var/lib/ampwarden /var/log/ampwarden "
+          "-/etc/xdg/autostart\n",
+          "ProtectHome=read-only\n", "PrivateTmp=yes\n", "NoNewPrivileges=yes\n",
+          "DevicePolicy=closed\n", "DeviceAllow=char-hidraw rw\n", "DeviceAllow=char-tty* rw\n",
+          "Type=notify\n", "RuntimeDirectory=ampwarden\n"}) {
+        EXPECT_NE(unit.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(Shell("systemd-analyze verify --man=no '" + packaged + "'"), 0) << unit;
+
+    CCapture out;
+    COvSysSrv shell("AwTest");
+    shell.SetUnitRoot(root.path());
+    shell.SetProgramPath(program);
+    shell.SetOutput(out.File());
+    EXPECT_EQ(shell.PackagedUnitPath(), packaged);
+    ASSERT_EQ(RunShell(shell, {"install"}), 0);
+    EXPECT_TRUE(shell.CommandSucceeded()) << out.Text();
+    EXPECT_FALSE(FileExists(shell.UnitPath())) << "a copy would shadow the package's unit";
+    EXPECT_EQ(Shell("systemctl --root='" + root.path() + "' is-enabled AwTest.service"), 0);
+
+    ASSERT_EQ(RunShell(shell, {"remove"}), 0);
+    EXPECT_TRUE(shell.CommandSucceeded()) << out.Text();
+    EXPECT_TRUE(FileExists(packaged));
+    EXPECT_NE(Shell("systemctl --root='" + root.path() + "' is-enabled AwTest.service"), 0);
 }
 
 TEST(ServiceShell, APathThatSystemdWouldRefuseIsNotWritten) {
