@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -77,7 +78,39 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     _exit(127);
 }
 
+// Whether this process runs in the sandbox of the packaged service unit,
+// whose read-only homes and private /tmp a program of the user's must not
+// inherit.
+bool InSandbox() {
+    const char* sandboxed = std::getenv("AMPWARDEN_SANDBOXED");
+    return sandboxed != nullptr && std::strcmp(sandboxed, "1") == 0;
+}
+
 }  // namespace
+
+std::vector<std::string> SystemdRunArguments(const std::vector<std::string>& args,
+                                             const std::vector<std::string>& env,
+                                             const SessionUser& user) {
+    std::vector<std::string> wrapped = {
+        "systemd-run",
+        "--quiet",
+        "--collect",
+        "--wait",
+        "--service-type=exec",
+        "--description=Ampwarden: program in the session of " + user.name,
+        "--uid=" + std::to_string(user.uid),
+        "--gid=" + std::to_string(user.gid),
+        "--working-directory=" + (user.home.empty() ? std::string("/") : user.home)};
+    for (const std::string& entry : env) {
+        // The program runs outside the sandbox.
+        if (entry.rfind("AMPWARDEN_SANDBOXED=", 0) != 0) {
+            wrapped.push_back("--setenv=" + entry);
+        }
+    }
+    wrapped.push_back("--");
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    return wrapped;
+}
 
 CProcessLauncher::CProcessLauncher()
     : m_findSession(FindActiveGraphicalSession),
@@ -115,6 +148,13 @@ pid_t CProcessLauncher::StartInUserSession(const std::string& commandLine) {
             identity.name = session->name;
             identity.home = session->home;
             env = SessionEnvironment(*session, env);
+            if (InSandbox()) {
+                // systemd starts it afresh, as the user, outside the
+                // service's sandbox; the wait is for systemd-run, which
+                // ends when the program does.
+                return Start(SystemdRunArguments(args, env, *session), CurrentEnvironment(),
+                             Identity{});
+            }
         } else if (geteuid() == session->uid) {
             env = SessionEnvironment(*session, env);
         }

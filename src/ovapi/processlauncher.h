@@ -15,6 +15,11 @@
 //
 // Every started program gets its own session (setsid), default signal
 // handling, and no descriptors of the service beyond 0, 1 and 2.
+//
+// A service in the sandbox of the packaged unit (AMPWARDEN_SANDBOXED=1 in
+// its environment) starts a program in the user's desktop through
+// systemd-run, so that the program runs with the user's home writable and
+// the system's /tmp, as it would from the user's own desktop.
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +31,12 @@
 
 #include "contracts/export.h"
 #include "ovapi/sessionuser.h"
+
+// The systemd-run command line that starts args as user, with the
+// environment env, and waits for it to end.
+AW_EXPORT std::vector<std::string> SystemdRunArguments(const std::vector<std::string>& args,
+                                                       const std::vector<std::string>& env,
+                                                       const SessionUser& user);
 
 class AW_EXPORT CProcessLauncher {
 public:

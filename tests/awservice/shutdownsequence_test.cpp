@@ -12,6 +12,8 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -523,6 +525,82 @@ TEST_F(ShutdownSequenceTest, UserProgramRunsAsTheSessionUser) {
                     "/bus"));
     EXPECT_TRUE(has("env:AMPWARDEN_HOME=" + m_home.path()));
     EXPECT_FALSE(has("env:AW_UNRELATED_SECRET=1"));
+}
+
+// In the packaged unit's sandbox (read-only homes, a private /tmp) the
+// user's program is handed to systemd-run, which starts it outside the
+// sandbox as the session's user with the session's environment. No systemd
+// runs here: the stand-in does what the transient unit would (identity,
+// working directory, exactly the environment it is given) and records the
+// words it got.
+TEST_F(ShutdownSequenceTest, InTheSandboxTheUserProgramStartsThroughSystemdRun) {
+    passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "needs root and the user nobody";
+    }
+    SessionUser user;
+    user.uid = nobody->pw_uid;
+    user.gid = nobody->pw_gid;
+    user.name = nobody->pw_name;
+    user.home = "/";
+    user.display = ":7";
+    user.sessionType = "x11";
+    ASSERT_EQ(chmod(m_home.path().c_str(), 0777), 0);
+    const std::string words = m_home.file("words.txt");
+    const std::string fake = m_home.file("bin/systemd-run");
+    std::filesystem::create_directories(m_home.file("bin"));
+    {
+        std::ofstream out(fake);
+        out << "#!/bin/bash\n"
+               "printf '%s\\n' \"$@\" > '"
+            << words
+            << "'\n"
+               "env=()\n"
+               "while [ $# -gt 0 ]; do\n"
+               "  case $1 in\n"
+               "    --uid=*) uid=${1#--uid=} ;;\n"
+               "    --gid=*) gid=${1#--gid=} ;;\n"
+               "    --working-directory=*) cd \"${1#--working-directory=}\" ;;\n"
+               "    --setenv=*) env+=(\"${1#--setenv=}\") ;;\n"
+               "    --) shift; break ;;\n"
+               "  esac\n"
+               "  shift\n"
+               "done\n"
+               "exec setpriv --reuid=\"$uid\" --regid=\"$gid\" --init-groups env -i \"${env[@]}\" "
+               "\"$@\"\n";
+    }
+    ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (m_home.file("bin") + ":" + path).c_str(), 1);
+    setenv("AMPWARDEN_SANDBOXED", "1", 1);
+    setenv("AW_UNRELATED_SECRET", "1", 1);
+    const std::string report = m_home.file("identity.txt");
+    CProcessLauncher launcher;
+    launcher.SetSessionFinder([&] { return user; });
+    pid_t pid = launcher.StartInUserSession(HelperLine("doprogram", "'" + report + "' x"));
+    unsetenv("AMPWARDEN_SANDBOXED");
+    unsetenv("AW_UNRELATED_SECRET");
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(launcher.WaitForExit(pid, 10000));
+
+    const std::vector<std::string> given = Lines(words);
+    auto gave = [&](const std::string& word) {
+        return std::find(given.begin(), given.end(), word) != given.end();
+    };
+    EXPECT_TRUE(gave("--wait")) << "the sequence waits for the program, not for its start";
+    EXPECT_TRUE(gave("--uid=" + std::to_string(user.uid)));
+    EXPECT_TRUE(gave("--setenv=DISPLAY=:7"));
+    EXPECT_TRUE(gave(std::string(HELPER_PATH)));
+    const std::vector<std::string> lines = Lines(report);
+    auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("uid:" + std::to_string(user.uid)));
+    EXPECT_TRUE(has("env:USER=" + user.name));
+    EXPECT_TRUE(has("env:DISPLAY=:7"));
+    EXPECT_FALSE(has("env:AW_UNRELATED_SECRET=1"));
+    EXPECT_FALSE(has("env:AMPWARDEN_SANDBOXED=1"));
 }
 
 // The closer must reach the user's desktop: it gets the session's
