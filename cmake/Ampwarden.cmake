@@ -3,6 +3,11 @@
 # Programs find their settings, database, sounds and language files in their
 # own directory, so everything installs into one program directory.
 set(AW_PROGRAM_DIR lib/ampwarden)
+# A system package keeps the state out of the program directory, which is
+# read-only there: settings in /etc/ampwarden/, the database in
+# /var/lib/ampwarden/, logs in /var/log/ampwarden/, each reached by a link
+# in the program directory (packaging/CMakeLists.txt makes them).
+option(AW_SYSTEM_LAYOUT "Install as a system package: state in /etc and /var, linked from the program directory" OFF)
 
 # The version every program and library carries, from the project's version
 # (the one place it is set): four parts, the missing ones 0.
@@ -47,6 +52,8 @@ function(aw_program target)
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${target} PRIVATE ${A_LIBS})
   install(TARGETS ${target} RUNTIME DESTINATION ${AW_PROGRAM_DIR})
+  # The installed programs, for the links made beside them.
+  set_property(GLOBAL APPEND PROPERTY AW_INSTALLED_PROGRAMS ${target})
 endfunction()
 
 # aw_test(<target> SOURCES ... [LIBS ...] [LABELS ...] [NO_MAIN]): a

@@ -1,0 +1,94 @@
+// awpkgfiles: writes the files of the system package that are derived from
+// the code, so that each has one source: the systemd unit (the unit that
+// "AwService install" writes, with the package's sandbox), the udev rules
+// that open the USB UPS bridges of the USB link to the access group, and the
+// AppStream metadata that names those bridges, so that software centres can
+// offer the package when one is plugged in.
+//
+//   awpkgfiles unit NAME PROGRAM OUT
+//   awpkgfiles udev OUT
+//   awpkgfiles metainfo OUT
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "gwcomm/usbupslink.h"
+#include "ovapi/sharedaccess.h"
+#include "ovshell/systemdunit.h"
+
+namespace {
+
+std::string UdevRules() {
+    std::string rules =
+        "# USB UPS bridges that Ampwarden's USB link talks to: their hidraw node\n"
+        "# for the UPS's reports and their USB node for a reset, open to the\n"
+        "# access group so that its members' tools may reach the UPS too.\n";
+    const std::string group = AccessGroupName();
+    for (const UsbBridgeId& id : MegatecUsbBridges()) {
+        char ids[96];
+        std::snprintf(ids, sizeof ids, "ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\"",
+                      id.vendorId, id.productId);
+        rules += "SUBSYSTEM==\"hidraw\", " + std::string(ids) + ", MODE=\"0660\", GROUP=\"" +
+                 group + "\"\n";
+        std::snprintf(ids, sizeof ids, "ATTR{idVendor}==\"%04x\", ATTR{idProduct}==\"%04x\"",
+                      id.vendorId, id.productId);
+        rules += "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", " + std::string(ids) +
+                 ", MODE=\"0664\", GROUP=\"" + group + "\"\n";
+    }
+    return rules;
+}
+
+std::string MetaInfo() {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<component type=\"generic\">\n"
+        "  <id>org.ampwarden.ampwarden</id>\n"
+        "  <metadata_license>FSFAP</metadata_license>\n"
+        "  <name>Ampwarden</name>\n"
+        "  <summary>UPS monitoring, warnings and orderly shutdown</summary>\n"
+        "  <description>\n"
+        "    <p>Watches the UPS that feeds this computer, warns people when its power\n"
+        "    fails, and shuts the computer down in order when a crisis lasts.</p>\n"
+        "  </description>\n"
+        "  <provides>\n";
+    for (const UsbBridgeId& id : MegatecUsbBridges()) {
+        char alias[64];
+        std::snprintf(alias, sizeof alias, "    <modalias>usb:v%04Xp%04Xd*</modalias>\n",
+                      id.vendorId, id.productId);
+        xml += alias;
+    }
+    xml += "  </provides>\n</component>\n";
+    return xml;
+}
+
+bool Write(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    std::string text;
+    std::string out;
+    if (what == "unit" && argc == 5) {
+        text = SystemdUnitText(argv[2], argv[3], PackagedUnitOptions());
+        out = argv[4];
+    } else if (what == "udev" && argc == 3) {
+        text = UdevRules();
+        out = argv[2];
+    } else if (what == "metainfo" && argc == 3) {
+        text = MetaInfo();
+        out = argv[2];
+    } else {
+        std::fprintf(stderr, "usage: awpkgfiles unit NAME PROGRAM OUT | udev OUT | metainfo OUT\n");
+        return 2;
+    }
+    if (text.empty() || !Write(out, text)) {
+        std::fprintf(stderr, "awpkgfiles: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
