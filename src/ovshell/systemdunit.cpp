@@ -77,6 +77,7 @@ SystemdUnitOptions PackagedUnitOptions() {
     // setting asks for it.
     options.sandboxWritePaths = {"/etc/ampwarden", "/var/lib/ampwarden", "/var/log/ampwarden",
                                  "-/etc/xdg/autostart"};
+    options.documentation = "man:AwService(8)";
     return options;
 }
 
@@ -89,6 +90,9 @@ std::string SystemdUnitText(const std::string& name, const std::string& program,
     std::string unit;
     unit += "[Unit]\n";
     unit += "Description=Ampwarden UPS monitoring service (" + name + ")\n";
+    if (!options.documentation.empty()) {
+        unit += "Documentation=" + options.documentation + "\n";
+    }
     unit += "\n[Service]\n";
     unit += "Type=notify\n";
     unit += "NotifyAccess=main\n";

@@ -22,6 +22,7 @@ struct SystemdUnitOptions {
     // capabilities the service uses. Off (empty) for a unit written by
     // "install", whose program directory holds its own state.
     std::vector<std::string> sandboxWritePaths;
+    std::string documentation;  // the unit's Documentation= (a man page), or none
 };
 
 // The options of the unit that the Debian package ships for a program in
