@@ -111,6 +111,11 @@ inline constexpr UINT kItemCountdownStartOverload = 1815;      // event 1063
 inline constexpr UINT kItemCountdownStartUpsFailed = 1816;     // event 1064
 inline constexpr UINT kItemCountdownStartDisconnected = 1817;  // event 1065
 inline constexpr UINT kItemCountdownStartCapacityLow = 1818;   // event 1067
+// The crisis event whose countdown runs now, -1 when none, service ->
+// session agent; sent with the owner's start time whenever the countdown
+// starts or passes to another crisis, and when it is cancelled, so that an
+// agent that starts later knows which of the stored start times counts.
+inline constexpr UINT kItemCountdownOwner = 1819;  // int event id or -1
 
 // One power-off or hibernation request of the shutdown sequence and its
 // answer, service -> session agent: an 8-byte buffer (awservice/powerattempt.h).

@@ -345,6 +345,15 @@ void CCrisisManager::PublishStartTime(const CrisisCondition& condition, int time
     if (m_platform.IsVersion6OrLater()) {
         m_publish.RemoveAll();
         m_publish.Add(timeOfDay, condition.startTimeItem);
+        m_publish.Add(static_cast<int>(condition.event), kItemCountdownOwner);
+        SendMsg(m_publish, 0);
+    }
+}
+
+void CCrisisManager::PublishNoCountdown() {
+    if (m_platform.IsVersion6OrLater()) {
+        m_publish.RemoveAll();
+        m_publish.Add(-1, kItemCountdownOwner);
         SendMsg(m_publish, 0);
     }
 }
@@ -356,6 +365,9 @@ void CCrisisManager::StartCountdown(int seconds, UINT event) {
 
 void CCrisisManager::CancelCountdown() {
     m_currentEvent.store(-1);
+    // Stored on the channel: an agent that starts later shows nothing,
+    // whatever event it finds last warned of.
+    PublishNoCountdown();
     PostToWindow(kMsgCountdownCancel, 0, 0);
 }
 

@@ -15,7 +15,8 @@
 // or a delay changes), with the time it has left from its own start. The
 // start time published is always the owner's, so that the session agent
 // shows the same countdown. A refusal (1084) covers every crisis on at that
-// moment; one that begins later counts down as usual (crisisstate.h).
+// moment; one that begins later counts down as usual (crisisstate.h). With
+// each start time goes the owner, and -1 when the countdown is cancelled.
 //
 // A crisis that was already on when the warning engine started (item 271: a
 // restart during a mains failure) is counted down as one that begins, from
@@ -98,7 +99,10 @@ private:
     void DelayChanged(const CrisisCondition& changed, UINT delay);
     // The crisis that owned the countdown ended: the next to end takes it.
     void CrisisEnded(UINT event);
+    // The owner's start time and the owner (kItemCountdownOwner), in one
+    // group; and the owner -1 when no countdown runs.
     void PublishStartTime(const CrisisCondition& condition, int timeOfDay);
+    void PublishNoCountdown();
     void PostToWindow(UINT msg, WPARAM wParam, LPARAM lParam);
     void StartCountdown(int seconds, UINT event);
     void CancelCountdown();

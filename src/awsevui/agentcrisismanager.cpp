@@ -30,15 +30,6 @@ std::optional<int> ArmedDelay(const CrisisCondition& condition, const COvfDataGr
     return condition.DelaySeconds(stored.GetAt(delay).Get_UINT());
 }
 
-const CrisisCondition* FindCrisisByStartTime(UINT item) {
-    for (const CrisisCondition& c : CrisisConditions()) {
-        if (c.startTimeItem == item) {
-            return &c;
-        }
-    }
-    return nullptr;
-}
-
 // The events whose warnings a replay gives: the conditions that can still
 // be on.
 bool ReplayWarns(UINT event) {
@@ -121,9 +112,15 @@ void CAgentCrisisManager::Replay() {
     if (GetData(stored) == 0) {
         return;
     }
+    // The service's word on which crisis owns the countdown beats what the
+    // last event warned of: a crisis handed back, or a countdown refused
+    // while this agent did not run, leaves an event behind that says
+    // otherwise.
+    m_replayOwnerStored = stored.GetIndex(kItemCountdownOwner) >= 0;
     for (int i = 0; i < stored.GetSize(); ++i) {
         Handle(stored, i, true);
     }
+    m_replayOwnerStored = false;
 }
 
 void CAgentCrisisManager::OnReceive(COvfDataGroup* group, UINT) {
@@ -206,6 +203,12 @@ void CAgentCrisisManager::Handle(const COvfDataGroup& group, int position, bool 
                 CancelCountdown();
             }
             return;
+        case kItemCountdownOwner: {
+            COvfDataGroup stored;
+            GetData(stored);
+            OwnerArrived(item.Get_int(), group, stored, replay);
+            return;
+        }
         case kItemPowerAttempt:
             if (!replay) {
                 PowerAttempt attempt;
@@ -231,18 +234,15 @@ void CAgentCrisisManager::Handle(const COvfDataGroup& group, int position, bool 
         if (item.Get_int() == 0 && current >= 0 && static_cast<UINT>(current) == onOff->event) {
             CancelCountdown();
         }
-    } else if (const CrisisCondition* started = FindCrisisByStartTime(id)) {
-        if (!replay) {
-            COvfDataGroup stored;
-            GetData(stored);
-            StartTimeArrived(started->startTimeItem, item.Get_int(), stored);
-        }
     }
 }
 
 void CAgentCrisisManager::EventWarned(UINT event, const COvfDataGroup& stored, bool replay) {
     if (!replay || ReplayWarns(event)) {
         Warn(event);
+    }
+    if (replay && m_replayOwnerStored) {
+        return;  // the stored owner decides (OwnerArrived)
     }
     if (const CrisisCondition* begun = FindCrisisByEvent(event)) {
         std::optional<int> seconds = ArmedDelay(*begun, stored);
@@ -296,30 +296,46 @@ void CAgentCrisisManager::Warn(UINT event) {
     }
 }
 
-void CAgentCrisisManager::StartTimeArrived(UINT item, int startTimeOfDay,
-                                           const COvfDataGroup& stored) {
-    const CrisisCondition* condition = FindCrisisByStartTime(item);
+void CAgentCrisisManager::OwnerArrived(int owner, const COvfDataGroup& group,
+                                       const COvfDataGroup& stored, bool replay) {
+    if (owner < 0) {
+        if (!replay && m_currentEvent.load() >= 0) {
+            InitWatch(kModule, kWatchProgress);
+            Watch("the service's countdown is over: the countdown ends here too");
+            CancelCountdown();
+        }
+        return;
+    }
+    const CrisisCondition* condition = FindCrisisByEvent(static_cast<UINT>(owner));
     std::optional<int> delay = condition ? ArmedDelay(*condition, stored) : std::nullopt;
     if (!delay) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("the service counts down for event %d, which is no crisis switched on here", owner);
         return;
     }
-    std::string note;
-    std::optional<int> left = CountdownSecondsLeft(*delay, startTimeOfDay, m_timeOfDay(), &note);
-    Note(note);
-    if (!left) {
-        return;
-    }
-    const int current = m_currentEvent.load();
-    if (current >= 0 && static_cast<UINT>(current) == condition->event) {
-        const long long shown = m_lastSeconds - (m_nowMs() - m_lastStartMs) / 1000;
-        if (std::llabs(shown - *left) <= kSameCountdownSeconds) {
+    std::optional<int> left = delay;
+    const bool started = group.GetIndex(condition->startTimeItem) >= 0 ||
+                         stored.GetIndex(condition->startTimeItem) >= 0;
+    if (started) {
+        std::string note;
+        left =
+            CountdownSecondsLeft(*delay, ValueOf(condition->startTimeItem, group, stored).Get_int(),
+                                 m_timeOfDay(), &note);
+        Note(note);
+        if (!left) {
             return;
         }
     }
+    const int current = m_currentEvent.load();
+    if (!replay && current == owner) {
+        const long long shown = m_lastSeconds - (m_nowMs() - m_lastStartMs) / 1000;
+        if (std::llabs(shown - *left) <= kSameCountdownSeconds) {
+            return;  // the start this agent has shown already
+        }
+    }
     InitWatch(kModule, kWatchProgress);
-    Watch("the countdown of event %u runs from %d: %d s left", condition->event, startTimeOfDay,
-          *left);
-    m_currentEvent.store(static_cast<int>(condition->event));
+    Watch("the service counts down for event %d: %d s left", owner, *left);
+    m_currentEvent.store(owner);
     StartCountdown(*left, condition->event);
 }
 

@@ -8,15 +8,18 @@
 // power-off requests.
 //
 // The countdown follows the service's rules (switch 1 and delay stored).
-// Besides the event itself, the start-time items 1809-1818 that the service
-// publishes are followed: when the crisis that owns the countdown ends and
-// an older crisis still on takes it back, its start time comes again, and
-// the agent shows that crisis's time left. A refusal (1084 = 1) from any
-// member ends the countdown here too, as it does in the service.
+// Besides the event itself, the service's word on which crisis owns its
+// countdown (kItemCountdownOwner, with that crisis's start time) is
+// followed: when the service keeps an older crisis's countdown, or hands it
+// back to one when the newer ends, the agent shows that crisis's time left;
+// when the service cancels, the countdown ends here too. A refusal
+// (1084 = 1) from any member ends the countdown here too, as it does in
+// the service.
 //
 // Replay: right after joining, the stored items are handled as one group,
-// with warnings only for the events 1057-1065 and the countdown shortened
-// by the time since its stored start.
+// with warnings only for the events 1057-1065. The countdown is the stored
+// owner's, shortened by the time since its stored start (none when the
+// owner is -1); only without a stored owner is it the last event's.
 #pragma once
 
 #include <atomic>
@@ -76,7 +79,8 @@ private:
     void Handle(const COvfDataGroup& group, int position, bool replay);
     void EventWarned(UINT event, const COvfDataGroup& stored, bool replay);
     void Warn(UINT event);
-    void StartTimeArrived(UINT item, int startTimeOfDay, const COvfDataGroup& stored);
+    void OwnerArrived(int owner, const COvfDataGroup& group, const COvfDataGroup& stored,
+                      bool replay);
     void StartCountdown(int seconds, UINT event);
     void CancelCountdown();
     void LoadDefinitions();
@@ -93,6 +97,8 @@ private:
     std::atomic<int> m_soundOn{0};
     std::atomic<int> m_soundOption{0};
     std::atomic<unsigned> m_idleCount{0};
+    // Replay only: the store holds the service's owner of the countdown.
+    bool m_replayOwnerStored = false;
     // The countdown last asked for: its length and when (engine thread).
     int m_lastSeconds = 0;
     long long m_lastStartMs = 0;

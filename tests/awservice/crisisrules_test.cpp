@@ -95,6 +95,17 @@ protected:
         }
         return found;
     }
+    // The countdown's owner as last published (-1 when none was).
+    int LastOwner() {
+        SettleOutgoing();
+        int owner = -1;
+        for (const COvfDataGroup& group : m_peer.Groups()) {
+            if (group.GetIndex(kItemCountdownOwner) >= 0) {
+                owner = group[kItemCountdownOwner].Get_int();
+            }
+        }
+        return owner;
+    }
     size_t CountReloads() const {
         size_t n = 0;
         for (const WindowMessage& m : m_window.messages) {
@@ -152,12 +163,14 @@ TEST_F(CrisisTest, EveryConditionStartsItsCountdownAndPublishesTheStartTime) {
         int position = m_peer.WaitForItem(condition.startTimeItem);
         ASSERT_GE(position, 0);
         COvfDataGroup published = m_peer.Groups()[position];
-        EXPECT_EQ(published.GetSize(), 1);
+        EXPECT_EQ(published.GetSize(), 2);
         EXPECT_EQ(published[condition.startTimeItem].Get_int(), kTimeOfDay);
+        EXPECT_EQ(published[kItemCountdownOwner].Get_int(), static_cast<int>(condition.event));
         // Over before the next, which would otherwise end later and wait.
         Event(ClearingEventOf(condition.event));
         Settle();
         EXPECT_EQ(Countdowns().back(), Cancel());
+        EXPECT_EQ(LastOwner(), -1);
     }
 }
 
@@ -424,6 +437,7 @@ TEST_P(CrisisOverlapTest, TheCountdownFollowsTheCrisisStillOnThatEndsFirst) {
         published.emplace_back(item, kTimeOfDay + seconds);
     }
     EXPECT_EQ(Published(), published);
+    EXPECT_EQ(LastOwner(), overlap.current) << "the agent is told who owns the countdown";
     Ticks(1);
     EXPECT_EQ(m_shutdowns, overlap.shutdowns);
 }

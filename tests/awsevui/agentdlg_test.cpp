@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 
 #include <QUdpSocket>
+#include <atomic>
 
 #include "agentfixture.h"
+#include "awservice/crisismanager.h"
 #include "awservice/powerattempt.h"
 #include "awsevui/agentcommands.h"
 #include "awsevui/netmessagelistener.h"
@@ -43,6 +45,26 @@ protected:
         }
         ASSERT_TRUE(m_peer.SendMsg(settings, 0));
     }
+    // The service's crisis manager on the channel, at a time of day of the
+    // test's choosing.
+    void StartService() {
+        m_service = std::make_unique<CCrisisManager>(nullptr);
+        m_service->SetTimeOfDay([this] { return m_serviceTime.load(); });
+        m_service->SetClock([this] { return m_serviceTime.load() * 1000LL; });
+        ASSERT_NE(m_service->InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 0);
+    }
+    // The warning engine's 259 = event (0: a refusal, 1084) at timeOfDay;
+    // returns once the service has told the owner of its countdown for the
+    // n-th time.
+    void ServiceEvent(int event, int timeOfDay, int n) {
+        m_serviceTime = timeOfDay;
+        if (event == 0) {
+            ASSERT_TRUE(m_peer.Send(kItemShutdownRefused, 1));
+        } else {
+            ASSERT_TRUE(m_peer.Send(kItemEventWarned, event));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return m_peer.Count(kItemCountdownOwner) >= n; }));
+    }
     void WriteSettings(int netPort = 0, int isWindow = 1) {
         WriteText(m_home->file("ampwarden.ini"),
                   "[WARNING]\niswindow=" + std::to_string(isWindow) +
@@ -71,11 +93,15 @@ protected:
     Peer m_peer;
     RecordingView m_view;
     int m_timeOfDay = kNow;
+    std::atomic<int> m_serviceTime{kNow};
+    std::unique_ptr<CCrisisManager> m_service;
 };
 
 TEST_F(AgentDlgTest, ALateLogonSeesTheTimeLeftOfTheServicesCountdown) {
     Home({});
-    StartPeer({{kItemCountdownStartMainsFailed, kNow - 40}, {kItemEventWarned, 1058}});
+    StartPeer({{kItemCountdownStartMainsFailed, kNow - 40},
+               {kItemCountdownOwner, 1058},
+               {kItemEventWarned, 1058}});
     auto agent = OpenAgent();
     ASSERT_TRUE(PumpUntil([&] { return !m_view.opened.empty(); }));
     EXPECT_EQ(m_view.opened[0].seconds, 80);
@@ -86,7 +112,9 @@ TEST_F(AgentDlgTest, ALateLogonSeesTheTimeLeftOfTheServicesCountdown) {
 
 TEST_F(AgentDlgTest, AReplayedCountdownThatIsOverIsNotShown) {
     Home({});
-    StartPeer({{kItemCountdownStartMainsFailed, kNow - 3600}, {kItemEventWarned, 1058}});
+    StartPeer({{kItemCountdownStartMainsFailed, kNow - 3600},
+               {kItemCountdownOwner, 1058},
+               {kItemEventWarned, 1058}});
     auto agent = OpenAgent();
     PumpFor(300);
     EXPECT_TRUE(m_view.opened.empty());
@@ -120,23 +148,21 @@ TEST_F(AgentDlgTest, RefusalReachesTheServiceAs1084AndHideSendsNothing) {
     EXPECT_EQ(m_view.opened.size(), 1u);
 }
 
-TEST_F(AgentDlgTest, AnOlderCrisisTakesTheCountdownBackWhenTheServiceSaysSo) {
+TEST_F(AgentDlgTest, TheCountdownFollowsTheServiceWhenItHandsItBack) {
     Home({});
     StartPeer();
+    StartService();
     auto agent = OpenAgent();
-    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1065));  // disconnected, 5 min
-    ASSERT_TRUE(m_peer.Send(kItemCountdownStartDisconnected, kNow - 60));
-    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));  // mains failed, 2 min
-    ASSERT_TRUE(m_peer.Send(kItemCountdownStartMainsFailed, kNow));
-    ASSERT_TRUE(PumpUntil([&] { return m_view.opened.size() >= 3; }));
-    // The disconnection's start was told after it: the agent corrects its time.
+    ServiceEvent(1065, kNow - 60, 1);  // disconnected, 5 min
+    ASSERT_TRUE(PumpUntil([&] { return m_view.opened.size() >= 2; }));
+    // The agent began it on the event; the service's start time corrects it.
     EXPECT_EQ(m_view.opened[1].seconds, 240);
     EXPECT_EQ(m_view.opened[1].event, 1065u);
-    EXPECT_EQ(m_view.opened[2].seconds, 120);
-    EXPECT_EQ(m_view.opened[2].event, 1058u);
+    ServiceEvent(1058, kNow, 2);  // mains failed, 2 min: ends sooner, takes it
+    ASSERT_TRUE(PumpUntil([&] { return m_view.opened.back().event == 1058u; }));
+    EXPECT_EQ(m_view.opened.back().seconds, 120);
 
-    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1074));                      // mains back
-    ASSERT_TRUE(m_peer.Send(kItemCountdownStartDisconnected, kNow - 60));  // handed back
+    ServiceEvent(1074, kNow, 3);  // mains back: handed back
     ASSERT_TRUE(PumpUntil([&] { return m_view.opened.back().event == 1065u; }));
     EXPECT_EQ(m_view.opened.back().seconds, 240);
     EXPECT_EQ(agent->CrisisManager()->CurrentEvent(), 1065);
@@ -145,13 +171,64 @@ TEST_F(AgentDlgTest, AnOlderCrisisTakesTheCountdownBackWhenTheServiceSaysSo) {
 TEST_F(AgentDlgTest, TheServicesAnnouncementOfAStartShownAlreadyChangesNothing) {
     Home({});
     StartPeer();
+    StartService();
     auto agent = OpenAgent();
-    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
-    ASSERT_TRUE(m_peer.Send(kItemCountdownStartMainsFailed, kNow));
+    ServiceEvent(1058, kNow, 1);
     ASSERT_TRUE(PumpUntil([&] { return !m_view.opened.empty(); }));
     PumpFor(300);
     EXPECT_EQ(m_view.opened.size(), 1u);
 }
+
+// What happened on the channel while no agent ran: the service's crisis
+// manager got these, each at its time of day (a refusal as event 0).
+struct LateLogon {
+    const char* name;
+    std::vector<std::pair<int, int>> events;  // event, seconds before now
+    UINT shown;                               // the countdown the agent shows, 0 none
+    int seconds;
+};
+
+void PrintTo(const LateLogon& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AgentLateLogonTest : public AgentDlgTest, public ::testing::WithParamInterface<LateLogon> {};
+
+TEST_P(AgentLateLogonTest, AUserWhoLogsOnLaterSeesTheCountdownTheServiceRuns) {
+    const LateLogon& c = GetParam();
+    Home({});
+    StartPeer();
+    StartService();
+    int published = 0;
+    for (const auto& [event, before] : c.events) {
+        ServiceEvent(event, kNow - before, ++published);
+    }
+    auto agent = OpenAgent();
+    if (c.shown == 0) {
+        PumpFor(300);
+        EXPECT_TRUE(m_view.opened.empty());
+        EXPECT_EQ(agent->CrisisManager()->CurrentEvent(), -1);
+        return;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !m_view.opened.empty(); }));
+    EXPECT_EQ(m_view.opened.size(), 1u);
+    EXPECT_EQ(m_view.opened[0].event, c.shown);
+    EXPECT_EQ(m_view.opened[0].seconds, c.seconds);
+    EXPECT_EQ(agent->CrisisManager()->CurrentEvent(), static_cast<int>(c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channel, AgentLateLogonTest,
+    ::testing::Values(
+        // The last event warned of is a clearing event, yet the older crisis runs.
+        LateLogon{"HandedBackToTheOlderCrisis", {{1065, 60}, {1058, 30}, {1074, 10}}, 1065, 240},
+        // The last event is the newer crisis, yet the older one ends first and runs.
+        LateLogon{"TheCountdownThatEndsFirstIsKept", {{1058, 30}, {1065, 10}}, 1058, 90},
+        // The last event is a crisis still on, but its countdown was refused.
+        LateLogon{"RefusedWhileNoAgentRan", {{1058, 30}, {0, 20}}, 0, 0},
+        LateLogon{"Cleared", {{1058, 30}, {1074, 20}}, 0, 0},
+        LateLogon{"Running", {{1058, 40}}, 1058, 80}),
+    [](const ::testing::TestParamInfo<LateLogon>& info) { return std::string(info.param.name); });
 
 struct EndCase {
     const char* name;

@@ -114,6 +114,15 @@ public:
             return false;
         });
     }
+    // How many groups received hold id.
+    int Count(UINT id) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int n = 0;
+        for (const COvfDataGroup& g : m_groups) {
+            n += g.GetIndex(id) >= 0 ? 1 : 0;
+        }
+        return n;
+    }
     bool Received(UINT id) {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const COvfDataGroup& g : m_groups) {
