@@ -47,6 +47,7 @@ done
 expect_file "$dir/libOvAPI.so" -rw-r--r--
 expect_file "$dir/schema.sql" -rw-r--r--
 expect_file "$dir/catalogue.sql" -rw-r--r--
+expect_file "$dir/help/index.html" -rw-r--r--
 expect_file /lib/systemd/system/AwService.service -rw-r--r--
 expect_file /usr/lib/tmpfiles.d/ampwarden.conf -rw-r--r--
 expect_file /lib/udev/rules.d/60-ampwarden.rules -rw-r--r--
