@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Runs the package under systemd itself: boots this machine's own system as
+# a container (systemd-nspawn, its root read-only under a throw-away
+# overlay, systemd as its init), installs the package there and checks what
+# systemd makes of it: the unit enabled and started by the package, the
+# service in its sandbox (no new privileges, a system call filter) reading
+# the UPS simulator on a pseudo-terminal, publishing its status, recording an
+# event and writing its settings, never restarted, nothing refused in its
+# journal, stopped cleanly, and gone with the purge.
+#
+#   tests/package/systemd_test.sh DEB PROBE
+#
+# Nothing of it stays: the container's changes live in memory, and the
+# bind mount and nspawn's own runtime files are made in a private mount
+# namespace.
+set -euo pipefail
+
+if [ "${AW_SYSTEMD_TEST_INSIDE:-}" = container ]; then
+  # ---- inside the booted container, run by awtest.service
+  exec >/awtest/run.log 2>&1
+  probe=$(cat /awtest/probe)
+  failures=0
+  fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+  }
+  # The package may start its service here: this is systemd's own machine.
+  rm -f /usr/sbin/policy-rc.d
+  DEBIAN_FRONTEND=noninteractive dpkg -i /awtest/ampwarden.deb || fail "dpkg -i"
+  [ "$(systemctl is-enabled AwService)" = enabled ] || fail "the unit is not enabled"
+  [ "$(systemctl is-active AwService)" = active ] || fail "the package did not start the service"
+  mkfifo /tmp/sim.in
+  upssim </tmp/sim.in >/tmp/sim.out 2>&1 &
+  exec 7>/tmp/sim.in
+  for _ in $(seq 50); do grep -q '^/dev/pts/' /tmp/sim.out && break; sleep 0.2; done
+  # The running service has completed the settings with their defaults:
+  # set the UPS's keys with the service stopped, as an admin would.
+  systemctl stop AwService
+  cat >/etc/ampwarden/ampwarden.ini <<SETTINGS
+[PORTS]
+COM9=$(grep -m1 '^/dev/pts/' /tmp/sim.out)
+[CONFIG]
+link=3
+comm=9
+[CRISIS]
+isacfaildelay=0
+[WARNING]
+iswindow=0
+issound=0
+scantime=1
+[RECORD]
+isaffair=1
+SETTINGS
+  systemctl start AwService
+  "$probe" 568 0 40 || fail "no connected UPS on the channel"
+  echo "mains fail" >&7
+  "$probe" 560 1 20 || fail "the mains failure was not published"
+  for _ in $(seq 100); do
+    [ "$(sqlite3 /var/lib/ampwarden/gridwarden.mdb 'select count(*) from T_Event')" -gt 0 ] && break
+    sleep 0.2
+  done
+  [ "$(sqlite3 /var/lib/ampwarden/gridwarden.mdb 'select count(*) from T_Event where et_id = 1058')" -ge 1 ] ||
+    fail "the mains failure was not recorded"
+  grep -q '^isnetcontrol=' /etc/ampwarden/ampwarden.ini || fail "the service wrote no settings"
+  pid=$(systemctl show -p MainPID --value AwService)
+  grep -q '^NoNewPrivs:[[:space:]]*1' "/proc/$pid/status" || fail "the service may gain privileges"
+  grep -q '^Seccomp:[[:space:]]*2' "/proc/$pid/status" || fail "the service has no system call filter"
+  [ "$(systemctl show -p NRestarts --value AwService)" = 0 ] || fail "systemd restarted the service"
+  systemctl status AwService --no-pager || true
+  journalctl -u AwService --no-pager >/tmp/journal
+  if grep -Ei 'not permitted|read-only file system|permission denied' /tmp/journal; then
+    fail "the sandbox refused the service something"
+  fi
+  systemctl stop AwService
+  [ "$(systemctl show -p Result --value AwService)" = success ] || fail "the service did not stop cleanly"
+  DEBIAN_FRONTEND=noninteractive dpkg -P ampwarden || fail "dpkg -P"
+  systemctl daemon-reload
+  [ "$(systemctl show -p LoadState --value AwService)" = not-found ] || fail "the unit is left"
+  [ ! -e /etc/ampwarden ] || fail "/etc/ampwarden is left"
+  echo "failures: $failures"
+  systemctl poweroff --no-block
+  exit 0
+fi
+
+if [ "${AW_SYSTEMD_TEST_INSIDE:-}" = namespace ]; then
+  # ---- in the private mount namespace: boot the container
+  work=$1
+  mount -t tmpfs -o mode=0755 tmpfs /run
+  mkdir -p "$work/root"
+  mount --bind / "$work/root"
+  timeout 300 systemd-nspawn --quiet --register=no --link-journal=no --keep-unit \
+    --directory="$work/root" --volatile=overlay --machine=awtest \
+    --bind="$work/share:/awtest" \
+    --bind-ro="$work/share/awtest.service:/etc/systemd/system/awtest.service" \
+    --bind-ro="$(cat "$work/share/probe.tree")" \
+    --boot systemd.unit=awtest.service systemd.show_status=no >"$work/boot.log" 2>&1 || true
+  exit 0
+fi
+
+deb=$(realpath "${1:?usage: systemd_test.sh DEB PROBE}")
+probe=$(realpath "${2:?usage: systemd_test.sh DEB PROBE}")
+if [ "$(id -u)" -ne 0 ] || ! command -v systemd-nspawn >/dev/null; then
+  echo "systemd test: skipped, it needs root and systemd-nspawn"
+  exit 0
+fi
+work=$(mktemp -d /tmp/ampwarden-systemd.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/share"
+cp "$deb" "$work/share/ampwarden.deb"
+cp "$0" "$work/share/run.sh"
+echo "$probe" >"$work/share/probe"
+# The probe finds its libraries in its build tree, at the same path.
+dirname "$(dirname "$probe")" >"$work/share/probe.tree"
+cat >"$work/share/awtest.service" <<'UNIT'
+[Unit]
+Description=Ampwarden package test
+After=basic.target
+[Service]
+Type=oneshot
+Environment=AW_SYSTEMD_TEST_INSIDE=container
+ExecStart=/bin/bash /awtest/run.sh
+ExecStopPost=/bin/systemctl poweroff --no-block
+UNIT
+AW_SYSTEMD_TEST_INSIDE=namespace unshare --mount --propagation private -- "$0" "$work"
+if ! grep -q '^failures: 0$' "$work/share/run.log" 2>/dev/null; then
+  cat "$work/share/run.log" >&2 2>/dev/null || true
+  tail -n 40 "$work/boot.log" >&2 2>/dev/null || true
+  echo "systemd test: failed" >&2
+  exit 1
+fi
+echo "systemd test: the package's unit ran the service under systemd as expected"
