@@ -41,6 +41,149 @@ inline constexpr UINT kStrRemoteAddressInvalid = 33013;
 inline constexpr UINT kStrEngineFailed = 33014;
 inline constexpr UINT kStrPortInUse = 33015;  // shown untranslated
 
+// Warn parameter setting dialog: tab labels, the event rows' columns and
+// texts, the port and address checks.
+inline constexpr UINT kStrTabPager = 183;
+inline constexpr UINT kStrTabBroadcast = 184;
+inline constexpr UINT kStrTabEmail = 185;
+inline constexpr UINT kStrTabSms = 186;
+inline constexpr UINT kStrTabSound = 187;
+inline constexpr UINT kStrTabTelephone = 188;
+inline constexpr UINT kStrTabPopup = 189;
+inline constexpr UINT kStrColWarnInfo = 174;
+inline constexpr UINT kStrColResourceFile = 175;
+inline constexpr UINT kStrEventAcFail = 102;
+inline constexpr UINT kStrEventAcNormal = 103;
+inline constexpr UINT kStrEventBatteryLow = 104;
+inline constexpr UINT kStrEventBatteryNormal = 105;
+inline constexpr UINT kStrEventTesting = 106;
+inline constexpr UINT kStrEventNotTesting = 107;
+inline constexpr UINT kStrEventConnected = 110;
+inline constexpr UINT kStrEventDisconnected = 111;
+inline constexpr UINT kStrEventBypass = 112;
+inline constexpr UINT kStrEventBypassNormal = 113;
+inline constexpr UINT kStrEventUpsFail = 116;
+inline constexpr UINT kStrEventUpsNormal = 117;
+inline constexpr UINT kStrEventRemoteShutdown = 190;
+inline constexpr UINT kStrEventRemoteShutdownCancelled = 191;
+inline constexpr UINT kStrEventOverheat = 192;
+inline constexpr UINT kStrEventTemperatureNormal = 193;
+inline constexpr UINT kStrEventOverload = 194;
+inline constexpr UINT kStrEventLoadNormal = 195;
+inline constexpr UINT kStrPortHeldByPager = 32872;
+inline constexpr UINT kStrPagerPortHeldByUps = 32870;
+inline constexpr UINT kStrGsmPortHeldByUps = 32873;
+inline constexpr UINT kStrEmailAddressError = 32859;
+
+// Warning receivers.
+inline constexpr UINT kStrAdd = 138;
+inline constexpr UINT kStrModify = 139;
+inline constexpr UINT kStrWarningReceiver = 140;
+inline constexpr UINT kStrConfirmDelete = 157;
+inline constexpr UINT kStrColType = 167;
+inline constexpr UINT kStrColUser = 168;
+inline constexpr UINT kStrColContact = 169;
+inline constexpr UINT kStrLabelPagerNumber = 179;
+inline constexpr UINT kStrLabelMobileNumber = 180;
+inline constexpr UINT kStrLabelEmailAddress = 181;
+inline constexpr UINT kStrLabelTelephoneNumber = 182;
+inline constexpr UINT kStrNameReserved = 32855;
+inline constexpr UINT kStrUserEmpty = 32862;
+inline constexpr UINT kStrPagerEmpty = 32863;
+inline constexpr UINT kStrMobileEmpty = 32864;
+inline constexpr UINT kStrEmailEmpty = 32865;
+inline constexpr UINT kStrTelephoneEmpty = 32866;
+inline constexpr UINT kStrBlankCharacter = 32867;
+
+// History Event Log.
+inline constexpr UINT kStrLevelGeneral = 158;
+inline constexpr UINT kStrLevelSevere = 159;
+inline constexpr UINT kStrLevelWarning = 160;
+inline constexpr UINT kStrLevelAll = 161;
+inline constexpr UINT kStrColTime = 162;
+inline constexpr UINT kStrColLevel = 163;
+inline constexpr UINT kStrColName = 164;
+inline constexpr UINT kStrColIpAddress = 165;
+inline constexpr UINT kStrColMemo = 166;
+
+// Planned tasks: the tasks and their repetitions.
+inline constexpr UINT kStrTaskSelfTest10s = 141;
+inline constexpr UINT kStrTaskSelfTestBatteryLow = 142;
+inline constexpr UINT kStrTaskSelfTestMinutes = 143;
+inline constexpr UINT kStrTaskTurnOff = 144;
+inline constexpr UINT kStrTaskTurnOffRestart = 145;
+inline constexpr UINT kStrRepeatOnce = 146;
+inline constexpr UINT kStrRepeatDaily = 147;
+inline constexpr UINT kStrRepeatWeekly = 148;
+inline constexpr UINT kStrRepeatMonthly = 149;
+
+// Texts of the warning, receiver, event and schedule dialogs of this
+// library's own.
+inline constexpr UINT kStrNumberInvalid = 33100;  // "%s" the field's label
+inline constexpr UINT kStrCodeInvalid = 33101;
+inline constexpr UINT kStrNameTooLong = 33102;     // "%d" most characters
+inline constexpr UINT kStrContactTooLong = 33103;  // "%d" most characters
+inline constexpr UINT kStrDatabaseWriteFailed = 33104;
+inline constexpr UINT kStrDatabaseReadFailed = 33105;
+inline constexpr UINT kStrDateOrder = 33106;
+inline constexpr UINT kStrNotASound = 33107;           // "%s" file
+inline constexpr UINT kStrSoundOutsideFolder = 33108;  // "%s" folder
+inline constexpr UINT kStrSoundMissing = 33109;        // "%s" file, "%s" folder
+inline constexpr UINT kStrSoundNameInvalid = 33110;    // "%d" most bytes
+inline constexpr UINT kStrTestSent = 33111;
+inline constexpr UINT kStrTestInvalidData = 33112;
+inline constexpr UINT kStrTestSendFailed = 33113;
+inline constexpr UINT kStrTestResult = 33114;  // "%s" channel, "%s" result words
+inline constexpr UINT kStrTestMailTo = 33115;
+inline constexpr UINT kStrTestSmsTo = 33116;
+inline constexpr UINT kStrTestText = 33117;
+inline constexpr UINT kStrSendTest = 33118;
+inline constexpr UINT kStrNoPagerPort = 33119;
+inline constexpr UINT kStrNoGsmPort = 33120;
+inline constexpr UINT kStrNoVoiceModem = 33121;
+inline constexpr UINT kStrModemSearching = 33122;
+inline constexpr UINT kStrExportFailed = 33123;  // "%s" file
+inline constexpr UINT kStrExported = 33124;      // "%d" rows, "%s" file
+inline constexpr UINT kStrEventCount = 33125;    // "%d" events
+inline constexpr UINT kStrListFailed = 33126;
+inline constexpr UINT kStrColTaskName = 33130;
+inline constexpr UINT kStrColCycle = 33131;
+inline constexpr UINT kStrColRunningTime = 33132;
+inline constexpr UINT kStrColStartTime = 33133;
+inline constexpr UINT kStrRepeatEveryNDays = 33134;
+inline constexpr UINT kStrScheduleTitle = 33135;
+inline constexpr UINT kStrStartTimeInvalid = 33136;
+inline constexpr UINT kStrOnceInThePast = 33137;
+inline constexpr UINT kStrWeekDaysInvalid = 33138;
+inline constexpr UINT kStrDayCountInvalid = 33139;  // "%d" most days
+inline constexpr UINT kStrWaitInvalid = 33140;      // "%d" most minutes
+inline constexpr UINT kStrSleepInvalid = 33141;     // "%d" most minutes
+inline constexpr UINT kStrRunTenSeconds = 33142;
+inline constexpr UINT kStrRunUntilBatteryLow = 33143;
+inline constexpr UINT kStrRunMinutes = 33144;       // "%d" minutes
+inline constexpr UINT kStrRunOffMinutes = 33145;    // "%d" minutes
+inline constexpr UINT kStrRunOffOnMinutes = 33146;  // "%d" off, "%d" on
+inline constexpr UINT kStrCycleEveryNDays = 33147;  // "%d" days
+inline constexpr UINT kStrTaskUnknown = 33148;      // "%d" the stored kind
+inline constexpr UINT kStrTestSubject = 33150;
+
+// Field names in the text checks' messages.
+inline constexpr UINT kStrFieldSmtpServer = 33160;
+inline constexpr UINT kStrFieldSender = 33161;
+inline constexpr UINT kStrFieldUserName = 33162;
+inline constexpr UINT kStrFieldPassword = 33163;
+inline constexpr UINT kStrFieldSmsCentre = 33164;
+inline constexpr UINT kStrFieldDialNumber = 33165;
+inline constexpr UINT kStrFieldDialUser = 33166;
+inline constexpr UINT kStrFieldDialPassword = 33167;
+inline constexpr UINT kStrFieldGateway = 33168;
+inline constexpr UINT kStrFieldUserCode = 33169;
+inline constexpr UINT kStrFieldGatewayPassword = 33170;
+inline constexpr UINT kStrFieldExtendOption = 33171;
+inline constexpr UINT kStrFieldPagerNumber = 33172;
+inline constexpr UINT kStrFieldMobileNumber = 33173;
+inline constexpr UINT kStrFieldTelephoneNumber = 33174;
+
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* ConfigText(UINT id);
 // The text of id in the current language (the English text when it has no

@@ -1,0 +1,94 @@
+// CEventLogModel: the "History Event Log" dialog without its widgets: the
+// date range and the level that filter the recorded events (T_Event), the
+// rows listed newest first, the three ways of deleting, and the export of
+// the listed events as CSV.
+//
+// The days are whole: from 0:00:00 of the first to 23:59:59 of the last,
+// compared strictly in the list and inclusively when deleting. The rows
+// come in pages of kPageRows (the next page starts below the last e_id
+// listed), so a table of a million events lists its newest at once; the
+// date index of the schema finds a range's rows.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "contracts/export.h"
+
+class COvDB;
+
+// A local calendar day.
+struct AW_EXPORT EventDay {
+    int year = 1970;
+    int month = 1;  // 1-12
+    int day = 1;
+    bool operator==(const EventDay&) const = default;
+    auto operator<=>(const EventDay&) const = default;
+
+    static EventDay Local(std::time_t when);
+};
+
+struct AW_EXPORT EventLogRow {
+    int id = 0;  // e_id
+    std::string time;
+    std::string level;  // the level's text, translated
+    std::string name;   // the event's name, translated
+    std::string ip;
+    std::string memo;
+};
+
+// The text of an event level: 1 warning, 2 severe, any other general.
+AW_EXPORT std::string EventLevelText(int level);
+
+class AW_EXPORT CEventLogModel {
+public:
+    using Clock = std::function<std::time_t()>;
+
+    static constexpr int kAllLevels = 3;  // the level combo's last entry
+    static constexpr int kPageRows = 500;
+    static constexpr std::time_t kDefaultSpan = 2592000;  // 30 days
+
+    // db may be null (no database: every query fails). clock: now (the
+    // system's by default). From is 30 days before now, to is today.
+    explicit CEventLogModel(COvDB* db, Clock clock = {});
+
+    EventDay from;
+    EventDay to;
+    int level = kAllLevels;  // 0-2, or all
+
+    // Lists the first page anew. false with the message when the dates are
+    // the wrong way round (the list stays as it was) or when the database
+    // cannot be read (the list is empty).
+    bool Query(std::string* message);
+    // Appends the next page; false when there is none or it cannot be read.
+    bool FetchMore();
+    bool HasMore() const { return m_more; }
+    const std::vector<EventLogRow>& Rows() const { return m_rows; }
+
+    // The statement of the page after the event lastId (0: the first page).
+    std::string PageSql(int lastId) const;
+
+    // Runs a delete statement (CEventDeleteModel) and, when it succeeds,
+    // lists anew. false when the database refused it: the list is as it was.
+    bool Delete(const std::string& statement);
+
+    // Writes every event of the current filter, newest first, with a line
+    // of column names, to file as CSV. false with the message when the file
+    // cannot be written (nothing is left of it) or the database not read.
+    bool Export(const std::string& file, int* written, std::string* message);
+
+private:
+    bool ReadPage(int lastId, std::vector<EventLogRow>* rows, bool* more);
+    std::time_t Now() const;
+
+    COvDB* m_pDb;
+    Clock m_clock;
+    // The filter of the rows listed, as queried.
+    EventDay m_from;
+    EventDay m_to;
+    int m_level = kAllLevels;
+    std::vector<EventLogRow> m_rows;
+    bool m_more = false;
+};

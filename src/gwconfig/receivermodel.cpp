@@ -1,0 +1,188 @@
+// The receiver dialog's rules.
+#include "gwconfig/receivermodel.h"
+
+#include <strings.h>
+
+#include "gwconfig/gwconfigstrings.h"
+#include "gwconfig/mailaddress.h"
+#include "gwconfig/warnchannels.h"
+#include "ovsms/phonenumber.h"
+
+namespace {
+
+bool Offered(int channel) {
+    return channel != kChannelSound && channel != kChannelNetMessage && channel != kChannelPopup;
+}
+
+// Blanks of every kind (the Unicode spaces too), and control characters,
+// which no name or contact holds.
+bool IsBlank(char32_t c) {
+    return c <= 0x20 || c == 0x7f || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+bool HasBlank(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < text.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        if (IsBlank(c)) {
+            return true;
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
+int Characters(const std::string& text) {
+    int n = 0;
+    for (unsigned char c : text) {
+        n += (c & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return n;
+}
+
+bool IsKeys(const std::string& text) {
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || c == '*' || c == '#')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Fail(std::string* message, const std::string& text) {
+    *message = text;
+    return false;
+}
+
+}  // namespace
+
+CReceiverModel::CReceiverModel(const std::vector<WarnTypeName>& types, int userId)
+    : m_mode(Mode::kAdd), m_userId(userId) {
+    for (const WarnTypeName& t : types) {
+        if (Offered(t.channel)) {
+            m_channels.push_back(t);
+        }
+    }
+    m_selected = m_channels.empty() ? -1 : 0;
+}
+
+CReceiverModel::CReceiverModel(const std::vector<WarnTypeName>& types, int userId, int channel,
+                               const std::string& name, const std::string& contact)
+    : CReceiverModel(types, userId) {
+    m_mode = Mode::kModify;
+    m_selected = -1;
+    for (std::size_t i = 0; i < m_channels.size(); ++i) {
+        if (m_channels[i].channel == channel) {
+            m_selected = static_cast<int>(i);
+        }
+    }
+    if (m_selected < 0) {
+        m_channels.push_back({channel, std::to_string(channel)});
+        m_selected = static_cast<int>(m_channels.size()) - 1;
+    }
+    user = name;
+    number = contact;
+    if (channel == kPager) {
+        const std::size_t comma = contact.find(',');
+        if (comma != std::string::npos) {
+            number = contact.substr(0, comma);
+            code = contact.substr(comma + 1);
+        }
+    }
+}
+
+void CReceiverModel::Select(int index) {
+    if (m_mode == Mode::kAdd && index >= 0 && index < static_cast<int>(m_channels.size())) {
+        m_selected = index;
+    }
+}
+
+int CReceiverModel::Channel() const {
+    return m_selected >= 0 ? m_channels[static_cast<std::size_t>(m_selected)].channel : 0;
+}
+
+UINT CReceiverModel::ContactLabel() const {
+    switch (Channel()) {
+        case kChannelPager:
+            return kStrLabelPagerNumber;
+        case kChannelSms:
+            return kStrLabelMobileNumber;
+        case kChannelEmail:
+            return kStrLabelEmailAddress;
+        default:
+            return kStrLabelTelephoneNumber;
+    }
+}
+
+std::string CReceiverModel::Contact() const {
+    if (Channel() == kChannelPager && !code.empty()) {
+        return number + "," + code;
+    }
+    return number;
+}
+
+bool CReceiverModel::Validate(std::string* message) const {
+    // Renaming a receiver "SYSTEM" would hide it from the list for good, so
+    // the name is refused in either mode, in any spelling.
+    if (strcasecmp(user.c_str(), kSystemUser) == 0) {
+        return Fail(message, TranslatedConfigText(kStrNameReserved));
+    }
+    if (user.empty()) {
+        return Fail(message, TranslatedConfigText(kStrUserEmpty));
+    }
+    if (HasBlank(user) || HasBlank(number) || (CodeShown() && HasBlank(code))) {
+        return Fail(message, TranslatedConfigText(kStrBlankCharacter));
+    }
+    if (Characters(user) > kNameMost) {
+        return Fail(message, FormatConfigText(kStrNameTooLong, kNameMost));
+    }
+    UINT numberField = kStrFieldTelephoneNumber;
+    switch (Channel()) {
+        case kChannelPager:
+            if (number.empty()) {
+                return Fail(message, TranslatedConfigText(kStrPagerEmpty));
+            }
+            numberField = kStrFieldPagerNumber;
+            break;
+        case kChannelSms:
+            if (number.empty()) {
+                return Fail(message, TranslatedConfigText(kStrMobileEmpty));
+            }
+            numberField = kStrFieldMobileNumber;
+            break;
+        case kChannelEmail:
+            if (number.empty()) {
+                return Fail(message, TranslatedConfigText(kStrEmailEmpty));
+            }
+            if (!IsMailAddress(number)) {
+                return Fail(message, TranslatedConfigText(kStrEmailAddressError));
+            }
+            if (number.size() > kAddressBytes) {
+                return Fail(message,
+                            FormatConfigText(kStrContactTooLong, static_cast<int>(kAddressBytes)));
+            }
+            return true;
+        default:
+            if (number.empty()) {
+                return Fail(message, TranslatedConfigText(kStrTelephoneEmpty));
+            }
+            break;
+    }
+    if (!IsPhoneNumber(number.c_str())) {
+        return Fail(message,
+                    FormatConfigText(kStrNumberInvalid, TranslatedConfigText(numberField)));
+    }
+    if (CodeShown() && !IsKeys(code)) {
+        return Fail(message, TranslatedConfigText(kStrCodeInvalid));
+    }
+    if (Contact().size() > kNumberBytes) {
+        return Fail(message, FormatConfigText(kStrContactTooLong, static_cast<int>(kNumberBytes)));
+    }
+    return true;
+}

@@ -1,0 +1,66 @@
+// CReceiverModel: the "Add User Warn" dialog without its widgets: the
+// channel of a receiver (pager, SMS, e-mail or telephone; chosen when
+// adding, fixed when modifying), the name, the contact, and for a pager
+// the information code keyed after the number.
+//
+// A contact goes into a modem's dial command or an e-mail's envelope, so
+// only what the channel can take passes: a number of digits, "*", "#" and
+// a leading "+"; one e-mail address. The name "SYSTEM" is the rows of the
+// channels without receivers and is never given to a receiver.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "contracts/export.h"
+#include "contracts/wintypes.h"
+#include "gwconfig/warndeftable.h"
+
+class AW_EXPORT CReceiverModel {
+public:
+    enum class Mode { kAdd, kModify };
+
+    // The longest name, in characters (the table holds 255 bytes).
+    static constexpr int kNameMost = 50;
+    // The warning engine carries a number in 24 bytes and an address in 64,
+    // each with its terminating zero.
+    static constexpr std::size_t kNumberBytes = 23;
+    static constexpr std::size_t kAddressBytes = 63;
+
+    // Add mode: types is the warning-types query's answer; the channels
+    // without receivers (4, 5, 6) are left out, and the first is chosen.
+    CReceiverModel(const std::vector<WarnTypeName>& types, int userId);
+    // Modify mode: the receiver's channel, name and contact (a pager's
+    // contact is split at its first "," into number and code).
+    CReceiverModel(const std::vector<WarnTypeName>& types, int userId, int channel,
+                   const std::string& user, const std::string& contact);
+
+    Mode GetMode() const { return m_mode; }
+    int UserId() const { return m_userId; }
+
+    const std::vector<WarnTypeName>& Channels() const { return m_channels; }
+    int Selected() const { return m_selected; }
+    void Select(int index);  // add mode only
+    int Channel() const;
+    bool ChannelEnabled() const { return m_mode == Mode::kAdd; }
+    // The contact's label (a string id) and whether the code is asked for.
+    UINT ContactLabel() const;
+    bool CodeShown() const { return Channel() == kPager; }
+
+    std::string user;
+    std::string number;  // the contact: number or address
+    std::string code;    // a pager's information code
+
+    // The contact as stored: for a pager "number,code" when a code is given.
+    std::string Contact() const;
+    // OK: the checks in order; false with the message of the first that fails.
+    bool Validate(std::string* message) const;
+
+private:
+    static constexpr int kPager = 1;
+
+    Mode m_mode;
+    int m_userId;
+    std::vector<WarnTypeName> m_channels;
+    int m_selected = -1;
+};

@@ -1,0 +1,82 @@
+// Test warnings through the real senders.
+#include "gwconfig/sendtest.h"
+
+#include <unistd.h>
+
+#include "gwconfig/gwconfigstrings.h"
+#include "gwconfig/mailaddress.h"
+#include "ovsms/phonenumber.h"
+#include "ovwarn/ovemailmsg.h"
+#include "ovwarn/ovnetmsg.h"
+#include "ovwarn/ovsmsmsg.h"
+#include "ovwarn/ovsoundmsg.h"
+
+namespace {
+
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) {
+        return "Ampwarden";
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string SendTestResultText(SendTestResult result) {
+    switch (result) {
+        case SendTestResult::kSent:
+            return TranslatedConfigText(kStrTestSent);
+        case SendTestResult::kInvalidData:
+            return TranslatedConfigText(kStrTestInvalidData);
+        case SendTestResult::kSendFailed:
+            break;
+    }
+    return TranslatedConfigText(kStrTestSendFailed);
+}
+
+SendTestResult SendTestEmail(const EmailTestValues& v, const std::string& to) {
+    if (v.server.empty() || !IsMailAddress(to) || !IsMailAddress(v.sender)) {
+        return SendTestResult::kInvalidData;
+    }
+    COvEmailMsg sender;
+    if (sender.Init(v.server.c_str(), v.sender.c_str(), v.auth ? v.user.c_str() : nullptr,
+                    v.auth ? v.password.c_str() : nullptr) == 0) {
+        return SendTestResult::kInvalidData;
+    }
+    return sender.SendMsg(to.c_str(), TranslatedConfigText(kStrTestSubject),
+                          TranslatedConfigText(kStrTestText)) != 0
+               ? SendTestResult::kSent
+               : SendTestResult::kSendFailed;
+}
+
+SendTestResult SendTestSmsWeb(const SmsWebTestValues& v, const std::string& phone) {
+    if (v.gateway.empty() || !IsPhoneNumber(phone.c_str())) {
+        return SendTestResult::kInvalidData;
+    }
+    COvSMSMsg sender;
+    return sender.SendMsg(v.gateway.c_str(), v.userCode.c_str(), v.password.c_str(), phone.c_str(),
+                          TranslatedConfigText(kStrTestText), v.extend.c_str()) != 0
+               ? SendTestResult::kSent
+               : SendTestResult::kSendFailed;
+}
+
+SendTestResult SendTestNetMessage(int count) {
+    if (count <= 0) {
+        return SendTestResult::kInvalidData;
+    }
+    COvNetMsg sender;
+    const std::string from = "HostName:" + HostName();
+    return sender.SendMsg(from.c_str(), TranslatedConfigText(kStrTestText), "*", count) > 0
+               ? SendTestResult::kSent
+               : SendTestResult::kSendFailed;
+}
+
+SendTestResult SendTestSound(const std::string& path, int count) {
+    if (path.empty() || count <= 0) {
+        return SendTestResult::kInvalidData;
+    }
+    COvSoundMsg sender;
+    return sender.SendMsg(path.c_str(), count) != -1 ? SendTestResult::kSent
+                                                     : SendTestResult::kSendFailed;
+}

@@ -1,0 +1,65 @@
+// CWarnDefTable: the statements of the receiver dialogs on T_WarnDef and
+// its catalogues, through the database facade. Every text is escaped for
+// the quote that encloses it, so a name such as O'Brien is stored as
+// typed. A change of several rows (adding a receiver, rewriting a channel)
+// is one transaction: it is written whole or not at all.
+//
+// Every operation returns false when a statement failed (the facade logs
+// why); the outputs are then left as they were.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "contracts/export.h"
+#include "gwconfig/receiverrows.h"
+
+class COvDB;
+
+// One receiver as the list shows it.
+struct AW_EXPORT ReceiverListRow {
+    int channel = 0;      // wt_id
+    std::string type;     // wt_desc
+    std::string user;     // wd_user
+    std::string contact;  // wd_target; empty for the channels without receivers
+    int userId = 0;       // wd_userid
+    bool operator==(const ReceiverListRow&) const = default;
+};
+
+struct AW_EXPORT WarnTypeName {
+    int channel = 0;
+    std::string desc;
+};
+
+// The name of the rows of the channels that have no receivers (sound,
+// pop-up); no receiver may take it.
+inline constexpr const char* kSystemUser = "SYSTEM";
+
+class AW_EXPORT CWarnDefTable {
+public:
+    explicit CWarnDefTable(COvDB& db) : m_db(db) {}
+
+    // The receivers, in receiver-number order, without the "SYSTEM" rows and
+    // the pop-up rows without a level; *highest is the highest receiver
+    // number of the table's rows (0 for none).
+    bool ListReceivers(std::vector<ReceiverListRow>* rows, int* highest);
+    // The channels (T_Warn_Type) and the event types (T_Event_Type).
+    bool WarnTypes(std::vector<WarnTypeName>* types);
+    bool EventTypes(std::vector<EventTypeName>* types);
+
+    // Inserts the rows of a new receiver.
+    bool Insert(const std::vector<WarnDefRow>& rows);
+    // Renames a receiver and changes its contact, on all its rows.
+    bool Modify(int userId, const std::string& user, const std::string& contact);
+    bool Delete(int userId);
+
+    // Whether the channel has any receiver (its rows, "SYSTEM" included).
+    bool HasReceivers(int channel, bool* any);
+    // Rewrites the channel's event rows, for all its receivers at once.
+    bool Rewrite(int channel, const std::vector<ChannelRowUpdate>& rows);
+
+private:
+    bool Query(const std::string& sql);
+
+    COvDB& m_db;
+};
