@@ -43,6 +43,8 @@ CEventLogModel::CEventLogModel(COvDB* db, Clock clock) : m_pDb(db), m_clock(std:
     const std::time_t now = Now();
     from = EventDay::Local(now - kDefaultSpan);
     to = EventDay::Local(now);
+    m_from = from;
+    m_to = to;
 }
 
 std::time_t CEventLogModel::Now() const {

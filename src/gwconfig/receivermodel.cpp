@@ -5,6 +5,7 @@
 
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/mailaddress.h"
+#include "gwconfig/receiverrows.h"
 #include "gwconfig/warnchannels.h"
 #include "ovsms/phonenumber.h"
 
@@ -185,4 +186,24 @@ bool CReceiverModel::Validate(std::string* message) const {
         return Fail(message, FormatConfigText(kStrContactTooLong, static_cast<int>(kNumberBytes)));
     }
     return true;
+}
+
+bool CReceiverModel::Store(CWarnDefTable& table, int upsType, const CSettingsSnapshot& snapshot,
+                           std::string* message) const {
+    bool stored = false;
+    if (m_mode == Mode::kModify) {
+        stored = table.Modify(m_userId, user, Contact());
+    } else {
+        std::vector<EventTypeName> events;
+        const int channel = Channel();
+        if (channel == kChannelPager || channel == kChannelVoice || table.EventTypes(&events)) {
+            const std::vector<WarnDefRow> rows =
+                NewReceiverRows(channel, user, Contact(), m_userId, upsType, snapshot, events);
+            stored = !rows.empty() && table.Insert(rows);
+        }
+    }
+    if (!stored) {
+        *message = TranslatedConfigText(kStrDatabaseWriteFailed);
+    }
+    return stored;
 }

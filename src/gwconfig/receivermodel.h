@@ -14,6 +14,7 @@
 
 #include "contracts/export.h"
 #include "contracts/wintypes.h"
+#include "gwconfig/settingssnapshot.h"
 #include "gwconfig/warndeftable.h"
 
 class AW_EXPORT CReceiverModel {
@@ -55,6 +56,13 @@ public:
     std::string Contact() const;
     // OK: the checks in order; false with the message of the first that fails.
     bool Validate(std::string* message) const;
+    // Then writes the receiver: adding, its rows for the channel (made from
+    // the snapshot's settings and, for SMS and e-mail, the catalogue's event
+    // types), all or none; modifying, the name and contact on all its rows.
+    // false with the message when the database did not take it (the table
+    // is as it was).
+    bool Store(CWarnDefTable& table, int upsType, const CSettingsSnapshot& snapshot,
+               std::string* message) const;
 
 private:
     static constexpr int kPager = 1;

@@ -147,3 +147,24 @@ bool CWarnDefTable::Rewrite(int channel, const std::vector<ChannelRowUpdate>& ro
     }
     return transaction.Commit();
 }
+
+bool CWarnDefTable::RewriteChannel(int channel, int upsType, const CSettingsSnapshot& snapshot,
+                                   bool* rewritten) {
+    *rewritten = false;
+    bool any = false;
+    if (!HasReceivers(channel, &any)) {
+        return false;
+    }
+    if (!any) {
+        return true;
+    }
+    const std::vector<ChannelRowUpdate> rows = ChannelRewrite(channel, upsType, snapshot);
+    if (rows.empty()) {
+        return true;
+    }
+    if (!Rewrite(channel, rows)) {
+        return false;
+    }
+    *rewritten = true;
+    return true;
+}

@@ -57,6 +57,11 @@ public:
     bool HasReceivers(int channel, bool* any);
     // Rewrites the channel's event rows, for all its receivers at once.
     bool Rewrite(int channel, const std::vector<ChannelRowUpdate>& rows);
+    // After the channel's page has sent: when the channel has receivers,
+    // rewrites their rows from the settings of the snapshot (receiverrows.h);
+    // *rewritten says whether it had any.
+    bool RewriteChannel(int channel, int upsType, const CSettingsSnapshot& snapshot,
+                        bool* rewritten);
 
 private:
     bool Query(const std::string& sql);
