@@ -2,10 +2,14 @@
 #include "gwconfig/gwconfig.h"
 
 #include "gwconfig/configmessage.h"
+#include "gwconfig/eventlogdlg.h"
 #include "gwconfig/gwconfiglibrary.h"
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/historychartdlg.h"
+#include "gwconfig/scheduledlg.h"
 #include "gwconfig/systemsettingdlg.h"
+#include "gwconfig/warnsettingdlg.h"
+#include "gwconfig/warnuserdlg.h"
 #include "ovapi/settingstable.h"
 
 namespace {
@@ -26,10 +30,6 @@ void Begin() {
         ShowConfigMessage(nullptr, QString::fromUtf8(TranslatedConfigText(kStrDatabaseFailed)),
                           ConfigMessageKind::kWarning);
     }
-}
-
-void NotAvailable(QWidget* parent) {
-    ShowConfigMessage(parent, QString::fromUtf8(TranslatedConfigText(kStrDialogMissing)));
 }
 
 }  // namespace
@@ -56,18 +56,28 @@ void CGwConfig::ShowSystemConfigDlg() {
 }
 
 void CGwConfig::ShowWarnSettingDlg() {
-    NotAvailable(m_pParent);
+    CWarnSettingDlg dialog(m_pParent);
+    dialog.exec();
 }
 
 void CGwConfig::ShowWarnUserDlg() {
     if (CGwConfigLibrary::Database() != nullptr) {
-        NotAvailable(m_pParent);
+        CWarnUserDlg dialog(m_pParent);
+        dialog.exec();
     }
 }
 
 void CGwConfig::ShowEventDlg() {
     if (CGwConfigLibrary::Database() != nullptr) {
-        NotAvailable(m_pParent);
+        CEventLogDlg dialog(m_pParent);
+        dialog.exec();
+    }
+}
+
+void CGwConfig::ShowScheduleDlg() {
+    if (CGwConfigLibrary::Database() != nullptr) {
+        CScheduleDlg dialog(m_pParent);
+        dialog.exec();
     }
 }
 

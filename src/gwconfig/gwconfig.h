@@ -32,6 +32,9 @@ public:
     void ShowWarnUserDlg();
     // "History Event Log": the recorded events; needs the database object.
     void ShowEventDlg();
+    // "Schedules": the planned UPS self-tests and turn-offs; needs the
+    // database object.
+    void ShowScheduleDlg();
     // "History": voltage, load and battery over the last day, week or month
     // from the stored samples, with the crisis events marked.
     void ShowHistoryDlg();

@@ -30,7 +30,6 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
      "The event database cannot be opened. The event log and the warning receivers "
      "cannot be shown or changed until it can; the service's log says why."},
     {kStrNoUpsPort, "Choose the port that the UPS is connected to."},
-    {kStrDialogMissing, "This dialog is not available in this version."},
     {kStrFieldRemotePassword, "password of the remote UPS"},
     {kStrFieldAuthorization, "authorization code"},
     {kStrFieldProgram, "command line"},
@@ -162,6 +161,7 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrCycleEveryNDays, "every %d days"},
     {kStrTaskUnknown, "unknown task %d"},
     {kStrTestSubject, "Ampwarden test warning"},
+    {kStrEventCountMore, "%d events shown; more as the list scrolls down"},
     {kStrFieldSmtpServer, "SMTP server"},
     {kStrFieldSender, "sender's address"},
     {kStrFieldUserName, "user name"},

@@ -33,7 +33,6 @@ inline constexpr UINT kStrTextTooLong = 33002;    // "%s" field, "%d" most bytes
 inline constexpr UINT kStrTextLineBreak = 33003;  // "%s" field
 inline constexpr UINT kStrDatabaseFailed = 33004;
 inline constexpr UINT kStrNoUpsPort = 33005;
-inline constexpr UINT kStrDialogMissing = 33006;
 inline constexpr UINT kStrFieldRemotePassword = 33010;
 inline constexpr UINT kStrFieldAuthorization = 33011;
 inline constexpr UINT kStrFieldProgram = 33012;
@@ -166,6 +165,7 @@ inline constexpr UINT kStrRunOffOnMinutes = 33146;  // "%d" off, "%d" on
 inline constexpr UINT kStrCycleEveryNDays = 33147;  // "%d" days
 inline constexpr UINT kStrTaskUnknown = 33148;      // "%d" the stored kind
 inline constexpr UINT kStrTestSubject = 33150;
+inline constexpr UINT kStrEventCountMore = 33151;  // "%d" events shown
 
 // Field names in the text checks' messages.
 inline constexpr UINT kStrFieldSmtpServer = 33160;
