@@ -104,6 +104,16 @@ for needed in libcurl4 libsqlite3-0 libsystemd0 libqt6core6 adduser; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
+# The unit runs the installed service; the udev rules open the common USB
+# UPS bridges (their hidraw and USB nodes) to the access group.
+unit="$work/root/lib/systemd/system/AwService.service"
+grep -qx 'ExecStart="/usr/lib/ampwarden/AwService"  -service' "$unit" || fail "the unit's ExecStart"
+rules="$work/root/lib/udev/rules.d/60-ampwarden.rules"
+for subsystem in hidraw usb; do
+  grep -E "^SUBSYSTEM==\"$subsystem\",.*\{idVendor\}==\"0665\", ATTRS?\{idProduct\}==\"5161\",.*GROUP=\"ampwarden\"" \
+    "$rules" >/dev/null || fail "no $subsystem rule for the 0665:5161 bridge"
+done
+
 # The sandbox of the unit: systemd's own measure.
 security=$(systemd-analyze security --offline=true "$work/root/lib/systemd/system/AwService.service" 2>&1)
 exposure=$(sed -nE 's/.*Overall exposure level for AwService.service: ([0-9.]+).*/\1/p' <<<"$security")
