@@ -142,6 +142,25 @@ expect_stat /run/ampwarden "755 root:root"
 [ -L /etc/systemd/system/multi-user.target.wants/AwService.service ] || fail "the unit is not enabled"
 [ "$(readlink -f /usr/bin/AwService)" = /usr/lib/ampwarden/AwService ] || fail "/usr/bin/AwService"
 
+# A local user outside the group can neither read the settings (they hold
+# passwords) and the warning log nor change the database or plant a file
+# beside them; a member of the group can; anyone may look at the markers.
+as_stranger() { setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@" 2>/dev/null; }
+as_member() {
+  setpriv --reuid=65534 --regid=65534 --groups="$(getent group ampwarden | cut -d: -f3)" -- "$@" \
+    2>/dev/null
+}
+as_stranger cat /etc/ampwarden/ampwarden.ini >/dev/null && fail "a stranger reads the settings"
+as_stranger cat /var/log/ampwarden/Ampwarden.log >/dev/null && fail "a stranger reads the warning log"
+as_stranger sqlite3 /usr/lib/ampwarden/gridwarden.mdb 'delete from T_Event_Type' &&
+  fail "a stranger changes the database"
+as_stranger touch /etc/ampwarden/planted.ini && fail "a stranger plants a file in /etc/ampwarden"
+as_stranger touch /usr/lib/ampwarden/planted && fail "a stranger writes in the program directory"
+as_stranger ls /run/ampwarden >/dev/null || fail "a stranger cannot look at the markers"
+as_member cat /usr/lib/ampwarden/ampwarden.ini >/dev/null || fail "a member cannot read the settings"
+as_member sqlite3 /usr/lib/ampwarden/gridwarden.mdb 'select count(*) from T_Event' >/dev/null ||
+  fail "a member cannot read the database"
+
 echo "== the service against upssim"
 start_simulator
 cat >>/etc/ampwarden/ampwarden.ini <<SETTINGS
