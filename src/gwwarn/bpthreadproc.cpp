@@ -22,8 +22,9 @@ void CBpThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValue
     const std::string number = request.Text(CWarnRequest::kPagerNumber);
     const std::string dial = number + "," + request.Text(CWarnRequest::kPagerText);
     // The dial string goes into a modem command: anything but what a keypad
-    // dials could make the modem obey more than the dial.
-    if (!IsPhoneNumber(number.c_str()) || !IsPagerDialString(dial.c_str())) {
+    // dials could make the modem obey more than the dial. The receiver's
+    // contact may itself carry an information code after a comma.
+    if (!IsPagerDialString(dial.c_str())) {
         GwWarnLog(kWatchWarning, "pager request refused: not a dial string: %s",
                   LoggedValue(dial).c_str());
         Record(CWarnResultLog::kInvalidData, request);

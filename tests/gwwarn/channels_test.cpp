@@ -122,19 +122,23 @@ TEST_F(ChannelTest, APagerModemThatStaysSilentFailsThatCallOnlyAndIsReleasedWhen
     m_home.SetSetting("PORTS", "COM3", modem.path());
     m_home.Define(kEventMainsFailed, kWarnTypePager, "Anna", "0301234", "911");
     m_home.Define(kEventMainsFailed, kWarnTypePager, "Eve", "0301234", "9;ATZ");
+    // A receiver's contact holds its information code after a comma.
+    m_home.Define(kEventMainsFailed, kWarnTypePager, "Bob", "0305678,56", "911");
     Store({{kItemIsBp, 1}, {kItemBpCom, 3}, {kItemIdleTime, 20}});
     Start();
     MainsFail();
-    ASSERT_TRUE(m_home.WaitForResults(2, 30000));
+    ASSERT_TRUE(m_home.WaitForResults(3, 30000));
     EXPECT_EQ(m_home.Results()[0].status, "BP Pager Send fail") << "no answer to ATH";
     EXPECT_EQ(m_home.Results()[1].status, "BP Pager Invalid data");
 
     answering = true;
     Send({{kItemMainsFailed, 0}});
     Send({{kItemMainsFailed, 1}});
-    ASSERT_TRUE(m_home.WaitForResults(4, 30000));
-    EXPECT_EQ(m_home.Results()[2].status, "BP Pager Send success");
+    ASSERT_TRUE(m_home.WaitForResults(6, 30000));
+    EXPECT_EQ(m_home.Results()[3].status, "BP Pager Send success");
+    EXPECT_EQ(m_home.Results()[5].status, "BP Pager Send success");
     EXPECT_TRUE(modem.WaitForCommand("ATDT0301234,911"));
+    EXPECT_TRUE(modem.WaitForCommand("ATDT0305678,56,911"));
     for (const std::string& c : modem.Commands()) {
         EXPECT_EQ(c.find("ATZ"), std::string::npos) << "the refused code never reached the modem";
     }
