@@ -24,9 +24,11 @@ CEmailThreadProc::~CEmailThreadProc() {
 int CEmailThreadProc::Setup(const WarnSettingsValues& settings) {
     m_pSender = std::make_unique<COvEmailMsg>();
     const bool auth = settings.smtpAuth != 0;
+    // The settings come from any member of the channel: escaped, they can
+    // neither end the line nor forge another.
     GwWarnLog(kWatchProgress, "SMTP address:%s send mailbox:%s user:%s password:%s",
-              settings.smtpServer.c_str(), settings.mailbox.c_str(),
-              auth ? settings.smtpUser.c_str() : "",
+              LoggedValue(settings.smtpServer).c_str(), LoggedValue(settings.mailbox).c_str(),
+              auth ? LoggedValue(settings.smtpUser).c_str() : "",
               auth ? MaskSecret(settings.smtpPassword.c_str()) : "");
     return m_pSender->Init(settings.smtpServer.c_str(), settings.mailbox.c_str(),
                            auth ? settings.smtpUser.c_str() : nullptr,

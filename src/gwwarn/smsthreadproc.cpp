@@ -25,11 +25,12 @@ int CSMSThreadProc::Setup(const WarnSettingsValues& settings) {
     m_route = settings.smsRoute;
     if (settings.smsRoute == kRouteModem) {
         GwWarnLog(kWatchProgress, "link COM:%d baud:%d sms center:%s", settings.smsPort,
-                  settings.smsBaud, settings.smsCentre.c_str());
+                  settings.smsBaud, LoggedValue(settings.smsCentre).c_str());
         return m_pSender->InitCom(static_cast<short>(settings.smsPort), settings.smsBaud,
                                   settings.smsCentre.c_str());
     }
-    GwWarnLog(kWatchProgress, "SMS sent through the web gateway %s", settings.smsUrl.c_str());
+    GwWarnLog(kWatchProgress, "SMS sent through the web gateway %s",
+              LoggedValue(settings.smsUrl).c_str());
     return 1;
 }
 

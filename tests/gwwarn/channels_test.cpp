@@ -149,6 +149,23 @@ TEST_F(ChannelTest, APagerModemThatStaysSilentFailsThatCallOnlyAndIsReleasedWhen
     }));
 }
 
+TEST_F(ChannelTest, TransportSettingsAreLoggedWithTheirControlBytesEscaped) {
+    // Any member of the channel may set them; the set-up lines must not let
+    // a value end the line and forge another.
+    Store({{kItemIsEmail, 1}, {kItemIsSms, 1}, {kItemIsSmsMode, 0}, {kItemIsAttestation, 1}});
+    StoreText(kItemSmtpAddr, "127.0.0.1\n[forged] server");
+    StoreText(kItemSendEmaill, "ups@example.org\r\n[forged] mailbox");
+    StoreText(kItemEmailUser, "ups\n[forged] user");
+    StoreText(kItemNoteCenter, "+49\n[forged] centre");
+    ::testing::internal::CaptureStderr();
+    Start();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    for (const char* forged : {"server", "mailbox", "user", "centre"}) {
+        EXPECT_EQ(log.find(std::string("\n[forged] ") + forged), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("\\x0A[forged] ") + forged), std::string::npos) << log;
+    }
+}
+
 TEST_F(ChannelTest, ASoundOptionOfZeroPlaysNothingAndCountsAsFailed) {
     m_home.Define(kEventMainsFailed, kWarnTypeSound, "SYSTEM", " ", "utilfail.wav");
     Store({{kItemIsSound, 1}, {kItemSoundDegree, 0}});
