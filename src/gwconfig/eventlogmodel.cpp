@@ -1,6 +1,7 @@
 // The event log viewer's rules.
 #include "gwconfig/eventlogmodel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gwconfig/csvwriter.h"
@@ -59,11 +60,70 @@ std::string CEventLogModel::PageSql(int lastId) const {
     if (m_level != kAllLevels) {
         text += " and et_Level=" + std::to_string(m_level);
     }
-    if (lastId > 0) {
-        text += " and e_id<" + std::to_string(lastId);
-    }
-    // One page more than shown tells whether there is a next page.
+    // Both bounds on the primary key let the database walk it, newest
+    // first, and stop after the page.
+    const int top = lastId > 0 ? std::min(lastId - 1, m_highestId) : m_highestId;
+    text += " and e_id>=" + std::to_string(m_lowestId) + " and e_id<=" + std::to_string(top);
+    // One row more than shown tells whether there is a next page.
     return text + " order by e_id desc limit " + std::to_string(kPageRows + 1);
+}
+
+std::string CEventLogModel::WindowSql() const {
+    return "e_date>#" + DayText(m_from, "0:0:0") + "# and e_date<#" + DayText(m_to, "23:59:59") +
+           "#";
+}
+
+bool CEventLogModel::ReadInt(const std::string& sql, const char* column, int* value, bool* failed) {
+    if (m_pDb->Open(sql.c_str()) == 0 || m_pDb->MoveFirst() == 0) {
+        *failed = true;
+        return false;
+    }
+    if (m_pDb->IsEof()) {
+        return false;
+    }
+    *value = m_pDb->GetIntValue(column);
+    return true;
+}
+
+bool CEventLogModel::WindowIds(int* lowest, int* highest, bool* failed) {
+    *failed = false;
+    const std::string window = WindowSql();
+    int first = 0;
+    int last = 0;
+    int tableLowest = 0;
+    int tableHighest = 0;
+    // The window's first and last events by date, through the date index;
+    // the ids between them are about the window's size.
+    if (!ReadInt("select e_id from T_Event where " + window + " order by e_date, e_id limit 1",
+                 "e_id", &first, failed) ||
+        !ReadInt(
+            "select e_id from T_Event where " + window + " order by e_date desc, e_id desc limit 1",
+            "e_id", &last, failed) ||
+        !ReadInt("select min(e_id) as id from T_Event", "id", &tableLowest, failed) ||
+        !ReadInt("select max(e_id) as id from T_Event", "id", &tableHighest, failed)) {
+        return false;
+    }
+    const long long span = static_cast<long long>(last) - first;
+    // An event recorded after a clock was put back can lie outside
+    // [first, last]; both ways below find it. A primary key walk ends at the
+    // event found by date at the latest.
+    const bool walkDown = static_cast<long long>(tableHighest) - last < span;
+    const bool walkUp = static_cast<long long>(first) - tableLowest < span;
+    if (!(walkDown ? ReadInt("select e_id from T_Event where " + window +
+                                 " and e_id>=" + std::to_string(last) + " and e_id<=" +
+                                 std::to_string(tableHighest) + " order by e_id desc limit 1",
+                             "e_id", highest, failed)
+                   : ReadInt("select max(e_id) as id from T_Event where " + window, "id", highest,
+                             failed)) ||
+        !(walkUp ? ReadInt("select e_id from T_Event where " + window +
+                               " and e_id>=" + std::to_string(tableLowest) +
+                               " and e_id<=" + std::to_string(first) + " order by e_id limit 1",
+                           "e_id", lowest, failed)
+                 : ReadInt("select min(e_id) as id from T_Event where " + window, "id", lowest,
+                           failed))) {
+        return false;
+    }
+    return true;
 }
 
 bool CEventLogModel::ReadPage(int lastId, std::vector<EventLogRow>* rows, bool* more) {
@@ -107,7 +167,17 @@ bool CEventLogModel::Query(std::string* message) {
     m_level = level >= 0 && level < kAllLevels ? level : kAllLevels;
     m_rows.clear();
     m_more = false;
-    if (!ReadPage(0, &m_rows, &m_more)) {
+    m_lowestId = 1;
+    m_highestId = 0;
+    bool failed = m_pDb == nullptr;
+    int lowest = 0;
+    int highest = 0;
+    if (!failed && !WindowIds(&lowest, &highest, &failed) && !failed) {
+        return true;  // no event in the window
+    }
+    m_lowestId = lowest;
+    m_highestId = highest;
+    if (failed || !ReadPage(0, &m_rows, &m_more)) {
         m_rows.clear();
         *message = TranslatedConfigText(kStrListFailed);
         return false;

@@ -5,9 +5,11 @@
 //
 // The days are whole: from 0:00:00 of the first to 23:59:59 of the last,
 // compared strictly in the list and inclusively when deleting. The rows
-// come in pages of kPageRows (the next page starts below the last e_id
-// listed), so a table of a million events lists its newest at once; the
-// date index of the schema finds a range's rows.
+// come in pages of kPageRows, newest e_id first, so that a window of a
+// million events lists its first page at once. Each query first finds the
+// lowest and highest e_id of the window (WindowIds), so that a page is read
+// along the primary key between them instead of sorting the whole window;
+// the next page starts below the last e_id listed.
 #pragma once
 
 #include <ctime>
@@ -67,8 +69,17 @@ public:
     bool HasMore() const { return m_more; }
     const std::vector<EventLogRow>& Rows() const { return m_rows; }
 
-    // The statement of the page after the event lastId (0: the first page).
+    // The statement of the page after the event lastId (0: the first page),
+    // within the window's ids.
     std::string PageSql(int lastId) const;
+
+    // The lowest and highest e_id of the events of the window: each found
+    // the cheaper of two exact ways, told apart by four index lookups:
+    // walking the primary key from the table's end to the window's last
+    // event by date (few events after the window), or the date index over
+    // the window (a small window). false when the window holds no event
+    // (or the database cannot be read, *failed set).
+    bool WindowIds(int* lowest, int* highest, bool* failed);
 
     // Runs a delete statement (CEventDeleteModel) and, when it succeeds,
     // lists anew. false when the database refused it: the list is as it was.
@@ -81,6 +92,8 @@ public:
 
 private:
     bool ReadPage(int lastId, std::vector<EventLogRow>* rows, bool* more);
+    std::string WindowSql() const;
+    bool ReadInt(const std::string& sql, const char* column, int* value, bool* failed);
     std::time_t Now() const;
 
     COvDB* m_pDb;
@@ -89,6 +102,8 @@ private:
     EventDay m_from;
     EventDay m_to;
     int m_level = kAllLevels;
+    int m_lowestId = 0;
+    int m_highestId = 0;
     std::vector<EventLogRow> m_rows;
     bool m_more = false;
 };

@@ -95,6 +95,37 @@ TEST_P(EventLog, WholeDaysComparedStrictlyNewestFirstById) {
     EXPECT_FALSE(model.HasMore());
 }
 
+// An event recorded after the clock was put back has a higher id than
+// events dated after it: it is still listed, first. Once with few events
+// after the window (the primary key walked down to the window), once with
+// many (the window's ids taken from the date index).
+TEST_P(EventLog, AnEventRecordedAfterTheClockWasPutBackIsListedFirst) {
+    for (int i = 0; i < 20; ++i) {
+        Event(1058, "2026-03-02 10:" + std::to_string(10 + i) + ":00", "in" + std::to_string(i));
+    }
+    Event(1058, "2026-03-02 10:15:30", "put_back");
+    CEventLogModel model = Model();
+    std::string message;
+    ASSERT_TRUE(model.Query(&message)) << message;
+    ASSERT_EQ(model.Rows().size(), 21u);
+    EXPECT_EQ(model.Rows().front().memo, "put_back");
+    EXPECT_EQ(model.Rows().back().memo, "in0");
+
+    ASSERT_TRUE(m_db->Db().ExecuteSQL("DELETE * FROM T_Event"));
+    for (int i = 0; i < 20; ++i) {
+        Event(1058, "2026-01-05 10:00:00", "before");
+    }
+    for (int i = 0; i < 5; ++i) {
+        Event(1058, "2026-03-02 10:0" + std::to_string(i) + ":00", "in" + std::to_string(i));
+    }
+    for (int i = 0; i < 40; ++i) {
+        Event(1058, "2026-04-05 10:00:00", "after");
+    }
+    Event(1058, "2026-03-02 10:02:30", "put_back");
+    ASSERT_TRUE(model.Query(&message)) << message;
+    EXPECT_EQ(Memos(model), "put_back in4 in3 in2 in1 in0");
+}
+
 TEST_P(EventLog, TheLevelComboChoosesTheLevel) {
     ASSERT_TRUE(m_db->Db().ExecuteSQL(
         "INSERT INTO T_Event_Type (et_id, et_desc, et_level) VALUES (9999, 'Odd', 7)"));
