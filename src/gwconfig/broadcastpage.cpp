@@ -31,9 +31,12 @@ CBroadcastPage::CBroadcastPage(CBroadcastPageModel& model, QWidget* parent)
     auto* test = new QHBoxLayout;
     test->addStretch(1);
     test->addWidget(m_pTest);
+    auto* note = new QLabel(QString::fromUtf8(ConfigText(kStrBroadcastNote)), this);
+    note->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pEnable);
     layout->addLayout(row);
+    layout->addWidget(note);
     layout->addStretch(1);
     layout->addLayout(test);
 

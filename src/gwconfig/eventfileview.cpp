@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gwconfig/eventfilelist.h"
 #include "gwconfig/gwconfigstrings.h"
@@ -19,12 +20,14 @@ CEventFileView::CEventFileView(CEventFileList& files, std::string folder, QWidge
     m_pList->setAllColumnsShowFocus(true);
     m_pList->setHeaderLabels({QString::fromUtf8(TranslatedConfigText(kStrColWarnInfo)),
                               QString::fromUtf8(TranslatedConfigText(kStrColResourceFile))});
-    m_pList->header()->resizeSection(0, 200);
     m_pList->header()->setStretchLastSection(true);
     for (const CEventFileList::Row& row : m_files.Rows()) {
         m_pList->addTopLevelItem(
             new QTreeWidgetItem({QString::fromUtf8(TranslatedConfigText(row.textId)), QString()}));
     }
+    // The events' names in full, and never narrower than the column's title.
+    m_pList->resizeColumnToContents(0);
+    m_pList->header()->resizeSection(0, std::max(m_pList->header()->sectionSize(0) + 16, 200));
     m_pAdd = new QPushButton("Add", this);
     m_pAdd->setObjectName("add");
     m_pModify = new QPushButton("Modify", this);

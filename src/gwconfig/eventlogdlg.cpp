@@ -129,6 +129,7 @@ void CEventLogDlg::Build() {
     });
     // Shown first, then queried.
     QTimer::singleShot(kFirstQueryMs, this, &CEventLogDlg::Query);
+    m_pList->setFocus();
     Translate();
     resize(820, 480);
 }
@@ -152,7 +153,8 @@ void CEventLogDlg::Query() {
 
 void CEventLogDlg::ShowStatus() {
     const int shown = static_cast<int>(m_model.Rows().size());
-    std::string text = FormatConfigText(kStrEventCount, shown);
+    std::string text = shown == 1 ? std::string(TranslatedConfigText(kStrEventCountOne))
+                                  : FormatConfigText(kStrEventCount, shown);
     if (m_model.HasMore()) {
         text = FormatConfigText(kStrEventCountMore, shown);
     }

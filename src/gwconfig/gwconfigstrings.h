@@ -165,6 +165,8 @@ inline constexpr UINT kStrRunOffOnMinutes = 33146;  // "%d" off, "%d" on
 inline constexpr UINT kStrCycleEveryNDays = 33147;  // "%d" days
 inline constexpr UINT kStrTaskUnknown = 33148;      // "%d" the stored kind
 inline constexpr UINT kStrTestSubject = 33150;
+inline constexpr UINT kStrEventCountOne = 33152;
+inline constexpr UINT kStrBroadcastNote = 33153;
 inline constexpr UINT kStrEventCountMore = 33151;  // "%d" events shown
 
 // Field names in the text checks' messages.

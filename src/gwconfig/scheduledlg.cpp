@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "contracts/items.h"
 #include "gwconfig/configmessage.h"
@@ -35,7 +36,7 @@ void CScheduleDlg::Build() {
                               QString::fromUtf8(TranslatedConfigText(kStrColCycle)),
                               QString::fromUtf8(TranslatedConfigText(kStrColRunningTime)),
                               QString::fromUtf8(TranslatedConfigText(kStrColStartTime))});
-    const int widths[] = {260, 170, 200, 150};
+    const int widths[] = {300, 150, 200, 140};
     for (int c = 0; c < 4; ++c) {
         m_pList->header()->resizeSection(c, widths[c]);
     }
@@ -63,7 +64,7 @@ void CScheduleDlg::Build() {
     connect(close, &QPushButton::clicked, this, &CScheduleDlg::accept);
     Fill();
     Translate();
-    resize(920, 360);
+    resize(1000, 360);
 }
 
 bool CScheduleDlg::Fill() {
@@ -81,6 +82,13 @@ bool CScheduleDlg::Fill() {
                                  QString::fromStdString(ScheduleCycleText(row)),
                                  QString::fromStdString(ScheduleRunningText(row)),
                                  QString::fromStdString(ScheduleStartText(row))}));
+    }
+    // Every text in full, each column at least as wide as it starts.
+    for (int c = 0; c < m_pList->columnCount(); ++c) {
+        const int before = m_pList->header()->sectionSize(c);
+        m_pList->resizeColumnToContents(c);
+        m_pList->header()->resizeSection(c,
+                                         std::max(before, m_pList->header()->sectionSize(c) + 8));
     }
     return true;
 }

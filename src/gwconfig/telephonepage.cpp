@@ -37,6 +37,7 @@ CTelephonePage::CTelephonePage(CTelephonePageModel& model, std::string folder, M
     m_pModem = new QComboBox(this);
     m_pModem->setObjectName("modem");
     m_pModem->setMinimumWidth(260);
+    m_pModem->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_pFiles = new CEventFileView(m_model.Files(), std::move(folder), this);
     auto* modem = new QHBoxLayout;
     modem->addWidget(new QLabel("Voice Modem:", this));

@@ -1,0 +1,245 @@
+// Guards the warning dialogs as a person meets them on a real desktop (Xvfb
+// and openbox) with the real service: AwService, with its warning engine
+// and UPS module, watching the UPS that upssim plays. The e-mail channel is
+// set up on the Warn parameter setting dialog and a receiver added in the
+// Warning Receiver dialog; at the next mains failure the receiver gets the
+// warning from the SMTP server on loopback. Every page and dialog is
+// photographed, with its window frame, into screenshots/ of the build tree.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstring>
+
+#include "contracts/items.h"
+#include "e2e/e2efixture.h"
+#include "gwconfig/eventdeletedlg.h"
+#include "gwconfig/eventlogdlg.h"
+#include "gwconfig/gwconfig.h"
+#include "gwconfig/receiverdlg.h"
+#include "gwconfig/scheduledlg.h"
+#include "gwconfig/scheduleeditdlg.h"
+#include "gwconfig/soundresourcedlg.h"
+#include "gwconfig/warnsettingdlg.h"
+#include "gwconfig/warnuserdlg.h"
+#include "ovapi/profile.h"
+#include "ovwarn/peers.h"
+#include "support/xsession.h"
+#include "widgetfixture.h"
+
+namespace {
+
+using gwtest::OnNextModal;
+using gwtest::PumpUntil;
+
+constexpr int kCom = 9;
+
+XSession* g_desktop = nullptr;
+
+// The window as the desktop shows it, frame and all.
+void Screenshot(QWidget* window, const std::string& name) {
+    QDir().mkpath(AW_SCREENSHOT_DIR);
+    // Framed by the window manager, placed and painted.
+    PumpUntil([&] { return window->frameGeometry() != window->geometry(); }, 3000);
+    PumpUntil([] { return false; }, 300);
+    const QRect frame = window->frameGeometry();
+    QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(),
+                                                                frame.width(), frame.height());
+    shot.save(QString::fromStdString(std::string(AW_SCREENSHOT_DIR) + "/" + name + ".png"));
+}
+
+void Tick(QAbstractButton* button, bool on) {
+    if (button->isChecked() != on) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+}
+
+void Type(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+QPushButton* OkButton(QWidget* dialog) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->text().remove('&') == "OK") {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(g_desktop, nullptr);
+        ASSERT_TRUE(g_desktop->ok());
+        ASSERT_FALSE(m_sim.Path().empty()) << "upssim did not start";
+        ASSERT_GT(m_smtp.port(), 0);
+        m_home.Settings("[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
+                        "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) +
+                        "\n[CRISIS]\nisacfaildelay=0\n[WARNING]\niswindow=0\nissound=0\n"
+                        "isemail=0\nscantime=1\n[RECORD]\nisaffair=1\n");
+        ASSERT_TRUE(m_watcher.Join("Global\\Ampwarden"));
+        WriteText(m_home.File("AwService_OvDebug.ini"),
+                  "[AwService.exe]\nLEVEL=200\nFILE_NAME=" + m_home.File("service.log") + "\n");
+        m_service =
+            std::make_unique<e2e::CProgram>("AwService", std::vector<std::string>{},
+                                            std::vector<std::string>{}, m_home.File("service.out"));
+        ASSERT_GT(m_service->Pid(), 0);
+        ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 30000))
+            << "the UPS was found: " << ReadText(m_home.File("service.out"));
+    }
+    void TearDown() override {
+        if (m_service) {
+            m_service->Signal(SIGTERM);
+            m_service->Wait(30000);
+        }
+    }
+
+    e2e::CHome m_home;
+    upssim::Simulator m_sim;
+    upssim::Peer m_watcher;
+    TempDir m_mail{"mail"};
+    PythonPeer m_smtp{"smtp_server.py", {m_mail.path()}};
+    std::unique_ptr<e2e::CProgram> m_service;
+};
+
+TEST_F(DesktopTest, AReceiverAddedInTheDialogIsWarnedByEmailAtTheNextMainsFailure) {
+    CGwConfig config;
+    gwtest::CMessages messages;
+
+    // The warning channels: every page photographed; e-mail set up.
+    bool saved = false;
+    OnNextModal<CWarnSettingDlg>([&](CWarnSettingDlg* d) {
+        for (int i = 0; i < d->Tabs()->count(); ++i) {
+            d->Tabs()->setCurrentIndex(i);
+            Screenshot(d, "warn_" + std::to_string(i + 1) + "_" +
+                              d->Tabs()
+                                  ->tabText(i)
+                                  .toLower()
+                                  .replace(' ', '_')
+                                  .replace('-', '_')
+                                  .toStdString());
+        }
+        QWidget* email = d->Page(WarnTab::kEmail);
+        d->Tabs()->setCurrentWidget(email);
+        Tick(email->findChild<QCheckBox*>("enable"), true);
+        Type(email->findChild<QLineEdit*>("server"), "127.0.0.1:" + QString::number(m_smtp.port()));
+        Type(email->findChild<QLineEdit*>("sender"), "ups@example.org");
+        Tick(email->findChild<QCheckBox*>("auth"), false);
+        Screenshot(d, "warn_3_email_filled");
+        QWidget* sound = d->Page(WarnTab::kSound);
+        d->Tabs()->setCurrentWidget(sound);
+        auto* list = sound->findChild<QTreeWidget*>("files");
+        Tick(sound->findChild<QCheckBox*>("enable"), true);
+        list->setCurrentItem(list->topLevelItem(2));
+        OnNextModal<CSoundResourceDlg>([&](CSoundResourceDlg* r) {
+            Screenshot(r, "sound_resource");
+            r->reject();
+        });
+        QTest::mouseClick(sound->findChild<QPushButton*>("modify"), Qt::LeftButton);
+        Tick(sound->findChild<QCheckBox*>("enable"), false);
+        QTest::mouseClick(OkButton(d), Qt::LeftButton);
+        saved = d->result() == QDialog::Accepted;
+    });
+    config.ShowWarnSettingDlg();
+    ASSERT_TRUE(saved) << (messages.texts.empty() ? "" : messages.Last());
+    const std::string ini = m_home.File("ampwarden.ini");
+    ASSERT_TRUE(e2e::Eventually(
+        [&] { return OvGetProfileInt("WARNING", "isemail", 0, ini.c_str()) == 1; }, 10000))
+        << "the service stored the e-mail settings";
+
+    // The receiver, with a name that would break an unescaped statement.
+    bool added = false;
+    OnNextModal<CWarnUserDlg>([&](CWarnUserDlg* list) {
+        Screenshot(list, "receivers_empty");
+        OnNextModal<CReceiverDlg>([&](CReceiverDlg* r) {
+            r->ModeCombo()->setCurrentIndex(2);
+            emit r->ModeCombo()->activated(2);
+            Type(r->UserEdit(), "O'Brien");
+            Type(r->ContactEdit(), "obrien@example.org");
+            Screenshot(r, "receiver_add");
+            QTest::mouseClick(r->OkButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(list->AddButton(), Qt::LeftButton);
+        added = list->List()->topLevelItemCount() == 1;
+        list->List()->setCurrentItem(list->List()->topLevelItem(0));
+        Screenshot(list, "receivers");
+        list->findChild<QPushButton*>("close")->click();
+    });
+    config.ShowWarnUserDlg();
+    ASSERT_TRUE(added) << (messages.texts.empty() ? "" : messages.Last());
+
+    // The mains fails: the service's engine warns the new receiver.
+    m_sim.Send("mains fail");
+    const auto record = ReadRecord(m_mail.path(), 1, 30000);
+    EXPECT_NE(Field(record, "To").find("obrien@example.org"), std::string::npos)
+        << ReadText(m_home.File("service.out"));
+    EXPECT_EQ(Field(record, "Subject"), "AC Fail");
+    EXPECT_NE(Field(record, "From").find("ups@example.org"), std::string::npos);
+
+    // The event is in the log, which is photographed with its dialogs.
+    bool listed = false;
+    OnNextModal<CEventLogDlg>([&](CEventLogDlg* log) {
+        listed = PumpUntil([&] { return log->List()->model()->rowCount() >= 1; }, 10000);
+        Screenshot(log, "event_log");
+        OnNextModal<CEventDeleteDlg>([&](CEventDeleteDlg* del) {
+            Screenshot(del, "event_delete");
+            del->reject();
+        });
+        log->findChild<QPushButton*>("delete")->click();
+        log->findChild<QPushButton*>("quit")->click();
+    });
+    config.ShowEventDlg();
+    EXPECT_TRUE(listed) << "the mains failure is recorded";
+
+    OnNextModal<CScheduleDlg>([&](CScheduleDlg* schedules) {
+        OnNextModal<CScheduleEditDlg>([&](CScheduleEditDlg* edit) {
+            edit->TaskCombo()->setCurrentIndex(4);
+            emit edit->TaskCombo()->activated(4);
+            edit->RepeatCombo()->setCurrentIndex(2);
+            emit edit->RepeatCombo()->activated(2);
+            Type(edit->WeekEdit(), "135");
+            Type(edit->WaitEdit(), "2");
+            Type(edit->SleepEdit(), "30");
+            Screenshot(edit, "schedule_edit");
+            edit->accept();
+        });
+        schedules->findChild<QPushButton*>("add")->click();
+        Screenshot(schedules, "schedules");
+        schedules->findChild<QPushButton*>("close")->click();
+    });
+    config.ShowScheduleDlg();
+    EXPECT_TRUE(m_watcher.WaitFor(kItemCmdReloadSchedules, 1, 5000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) {
+        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+    }
+    std::unique_ptr<XSession> desktop;
+    if (listing) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else {
+        desktop = std::make_unique<XSession>();
+        desktop->Use();
+        g_desktop = desktop.get();
+    }
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
