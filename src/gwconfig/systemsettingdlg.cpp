@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -14,6 +16,7 @@
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/historypage.h"
 #include "gwconfig/polaritypage.h"
+#include "gwconfig/scheduledlg.h"
 #include "gwconfig/shutdownpage.h"
 #include "ovapi/settingstable.h"
 
@@ -68,9 +71,21 @@ void CSystemSettingDlg::Build(const CSettingsSnapshot& snapshot) {
         m_pTabs->addTab(page, QString::fromUtf8(TranslatedConfigText(SettingTabLabel(tab))));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // The planned self-tests and turn-offs live in the database, beside
+    // these settings.
+    auto* schedules = new QPushButton("Schedules...", this);
+    schedules->setObjectName("schedules");
+    schedules->setEnabled(CGwConfigLibrary::Database() != nullptr);
+    connect(schedules, &QPushButton::clicked, this, [this] {
+        CScheduleDlg dialog(this, CConfigDialog::Kind::kNested);
+        dialog.exec();
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(schedules);
+    row->addWidget(buttons, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pTabs);
-    layout->addWidget(buttons);
+    layout->addLayout(row);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSystemSettingDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSystemSettingDlg::reject);
     connect(m_pTabs, &QTabWidget::currentChanged, this, &CSystemSettingDlg::TabChanged);
