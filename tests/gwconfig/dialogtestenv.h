@@ -26,7 +26,7 @@ public:
         UseOwnNamespace("t_dialogs_");
         setenv("AMPWARDEN_HOME", Home().path().c_str(), 1);
         WriteText(Home().file(ProgramBaseName() + "_OvDebug.ini"),
-                  "[GwConfig.dll]\nLEVEL=100\n[OvDB.dll]\nLEVEL=300\n");
+                  "[GwConfig.dll]\nLEVEL=100\n[OVWARND.dll]\nLEVEL=100\n[OvDB.dll]\nLEVEL=300\n");
         ::testing::AddGlobalTestEnvironment(new DialogTestEnvironment);
     }
     void TearDown() override {

@@ -35,6 +35,7 @@
 #include "gwconfig/warndeftable.h"
 #include "gwconfig/warnsettingdlg.h"
 #include "ovwarn/peers.h"
+#include "support/capturedstderr.h"
 #include "widgetfixture.h"
 
 namespace {
@@ -380,6 +381,33 @@ TEST_F(SendTest, EmailGoesThroughTheRealSenderWithThePagesValues) {
     Press(email);
     EXPECT_EQ(m_messages.Last(), "Test Email: Invalid data");
     EXPECT_TRUE(m_peer.Groups().empty()) << "a test saves nothing";
+}
+
+TEST_F(SendTest, TheLoginGoesToTheServerAndItsPasswordIntoNoLog) {
+    TempDir mail("mail");
+    PythonPeer smtp("smtp_server.py", {mail.path(), "--auth", "ups", "s3cret-Pw"});
+    ASSERT_GT(smtp.port(), 0);
+    auto d = Open();
+    QWidget* email = Page(*d, WarnTab::kEmail);
+    Tick(Find<QCheckBox>(email, "enable"));
+    Type(Find<QLineEdit>(email, "server"), "127.0.0.1:" + QString::number(smtp.port()));
+    Type(Find<QLineEdit>(email, "sender"), "ups@example.org");
+    if (!Find<QCheckBox>(email, "auth")->isChecked()) {
+        Tick(Find<QCheckBox>(email, "auth"));
+    }
+    Type(Find<QLineEdit>(email, "user"), "ups");
+    Type(Find<QLineEdit>(email, "password"), "s3cret-Pw");
+    m_chooser.address = "ops@example.org";
+    CapturedStderr log;
+    Press(email);
+    EXPECT_EQ(m_messages.Last(), "Test Email: Send success");
+    EXPECT_EQ(Field(ReadRecord(mail.path(), 1), "login"), "ups");
+    ClickOk(*d);
+    ASSERT_TRUE(PumpUntil([&] { return m_peer.Got(kItemCmdEmailSettings); }));
+    const std::string written = log.Text();
+    EXPECT_NE(written.find("send email message"), std::string::npos)
+        << "the sender logs its detail";
+    EXPECT_EQ(written.find("s3cret-Pw"), std::string::npos) << written;
 }
 
 TEST_F(SendTest, SmsGoesThroughTheWebGateway) {
