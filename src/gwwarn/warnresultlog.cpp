@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "gwwarn/fixedtext.h"
 #include "ovapi/processpath.h"
 #include "ovapi/sharedaccess.h"
 
@@ -34,33 +35,6 @@ void PutWord(BYTE* out, WORD value) {
 
 WORD GetWord(const BYTE* in) {
     return static_cast<WORD>(in[0] | (in[1] << 8));
-}
-
-// Copies text into a zero-filled field of size bytes, keeping at most
-// size - 1 bytes and never cutting a UTF-8 sequence apart.
-void PutText(BYTE* out, size_t size, const std::string& text) {
-    std::memset(out, 0, size);
-    size_t length = text.size() < size - 1 ? text.size() : size - 1;
-    if (length < text.size()) {
-        // Back off continuation bytes (10xxxxxx) to the start of the cut
-        // character, which then goes too. A character has at most three of
-        // them; more are no UTF-8, and backing off further would lose the
-        // whole text.
-        for (int backed = 0;
-             backed < 3 && length > 0 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80;
-             ++backed) {
-            --length;
-        }
-    }
-    std::memcpy(out, text.data(), length);
-}
-
-std::string GetText(const BYTE* in, size_t size) {
-    size_t length = 0;
-    while (length < size && in[length] != 0) {
-        ++length;
-    }
-    return std::string(reinterpret_cast<const char*>(in), length);
 }
 
 constexpr mode_t kSharedMode = 0660;
@@ -196,9 +170,9 @@ void CWarnResultLog::Encode(const Record& record, BYTE* out) {
     for (size_t i = 0; i < 8; ++i) {
         PutWord(out + kTimeOffset + 2 * i, fields[i]);
     }
-    PutText(out + kFromOffset, kFromSize, record.from);
-    PutText(out + kTextOffset, kTextSize, record.text);
-    PutText(out + kStatusOffset, kStatusSize, record.status);
+    PutFixedText(out + kFromOffset, kFromSize, record.from);
+    PutFixedText(out + kTextOffset, kTextSize, record.text);
+    PutFixedText(out + kStatusOffset, kStatusSize, record.status);
 }
 
 CWarnResultLog::Record CWarnResultLog::Decode(const BYTE* in) {
@@ -210,9 +184,9 @@ CWarnResultLog::Record CWarnResultLog::Decode(const BYTE* in) {
     for (size_t i = 0; i < 8; ++i) {
         *fields[i] = GetWord(in + kTimeOffset + 2 * i);
     }
-    record.from = GetText(in + kFromOffset, kFromSize);
-    record.text = GetText(in + kTextOffset, kTextSize);
-    record.status = GetText(in + kStatusOffset, kStatusSize);
+    record.from = GetFixedText(in + kFromOffset, kFromSize);
+    record.text = GetFixedText(in + kTextOffset, kTextSize);
+    record.status = GetFixedText(in + kStatusOffset, kStatusSize);
     return record;
 }
 

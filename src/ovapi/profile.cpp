@@ -23,6 +23,7 @@
 
 #include "ovapi/filelock.h"
 #include "ovapi/sharedaccess.h"
+#include "ovapi/utf8cut.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -164,19 +165,6 @@ bool Lookup(const char* section, const char* key, const char* file, std::string*
         }
     }
     return false;
-}
-
-// Length of the longest prefix of s that fits in limit bytes and does not
-// end inside a UTF-8 sequence.
-size_t CutLength(const std::string& s, size_t limit) {
-    if (s.size() <= limit) {
-        return s.size();
-    }
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
-        --n;
-    }
-    return n;
 }
 
 // A value never spans lines: a line break inside it would start a new key.
@@ -442,7 +430,7 @@ int OvGetProfileString(const char* section, const char* key, const char* default
     if (!Lookup(section, key, file, &value)) {
         value = defaultValue == nullptr ? "" : defaultValue;
     }
-    size_t n = CutLength(value, static_cast<size_t>(size) - 1);
+    size_t n = Utf8CutLength(value, static_cast<size_t>(size) - 1);
     std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);

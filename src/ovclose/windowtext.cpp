@@ -1,6 +1,8 @@
 // Title decoding.
 #include "ovclose/windowtext.h"
 
+#include "ovapi/utf8cut.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -94,12 +96,5 @@ std::string TitleText(std::string_view bytes, TitleEncoding encoding) {
 }
 
 std::string CutUtf8(std::string_view text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) {
-        return std::string(text);
-    }
-    std::size_t n = maxBytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
-        --n;
-    }
-    return std::string(text.substr(0, n));
+    return std::string(text.substr(0, Utf8CutLength(text, maxBytes)));
 }

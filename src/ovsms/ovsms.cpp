@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "ovapi/utf8cut.h"
 #include "ovapi/watch.h"
 #include "ovcomm/ovcomm.h"
 #include "ovsms/modemreply.h"

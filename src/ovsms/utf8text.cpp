@@ -1,4 +1,4 @@
-// UTF-8 cutting and conversion.
+// UTF-8 to UTF-16 conversion.
 #include "ovsms/utf8text.h"
 
 namespace {
@@ -8,20 +8,6 @@ bool IsContinuation(unsigned char c) {
 }
 
 }  // namespace
-
-std::size_t Utf8CutLength(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
-        return text.size();
-    }
-    std::size_t n = limit;
-    // A character has at most three continuation bytes; backing off further
-    // would only throw away bytes that are no UTF-8 anyway.
-    for (int backed = 0; backed < 3 && n > 0 && IsContinuation(static_cast<unsigned char>(text[n]));
-         ++backed) {
-        --n;
-    }
-    return n;
-}
 
 std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string out;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 
-#include "ovsms/utf8text.h"
+#include "ovapi/utf8cut.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ovsms/utf8text.h"
+#include "ovapi/utf8cut.h"
 
 std::vector<BYTE> BuildNetMessageBlock(const std::string& from, const std::string& text,
                                        const std::string& target) {

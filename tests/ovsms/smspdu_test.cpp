@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ovapi/utf8cut.h"
 #include "ovsms/phonenumber.h"
 #include "ovsms/utf8text.h"
 
