@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ovapi/loggedvalue.h"
 #include "ovapi/watch.h"
 #include "ovcomm/ovcomm.h"
 #include "ovsms/modemreply.h"
@@ -72,15 +73,11 @@ int COvBpMsg::SendMsg(const char* dial, int tries, int timeoutMs) {
         return 0;
     }
     if (!IsPagerDialString(dial)) {
-        std::string shown;
-        for (const char* p = dial; *p != '\0'; ++p) {
-            shown += (static_cast<unsigned char>(*p) < 0x20) ? '?' : *p;
-        }
         InitWatch(kModule, kWatchWarning);
         Watch(
             "BP call refused: \"%s\" is not a pager number and code (digits, +, *, # and "
             "the pause \",\" only)\n",
-            shown.c_str());
+            LoggedValue(dial).c_str());
         return 0;
     }
     if (m_pComm == nullptr) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ovapi/loggedvalue.h"
 #include "ovapi/watch.h"
 #include "ovwarn/mailmessage.h"
 #include "ovwarn/smtplink.h"
@@ -69,14 +70,9 @@ int COvEmailMsg::SendMsg(const char* to, const char* subject, const char* body) 
         return 0;
     }
     if (!IsSafeMailAddress(to)) {
-        // Printed without its control characters, which would forge log lines.
-        std::string shown;
-        for (const char* p = to; *p != '\0'; ++p) {
-            shown += (static_cast<unsigned char>(*p) < 0x20) ? '?' : *p;
-        }
         InitWatch(kModule, kWatchWarning);
         Watch("email address refused: \"%s\" holds a line break, a control character, < or >\n",
-              shown.c_str());
+              LoggedValue(to).c_str());
         return 0;
     }
     if (WatchWanted(kModule, kWatchDetail)) {
@@ -87,7 +83,8 @@ int COvEmailMsg::SendMsg(const char* to, const char* subject, const char* body) 
     const int sent = m_pSmtp->SendTo(to, subject, body, nullptr);
     if (!sent) {
         InitWatch(kModule, kWatchWarning);
-        Watch("email to %s not sent: %s\n", to, m_pSmtp->LastError().c_str());
+        // The error names the server, which comes from the channel.
+        Watch("email to %s not sent: %s\n", to, LoggedValue(m_pSmtp->LastError()).c_str());
     }
     return sent;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "ovapi/loggedvalue.h"
 #include "ovapi/watch.h"
 #include "ovsms/ovsms.h"
 #include "ovsms/phonenumber.h"
@@ -13,13 +14,9 @@ namespace {
 constexpr const char* kModule = "OVWARND.dll";
 
 void RefusedNumber(const char* phone) {
-    std::string shown;
-    for (const char* p = phone != nullptr ? phone : ""; *p != '\0'; ++p) {
-        shown += (static_cast<unsigned char>(*p) < 0x20) ? '?' : *p;
-    }
     InitWatch(kModule, kWatchWarning);
     Watch("SMS refused: the phone number \"%s\" is not a number (digits, +, * and # only)\n",
-          shown.c_str());
+          LoggedValue(phone != nullptr ? phone : "").c_str());
 }
 }  // namespace
 
@@ -103,8 +100,9 @@ int COvSMSMsg::SendMsg(const char* url, const char* user, const char* psw, const
     const int posted = m_pHttp->PostHttp(url, body.c_str());
     if (!posted) {
         InitWatch(kModule, kWatchWarning);
+        // The error names the gateway, which comes from the channel.
         Watch("SMS to %s through the web gateway not sent: %s\n", phone,
-              m_pHttp->LastError().c_str());
+              LoggedValue(m_pHttp->LastError()).c_str());
     }
     return posted;
 }

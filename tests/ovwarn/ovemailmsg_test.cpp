@@ -188,6 +188,13 @@ TEST_F(EmailTest, LineBreaksCanAddNoHeaderAndNoReceiver) {
     ASSERT_EQ(forged.Init(Server(server).c_str(), "ups@example.org\r\nBcc: x@y", nullptr, nullptr),
               1);
     EXPECT_EQ(forged.SendMsg("admin@example.org", "Hi", "body"), 0);
+
+    // Nor can a server's name, and the failure's line cannot forge another.
+    COvEmailMsg badServer;
+    ASSERT_EQ(badServer.Init("127.0.0.1:1\n[forged] line", "ups@example.org", nullptr, nullptr), 1);
+    EXPECT_EQ(badServer.SendMsg("admin@example.org", "Hi", "body"), 0);
+    EXPECT_EQ(LogEnvironment::Log().find("\n[forged] line"), std::string::npos)
+        << LogEnvironment::Log();
 }
 
 TEST_F(EmailTest, AServerThatIsDownRefusesOrStaysSilentIsAFailureWithinTheTimeOut) {

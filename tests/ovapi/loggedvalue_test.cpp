@@ -1,13 +1,13 @@
 // Guards how a value from outside appears in a watch-log line: a receiver's
-// number or address cannot break the line or forge another, and stays
-// readable.
-#include "gwwarn/gwwarnlog.h"
+// number or address, a server's name, cannot break the line or forge
+// another, and stays readable.
+#include "ovapi/loggedvalue.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(GwWarnLog, AValueFromOutsideIsLoggedWithItsControlBytesEscaped) {
+TEST(LoggedValue, AValueFromOutsideIsLoggedWithItsControlBytesEscaped) {
     const std::pair<std::string, std::string> cases[] = {
         {"+49 151 12345", "+49 151 12345"},
         {"0151\r\n[2024-01-01,00:00:00]:forged", "0151\\x0D\\x0A[2024-01-01,00:00:00]:forged"},
