@@ -246,7 +246,7 @@ void CUpsServer::CloseAll() {
     if (m_clients) {
         m_clients->ForEach(
             [this](UpsServerClient& c) { m_clients->Retire(c, "the server stops"); });
-        m_clients->Sweep([](UpsServerClient& c) { close(c.fd); });
+        m_clients->Sweep([this](UpsServerClient& c) { ForgetSocket(c.fd); });
     }
     m_commands.reset();
     m_clients.reset();
@@ -433,7 +433,7 @@ int CUpsServer::Run() {
     }
     m_clients->Expire(now);
     m_clients->Sweep([this](UpsServerClient& c) {
-        close(c.fd);
+        ForgetSocket(c.fd);
         if (c.loggedIn) {
             m_monitorsChanged = true;
             MonitorLeft(c, c.retireReason);
@@ -446,6 +446,15 @@ int CUpsServer::Run() {
     m_monitorCount = m_clients->LoggedIn();
     ReportMonitors(now);
     return 1;
+}
+
+void CUpsServer::ForgetSocket(int fd) {
+    // Closing alone does not take a socket out of the epoll set while another
+    // descriptor of it lives on (a child forked by another thread of this
+    // process between its fork and its exec): the set would go on reporting
+    // it with the pointer of a client that is gone.
+    epoll_ctl(m_epollFd, EPOLL_CTL_DEL, fd, nullptr);
+    close(fd);
 }
 
 void CUpsServer::MonitorLeft(const UpsServerClient& c, const char* how) {

@@ -127,6 +127,7 @@ private:
     void AnswerDiscovery();
     void SendPushes();
     void ReportMonitors(std::int64_t now);
+    void ForgetSocket(int fd);
     void MonitorLeft(const UpsServerClient& c, const char* how);
     std::shared_ptr<const NutSnapshot> CurrentSnapshot();
 

@@ -4,6 +4,8 @@
 // and the room it keeps: monitors first, connections that do not log in give
 // way, a slow reader loses nothing and holds no one up.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -108,6 +110,41 @@ TEST_F(ServerTest, ThreeWrongPasswordsEndTheConnection) {
         EXPECT_EQ(c.Ask("PASSWORD guess" + std::to_string(i)), "ERR INVALID-PASSWORD");
     }
     EXPECT_EQ(c.Line(), "<closed>");
+}
+
+// A client the server has closed must leave its epoll set even while a
+// child forked by another thread (a program being started) still holds a
+// copy of the socket: otherwise the set reports the socket again, with the
+// pointer of a client that is gone.
+TEST_F(ServerTest, AClosedClientIsForgottenWhileAForkedChildHoldsItsSocket) {
+    StartServer(Settings());
+    RawClient c(port);
+    ASSERT_NE(c.Ask("VER").find("UPS server"), std::string::npos);
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Holds every descriptor of the server, as a child before its exec.
+        char b;
+        close(gate[1]);
+        (void)!read(gate[0], &b, 1);
+        _exit(0);
+    }
+    close(gate[0]);
+    for (int i = 0; i < 3; ++i) {
+        c.Ask("PASSWORD guess" + std::to_string(i));
+    }
+    // The server has let the client go; what it sends now reaches the copy.
+    for (int i = 0; i < 20; ++i) {
+        c.Send("LIST UPS\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    RawClient next(port);
+    Login(next);
+    EXPECT_EQ(next.Ask("GET VAR ups input.voltage"), "VAR ups input.voltage \"229.5\"");
+    close(gate[1]);
+    waitpid(child, nullptr, 0);
 }
 
 TEST_F(ServerTest, AnonymousReadsWhenAllowedButNoLoginOrCommand) {
