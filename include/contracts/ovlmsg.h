@@ -25,7 +25,9 @@
 // oldest groups it has not read and logs how many.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <shared_mutex>
 
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
@@ -55,7 +57,8 @@ public:
     // when not joined, an item's value is longer than 1024 bytes, the group
     // is longer than 1 MiB encoded, the store has no room for its new ids,
     // or another process holds the channel's lock (see above); then nothing
-    // is stored or delivered. Any thread may call it.
+    // is stored or delivered. Any thread may call it, also while another
+    // thread leaves the channel (then it may return 0).
     int SendMsg(COvfDataGroup group, UINT flags);
     // Fills out with the latest value of every stored id, one item per id,
     // by rising id. 1 on success, 0 (out empty) when not joined. Read
@@ -76,5 +79,10 @@ public:
     void LeaveEngine();
 
 private:
+    // Held shared by SendMsg and GetData, exclusively while the member is
+    // put in place or taken away, so that a worker thread sending while
+    // another thread leaves never uses a member that is gone.
+    std::shared_mutex m_memberLock;
+    std::atomic<bool> m_leaving{false};
     std::unique_ptr<COvLMsgMember> m_pMember;
 };

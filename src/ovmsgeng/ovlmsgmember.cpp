@@ -61,7 +61,7 @@ bool COvLMsgMember::Start() {
     return m_started;
 }
 
-bool COvLMsgMember::Leave() {
+bool COvLMsgMember::StopThread() {
     if (m_started) {
         if (static_cast<unsigned>(gettid()) == GetThreadID()) {
             Log(kWatchError, "LeaveEngine called from OnReceive; the member stays until later");
@@ -72,6 +72,13 @@ bool COvLMsgMember::Leave() {
         m_segment.WakeMember(m_member);
         ShutdownThread();
         m_started = false;
+    }
+    return true;
+}
+
+bool COvLMsgMember::Leave() {
+    if (!StopThread()) {
+        return false;
     }
     m_segment.Close();
     return true;

@@ -22,6 +22,9 @@ public:
     // Opens the channel; the engine thread starts with Start.
     bool Join(const char* name);
     bool Start();
+    // Stops the engine thread; false when called on the engine thread itself
+    // (then only the stop is requested). Send and GetData still work.
+    bool StopThread();
     // Stops the engine thread and leaves the channel. false when called on
     // the engine thread itself (then only the stop is requested).
     bool Leave();

@@ -101,6 +101,40 @@ TEST(Channel, MembersOfOneProcessAreOthersButTheSenderGetsNothingBack) {
     EXPECT_EQ(atA[0][peer::kPing].Get_int(), -1);
 }
 
+// Workers of a program send on its member while its owner leaves the
+// channel: every send either goes out or returns 0, and none touches the
+// member after it is gone (the sanitizer build sees such a use).
+TEST(Channel, SendersOnOtherThreadsMeetALeaveSafely) {
+    std::string channel = peer::TestChannel();
+    CRecorder other;
+    ASSERT_TRUE(other.Join(channel));
+    for (int round = 0; round < 20; ++round) {
+        auto leaving = std::make_unique<CRecorder>();
+        ASSERT_TRUE(leaving->Join(channel));
+        std::atomic<bool> go{true};
+        std::atomic<int> sent{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < 4; ++w) {
+            workers.emplace_back([&] {
+                COvfDataGroup g;
+                while (go.load()) {
+                    sent += leaving->SendMsg(Ping(round), 0);
+                    leaving->GetData(g);
+                }
+            });
+        }
+        while (sent.load() < 50) {
+            std::this_thread::yield();
+        }
+        leaving->LeaveEngine();
+        EXPECT_EQ(leaving->SendMsg(Ping(round), 0), 0);
+        go = false;
+        for (std::thread& t : workers) {
+            t.join();
+        }
+    }
+}
+
 TEST(Channel, ClosingItemPlacedLastFindsTheGroupsValuesStored) {
     std::string channel = peer::TestChannel();
     CRecorder self;
