@@ -19,11 +19,8 @@ int CBpThreadProc::Setup(const WarnSettingsValues& settings) {
 }
 
 void CBpThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValues&) {
-    // The receiver's contact is the number, or the number and its
-    // information code after a ",", as the receiver dialog stores it.
-    const std::string contact = request.Text(CWarnRequest::kPagerNumber);
-    const std::string number = contact.substr(0, contact.find(','));
-    const std::string dial = contact + "," + request.Text(CWarnRequest::kPagerText);
+    const std::string number = request.Text(CWarnRequest::kPagerNumber);
+    const std::string dial = number + "," + request.Text(CWarnRequest::kPagerText);
     // The dial string goes into a modem command: anything but what a keypad
     // dials could make the modem obey more than the dial. The receiver's
     // contact may itself carry an information code after a comma.

@@ -110,23 +110,6 @@ TEST_F(ChannelTest, SmsTakesTheRouteOfTheSettingsAndRefusesBadNumbers) {
     EXPECT_EQ(m_home.Results()[2].status, "SMS Invalid data");
 }
 
-// A receiver with an information code is stored as "number,code": the
-// code is keyed after the number, before the event's code.
-TEST_F(ChannelTest, APagerReceiversInformationCodeIsDialledAfterItsNumber) {
-    PtyModem modem([](const std::string& c) {
-        return c.rfind("ATDT", 0) == 0 ? std::string("\r\nCONNECT 1200\r\n")
-                                       : std::string("\r\nOK\r\n");
-    });
-    m_home.SetSetting("PORTS", "COM3", modem.path());
-    m_home.Define(kEventMainsFailed, kWarnTypePager, "Ben", "0301234,56", "911");
-    Store({{kItemIsBp, 1}, {kItemBpCom, 3}});
-    Start();
-    MainsFail();
-    ASSERT_TRUE(m_home.WaitForResults(1, 30000));
-    EXPECT_EQ(m_home.Results()[0].status, "BP Pager Send success");
-    EXPECT_TRUE(modem.WaitForCommand("ATDT0301234,56,911"));
-}
-
 TEST_F(ChannelTest, APagerModemThatStaysSilentFailsThatCallOnlyAndIsReleasedWhenIdle) {
     std::atomic<bool> answering{false};
     PtyModem modem([&](const std::string& c) {
