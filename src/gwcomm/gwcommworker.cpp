@@ -372,12 +372,15 @@ bool CGwCommWorker::PollOnce() {
     if (m_pDriver && m_opened) {
         ok = m_pDriver->Poll(status);
     }
+    // The server takes each reading before the channel hears of it: whoever
+    // acts on the channel's news (the service, a console, a monitoring
+    // computer asked to check) finds the server already serving it.
     if (ok != 0) {
         m_failures = 0;
-        Publish(m_publisher.Connected(status));
         if (m_pServer) {
             m_pServer->Update(status);
         }
+        Publish(m_publisher.Connected(status));
         if (m_settings.link == kLinkRemote) {
             Alert(false);
         }
@@ -387,12 +390,12 @@ bool CGwCommWorker::PollOnce() {
     if (m_failures < m_settings.commStopDegree) {
         return false;
     }
-    Publish(m_publisher.Disconnected());
     if (m_pServer) {
         UpsStatus down;
         down.connected = false;
         m_pServer->Update(down);
     }
+    Publish(m_publisher.Disconnected());
     if (m_settings.link == kLinkRemote) {
         Alert(true);
     }
