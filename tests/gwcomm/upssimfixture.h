@@ -68,9 +68,26 @@ public:
         m_in = in[1];
         m_out = out[0];
         m_reader = std::thread([this] { ReadLoop(); });
-        m_path = WaitLine([](const std::string& l) { return l.rfind("/dev/", 0) == 0; }, 5000);
+        const std::string terminal =
+            WaitLine([](const std::string& l) { return l.rfind("/dev/", 0) == 0; }, 5000);
+        // Terminal numbers are reused at once: a module of another test (or
+        // one that outlives this simulator) that opens "/dev/pts/N" again
+        // would take a later simulator's line. The line is named by a link
+        // of this simulator's own, gone with it, instead.
+        char pattern[] = "/tmp/aw_upssim_XXXXXX";
+        if (!terminal.empty() && mkdtemp(pattern) != nullptr) {
+            m_linkDir = pattern;
+            const std::string link = m_linkDir + "/ups";
+            if (symlink(terminal.c_str(), link.c_str()) == 0) {
+                m_path = link;
+            }
+        }
     }
     ~Simulator() {
+        if (!m_linkDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_linkDir, ignored);
+        }
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
@@ -88,6 +105,7 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
+    // The simulator's line: a link to its terminal that lives as long as it.
     const std::string& Path() const { return m_path; }
     // One state change ("mains fail" ...).
     void Send(const std::string& command) {
@@ -138,7 +156,8 @@ private:
     pid_t m_pid = -1;
     int m_in = -1;
     int m_out = -1;
-    std::string m_path;
+    std::string m_path;  // the link to the terminal
+    std::string m_linkDir;
     std::thread m_reader;
     std::mutex m_mutex;
     std::condition_variable m_changed;
