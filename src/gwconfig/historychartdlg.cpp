@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <cmath>
 #include <ctime>
 
 #include "gwconfig/gwconfiglibrary.h"
@@ -21,9 +23,10 @@
 
 namespace {
 
-// Columns the series are thinned to: about one point pair per pixel of a
-// wide chart.
-constexpr int kColumns = 1000;
+// Columns the series are thinned to: a lowest and a highest point every
+// three pixels or so of the chart, which no eye tells from every sample and
+// which keeps a month's chart as quick to draw as a day's.
+constexpr int kColumns = 300;
 
 QString Tr(const char* text) {
     return QString::fromUtf8(GetTranslateText(text));
@@ -77,6 +80,24 @@ void CHistoryChartDlg::Build(HistorySpan span) {
     m_pChart = new QChart;
     m_pChart->setTheme(DarkPalette(this) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     m_pChart->legend()->setAlignment(Qt::AlignBottom);
+    m_pTime = new QDateTimeAxis;
+    m_pVolt = new QValueAxis;
+    m_pVolt->setTitleText(Tr("Voltage (V)"));
+    m_pVolt->setLabelFormat("%.0f");
+    m_pVolt->setTickType(QValueAxis::TicksDynamic);
+    m_pVolt->setTickAnchor(0);
+    m_pVolt->setTickInterval(50);
+    m_pPercent = new QValueAxis;
+    m_pPercent->setTitleText(Tr("Load, battery (%)"));
+    // Room above 100 % for the event marks; labels every 20 %.
+    m_pPercent->setRange(0, 112);
+    m_pPercent->setTickType(QValueAxis::TicksDynamic);
+    m_pPercent->setTickAnchor(0);
+    m_pPercent->setTickInterval(20);
+    m_pPercent->setLabelFormat("%.0f");
+    m_pChart->addAxis(m_pTime, Qt::AlignBottom);
+    m_pChart->addAxis(m_pVolt, Qt::AlignLeft);
+    m_pChart->addAxis(m_pPercent, Qt::AlignRight);
     m_pView = new QChartView(m_pChart, this);
     m_pView->setObjectName("chart");
     m_pView->setRenderHint(QPainter::Antialiasing);
@@ -94,11 +115,6 @@ void CHistoryChartDlg::Build(HistorySpan span) {
     layout->addLayout(bottom);
     resize(900, 560);
 
-    for (int i = 0; i < m_pSpan->count(); ++i) {
-        if (m_pSpan->itemData(i).toInt() == static_cast<int>(span)) {
-            m_pSpan->setCurrentIndex(i);
-        }
-    }
     Translate();
     connect(m_pSpan, &QComboBox::activated, this, [this](int index) {
         Show(static_cast<HistorySpan>(m_pSpan->itemData(index).toInt()));
@@ -111,28 +127,25 @@ void CHistoryChartDlg::Show(HistorySpan span) {
     const long long from = to - static_cast<long long>(span) * 86400;
     m_data = HistoryData();
     bool read = m_pDb != nullptr && CHistorySeries::Read(*m_pDb, from, to, &m_data);
+    if (read && m_eventNames.empty()) {
+        m_eventNames = CHistorySeries::EventNames(*m_pDb);
+    }
 
     m_pChart->removeAllSeries();
-    for (QAbstractAxis* axis : m_pChart->axes()) {
-        m_pChart->removeAxis(axis);
-        delete axis;
-    }
+    // Dates only beyond a day; a tick every three hours, a day or five days.
     CLocalEpoch epoch;
-    auto* timeAxis = new QDateTimeAxis;
-    timeAxis->setFormat(span == HistorySpan::kDay ? "HH:mm" : "dd.MM. HH:mm");
-    timeAxis->setTickCount(span == HistorySpan::kDay ? 9 : 8);
-    timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(epoch.Ms(from)),
-                       QDateTime::fromMSecsSinceEpoch(epoch.Ms(to)));
-    auto* voltAxis = new QValueAxis;
-    voltAxis->setTitleText(Tr("Voltage (V)"));
-    voltAxis->setLabelFormat("%.0f");
-    auto* percentAxis = new QValueAxis;
-    percentAxis->setTitleText(Tr("Load, battery (%)"));
-    percentAxis->setRange(0, 105);
-    percentAxis->setLabelFormat("%.0f");
-    m_pChart->addAxis(timeAxis, Qt::AlignBottom);
-    m_pChart->addAxis(voltAxis, Qt::AlignLeft);
-    m_pChart->addAxis(percentAxis, Qt::AlignRight);
+    m_pTime->setFormat(span == HistorySpan::kDay ? "HH:mm" : "dd.MM.");
+    m_pTime->setTickCount(span == HistorySpan::kDay ? 9 : span == HistorySpan::kWeek ? 8 : 7);
+    m_pTime->setRange(QDateTime::fromMSecsSinceEpoch(epoch.Ms(from)),
+                      QDateTime::fromMSecsSinceEpoch(epoch.Ms(to)));
+    QDateTimeAxis* timeAxis = m_pTime;
+    QValueAxis* voltAxis = m_pVolt;
+    QValueAxis* percentAxis = m_pPercent;
+    for (int i = 0; i < m_pSpan->count(); ++i) {
+        if (m_pSpan->itemData(i).toInt() == static_cast<int>(span)) {
+            m_pSpan->setCurrentIndex(i);
+        }
+    }
 
     float voltHigh = 0;
     auto add = [&](const char* name, const std::vector<float>& values, QValueAxis* axis,
@@ -159,7 +172,9 @@ void CHistoryChartDlg::Show(HistorySpan span) {
     add("Output voltage", m_data.outputVoltage, voltAxis, QColor(0x2c, 0xa0, 0x2c));
     add("Load", m_data.load, percentAxis, QColor(0xff, 0x7f, 0x0e));
     add("Battery capacity", m_data.capacity, percentAxis, QColor(0x94, 0x67, 0xbd));
-    voltAxis->setRange(0, voltHigh > 0 ? voltHigh * 1.1 : 250);
+    // Volts in steps of 50, the mains' usual level well inside.
+    const double voltTop = voltHigh > 0 ? std::ceil(voltHigh * 1.12 / 50) * 50 : 250;
+    voltAxis->setRange(0, voltTop);
 
     auto* events = new QScatterSeries;
     events->setName(Tr("Crisis events"));
@@ -168,11 +183,29 @@ void CHistoryChartDlg::Show(HistorySpan span) {
     events->setColor(QColor(0xd6, 0x27, 0x28));
     events->setBorderColor(QColor(0xd6, 0x27, 0x28));
     for (const HistoryData::Event& e : m_data.events) {
-        events->append(static_cast<qreal>(epoch.Ms(e.time)), 102);
+        events->append(static_cast<qreal>(epoch.Ms(e.time)), 106);
     }
     m_pChart->addSeries(events);
     events->attachAxis(timeAxis);
     events->attachAxis(percentAxis);
+    // A mark tells what happened when the pointer rests on it.
+    connect(events, &QScatterSeries::hovered, this, [this, events](const QPointF& point, bool on) {
+        if (!on) {
+            QToolTip::hideText();
+            return;
+        }
+        const QList<QPointF> points = events->points();
+        const qsizetype i = points.indexOf(point);
+        if (i < 0 || static_cast<std::size_t>(i) >= m_data.events.size()) {
+            return;
+        }
+        const HistoryData::Event& e = m_data.events[static_cast<std::size_t>(i)];
+        const auto name = m_eventNames.find(e.id);
+        QToolTip::showText(QCursor::pos(),
+                           QString::fromStdString(CHistorySeries::DateText(e.time)) + "\n" +
+                               (name != m_eventNames.end() ? QString::fromStdString(name->second)
+                                                           : QString::number(e.id)));
+    });
 
     if (m_pDb == nullptr || !read) {
         m_pStatus->setText(Tr("The event database cannot be read, so no history can be shown."));

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include "contracts/export.h"
 #include "gwconfig/configdialog.h"
@@ -12,6 +14,8 @@
 
 class COvDB;
 class QChart;
+class QDateTimeAxis;
+class QValueAxis;
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -45,8 +49,12 @@ private:
     COvDB* m_pDb;
     Clock m_now;
     HistoryData m_data;
+    std::map<UINT, std::string> m_eventNames;
     QChartView* m_pView = nullptr;
     QChart* m_pChart = nullptr;
+    QDateTimeAxis* m_pTime = nullptr;
+    QValueAxis* m_pVolt = nullptr;
+    QValueAxis* m_pPercent = nullptr;
     QComboBox* m_pSpan = nullptr;
     QLabel* m_pStatus = nullptr;
 };

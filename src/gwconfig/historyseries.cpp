@@ -1,10 +1,9 @@
 // Reading and thinning the history samples.
 #include "gwconfig/historyseries.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "contracts/events.h"
 #include "ovdb/ovdb.h"
@@ -106,6 +105,16 @@ std::string CHistorySeries::EventsStatement(long long from, long long to) {
            DateText(to) + "# and et_id in (" + ids + ") order by e_date";
 }
 
+std::map<UINT, std::string> CHistorySeries::EventNames(COvDB& db) {
+    std::map<UINT, std::string> names;
+    if (db.Open("select et_id,et_desc from T_Event_Type") != 0) {
+        for (db.MoveFirst(); db.IsEof() == 0; db.MoveNext()) {
+            names[static_cast<UINT>(db.GetIntValue("et_id"))] = db.GetStringValue("et_desc");
+        }
+    }
+    return names;
+}
+
 bool CHistorySeries::Read(COvDB& db, long long from, long long to, HistoryData* out) {
     *out = HistoryData();
     if (db.Open(SamplesStatement(from, to).c_str()) == 0) {
@@ -195,13 +204,16 @@ std::vector<ChartPoint> CHistorySeries::Decimate(const std::vector<long long>& t
 
 long long CLocalEpoch::Ms(long long naiveSeconds) {
     const long long hour = naiveSeconds / 3600;
-    if (hour != m_hour) {
+    auto it = m_offsets.find(hour);
+    if (it == m_offsets.end()) {
         // The wall clock of this hour read in the local zone gives the
         // zone's offset for it (DST changes only on whole hours).
-        const QDateTime wall = QDateTime::fromSecsSinceEpoch(hour * 3600, QTimeZone::utc());
-        const QDateTime local(wall.date(), wall.time(), QTimeZone::systemTimeZone());
-        m_offset = local.toSecsSinceEpoch() - hour * 3600;
-        m_hour = hour;
+        const std::time_t naive = static_cast<std::time_t>(hour * 3600);
+        std::tm wall{};
+        gmtime_r(&naive, &wall);
+        wall.tm_isdst = -1;
+        const std::time_t real = std::mktime(&wall);
+        it = m_offsets.emplace(hour, static_cast<long long>(real) - hour * 3600).first;
     }
-    return (naiveSeconds + m_offset) * 1000;
+    return (naiveSeconds + it->second) * 1000;
 }

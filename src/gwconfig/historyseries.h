@@ -10,7 +10,9 @@
 // row; LocalEpochMs turns them into real instants for the chart's axis.
 #pragma once
 
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,9 @@ public:
     // a shutdown countdown.
     static const std::vector<UINT>& CrisisEvents();
 
+    // The event catalogue's names (T_Event_Type), for the marks' tips.
+    static std::map<UINT, std::string> EventNames(COvDB& db);
+
     // Reads the period into *out. false when a query failed (out is then
     // empty).
     static bool Read(COvDB& db, long long from, long long to, HistoryData* out);
@@ -68,12 +73,12 @@ public:
 };
 
 // Naive seconds to milliseconds since the epoch in the local time zone, the
-// zone's offset looked up once per hour of the data.
+// zone's offset looked up once per hour of the data (the series of a chart
+// go over the same hours one after another).
 class AW_EXPORT CLocalEpoch {
 public:
     long long Ms(long long naiveSeconds);
 
 private:
-    long long m_hour = -1;
-    long long m_offset = 0;
+    std::unordered_map<long long, long long> m_offsets;  // hour -> seconds
 };
