@@ -214,9 +214,11 @@ void CHistoryChartDlg::Show(HistorySpan span) {
             Tr("No history was recorded in this period. Switch on \"Record UPS history data\" "
                "under System Setting, History data setting of saving."));
     } else {
-        m_pStatus->setText(QString::fromUtf8(GetTranslateText("%1 samples, %2 crisis events"))
-                               .arg(m_data.Size())
-                               .arg(m_data.events.size()));
+        QString text =
+            m_data.events.size() == 1
+                ? Tr("%1 samples, 1 crisis event").arg(m_data.Size())
+                : Tr("%1 samples, %2 crisis events").arg(m_data.Size()).arg(m_data.events.size());
+        m_pStatus->setText(text);
     }
 }
 

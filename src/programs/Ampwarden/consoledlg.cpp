@@ -203,9 +203,9 @@ void CConsoleDlg::Build() {
         const int y = 70 + row * 24;
         if (row < kValueRows - 1) {
             auto* name = Label(this, names[row], kDimText, 9, false, "valueName");
-            name->setGeometry(364, y, 102, 22);
+            name->setGeometry(364, y, 96, 22);
             m_pValues[row] = Label(this, "--", kText, 10, true, valueNames[row]);
-            m_pValues[row]->setGeometry(466, y, 58, 22);
+            m_pValues[row]->setGeometry(460, y, 62, 22);
         } else {
             m_pValues[row] = Label(this, "", kDimText, 8, false, valueNames[row]);
             m_pValues[row]->setGeometry(364, y + 4, 160, 20);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "consolemsg.h"
+#include "contracts/channels.h"
 #include "ovwnd/ovmsgwindow.h"
 #include "servicelink.h"
 #include "statuspanelmodel.h"
@@ -28,7 +29,7 @@ class CConsoleDlg : public QDialog, public IConsoleTarget {
     Q_OBJECT
 public:
     struct Options {
-        std::string channel = "Global\\Ampwarden";
+        std::string channel = kMainChannelName;
         ServiceLinkHooks hooks;        // default: the real console's
         int linkChangeDelayMs = 1500;  // the service re-opens its link meanwhile
     };
