@@ -95,6 +95,10 @@ void CHistoryChartDlg::Build(HistorySpan span) {
     m_pPercent->setTickAnchor(0);
     m_pPercent->setTickInterval(20);
     m_pPercent->setLabelFormat("%.0f");
+    // One set of grid lines, the volts': a second set a few pixels off
+    // each of them reads as a blur.
+    m_pPercent->setGridLineVisible(false);
+    m_pPercent->setMinorGridLineVisible(false);
     m_pChart->addAxis(m_pTime, Qt::AlignBottom);
     m_pChart->addAxis(m_pVolt, Qt::AlignLeft);
     m_pChart->addAxis(m_pPercent, Qt::AlignRight);

@@ -4,11 +4,14 @@
 // follow the settings and measurements, the service's quit closes an open
 // dialog and then the console, search results reach the open search window
 // once each, a missing port is reported once however often it is, and the
-// commands: About, Quit, and Esc that closes nothing. A screenshot of the
-// panel lands in screenshots/.
+// commands: About, Quit, and Esc that closes nothing; Help and the
+// service's item 779 open the manual with the desktop's opener, Show
+// Document starts the list of saved documents, and a missing one is said.
+// A screenshot of the panel lands in screenshots/.
 #include "consoledlg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QKeyEvent>
@@ -35,6 +38,8 @@ using P = CStatusPanelModel::Picture;
 constexpr int kCmdSystemSetting = 1002;
 constexpr int kCmdAbout = 1003;
 constexpr int kCmdQuit = 1004;
+constexpr int kCmdShowDocument = 1007;
+constexpr int kCmdHelp = 1008;
 
 void Screenshot(QWidget* w, const char* name) {
     QDir().mkpath(AW_SCREENSHOT_DIR);
@@ -213,6 +218,46 @@ TEST_F(ConsoleDlgTest, AboutOpensEscClosesNothingQuitCloses) {
     EXPECT_TRUE(console->isVisible());
     console->Command(kCmdQuit);
     EXPECT_FALSE(console->isVisible());
+}
+
+TEST_F(ConsoleDlgTest, HelpAndTheServicesHelpItemOpenTheManualShowDocumentStartsTheList) {
+    // Stand-ins: an opener first on PATH and the document list in the
+    // program directory, each noting what it was asked.
+    TempDir bin("bin");
+    WriteText(bin.file("xdg-open"), "#!/bin/sh\necho \"$@\" >> " + bin.file("opened") + "\n");
+    chmod(bin.file("xdg-open").c_str(), 0755);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+    ASSERT_EQ(mkdir(m_home.file("help").c_str(), 0755), 0);
+    WriteText(m_home.file("help/index.html"), "<html></html>");
+    auto console = Open();
+    const std::string manual = m_home.file("help/index.html") + "\n";
+    auto opened = [&](const std::string& expected) {
+        return PumpUntil([&] { return ReadText(bin.file("opened")) == expected; });
+    };
+
+    console->Command(kCmdHelp);
+    EXPECT_TRUE(opened(manual));
+    Send(kItemHelpChosen, 1);
+    EXPECT_TRUE(opened(manual + manual));
+
+    auto box = [&](const std::string& part) {
+        for (QMessageBox* b : console->findChildren<QMessageBox*>()) {
+            if (b->isVisible() && b->text().toStdString().find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    console->Command(kCmdShowDocument);
+    PumpFor(200);
+    EXPECT_TRUE(box("Can't open appinfo"));
+    WriteText(m_home.file("appinfo"), "#!/bin/sh\ntouch " + bin.file("listed") + "\n");
+    chmod(m_home.file("appinfo").c_str(), 0755);
+    console->Command(kCmdShowDocument);
+    EXPECT_TRUE(PumpUntil([&] { return FileExists(bin.file("listed")); }));
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(box("help/index.html"));
 }
 
 class ConsoleWithoutArtwork : public ConsoleDlgTest {

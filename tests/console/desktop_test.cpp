@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -324,9 +325,19 @@ TEST_F(DesktopTest, TheSystemSettingDialogTestsTheLinkAndItsSettingReachesTheSet
             Click(dialog->findChild<QPushButton*>("testing"));
             return true;
         },
-        [&] { return Showing("Searching UPS") != nullptr; },
+        // The progress once it has moved, before the answer covers it.
         [&] {
-            Save(Screen(), "desktop_link_test_progress");
+            if (QWidget* progress = Showing("Searching UPS")) {
+                auto* bar = progress->findChild<QProgressBar*>("progress");
+                if (bar == nullptr || bar->value() < 3) {
+                    return false;
+                }
+                Save(Screen(), "desktop_link_test_progress");
+                return true;
+            }
+            return Showing<QMessageBox>("This UPS is now") != nullptr;
+        },
+        [&] {
             QMessageBox* box = Showing<QMessageBox>("This UPS is now");
             if (box == nullptr) {
                 return false;
@@ -455,6 +466,8 @@ int main(int argc, char** argv) {
         g_desktop = desktop.get();
     }
     QApplication app(argc, argv);
+    // Its boxes are captioned as the console's own are.
+    QApplication::setApplicationName(QStringLiteral("Ampwarden"));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     return result;
