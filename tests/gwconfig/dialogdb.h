@@ -39,9 +39,10 @@ public:
             host.resize(colon);
         }
         const std::string ini = m_dir.file("db.ini");
-        WriteText(ini, "[DATABASE]\nbackend=mysql\nhost=" + host + "\nport=" + port +
-                           "\nname=" + m_server->name() + "\nuser=" + server.user +
-                           "\npassword=" + server.password + "\n");
+        m_section = "[DATABASE]\nbackend=mysql\nhost=" + host + "\nport=" + port +
+                    "\nname=" + m_server->name() + "\nuser=" + server.user +
+                    "\npassword=" + server.password + "\n";
+        WriteText(ini, m_section);
         const std::string data = std::string(AW_SOURCE_DIR) + "/data/";
         const std::string command = std::string(AW_DBINIT) + " --schema " + data + "schema.sql" +
                                     " --catalogue " + data + "catalogue.sql --config " + ini +
@@ -61,6 +62,11 @@ public:
     }
     // The SQLite file.
     std::string File() const { return m_dir.file("gridwarden.mdb"); }
+    // The settings file's section that connects a program (the service) to
+    // this database.
+    std::string SettingsSection() const {
+        return m_backend == Backend::kSqlite ? "[DATABASE]\nname=" + File() + "\n" : m_section;
+    }
 
     int Connect(COvDB& db) const {
         if (m_backend == Backend::kSqlite) {
@@ -82,6 +88,7 @@ private:
     TempDir m_dir{"dialogdb"};
     std::unique_ptr<PrivateMariaDb> m_server;
     std::unique_ptr<COvDB> m_db = std::make_unique<COvDB>();
+    std::string m_section;
     bool m_ok = false;
 };
 

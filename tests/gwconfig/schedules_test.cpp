@@ -2,12 +2,20 @@
 // that runs once lying ahead, weekly days 0-6, a day count, minutes that the
 // runner's 16-bit seconds hold, as its own rules say), the columns' texts,
 // and adding, changing and deleting rows of T_Schedule on SQLite and on
-// MariaDB, read back as the service's runner reads them.
+// MariaDB, read back as the service's runner reads them, and the runner
+// itself running what the editor stored.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "awservice/schedulerules.h"
+#include "awservice/schedulerunner.h"
+#include "awservice/servicedatabase.h"
+#include "contracts/ovlmsg.h"
 #include "dialogdb.h"
 #include "dialogtestenv.h"
 #include "gwconfig/schedulemodel.h"
@@ -240,6 +248,110 @@ TEST_P(ScheduleTable, AddChangeAndDeleteAsTheRunnerReadsThem) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].type, 4);
     EXPECT_EQ(rows[0].week, "7");
+}
+
+// A member of a channel of the test's own that keeps the commands it gets.
+class CCommandPeer : public COvLMsg {
+public:
+    ~CCommandPeer() override { LeaveEngine(); }
+    bool Join() { return InitEngine("Test\\schedules", CUIntArray(), nullptr, 0, 1024, 128) != 0; }
+    void OnReceive(COvfDataGroup* group, UINT) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = 0; i < group->GetSize(); ++i) {
+            const COvfData& item = group->GetAt(i);
+            std::string words = std::to_string(group->GetID(i));
+            if (item.Get_BufferLength() == 8) {
+                WORD w[4];
+                std::memcpy(w, item.Get_Buffer(), 8);
+                for (WORD v : w) {
+                    words += " " + std::to_string(v);
+                }
+            }
+            m_commands.push_back(words);
+        }
+    }
+    // "item word word word word" of each command, once count have come.
+    std::vector<std::string> Commands(std::size_t count) {
+        for (int i = 0; i < 1000 && Count() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_commands;
+    }
+
+private:
+    std::size_t Count() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_commands.size();
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_commands;
+};
+
+// The editor and the service's runner together, on one database: what the
+// dialog stores is what the runner reads, runs when it is due and sends to
+// the UPS module, and an every-N-days task's next start, which the runner
+// writes, is what the dialog lists.
+TEST_P(ScheduleTable, TheServicesRunnerRunsWhatTheEditorStored) {
+    WriteText(DialogTestEnvironment::Home().file("ampwarden.ini"), m_db->SettingsSection());
+    CScheduleTable table(m_db->Db());
+    // Turn the UPS off 2 minutes after 03:00 on Mondays, Wednesdays and
+    // Fridays, and back on 30 minutes later.
+    CScheduleEditModel weekly([] { return kNow; });
+    weekly.task = 4;
+    weekly.wait = "2";
+    weekly.sleep = "30";
+    weekly.repeat = 2;
+    weekly.SetWeekDay(5, true);
+    weekly.SetWeekDay(1, true);
+    weekly.SetWeekDay(3, true);
+    weekly.begin = At(2026, 3, 11, 3, 0);
+    // A self-test of 15 minutes every third day from the 11th at noon.
+    CScheduleEditModel everyThird([] { return kNow; });
+    everyThird.task = 2;
+    everyThird.wait = "15";
+    everyThird.repeat = 4;
+    everyThird.everyDays = "3";
+    everyThird.begin = At(2026, 3, 11, 12, 0);
+    for (CScheduleEditModel* edit : {&weekly, &everyThird}) {
+        ScheduleRow row;
+        std::string message;
+        ASSERT_TRUE(edit->Validate(&row, &message)) << message;
+        ASSERT_TRUE(table.Add(&row));
+    }
+
+    CServiceDatabase service;
+    ASSERT_EQ(service.Connect(), 1);
+    CCommandPeer ups;
+    COvLMsg sender;
+    ASSERT_TRUE(ups.Join());
+    ASSERT_NE(sender.InitEngine("Test\\schedules", CUIntArray(), nullptr, 0, 1024, 128), 0);
+    std::time_t now = Local(2026, 3, 11, 2, 59) + 59;
+    CScheduleRunner runner(&service, [&now] { return now; });
+    runner.SetSender(&sender);
+    ASSERT_EQ(runner.Schedules().size(), 2u);
+
+    now += 1;  // Wednesday, 03:00:00
+    EXPECT_EQ(runner.CheckPass(), 1);
+    now = Local(2026, 3, 12, 3, 0);
+    EXPECT_EQ(runner.CheckPass(), 0) << "Thursday";
+    now = Local(2026, 3, 13, 3, 0);
+    EXPECT_EQ(runner.CheckPass(), 1) << "Friday";
+    now = Local(2026, 3, 14, 11, 59) + 59;
+    EXPECT_EQ(runner.CheckPass(), 0) << "Saturday: no turn-off, the self-test not yet";
+    now += 1;  // three days after the 11th at noon
+    EXPECT_EQ(runner.CheckPass(), 1);
+    EXPECT_EQ(ups.Commands(3),
+              (std::vector<std::string>{"770 65535 120 65535 1800", "770 65535 120 65535 1800",
+                                        "769 65535 900 65535 0"}));
+    sender.LeaveEngine();
+
+    std::vector<ScheduleRow> rows;
+    ASSERT_TRUE(table.List(&rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(ScheduleStartText(rows[1]), "2026-03-14 12:00:00") << "the next run counts from here";
+    EXPECT_EQ(ScheduleCycleText(rows[0]), "EveryWeek Mon, Wed, Fri");
+    std::remove(DialogTestEnvironment::Home().file("ampwarden.ini").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScheduleTable,

@@ -47,30 +47,7 @@ using gwtest::CMessages;
 using gwtest::OnNextModal;
 using gwtest::PumpUntil;
 using gwtest::Snapshot;
-
-void Put16(std::string& out, unsigned v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-
-// A second of a 16-bit mono wave at 8 kHz.
-std::string Wave() {
-    std::string samples;
-    for (int i = 0; i < 8000; ++i) {
-        Put16(samples, static_cast<unsigned>((i * 397) & 0xffff));
-    }
-    std::string w = "RIFF";
-    Put16(w, 36 + samples.size());
-    Put16(w, 0);
-    w += "WAVEfmt ";
-    for (unsigned v : {16u, 0u, 1u, 1u, 8000u, 0u, 16000u, 0u, 2u, 16u}) {
-        Put16(w, v);
-    }
-    w += "data";
-    Put16(w, samples.size());
-    Put16(w, 0);
-    return w + samples;
-}
+using gwtest::Wave;
 
 int UdpListener(int* fd) {
     *fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

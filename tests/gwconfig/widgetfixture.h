@@ -1,7 +1,7 @@
-// What the offscreen widget tests of the dialogs share: the message boxes
-// and file dialogs answered by the test (each text a person would have
-// seen kept), a modal dialog acted on once it runs, a member of the
-// dialogs' channel that records what they send, and the event loop run
+// What the offscreen widget tests of the dialogs share: a sound file, the
+// message boxes and file dialogs answered by the test (each text a person
+// would have seen kept), a modal dialog acted on once it runs, a member of
+// the dialogs' channel that records what they send, and the event loop run
 // until something holds.
 #pragma once
 
@@ -23,6 +23,29 @@
 #include "gwconfig/testaddressprompt.h"
 
 namespace gwtest {
+
+// A second of a 16-bit mono wave at 8 kHz: a sound file that plays.
+inline std::string Wave() {
+    auto put16 = [](std::string& out, unsigned v) {
+        out.push_back(static_cast<char>(v & 0xff));
+        out.push_back(static_cast<char>((v >> 8) & 0xff));
+    };
+    std::string samples;
+    for (int i = 0; i < 8000; ++i) {
+        put16(samples, static_cast<unsigned>((i * 397) & 0xffff));
+    }
+    std::string w = "RIFF";
+    put16(w, 36 + samples.size());
+    put16(w, 0);
+    w += "WAVEfmt ";
+    for (unsigned v : {16u, 0u, 1u, 1u, 8000u, 0u, 16000u, 0u, 2u, 16u}) {
+        put16(w, v);
+    }
+    w += "data";
+    put16(w, samples.size());
+    put16(w, 0);
+    return w + samples;
+}
 
 // Runs the event loop until done() holds or timeoutMs passed.
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
