@@ -83,8 +83,9 @@ bool CScheduleDlg::Fill() {
                                  QString::fromStdString(ScheduleRunningText(row)),
                                  QString::fromStdString(ScheduleStartText(row))}));
     }
-    // Every text in full, each column at least as wide as it starts.
-    for (int c = 0; c < m_pList->columnCount(); ++c) {
+    // Every text in full, each column at least as wide as it starts; the
+    // last takes the room that is left.
+    for (int c = 0; c + 1 < m_pList->columnCount(); ++c) {
         const int before = m_pList->header()->sectionSize(c);
         m_pList->resizeColumnToContents(c);
         m_pList->header()->resizeSection(c,

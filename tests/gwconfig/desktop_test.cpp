@@ -123,13 +123,17 @@ TEST_F(DesktopTest, AReceiverAddedInTheDialogIsWarnedByEmailAtTheNextMainsFailur
     OnNextModal<CWarnSettingDlg>([&](CWarnSettingDlg* d) {
         for (int i = 0; i < d->Tabs()->count(); ++i) {
             d->Tabs()->setCurrentIndex(i);
-            Screenshot(d, "warn_" + std::to_string(i + 1) + "_" +
-                              d->Tabs()
-                                  ->tabText(i)
-                                  .toLower()
-                                  .replace(' ', '_')
-                                  .replace('-', '_')
-                                  .toStdString());
+            const std::string name =
+                "warn_" + std::to_string(i + 1) + "_" +
+                d->Tabs()->tabText(i).toLower().replace(' ', '_').replace('-', '_').toStdString();
+            Screenshot(d, name);
+            // The pages with lists also as they are while switched on.
+            QWidget* page = d->Tabs()->widget(i);
+            if (page == d->Page(WarnTab::kSound) || page == d->Page(WarnTab::kTelephone)) {
+                Tick(page->findChild<QCheckBox*>("enable"), true);
+                Screenshot(d, name + "_on");
+                Tick(page->findChild<QCheckBox*>("enable"), false);
+            }
         }
         QWidget* email = d->Page(WarnTab::kEmail);
         d->Tabs()->setCurrentWidget(email);
@@ -221,6 +225,13 @@ TEST_F(DesktopTest, AReceiverAddedInTheDialogIsWarnedByEmailAtTheNextMainsFailur
     });
     config.ShowScheduleDlg();
     EXPECT_TRUE(m_watcher.WaitFor(kItemCmdReloadSchedules, 1, 5000));
+    EXPECT_TRUE(e2e::Eventually(
+        [&] {
+            return ReadText(m_home.File("service.log")).find("get plan record count=1") !=
+                   std::string::npos;
+        },
+        10000))
+        << "the service's runner read the task again";
 }
 
 }  // namespace
