@@ -252,10 +252,11 @@ TEST_F(ConsoleDlgTest, HelpAndTheServicesHelpItemOpenTheManualShowDocumentStarts
     console->Command(kCmdShowDocument);
     PumpFor(200);
     EXPECT_TRUE(box("Can't open appinfo"));
-    WriteText(m_home.file("appinfo"), "#!/bin/sh\ntouch " + bin.file("listed") + "\n");
+    WriteText(m_home.file("appinfo"), "#!/bin/sh\necho \"$@\" > " + bin.file("listed") + "\n");
     chmod(m_home.file("appinfo").c_str(), 0755);
     console->Command(kCmdShowDocument);
-    EXPECT_TRUE(PumpUntil([&] { return FileExists(bin.file("listed")); }));
+    // Asked for: the list whatever the logon rule would say.
+    EXPECT_TRUE(PumpUntil([&] { return ReadText(bin.file("listed")) == "--show\n"; }));
     setenv("PATH", path.c_str(), 1);
     EXPECT_FALSE(box("help/index.html"));
 }

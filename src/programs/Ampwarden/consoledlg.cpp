@@ -449,8 +449,10 @@ void CConsoleDlg::Command(int id) {
             m_pConfig->ShowWarnSettingDlg();
             break;
         case kCmdShowDocument: {
+            // Asked for, the list shows whatever was shown before; alone the
+            // program would keep to its logon rule and often show nothing.
             CProcessLauncher launcher;
-            if (launcher.StartAsService({ProgramFile(kShowCaseProgram)}) < 0) {
+            if (launcher.StartAsService({ProgramFile(kShowCaseProgram), "--show"}) < 0) {
                 ShowNote(QString::fromUtf8(TranslatedConsoleText(kStrOpenFailed))
                              .replace("%s", "%1")
                              .arg(QString(kShowCaseProgram), Tr("The program was not found.")));
