@@ -2,10 +2,10 @@
 // channel: the pictures follow the status items (and a missing picture
 // stays empty without a message), the link label and the live values
 // follow the settings and measurements, the service's quit closes an open
-// dialog and then the console, search results reach the open search window
-// once each, a missing port is reported once however often it is, and the
-// commands: About, Quit, and Esc that closes nothing; Help and the
-// service's item 779 open the manual with the desktop's opener, Show
+// dialog (System Setting, the event log, the history) and then the
+// console, search results reach the open search window once each, a
+// missing port is reported once however often it is, and the commands: About, Quit, and Esc that
+// closes nothing; Help and the service's item 779 open the manual with the desktop's opener, Show
 // Document starts the list of saved documents, and a missing one is said.
 // A screenshot of the panel lands in screenshots/.
 #include "consoledlg.h"
@@ -40,6 +40,8 @@ constexpr int kCmdAbout = 1003;
 constexpr int kCmdQuit = 1004;
 constexpr int kCmdShowDocument = 1007;
 constexpr int kCmdHelp = 1008;
+constexpr int kCmdHistory = 1018;
+constexpr int kCmdEventLog = 1019;
 
 void Screenshot(QWidget* w, const char* name) {
     QDir().mkpath(AW_SCREENSHOT_DIR);
@@ -151,18 +153,28 @@ TEST_F(ConsoleDlgTest, TheLinkLabelFollowsTheSettingsOnceTheServiceReopenedIt) {
 }
 
 TEST_F(ConsoleDlgTest, TheServicesQuitClosesAnOpenDialogAndThenTheConsole) {
-    auto console = Open();
-    bool dialogSeen = false;
-    QTimer::singleShot(0, console.get(), [&] {
-        // Runs inside the dialog's own modal run.
-        QTimer::singleShot(100, [&] {
-            dialogSeen = Visible("System Setting") != nullptr;
-            Send(kItemCmdQuit, 1);
+    // Each window that a button of the panel opens.
+    const std::pair<int, const char*> windows[] = {
+        {kCmdEventLog, "History Event Log"},
+        {kCmdSystemSetting, "System Setting"},
+        {kCmdHistory, "History"},
+    };
+    for (const auto& [command, title] : windows) {
+        SCOPED_TRACE(title);
+        auto console = Open();
+        bool dialogSeen = false;
+        QTimer::singleShot(0, console.get(), [&] {
+            // Runs inside the dialog's own modal run.
+            QTimer::singleShot(100, [&] {
+                dialogSeen = Visible(title) != nullptr;
+                Send(kItemCmdQuit, 1);
+            });
+            console->Command(command);
         });
-        console->Command(kCmdSystemSetting);
-    });
-    ASSERT_TRUE(PumpUntil([&] { return dialogSeen && !console->isVisible(); }));
-    EXPECT_EQ(Visible("System Setting"), nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return dialogSeen && !console->isVisible(); }));
+        EXPECT_EQ(Visible(title), nullptr);
+        consoletest::AfterQuit();
+    }
 }
 
 TEST_F(ConsoleDlgTest, SearchResultsReachTheOpenSearchWindowOnceEach) {

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -77,6 +78,14 @@ inline void PumpFor(int ms) {
     while (timer.elapsed() < ms) {
         COvMsgWindow::DispatchPending(10);
     }
+}
+
+// The console's quit ends the application (QCoreApplication::exit), and
+// until the application's own loop has run again every modal run of this
+// thread would end at once: a test that goes on after a quit lets it run.
+inline void AfterQuit() {
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 // The message boxes of the dialogs and the console, taken while this lives:

@@ -44,6 +44,7 @@ constexpr int kCmdWarnParam = 1006;
 constexpr int kCmdShowDocument = 1007;
 constexpr int kCmdHelp = 1008;
 constexpr int kCmdHistory = 1018;
+constexpr int kCmdEventLog = 1019;
 
 constexpr int kWidth = 540;
 constexpr int kHeight = 400;
@@ -155,12 +156,12 @@ void CConsoleDlg::Build() {
 
     auto* title = Label(this, "Ampwarden", kText, 15, true, "title");
     title->move(20, 10);
-    title->resize(260, 28);
+    title->resize(250, 28);
 
     auto small = [this](int id, const char* text, int x) {
         auto* button = new QPushButton(text, this);
-        button->setObjectName(id == kCmdAbout ? "about" : "quit");
-        button->setGeometry(x, 12, 72, 24);
+        button->setObjectName(id == kCmdAbout ? "about" : id == kCmdQuit ? "quit" : "eventLog");
+        button->setGeometry(x, 12, id == kCmdEventLog ? 86 : 72, 24);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
         const QString image = Program(kSmallButton);
@@ -176,6 +177,8 @@ void CConsoleDlg::Build() {
         connect(button, &QPushButton::clicked, this, [this, id] { Command(id); });
         m_buttons.emplace_back(id, button);
     };
+    // The recorded events had no way in from the desktop but this one.
+    small(kCmdEventLog, "Event Log", 278);
     small(kCmdAbout, "About", 372);
     small(kCmdQuit, "Quit", 452);
 
@@ -464,6 +467,9 @@ void CConsoleDlg::Command(int id) {
             break;
         case kCmdHistory:
             m_pConfig->ShowHistoryDlg();
+            break;
+        case kCmdEventLog:
+            m_pConfig->ShowEventDlg();
             break;
         default:
             break;

@@ -1,9 +1,9 @@
 // CConsoleDlg: the console's main window, a caption-less panel: the
 // connection, battery and mains pictures, the link label, the live values
 // and the commands (System Setting, Warning Receiver, Warning Param Setting,
-// Show Document, Help, History; About and Quit). Its member of the channel
-// hands each status item to the window's thread (WM_STATUS_ITEM) and waits
-// until it is shown.
+// Show Document, Help, History; Event Log, About and Quit). Its member of
+// the channel hands each status item to the window's thread (WM_STATUS_ITEM)
+// and waits until it is shown.
 #pragma once
 
 #include <QDialog>
