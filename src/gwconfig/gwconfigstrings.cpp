@@ -109,6 +109,9 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrCodeInvalid, "The information code may hold only the digits 0 to 9, * and #."},
     {kStrNameTooLong, "The user name may hold at most %d characters."},
     {kStrContactTooLong, "The contact may hold at most %d characters."},
+    {kStrSettingsNotSent,
+     "The settings of this page could not be handed to the service, so neither it nor the "
+     "pages after it were saved. Check that the service runs, then press OK again."},
     {kStrDatabaseWriteFailed,
      "The event database did not take the change: it may be read-only, or another program "
      "may be writing to it. Nothing was changed; try again later."},

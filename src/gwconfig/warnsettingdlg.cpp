@@ -151,8 +151,12 @@ void CWarnSettingDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CWarnSettingDlg::Send(const COvfDataGroup& group) {
+    if (!CGwConfigLibrary::Send(group)) {
+        return false;
+    }
+    // The receivers' rows follow what the service was given.
     m_current = Overlay(m_current, group);
-    return CGwConfigLibrary::Send(group);
+    return true;
 }
 
 void CWarnSettingDlg::Rewrite(int channel) {

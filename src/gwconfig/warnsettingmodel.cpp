@@ -99,8 +99,12 @@ CWarnSettingModel::Outcome CWarnSettingModel::Save(const Sender& send, const Rew
         if (!save.accepted) {
             return {false, tab, save.refusal};
         }
+        // A group the channel did not take is not saved: the service never
+        // writes it, and the receivers' rows must not follow it either.
         for (const COvfDataGroup& group : save.groups) {
-            send(group);
+            if (!send(group)) {
+                return {false, tab, TranslatedConfigText(kStrSettingsNotSent)};
+            }
         }
         if (tab == WarnTab::kPager) {
             rewrite(kChannelPager);

@@ -3,7 +3,8 @@
 // sound, telephone voice, pop-up), the ports the two modem pages keep from
 // each other, and OK, which saves the pages in that order. A page that
 // refuses stops the chain and keeps the dialog open; the pages before it
-// have already sent their groups. After the pager, sound and telephone
+// have already sent their groups. A group that the channel does not take
+// stops the chain in the same way. After the pager, sound and telephone
 // pages have sent, the warning rows of that channel's receivers are
 // rewritten from the new values.
 #pragma once

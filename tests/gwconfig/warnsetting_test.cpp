@@ -1,8 +1,9 @@
 // Guards the Warn parameter setting dialog's model: seven tabs in order,
 // the modem pages leaving each other's port out when entered, pager and GSM
 // modem on one port refused before anything is sent, the saving order with
-// a refusal that stops the chain, and the receivers' rows rewritten after
-// the pager, sound and telephone pages have sent.
+// a refusal (or a group the channel does not take) that stops the chain,
+// and the receivers' rows rewritten after the pager, sound and telephone
+// pages have sent.
 #include <gtest/gtest.h>
 
 #include "dialogtestenv.h"
@@ -82,6 +83,25 @@ TEST(WarnSettingSave, ARefusalStopsTheChainAfterThePagesBeforeIt) {
     EXPECT_EQ(outcome.refusedBy, WarnTab::kEmail);
     EXPECT_EQ(outcome.refusal, "Email address error!");
     EXPECT_EQ(r.Closings(), "263 260");
+    EXPECT_EQ(r.rewritten, std::vector<int>{kChannelPager});
+}
+
+TEST(WarnSettingSave, AGroupTheChannelDoesNotTakeStopsTheChainAndIsNotCalledSaved) {
+    CWarnSettingModel model = Model("1025=1 1026=301 1089=1 1376=1");
+    Recorder r;
+    // The channel takes the pager's and the broadcast's groups, then no more.
+    CWarnSettingModel::Outcome outcome = model.Save(
+        [&](const COvfDataGroup& g) {
+            r.sent.push_back(g);
+            return r.sent.size() <= 2;
+        },
+        r.Rewrite());
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_EQ(outcome.refusedBy, WarnTab::kEmail);
+    EXPECT_EQ(outcome.refusal,
+              "The settings of this page could not be handed to the service, so neither it nor "
+              "the pages after it were saved. Check that the service runs, then press OK again.");
+    EXPECT_EQ(r.Closings(), "263 260 265") << "nothing is tried after the group refused";
     EXPECT_EQ(r.rewritten, std::vector<int>{kChannelPager});
 }
 
