@@ -60,10 +60,6 @@ protected:
         std::filesystem::create_directories(home.file("voice"));
         WriteText(home.file("sound/siren.wav"), gwtest::Wave());
         WriteText(home.file("voice/callout.wav"), gwtest::Wave());
-        std::error_code error;
-        std::filesystem::copy_file(AW_BUILT_DATABASE, home.file("gridwarden.mdb"),
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        ASSERT_FALSE(error) << error.message();
         ASSERT_EQ(m_db.Connect(("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
                                 home.file("gridwarden.mdb"))
                                    .c_str()),
@@ -206,6 +202,9 @@ int main(int argc, char** argv) {
                                           user.file("played.raw") + "\"\n  format \"raw\"\n}\n");
     WriteText(DialogTestEnvironment::Home().file("ampwarden.ini"),
               "[WARNING]\nsounddevice=awtest\n");
+    // The installation's database, which the dialogs' library connects too.
+    std::filesystem::copy_file(AW_BUILT_DATABASE,
+                               DialogTestEnvironment::Home().file("gridwarden.mdb"));
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
