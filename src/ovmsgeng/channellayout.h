@@ -6,7 +6,10 @@
 //            process-shared mutex, the sequence numbers, the wake word
 //   ring     kRingEntries descriptors of the last groups, by sequence number
 //   store    kStoreSlots slots, one per item id: the item's latest value in
-//            the item encoding of COvfData (open addressing by id)
+//            the item encoding of COvfData (open addressing by id, from the
+//            slot of the id's low bits, so that an id family lies in
+//            neighbouring slots); which slots are in use is the header's
+//            bitmap, so that a reader of the store touches those slots only
 //   data     kRingBytes of group bytes the descriptors point into
 //
 // Everything but the atomics is changed only under the mutex; receivers read
@@ -30,7 +33,7 @@
 namespace ovmsgeng {
 
 inline constexpr std::uint64_t kMagic = 0x314C4E4843574141ull;  // "AAWCHNL1"
-inline constexpr std::uint32_t kLayoutVersion = 2;
+inline constexpr std::uint32_t kLayoutVersion = 3;
 
 // Largest string or buffer value of one item that the store keeps (bytes).
 inline constexpr std::uint32_t kMaxValueBytes = 1024;
@@ -47,7 +50,6 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 static_assert((kStoreSlots & (kStoreSlots - 1)) == 0, "probing masks by the slot count");
 
 struct StoreSlot {
-    std::atomic<std::uint32_t> used;  // 1 once id and data are written
     std::uint32_t id;
     std::uint32_t length;                // bytes of data
     std::atomic<std::uint32_t> version;  // odd while id, length or data change
@@ -80,8 +82,8 @@ struct alignas(64) ChannelHeader {
     std::atomic<std::uint64_t> oldest;   // oldest sequence number still intact
     std::atomic<std::uint64_t> pending;  // copied but not yet published, 0: none
     std::atomic<std::uint32_t> writeOffset;
-    std::atomic<std::uint32_t> storeUsed;
-    std::atomic<std::uint32_t> repairs;  // times a dead holder's state was repaired
+    std::atomic<std::uint32_t> storeUsed;  // bits set in storeBits
+    std::atomic<std::uint32_t> repairs;    // times a dead holder's state was repaired
 
     // Futex word, bumped after every publication and by a member that wakes
     // its own engine thread to leave; sleepers counts members waiting on it
@@ -90,13 +92,18 @@ struct alignas(64) ChannelHeader {
     alignas(64) std::atomic<std::uint32_t> wake;
     std::atomic<std::uint32_t> sleepers;
     std::atomic<std::uint32_t> nextMember;
+
+    // Bit n set: store slot n holds an item (set once its id and data are
+    // written, never cleared while the channel lives).
+    alignas(64) std::atomic<std::uint64_t> storeBits[kStoreSlots / 64];
 };
 
 struct ChannelLayout {
     ChannelHeader header;
     alignas(64) RingEntry ring[kRingEntries];
     alignas(64) StoreSlot store[kStoreSlots];
-    alignas(64) BYTE data[kRingBytes];
+    // Whole pages, so that a process can let go of the parts it is done with.
+    alignas(4096) BYTE data[kRingBytes];
 };
 
 static_assert(sizeof(ChannelLayout) <= (16u << 20), "a channel stays within 16 MiB");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -17,6 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -42,6 +46,11 @@ constexpr int kSlotReadTries = 64;
 // exclusively knows it is the last.
 constexpr off_t kInitByte = 0;
 constexpr off_t kMemberByte = 1;
+// The ring's bytes in parts: a process keeps the part it reads or writes and
+// the one before mapped, and lets go of the others (ReleaseRingBehind).
+constexpr std::uint32_t kRingPartBytes = 128u << 10;
+static_assert(kRingBytes % kRingPartBytes == 0 && kRingBytes / kRingPartBytes >= 4);
+static_assert(kRingPartBytes % 4096 == 0, "parts are whole pages");
 
 bool RangeLockWithin(int fd, off_t byte, short type, int ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -162,8 +171,15 @@ bool NoMembers(int fd) {
     return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
 }
 
+// The ids of one family are consecutive (the settings 1024-1557, the status
+// items): from the slot of its low bits, a family fills neighbouring slots,
+// and a reader of the store touches as few pages as the items need.
 std::uint32_t Hash(UINT id) {
-    return (id * 2654435761u) >> 20;
+    return id & (kStoreSlots - 1);
+}
+
+constexpr std::uint64_t SlotBit(std::uint32_t slot) {
+    return std::uint64_t{1} << (slot % 64);
 }
 
 bool Overlaps(std::uint32_t a, std::uint32_t aLength, std::uint32_t b, std::uint32_t bLength) {
@@ -436,7 +452,7 @@ CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
         // New, left behind, or its creator died before it published the
         // magic; byte 0 keeps anyone else from initialising it at the same
         // time.
-        if (!Initialise(!fresh)) {
+        if (!Initialise(fd, !fresh)) {
             return refuse(Attach::kRefused);
         }
     } else if (!Validate()) {
@@ -449,12 +465,19 @@ CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
     return Attach::kJoined;
 }
 
-bool CChannelSegment::Initialise(bool wasUsed) {
+bool CChannelSegment::Initialise(int fd, bool wasUsed) {
     ChannelHeader& h = m_pLayout->header;
     if (wasUsed) {
         std::memset(static_cast<void*>(&h), 0, sizeof h);
-        std::memset(static_cast<void*>(m_pLayout->ring), 0, sizeof m_pLayout->ring);
-        std::memset(static_cast<void*>(m_pLayout->store), 0, sizeof m_pLayout->store);
+        // Freeing the ring's descriptors and the store zeroes them without
+        // touching (and so keeping in this process) every page of them.
+        const BYTE* base = reinterpret_cast<const BYTE*>(m_pLayout);
+        const off_t from = reinterpret_cast<const BYTE*>(m_pLayout->ring) - base;
+        const off_t length = reinterpret_cast<const BYTE*>(m_pLayout->data) - base - from;
+        if (fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, length) != 0) {
+            std::memset(static_cast<void*>(m_pLayout->ring), 0, sizeof m_pLayout->ring);
+            std::memset(static_cast<void*>(m_pLayout->store), 0, sizeof m_pLayout->store);
+        }
     }
     h.layoutVersion = kLayoutVersion;
     h.headerBytes = sizeof(ChannelHeader);
@@ -500,6 +523,42 @@ bool CChannelSegment::Validate() {
     return true;
 }
 
+std::shared_ptr<CChannelSegment> CChannelSegment::Share(const char* channel) {
+    // Views by segment name, with the process that opened them: a child
+    // forked from a member shares its parent's open file, and with it the
+    // member lock, so it opens a view of its own.
+    struct View {
+        pid_t pid;
+        std::weak_ptr<CChannelSegment> segment;
+    };
+    static std::mutex* lock = new std::mutex;  // never destroyed: members may leave at exit
+    static auto* views = new std::map<std::string, View>;
+    const std::string name = OvLMsgSegmentName(channel);
+    std::lock_guard<std::mutex> guard(*lock);
+    auto found = views->find(name);
+    if (found != views->end() && found->second.pid == getpid()) {
+        if (std::shared_ptr<CChannelSegment> view = found->second.segment.lock()) {
+            if (view->StillShared()) {
+                return view;
+            }
+        }
+    }
+    auto view = std::make_shared<CChannelSegment>();
+    if (!view->Open(channel)) {
+        return nullptr;
+    }
+    (*views)[name] = View{getpid(), view};
+    return view;
+}
+
+bool CChannelSegment::StillShared() const {
+    if (m_pLayout == nullptr || m_fd < 0 || !SameObject(m_fd)) {
+        return false;
+    }
+    const ChannelHeader& h = m_pLayout->header;
+    return h.magic.load(std::memory_order_acquire) == kMagic && h.layoutVersion == kLayoutVersion;
+}
+
 bool CChannelSegment::SameObject(int fd) const {
     struct stat byName {
     }, byFd{};
@@ -541,7 +600,7 @@ int CChannelSegment::FindSlot(UINT id, bool* found) const {
     std::uint32_t start = Hash(id);
     for (std::uint32_t n = 0; n < kStoreSlots; ++n) {
         std::uint32_t i = (start + n) & (kStoreSlots - 1);
-        if (store[i].used.load(std::memory_order_acquire) == 0) {
+        if (!SlotUsed(i)) {
             *found = false;
             return static_cast<int>(i);
         }
@@ -593,7 +652,8 @@ void CChannelSegment::ApplyToStore(const COvfDataGroup& group) {
         slot.id = data.m_nID;
         slot.version.store(version + 1, std::memory_order_release);
         if (!found) {
-            slot.used.store(1, std::memory_order_release);
+            // In use only once it is whole: a reader finds the slot by its bit.
+            h.storeBits[index / 64].fetch_or(SlotBit(index), std::memory_order_release);
             h.storeUsed.fetch_add(1);
         }
     }
@@ -696,7 +756,39 @@ std::uint64_t CChannelSegment::Publish(const COvfDataGroup& group, const std::ve
     h.writeOffset.store(offset + length, std::memory_order_release);
     h.published.store(seq, std::memory_order_release);
     h.pending.store(0, std::memory_order_release);
+    ReleaseRingBehind(offset + length);
     return seq;
+}
+
+void CChannelSegment::ReleaseRingBehind(std::uint32_t offset) {
+    // Every page of the ring a process has read or written stays mapped in
+    // it, and counts in its memory, until it lets go: left alone, a service
+    // that has seen the ring go round once holds all of it. Letting go costs
+    // nothing but a fault should the page be read again: the bytes stay in
+    // the channel.
+    constexpr std::uint32_t kParts = kRingBytes / kRingPartBytes;
+    const std::uint32_t part = std::min(offset, kRingBytes - 1) / kRingPartBytes;
+    const std::uint32_t before = m_ringPart.exchange(part, std::memory_order_relaxed);
+    if (before == part || m_pLayout == nullptr) {
+        return;
+    }
+    // Kept: this part and the one before it. Released: the parts after this
+    // one up to the end, and from the start up to the one before, round the
+    // ring.
+    const std::uint32_t keepFrom = (part + kParts - 1) % kParts;
+    BYTE* data = m_pLayout->data;
+    auto release = [data](std::uint32_t from, std::uint32_t to) {
+        if (to > from) {
+            madvise(data + static_cast<std::size_t>(from) * kRingPartBytes,
+                    static_cast<std::size_t>(to - from) * kRingPartBytes, MADV_DONTNEED);
+        }
+    };
+    if (keepFrom < part) {
+        release(0, keepFrom);
+        release(part + 1, kParts);
+    } else {  // part 0: the part before it is the last
+        release(part + 1, keepFrom);
+    }
 }
 
 void CChannelSegment::RepairPending() {
@@ -720,12 +812,13 @@ void CChannelSegment::Repair() {
     RepairPending();
     // A writer that died inside a slot left its version odd; the pending
     // group, applied again above, rewrote that slot whole where it could.
-    for (StoreSlot& slot : m_pLayout->store) {
+    // A slot not yet in use is written afresh by the next writer that takes it.
+    ForEachUsedSlot([](std::uint32_t, StoreSlot& slot) {
         std::uint32_t version = slot.version.load();
         if ((version & 1u) != 0) {
             slot.version.store(version + 1);
         }
-    }
+    });
     m_pLayout->header.storeUsed.store(CountUsed());
     m_pLayout->header.repairs.fetch_add(1);
     // Members sleeping on a group that the dead sender never announced.
@@ -734,10 +827,28 @@ void CChannelSegment::Repair() {
 
 std::uint32_t CChannelSegment::CountUsed() const {
     std::uint32_t used = 0;
-    for (const StoreSlot& slot : m_pLayout->store) {
-        used += slot.used.load() != 0 ? 1 : 0;
+    for (const auto& word : m_pLayout->header.storeBits) {
+        used += static_cast<std::uint32_t>(std::popcount(word.load(std::memory_order_acquire)));
     }
     return used;
+}
+
+bool CChannelSegment::SlotUsed(std::uint32_t slot) const {
+    const std::uint64_t word =
+        m_pLayout->header.storeBits[slot / 64].load(std::memory_order_acquire);
+    return (word & SlotBit(slot)) != 0;
+}
+
+template <typename Visit>
+void CChannelSegment::ForEachUsedSlot(Visit visit) const {
+    for (std::uint32_t w = 0; w < kStoreSlots / 64; ++w) {
+        std::uint64_t word = m_pLayout->header.storeBits[w].load(std::memory_order_acquire);
+        while (word != 0) {
+            const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(std::countr_zero(word));
+            word &= word - 1;
+            visit(slot, m_pLayout->store[slot]);
+        }
+    }
 }
 
 void CChannelSegment::ResetRing(std::uint64_t published) {
@@ -786,8 +897,15 @@ std::string CChannelSegment::CheckHeader() {
         h.writeOffset.store(0);
         h.oldest.store(published + 1);
     }
-    if (h.storeUsed.load(std::memory_order_relaxed) > kStoreSlots) {
+    if (h.storeUsed.load(std::memory_order_relaxed) != CountUsed()) {
+        // A bit of a slot that holds nothing (no item encodes to 0 bytes)
+        // is damage; the count follows the bits that remain.
         note("storeUsed");
+        ForEachUsedSlot([&h](std::uint32_t index, StoreSlot& slot) {
+            if (slot.length == 0 || slot.length > kSlotDataBytes) {
+                h.storeBits[index / 64].fetch_and(~SlotBit(index));
+            }
+        });
         h.storeUsed.store(CountUsed());
     }
     return damage;
@@ -797,10 +915,7 @@ bool CChannelSegment::CopyStoreUnlocked(std::vector<BYTE>& bytes,
                                         std::vector<std::pair<std::size_t, std::size_t>>& items,
                                         std::size_t* unreadable) const {
     *unreadable = 0;
-    for (const StoreSlot& slot : m_pLayout->store) {
-        if (slot.used.load(std::memory_order_acquire) == 0) {
-            continue;
-        }
+    ForEachUsedSlot([&](std::uint32_t, const StoreSlot& slot) {
         bool copied = false;
         for (int attempt = 0; attempt < kSlotReadTries && !copied; ++attempt) {
             std::uint32_t before = slot.version.load(std::memory_order_acquire);
@@ -820,7 +935,7 @@ bool CChannelSegment::CopyStoreUnlocked(std::vector<BYTE>& bytes,
             }
         }
         *unreadable += copied ? 0 : 1;
-    }
+    });
     return true;
 }
 
@@ -837,13 +952,12 @@ bool CChannelSegment::ReadStore(COvfDataGroup& out) {
     {
         CLock lock(*this);
         if (lock) {
-            for (const StoreSlot& slot : m_pLayout->store) {
-                if (slot.used.load(std::memory_order_acquire) != 0 &&
-                    slot.length <= kSlotDataBytes) {
+            ForEachUsedSlot([&](std::uint32_t, const StoreSlot& slot) {
+                if (slot.length <= kSlotDataBytes) {
                     items.emplace_back(bytes.size(), slot.length);
                     bytes.insert(bytes.end(), slot.data, slot.data + slot.length);
                 }
-            }
+            });
         } else if (lock.TimedOut()) {
             // The values are still there: a program that must act (the
             // shutdown sequence) reads them rather than nothing.
@@ -910,6 +1024,7 @@ bool CChannelSegment::Read(std::uint64_t& last, std::uint32_t member, std::size_
     seqs.clear();
     std::uint64_t seq = last;
     std::uint64_t damaged = 0;
+    std::uint32_t readUpTo = 0;
     while (seq < published && batch.pieces.size() < maxGroups) {
         ++seq;
         RingEntry e;
@@ -925,6 +1040,7 @@ bool CChannelSegment::Read(std::uint64_t& last, std::uint32_t member, std::size_
         seqs.push_back(seq);
         batch.bytes.insert(batch.bytes.end(), m_pLayout->data + e.offset,
                            m_pLayout->data + e.offset + e.length);
+        readUpTo = e.offset + e.length;
     }
     std::atomic_thread_fence(std::memory_order_acquire);
     oldest = h.oldest.load(std::memory_order_relaxed);
@@ -940,6 +1056,9 @@ bool CChannelSegment::Read(std::uint64_t& last, std::uint32_t member, std::size_
         batch.pieces.erase(batch.pieces.begin(), batch.pieces.begin() + static_cast<long>(keep));
     }
     last = seq;
+    if (readUpTo != 0) {
+        ReleaseRingBehind(readUpTo);
+    }
     if (damaged != 0) {
         Log(kWatchError, "channel %s: %llu ring entries damaged; skipped", m_name.c_str(),
             static_cast<unsigned long long>(damaged));
@@ -955,19 +1074,34 @@ void CChannelSegment::RepairIfAbandoned() {
     }
 }
 
-void CChannelSegment::Wait(std::uint64_t last, std::uint32_t member,
-                           const std::atomic<bool>& stop) {
-    // No time limit: an idle member costs nothing. Every publication bumps
+bool CChannelSegment::Wait(std::uint64_t last, std::uint32_t member, const std::atomic<bool>& stop,
+                           int limitMs) {
+    // Without a limit an idle member costs nothing. Every publication bumps
     // the word before it wakes, and a leaving member bumps it before it
     // wakes its own thread, so neither is missed between the check and the
     // sleep.
     ChannelHeader& h = m_pLayout->header;
+    struct timespec until {};
+    if (limitMs > 0) {
+        // FUTEX_WAIT_BITSET takes an absolute time on the monotonic clock.
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_sec += limitMs / 1000;
+        until.tv_nsec += static_cast<long>(limitMs % 1000) * 1000000L;
+        if (until.tv_nsec >= 1000000000L) {
+            until.tv_sec += 1;
+            until.tv_nsec -= 1000000000L;
+        }
+    }
+    bool woken = true;
     h.sleepers.fetch_add(1);
     std::uint32_t word = h.wake.load();
     if (h.published.load() == last && !stop.load()) {
-        Futex(&h.wake, FUTEX_WAIT_BITSET, word, nullptr, MemberBit(member));
+        woken = Futex(&h.wake, FUTEX_WAIT_BITSET, word, limitMs > 0 ? &until : nullptr,
+                      MemberBit(member)) == 0 ||
+                errno != ETIMEDOUT;
     }
     h.sleepers.fetch_sub(1);
+    return woken;
 }
 
 void CChannelSegment::WakeAll() {

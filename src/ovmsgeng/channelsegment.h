@@ -1,6 +1,7 @@
-// CChannelSegment: one member's view of a channel's shared memory (layout in
-// channellayout.h): opening or creating it, the latest-value store, the ring
-// of recent groups, and waiting for new ones. Every operation that changes
+// CChannelSegment: a process's view of a channel's shared memory (layout in
+// channellayout.h), shared by the process's members of the channel (Share):
+// opening or creating it, the latest-value store, the ring of recent groups,
+// and waiting for new ones. Every operation that changes
 // the channel, and reading the store, holds the robust mutex; a holder that
 // died is repaired by the next one. No member waits for the mutex longer
 // than kLockWaitMs: one that another process holds longer (stopped, hung)
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +59,14 @@ public:
     // Leaves; the last member to leave removes the segment.
     void Close();
 
+    // The process's view of the channel, opened (as Open does) by the first
+    // of its members and shared by the others, so that a process maps a
+    // channel once however many members it has; it leaves with the last of
+    // them. A new view is opened instead when the one the process has no
+    // longer stands under the channel's name or has another layout now.
+    // null (logged) when opening fails.
+    static std::shared_ptr<CChannelSegment> Share(const char* channel);
+
     // A member id no other member of the channel has.
     std::uint32_t NewMember();
     // Stores every item, then publishes the group as sent by member. 1 on
@@ -81,10 +91,11 @@ public:
     bool Read(std::uint64_t& last, std::uint32_t member, std::size_t maxGroups, Batch& batch);
     // Publishes a group that a sender which died left pending.
     void RepairIfAbandoned();
-    // Sleeps, with no time limit, until a group other than last is the last
-    // published, stop is set and WakeMember(member) is called, or a spurious
-    // wake.
-    void Wait(std::uint64_t last, std::uint32_t member, const std::atomic<bool>& stop);
+    // Sleeps until a group other than last is the last published, stop is
+    // set and WakeMember(member) is called, or a spurious wake; with
+    // limitMs > 0 for at most that long. false when the limit ran out.
+    bool Wait(std::uint64_t last, std::uint32_t member, const std::atomic<bool>& stop,
+              int limitMs = 0);
     // Wakes every member waiting on the channel.
     void WakeAll();
     // Wakes the engine thread of member (and no other member's, but for
@@ -100,13 +111,20 @@ private:
 
     Attach AttachTo(int fd);
     bool TakeBack(const struct stat& squatter);
-    bool Initialise(bool wasUsed);
+    bool Initialise(int fd, bool wasUsed);
     bool Validate();
     bool SameObject(int fd) const;
+    // Whether this open view may serve another member: still the object
+    // under the name, and of this layout.
+    bool StillShared() const;
     void Repair();
     void RepairPending();
     void ResetRing(std::uint64_t published);
     std::uint32_t CountUsed() const;
+    bool SlotUsed(std::uint32_t slot) const;
+    // Calls visit(index, StoreSlot&) for every slot in use, by rising index.
+    template <typename Visit>
+    void ForEachUsedSlot(Visit visit) const;
     std::string CheckHeader();
     bool CopyStoreUnlocked(std::vector<BYTE>& bytes,
                            std::vector<std::pair<std::size_t, std::size_t>>& items,
@@ -116,6 +134,7 @@ private:
     void ApplyToStore(const COvfDataGroup& group);
     std::uint64_t Publish(const COvfDataGroup& group, const std::vector<BYTE>& bytes,
                           std::uint32_t member, UINT flags);
+    void ReleaseRingBehind(std::uint32_t offset);
 
     std::string m_name;
     std::string m_path;  // the object in /dev/shm
@@ -124,4 +143,7 @@ private:
     // The thread that held the mutex past the last bounded wait (0: none):
     // while it still holds it, callers fail at once instead of waiting again.
     std::atomic<int> m_wedgedBy{0};
+    // The part of the ring this process last read or wrote (see
+    // ReleaseRingBehind).
+    std::atomic<std::uint32_t> m_ringPart{0};
 };

@@ -6,6 +6,7 @@
 // bad group must not silence the member.
 #include "ovmsgeng/ovlmsgmember.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cxxabi.h>
@@ -27,6 +28,16 @@ constexpr std::size_t kBatchGroups = 256;
 // ring drop them they count as lost: a count too high, never too low.
 constexpr std::size_t kOwnRuns = 1024;
 constexpr auto kSpin = std::chrono::microseconds(50);
+// A batch of big groups leaves its buffer that big; an idle member keeps no
+// more than this of it while it sleeps.
+constexpr std::size_t kKeptBatchBytes = 64u << 10;
+// A member that has delivered this many bytes of groups, and then heard
+// nothing for kQuietMs, gives the process's free memory back: the decoded
+// groups of a burst leave their pages with the allocator, which would keep
+// them for the process's life. Only a quiet member does it, so that it
+// costs a busy channel nothing, and an idle one no wake-up.
+constexpr std::uint64_t kTrimAfterBytes = 64u << 10;
+constexpr int kQuietMs = 1000;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -45,11 +56,12 @@ COvLMsgMember::~COvLMsgMember() {
 }
 
 bool COvLMsgMember::Join(const char* name) {
-    if (!m_segment.Open(name)) {
+    m_segment = CChannelSegment::Share(name);
+    if (!m_segment) {
         return false;
     }
-    m_member = m_segment.NewMember();
-    m_last = m_segment.Published();
+    m_member = m_segment->NewMember();
+    m_last = m_segment->Published();
     return true;
 }
 
@@ -69,7 +81,7 @@ bool COvLMsgMember::StopThread() {
             return false;
         }
         m_stop = true;
-        m_segment.WakeMember(m_member);
+        m_segment->WakeMember(m_member);
         ShutdownThread();
         m_started = false;
     }
@@ -80,14 +92,14 @@ bool COvLMsgMember::Leave() {
     if (!StopThread()) {
         return false;
     }
-    m_segment.Close();
+    m_segment.reset();
     return true;
 }
 
 int COvLMsgMember::Send(const COvfDataGroup& group, UINT flags) {
     std::lock_guard<std::mutex> lock(m_ownMutex);
     std::uint64_t seq = 0;
-    if (m_segment.Append(group, m_member, flags, &seq) == 0) {
+    if (m_segment->Append(group, m_member, flags, &seq) == 0) {
         return 0;
     }
     if (!m_own.empty() && m_own.back().last + 1 == seq) {
@@ -124,14 +136,14 @@ std::uint64_t COvLMsgMember::OwnAmongLost(std::uint64_t from, std::uint64_t lost
 }
 
 int COvLMsgMember::GetData(COvfDataGroup& out) {
-    return m_segment.ReadStore(out) ? 1 : 0;
+    return m_segment->ReadStore(out) ? 1 : 0;
 }
 
 bool COvLMsgMember::SpinForNews() {
     auto until = std::chrono::steady_clock::now() + kSpin;
     do {
         for (int i = 0; i < 64; ++i) {
-            if (m_segment.Published() != m_last || m_stop.load(std::memory_order_relaxed)) {
+            if (m_segment->Published() != m_last || m_stop.load(std::memory_order_relaxed)) {
                 return true;
             }
             CpuRelax();
@@ -143,11 +155,11 @@ bool COvLMsgMember::SpinForNews() {
 bool COvLMsgMember::Deliver() {
     // Unequal rather than greater: a channel whose numbering was repaired
     // starts again below m_last.
-    if (m_segment.Published() == m_last) {
+    if (m_segment->Published() == m_last) {
         return false;
     }
     const std::uint64_t from = m_last;
-    if (!m_segment.Read(m_last, m_member, kBatchGroups, m_batch)) {
+    if (!m_segment->Read(m_last, m_member, kBatchGroups, m_batch)) {
         return false;
     }
     std::uint64_t lost = m_batch.lost - OwnAmongLost(from, m_batch.lost);
@@ -155,6 +167,7 @@ bool COvLMsgMember::Deliver() {
         Log(kWatchError, "fell behind the channel: %llu groups lost",
             static_cast<unsigned long long>(lost));
     }
+    m_deliveredBytes += m_batch.bytes.size();
     for (const CChannelSegment::Piece& piece : m_batch.pieces) {
         if (m_stop.load(std::memory_order_relaxed)) {
             break;
@@ -176,14 +189,27 @@ bool COvLMsgMember::Deliver() {
     return true;
 }
 
+void COvLMsgMember::ReleaseBigBuffers() {
+    m_deliveredBytes = 0;
+    if (m_batch.bytes.capacity() > kKeptBatchBytes) {
+        std::vector<BYTE>().swap(m_batch.bytes);
+    }
+    m_group.RemoveAll();
+    malloc_trim(0);
+}
+
 int COvLMsgMember::Run() {
     while (!m_stop.load()) {
         if (Deliver()) {
             continue;
         }
         if (!SpinForNews()) {
-            m_segment.Wait(m_last, m_member, m_stop);
-            m_segment.RepairIfAbandoned();
+            if (m_deliveredBytes < kTrimAfterBytes) {
+                m_segment->Wait(m_last, m_member, m_stop);
+            } else if (!m_segment->Wait(m_last, m_member, m_stop, kQuietMs)) {
+                ReleaseBigBuffers();
+            }
+            m_segment->RepairIfAbandoned();
             // Back to COvThread's loop after each wake so that its own stop
             // and gate keep working.
             return m_stop.load() ? 0 : 1;

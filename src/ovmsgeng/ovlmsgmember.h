@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "contracts/ovfdatagroup.h"
@@ -38,6 +39,9 @@ protected:
 private:
     bool Deliver();
     bool SpinForNews();
+    // After a burst of groups and a quiet while: the batch's buffer shrinks
+    // and the process's free memory goes back to the system.
+    void ReleaseBigBuffers();
     std::uint64_t OwnAmongLost(std::uint64_t from, std::uint64_t lost);
 
     // Consecutive sequence numbers of groups this member sent.
@@ -47,7 +51,8 @@ private:
     };
 
     COvLMsg* m_pOwner;
-    CChannelSegment m_segment;
+    // The process's view of the channel, shared with its other members.
+    std::shared_ptr<CChannelSegment> m_segment;
     std::uint32_t m_member = 0;
     std::uint64_t m_last = 0;  // last sequence number looked at
     // The member's own groups after m_last: the ring may drop them before
@@ -59,5 +64,6 @@ private:
     std::atomic<bool> m_stop{false};
     bool m_started = false;
     CChannelSegment::Batch m_batch;
+    std::uint64_t m_deliveredBytes = 0;  // since the last ReleaseBigBuffers
     COvfDataGroup m_group;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "contracts/ovlmsg.h"
+#include "ovmsgeng/channellayout.h"
 #include "ovmsgeng/peer.h"
 #include "ovmsgeng/recorder.h"
 #include "ovmsgeng/segmentname.h"
@@ -31,6 +34,20 @@ namespace {
 
 using peer::Child;
 using peer::CRecorder;
+
+// How many mappings of the channel's segment this process has.
+int Mappings(const std::string& segment) {
+    std::ifstream maps("/proc/self/maps");
+    const std::string path = "/dev/shm" + segment;
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        count += line.size() >= path.size() &&
+                         line.compare(line.size() - path.size(), path.size(), path) == 0
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
 
 COvfDataGroup Ping(int value) {
     COvfDataGroup group;
@@ -192,6 +209,45 @@ TEST(Channel, StoreKeepsOneLatestValuePerIdForNewMembersToo) {
     EXPECT_FALSE(late.WaitFor(1, 100));
 }
 
+TEST(Channel, StoreFindsIdsThatShareASlotAndFillsEveryOne) {
+    // The store places an id by its low bits: ids 4096 apart meet in one
+    // slot and probe on, and a family of consecutive ids fills a run.
+    std::string channel = peer::TestChannel();
+    CRecorder sender, late;
+    ASSERT_TRUE(sender.Join(channel));
+    const UINT kSlots = ovmsgeng::kStoreSlots;
+    const std::vector<UINT> meeting = {5, 5 + kSlots, 5 + 2 * kSlots,
+                                       6, kSlots - 1, 2 * kSlots - 1};
+    COvfDataGroup group;
+    for (UINT id : meeting) {
+        group.Add(static_cast<int>(id), id);
+    }
+    ASSERT_EQ(sender.SendMsg(group, 0), 1);
+    COvfDataGroup family;
+    for (UINT id = 1024; id < 1024 + 600; ++id) {
+        family.Add(static_cast<int>(id * 3), id);
+    }
+    ASSERT_EQ(sender.SendMsg(family, 0), 1);
+    COvfDataGroup update;
+    update.Add(-1, 5 + kSlots);  // found again past the slot it shares
+    ASSERT_EQ(sender.SendMsg(update, 0), 1);
+
+    ASSERT_TRUE(late.Join(channel));
+    COvfDataGroup stored;
+    ASSERT_EQ(late.GetData(stored), 1);
+    ASSERT_EQ(stored.GetSize(), static_cast<int>(meeting.size()) + 600);
+    for (UINT id : meeting) {
+        ASSERT_GE(stored.GetIndex(id), 0) << id;
+        EXPECT_EQ(stored[id].Get_int(), id == 5 + kSlots ? -1 : static_cast<int>(id)) << id;
+    }
+    for (UINT id = 1024; id < 1024 + 600; ++id) {
+        EXPECT_EQ(stored[id].Get_int(), static_cast<int>(id * 3)) << id;
+    }
+    for (int i = 1; i < stored.GetSize(); ++i) {
+        EXPECT_LT(stored.GetID(i - 1), stored.GetID(i)) << "by rising id";
+    }
+}
+
 TEST(Channel, ProcessesJoiningAtOnceShareOneChannel) {
     // Started together on a channel nobody has created yet: exactly one of
     // them initialises it, or some would not hear the others.
@@ -313,12 +369,87 @@ TEST(Channel, SegmentIsPrivateToItsGroupAndGoesWithTheLastMember) {
         EXPECT_EQ(st.st_gid, g->gr_gid);
     }
 
+    // The members of one process share one mapping of the channel: each
+    // mapping costs the process the pages it touches again.
     auto b = std::make_unique<CRecorder>();
     ASSERT_TRUE(b->Join(channel));
+    auto c = std::make_unique<CRecorder>();
+    ASSERT_TRUE(c->Join(channel));
+    EXPECT_EQ(Mappings(name), 1);
     a.reset();
+    c.reset();
+    EXPECT_EQ(Mappings(name), 1);
     EXPECT_EQ(access(("/dev/shm" + name).c_str(), F_OK), 0);
     b.reset();
     EXPECT_NE(access(("/dev/shm" + name).c_str(), F_OK), 0);
+    EXPECT_EQ(Mappings(name), 0);
+    // A member that joins afterwards makes the channel afresh.
+    CRecorder d;
+    ASSERT_TRUE(d.Join(channel));
+    EXPECT_EQ(Mappings(name), 1);
+}
+
+TEST(Channel, AMemberBehindTheOthersOfItsProcessStillReadsWhatTheyLetGoOf) {
+    // A process lets go of the parts of the ring it has passed; the bytes
+    // stay in the channel for a member of the same process that lags.
+    std::string channel = peer::TestChannel();
+    CRecorder sender, ahead, behind;
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    behind.m_onReceive = [&gate](const COvfDataGroup&) { std::lock_guard<std::mutex> wait(gate); };
+    ASSERT_TRUE(sender.Join(channel));
+    ASSERT_TRUE(ahead.Join(channel));
+    ASSERT_TRUE(behind.Join(channel));
+    constexpr int kGroups = 1000;  // about 1 MB: many parts of the ring
+    auto text = [](int n) { return std::string(1000, static_cast<char>('a' + n % 26)); };
+    for (int n = 0; n < kGroups; ++n) {
+        COvfDataGroup group;
+        group.Add(n, peer::kCountA);
+        group.Add(text(n).c_str(), peer::kText);
+        ASSERT_EQ(sender.SendMsg(group, 0), 1);
+    }
+    ASSERT_TRUE(ahead.WaitFor(kGroups, 20000));
+    held.unlock();
+    ASSERT_TRUE(behind.WaitFor(kGroups, 20000));
+    for (CRecorder* member : {&ahead, &behind}) {
+        const std::vector<COvfDataGroup> groups = member->Groups();
+        ASSERT_EQ(groups.size(), static_cast<std::size_t>(kGroups));
+        for (int n = 0; n < kGroups; ++n) {
+            ASSERT_EQ(groups[n][peer::kCountA].Get_int(), n);
+            ASSERT_EQ(groups[n][peer::kText].Get_string(), text(n)) << "group " << n;
+        }
+    }
+}
+
+TEST(Channel, AChildForkedFromAMemberJoinsWithAViewOfItsOwn) {
+    // A forked child shares its parent's open file, and with it the lock
+    // that counts members: it must not reuse the parent's view, or its leave
+    // would count for the parent.
+    std::string channel = peer::TestChannel();
+    std::string name = OvLMsgSegmentName(channel.c_str());
+    CRecorder parent;
+    ASSERT_TRUE(parent.Join(channel));
+    pid_t pid = fork();
+    if (pid == 0) {
+        int rc = 0;
+        {
+            CRecorder child;
+            rc = child.Join(channel) ? 0 : 1;
+            rc = rc == 0 && child.SendMsg(Ping(41), 0) == 1 ? 0 : 2;
+        }
+        _exit(rc);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(
+        parent.WaitUntil([](const COvfDataGroup& g) { return g[peer::kPing].Get_int() == 41; }));
+    EXPECT_EQ(access(("/dev/shm" + name).c_str(), F_OK), 0) << "the parent still holds it";
+    CRecorder other;
+    ASSERT_TRUE(other.Join(channel));
+    ASSERT_EQ(other.SendMsg(Ping(42), 0), 1);
+    EXPECT_TRUE(
+        parent.WaitUntil([](const COvfDataGroup& g) { return g[peer::kPing].Get_int() == 42; }));
 }
 
 }  // namespace

@@ -89,8 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"OldestZero", [](ChannelHeader& h) { h.oldest.store(0); }},
         Damage{"PendingWithNoSenderInside", [](ChannelHeader& h) { h.pending.store(123456); }},
         // Every new id would be refused for want of room.
-        Damage{"StoreUsedBeyondTheSlots",
-               [](ChannelHeader& h) { h.storeUsed.store(0xFFFFFFFFu); }}),
+        Damage{"StoreUsedBeyondTheSlots", [](ChannelHeader& h) { h.storeUsed.store(0xFFFFFFFFu); }},
+        // Readers would visit slots that hold nothing, and new ids would
+        // find no free slot where these stand.
+        Damage{"StoreBitsOfEmptySlots",
+               [](ChannelHeader& h) {
+                   for (auto& word : h.storeBits) {
+                       word.store(~std::uint64_t{0});
+                   }
+               }}),
     [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
 }  // namespace
