@@ -1,16 +1,17 @@
-// The MySQL++ backend. MySQL++ is used with its exceptions switched off and
-// every call is still fenced, since nothing may throw out of OvDB.
+// The server backend: the Jet translation and the facade's results over a
+// connection of the plugin OvDBMySql.
 #include "ovdb/ovmysqlex.h"
 
 #include <strings.h>
 
-#include <mysql++/mysql++.h>
 #include <cstdlib>
 #include <vector>
 
 #include "ovapi/numbertext.h"
 #include "ovapi/watch.h"
 #include "ovdb/dbwatch.h"
+#include "ovdb/serverlink.h"
+#include "ovdb/serverlinkloader.h"
 #include "ovdb/sqldate.h"
 
 namespace {
@@ -23,54 +24,11 @@ constexpr int kConnectTimeoutSeconds = 10;
 // drops off the network must fail the statement, not stop the warnings.
 constexpr int kStatementTimeoutSeconds = 10;
 
-// Tries the connection with the client library alone. MySQL++ leaks its
-// client handle when a connect fails, so it is only asked to connect once
-// the server has accepted these parameters; *error gets the server's text.
-bool ServerAccepts(const char* database, const char* host, const char* user, const char* password,
-                   std::string* error) {
-    std::string address = host;
-    const char* socketPath = nullptr;
-    unsigned port = 0;
-    if (address[0] == '/') {
-        socketPath = host;
-        address = "localhost";
-    } else if (size_t colon = address.rfind(':'); colon != std::string::npos) {
-        port = static_cast<unsigned>(std::atoi(address.c_str() + colon + 1));
-        address.resize(colon);
-    }
-    MYSQL* probe = mysql_init(nullptr);
-    if (probe == nullptr) {
-        *error = "out of memory";
-        return false;
-    }
-    unsigned timeout = kConnectTimeoutSeconds;
-    mysql_options(probe, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    unsigned ioTimeout = kStatementTimeoutSeconds;
-    mysql_options(probe, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
-    mysql_options(probe, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
-    bool ok = mysql_real_connect(probe, address.c_str(), user, password, database, port, socketPath,
-                                 0) != nullptr;
-    if (!ok) {
-        *error = mysql_error(probe);
-    }
-    mysql_close(probe);
-    return ok;
-}
-
 }  // namespace
 
 COvMySqlEx::COvMySqlEx() : m_dialect(SqlDialect::kMariaDb) {}
 
-COvMySqlEx::~COvMySqlEx() {
-    try {
-        m_result.reset();
-        if (m_connection) {
-            m_connection->disconnect();
-        }
-        m_connection.reset();
-    } catch (...) {
-    }
-}
+COvMySqlEx::~COvMySqlEx() = default;
 
 int COvMySqlEx::Connect(const char* database, const char* host, const char* user,
                         const char* password) {
@@ -82,48 +40,37 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
     if (!haveDb || !haveHost) {
         return 0;
     }
-    try {
-        m_result.reset();
-        m_connection.reset();
-        std::string refused;
-        if (!ServerAccepts(database, host, user, password, &refused)) {
-            DbWatch(kWatchError, "connect database fail!");
-            DbWatch(kWatchError, refused.c_str());
-            return 0;
-        }
-        auto connection = std::make_unique<mysqlpp::Connection>(false);
-        connection->set_option(new mysqlpp::SetCharsetNameOption("utf8mb4"));
-        connection->set_option(new mysqlpp::ConnectTimeoutOption(kConnectTimeoutSeconds));
-        connection->set_option(new mysqlpp::ReadTimeoutOption(kStatementTimeoutSeconds));
-        connection->set_option(new mysqlpp::WriteTimeoutOption(kStatementTimeoutSeconds));
-        // Programs keep one connection for their whole life; a server restart
-        // must not end their event log.
-        connection->set_option(new mysqlpp::ReconnectOption(true));
-        if (!connection->connect(database, host, user, password)) {
-            DbWatch(kWatchError, "connect database fail!");
-            InitWatch(kModule, kWatchError);
-            Watch("%s", connection->error());
-            return 0;
-        }
-        // Table names may be case sensitive on the server: learn its spelling.
-        mysqlpp::Query query = connection->query();
-        const char kShowTables[] = "SHOW TABLES";
-        mysqlpp::StoreQueryResult tables = query.store(kShowTables, sizeof(kShowTables) - 1);
-        std::vector<std::string> names;
-        for (const mysqlpp::Row& row : tables) {
-            if (row.size() > 0) {
-                names.emplace_back(row[0].data(), row[0].length());
-            }
-        }
-        m_dialect = CJetDialect(SqlDialect::kMariaDb);
-        m_dialect.AddTableNames(names);
-        m_connection = std::move(connection);
-    } catch (const std::exception& e) {
-        m_connection.reset();
+    m_result.reset();
+    m_connection.reset();
+    std::string error;
+    std::unique_ptr<CServerLink> link = NewServerLink(&error);
+    if (!link) {
         DbWatch(kWatchError, "connect database fail!");
-        DbWatch(kWatchError, e.what());
+        DbWatch(kWatchError, error.c_str());
         return 0;
     }
+    if (!link->Connect(database, host, user != nullptr ? user : "",
+                       password != nullptr ? password : "", kConnectTimeoutSeconds,
+                       kStatementTimeoutSeconds, &error)) {
+        DbWatch(kWatchError, "connect database fail!");
+        InitWatch(kModule, kWatchError);
+        Watch("%s", error.c_str());
+        return 0;
+    }
+    // Table names may be case sensitive on the server: learn its spelling.
+    CServerResult tables;
+    int errnum = 0;
+    std::vector<std::string> names;
+    if (link->Query("SHOW TABLES", &tables, &errnum, &error)) {
+        for (const auto& row : tables.rows) {
+            if (!row.empty() && row[0]) {
+                names.push_back(*row[0]);
+            }
+        }
+    }
+    m_dialect = CJetDialect(SqlDialect::kMariaDb);
+    m_dialect.AddTableNames(names);
+    m_connection = std::move(link);
     DbWatch(kWatchDetail, "connect database success!");
     return 1;
 }
@@ -143,23 +90,15 @@ int COvMySqlEx::Open(const char* sql) {
         DbWatch(kWatchWarning, error.c_str());
         return 0;
     }
-    try {
-        mysqlpp::Query query = m_connection->query();
-        mysqlpp::StoreQueryResult result = query.store(translated.data(), translated.size());
-        if (!result && query.errnum() != 0) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("QueryError %d\n", query.errnum());
-            DbWatch(kWatchWarning, query.error());
-            return 0;
-        }
-        m_result = std::make_unique<mysqlpp::StoreQueryResult>(result);
-    } catch (const std::exception& e) {
-        m_result.reset();
+    auto result = std::make_unique<CServerResult>();
+    int errnum = 0;
+    if (!m_connection->Query(translated, result.get(), &errnum, &error)) {
         InitWatch(kModule, kWatchWarning);
-        Watch("QueryError %d\n", m_connection->errnum());
-        DbWatch(kWatchWarning, e.what());
+        Watch("QueryError %d\n", errnum);
+        DbWatch(kWatchWarning, error.c_str());
         return 0;
     }
+    m_result = std::move(result);
     DbWatch(kWatchDetail, sql);
     return 1;
 }
@@ -176,17 +115,8 @@ int COvMySqlEx::ExecuteSQL(const char* sql) {
     }
     unsigned long long insertId = 0;
     unsigned long long rows = 0;
-    try {
-        mysqlpp::Query query = m_connection->query();
-        mysqlpp::SimpleResult result = query.execute(translated.data(), translated.size());
-        if (!result) {
-            DbWatch(kWatchProgress, query.error());
-            return 0;
-        }
-        insertId = result.insert_id();
-        rows = result.rows();
-    } catch (const std::exception& e) {
-        DbWatch(kWatchProgress, e.what());
+    if (!m_connection->Execute(translated, &insertId, &rows, &error)) {
+        DbWatch(kWatchProgress, error.c_str());
         return 0;
     }
     DbWatch(kWatchDetail, sql);
@@ -213,40 +143,36 @@ int COvMySqlEx::MoveNext() {
         return 0;
     }
     // The index stops at the row count: a further MoveNext stays at the end.
-    if (m_row < m_result->size()) {
+    if (m_row < m_result->rows.size()) {
         ++m_row;
     }
-    return m_row < m_result->size() ? 1 : 0;
+    return m_row < m_result->rows.size() ? 1 : 0;
 }
 
 int COvMySqlEx::IsEof() {
-    return !m_result || m_row >= m_result->size() ? 1 : 0;
+    return !m_result || m_row >= m_result->rows.size() ? 1 : 0;
 }
 
 int COvMySqlEx::GetRecordCount() {
     if (!m_result) {
         return -1;
     }
-    return static_cast<int>(m_result->size());
+    return static_cast<int>(m_result->rows.size());
 }
 
 bool COvMySqlEx::FieldText(const char* field, std::string* text) const {
     text->clear();
-    if (!m_result || m_row >= m_result->size() || field == nullptr) {
+    if (!m_result || m_row >= m_result->rows.size() || field == nullptr) {
         return false;
     }
-    try {
-        const size_t columns = m_result->num_fields();
-        for (size_t c = 0; c < columns; ++c) {
-            if (strcasecmp(m_result->field_name(static_cast<int>(c)).c_str(), field) == 0) {
-                const mysqlpp::String& value = (*m_result)[m_row].at(c);
-                if (!value.is_null()) {
-                    text->assign(value.data(), value.length());
-                }
-                return true;
+    const std::vector<std::optional<std::string>>& row = m_result->rows[m_row];
+    for (size_t c = 0; c < m_result->columns.size() && c < row.size(); ++c) {
+        if (strcasecmp(m_result->columns[c].c_str(), field) == 0) {
+            if (row[c]) {
+                *text = *row[c];
             }
+            return true;
         }
-    } catch (const std::exception&) {
     }
     return false;
 }

@@ -1,7 +1,10 @@
 // COvMySqlEx: the MySQL / MariaDB backend of COvDB, over MySQL++ and the
-// MariaDB client library. Statements are the same Jet text as for the
-// embedded backend, translated for MariaDB (CJetDialect), with the server's
-// own spelling of the table names. Each object has its own connection.
+// MariaDB client library, which the plugin OvDBMySql holds and which is
+// loaded at the first Connect (serverlinkloader.h): a program that never
+// connects to a server never loads them. Statements are the same Jet text as
+// for the embedded backend, translated for MariaDB (CJetDialect), with the
+// server's own spelling of the table names. Each object has its own
+// connection. A plugin that cannot be loaded fails the Connect, logged.
 //
 // Results as COvDB documents them for this backend: ExecuteSQL returns the
 // new row's generated id, else the number of affected rows, else 1, and 0 on
@@ -20,10 +23,8 @@
 #include "contracts/wintypes.h"
 #include "ovdb/jetdialect.h"
 
-namespace mysqlpp {
-class Connection;
-class StoreQueryResult;
-}  // namespace mysqlpp
+class CServerLink;
+struct CServerResult;
 
 class AW_EXPORT COvMySqlEx {
 public:
@@ -51,8 +52,8 @@ private:
     // current row or no such column.
     bool FieldText(const char* field, std::string* text) const;
 
-    std::unique_ptr<mysqlpp::Connection> m_connection;
-    std::unique_ptr<mysqlpp::StoreQueryResult> m_result;
+    std::unique_ptr<CServerLink> m_connection;
+    std::unique_ptr<CServerResult> m_result;
     size_t m_row = 0;
     CJetDialect m_dialect;
     std::string m_buffer;
