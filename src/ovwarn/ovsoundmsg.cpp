@@ -1,8 +1,6 @@
-// Sound playback: libsndfile reads the file, ALSA plays it.
+// Sound playback: libsndfile reads the file, ALSA plays it; both are loaded
+// at the first play (soundlibraries.h).
 #include "ovwarn/ovsoundmsg.h"
-
-#include <alsa/asoundlib.h>
-#include <sndfile.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,12 +10,16 @@
 
 #include "ovapi/watch.h"
 #include "ovwarn/sendersettings.h"
+#include "ovwarn/soundlibraries.h"
 
 namespace {
 
 constexpr const char* kModule = "OVWARND.dll";
 constexpr sf_count_t kChunkFrames = 4096;
 constexpr unsigned kLatencyUs = 200000;
+
+// Set before AlsaError can be called: the handler is installed once loaded.
+const SoundApi* g_api = nullptr;
 
 // ALSA writes its own complaints to standard error; they belong in the watch
 // log with everything else.
@@ -29,12 +31,12 @@ void AlsaError(const char* file, int line, const char* function, int err, const 
     va_end(args);
     InitWatch(kModule, kWatchDetail);
     Watch("ALSA %s:%d %s: %s%s%s\n", file, line, function, text, err != 0 ? ": " : "",
-          err != 0 ? snd_strerror(err) : "");
+          err != 0 ? g_api->sndStrerror(err) : "");
 }
 
 void RouteAlsaErrors() {
     static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(AlsaError); });
+    std::call_once(once, [] { g_api->sndLibErrorSetHandler(AlsaError); });
 }
 
 void Failed(const char* what, const char* path, const std::string& detail) {
@@ -46,9 +48,9 @@ void Failed(const char* what, const char* path, const std::string& detail) {
 // fails.
 bool WriteAll(snd_pcm_t* pcm, const short* samples, snd_pcm_uframes_t frames, int channels) {
     while (frames > 0) {
-        const snd_pcm_sframes_t n = snd_pcm_writei(pcm, samples, frames);
+        const snd_pcm_sframes_t n = g_api->sndPcmWritei(pcm, samples, frames);
         if (n < 0) {
-            if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) {
+            if (g_api->sndPcmRecover(pcm, static_cast<int>(n), 1) < 0) {
                 return false;
             }
             continue;
@@ -69,34 +71,41 @@ int COvSoundMsg::SendMsg(const char* path, int count) {
         Failed("no file named", "", "");
         return -1;
     }
+    std::string missing;
+    const SoundApi* api = LoadSoundLibraries(&missing);
+    if (api == nullptr) {
+        Failed("sound playback is not available", path, missing);
+        return -1;
+    }
+    g_api = api;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    SNDFILE* file = api->sfOpen(path, SFM_READ, &info);
     if (file == nullptr) {
-        Failed("the file cannot be read", path, sf_strerror(nullptr));
+        Failed("the file cannot be read", path, api->sfStrerror(nullptr));
         return -1;
     }
     if (info.channels <= 0 || info.samplerate <= 0) {
-        sf_close(file);
+        api->sfClose(file);
         Failed("the file holds no sound", path, "");
         return -1;
     }
     RouteAlsaErrors();
     const std::string device = ReadSenderSettings().soundDevice;
     snd_pcm_t* pcm = nullptr;
-    int err = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    int err = api->sndPcmOpen(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
     if (err < 0) {
-        sf_close(file);
-        Failed("the sound device cannot be opened", path, device + ": " + snd_strerror(err));
+        api->sfClose(file);
+        Failed("the sound device cannot be opened", path, device + ": " + api->sndStrerror(err));
         return -1;
     }
-    err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
-                             static_cast<unsigned>(info.channels),
-                             static_cast<unsigned>(info.samplerate), 1, kLatencyUs);
+    err = api->sndPcmSetParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+                               static_cast<unsigned>(info.channels),
+                               static_cast<unsigned>(info.samplerate), 1, kLatencyUs);
     if (err < 0) {
-        snd_pcm_close(pcm);
-        sf_close(file);
+        api->sndPcmClose(pcm);
+        api->sfClose(file);
         Failed("the device does not take the file's format", path,
-               device + ": " + snd_strerror(err));
+               device + ": " + api->sndStrerror(err));
         return -1;
     }
     std::vector<short> buffer(static_cast<std::size_t>(kChunkFrames) *
@@ -104,10 +113,10 @@ int COvSoundMsg::SendMsg(const char* path, int count) {
     bool ok = true;
     for (int play = 0; ok && play < count; ++play) {
         if (play > 0) {
-            ok = sf_seek(file, 0, SEEK_SET) == 0 && snd_pcm_prepare(pcm) == 0;
+            ok = api->sfSeek(file, 0, SEEK_SET) == 0 && api->sndPcmPrepare(pcm) == 0;
         }
         while (ok) {
-            const sf_count_t frames = sf_readf_short(file, buffer.data(), kChunkFrames);
+            const sf_count_t frames = api->sfReadfShort(file, buffer.data(), kChunkFrames);
             if (frames <= 0) {
                 break;
             }
@@ -116,11 +125,11 @@ int COvSoundMsg::SendMsg(const char* path, int count) {
         }
         // Each play ends only when the device has played it.
         if (ok) {
-            ok = snd_pcm_drain(pcm) == 0;
+            ok = api->sndPcmDrain(pcm) == 0;
         }
     }
-    snd_pcm_close(pcm);
-    sf_close(file);
+    api->sndPcmClose(pcm);
+    api->sfClose(file);
     if (!ok) {
         Failed("playback failed", path, device);
         return -1;
