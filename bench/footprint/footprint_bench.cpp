@@ -12,6 +12,12 @@
 // NUT's three daemons need for the job on this machine kind) and its idle
 // CPU under 0.1 %.
 //
+// Then a long life in short: groups of another member go round the channel's
+// ring twice (what a UPS whose readings change every second sends in about
+// two days), and the service's resident memory is taken again, against the
+// same goal: every page of the ring a process has read stays in its memory
+// unless it lets go of it.
+//
 //   footprint_bench [seconds (60)]
 #include <signal.h>
 #include <sys/stat.h>
@@ -29,6 +35,7 @@
 #include "gwcomm/netfixture.h"
 #include "gwcomm/nutdriverfixture.h"
 #include "gwcomm/upssimfixture.h"
+#include "ovmsgeng/channellayout.h"
 #include "ups_idle/processstats.h"
 
 namespace {
@@ -38,6 +45,10 @@ constexpr int kWarmUpSeconds = 10;
 constexpr double kRssGoalMb = 15.6;
 constexpr double kCpuGoalPercent = 0.1;
 constexpr const char* kUpsmon = "/lib/nut/upsmon";
+// Items of the traffic, of no meaning to the service.
+constexpr UINT kTrafficFirstId = 62201;
+constexpr int kTrafficItems = 8;
+constexpr int kTrafficValueBytes = 1000;
 
 struct Cost {
     double cpuMs = 0;
@@ -144,10 +155,39 @@ int main(int argc, char** argv) {
     } else {
         std::printf("  (NUT's driver, upsd or upsmon is not installed: no baseline this run)\n");
     }
-    const bool rssMet = ours.rssMb <= kRssGoalMb;
+    // Twice round the ring, paced so that the service keeps up.
+    double afterMb = 0;
+    {
+        upssim::Peer sender;
+        if (!sender.Join("Global\\Ampwarden")) {
+            std::fprintf(stderr, "no member for the traffic\n");
+            return 1;
+        }
+        const std::string value(kTrafficValueBytes, 'x');
+        COvfDataGroup group;
+        for (int i = 0; i < kTrafficItems; ++i) {
+            group.Add(value.c_str(), kTrafficFirstId + static_cast<UINT>(i));
+        }
+        const int groups = static_cast<int>(2 * ovmsgeng::kRingBytes /
+                                            (kTrafficItems * (kTrafficValueBytes + 16)));
+        for (int n = 0; n < groups; ++n) {
+            sender.SendMsg(group, 0);
+            if (n % 64 == 63) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        afterMb = static_cast<double>(procstats::Take(service.Pid()).rssKb) / 1024.0;
+        std::printf("  AwService after %d groups (%.0f MB) went round the ring   RSS %5.1f MB\n",
+                    groups, static_cast<double>(groups) * kTrafficItems * kTrafficValueBytes / 1e6,
+                    afterMb);
+    }
+
+    const bool rssMet = ours.rssMb <= kRssGoalMb && afterMb <= kRssGoalMb;
     const bool cpuMet = percent < kCpuGoalPercent;
-    std::printf("  goals: RSS <= %.1f MB -> %s; idle CPU < %.1f %% -> %s\n", kRssGoalMb,
-                rssMet ? "met" : "NOT met", kCpuGoalPercent, cpuMet ? "met" : "NOT met");
+    std::printf(
+        "  goals: RSS <= %.1f MB (idle and after traffic) -> %s; idle CPU < %.1f %% -> %s\n",
+        kRssGoalMb, rssMet ? "met" : "NOT met", kCpuGoalPercent, cpuMet ? "met" : "NOT met");
     gwnet::Stop(upsmon);
     service.Stop();
     return rssMet && cpuMet ? 0 : 3;

@@ -2,6 +2,8 @@
 // words (install, remove, start, stop, help) and the systemd notifications;
 // one instance runs at a time (its running marker); the hidden service
 // window is the program's main loop (src/awservice/servicedlg.h).
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <clocale>
 
@@ -21,6 +23,9 @@ constexpr int kSequenceStopMs = 120000;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A dozen threads that allocate little: glibc would give each its own
+    // arena, each holding pages of its own for the service's whole life.
+    mallopt(M_ARENA_MAX, 2);
     COvSysSrv shell(kServiceName);
     shell.SetDirectControl(ServiceRuns, [] { return AskServiceToQuit() == 1; });
     if (shell.InitInstance(argc, argv) == 0) {
