@@ -389,6 +389,55 @@ TEST(Channel, SegmentIsPrivateToItsGroupAndGoesWithTheLastMember) {
     EXPECT_EQ(Mappings(name), 1);
 }
 
+TEST(Channel, MembersOfOneProcessComingAndGoingAtOnceKeepTheChannelAndItsStore) {
+    // The process's view of the channel goes with its last member and is
+    // opened again by the next, while other threads of the process join,
+    // send and leave on it and another process keeps the channel: no member
+    // may find the channel gone or emptied, and every ping is answered.
+    std::string channel = peer::TestChannel();
+    std::string name = OvLMsgSegmentName(channel.c_str());
+    Child echo({"echo", channel, "1"});
+    ASSERT_EQ(echo.ReadLine(), "ready");
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 30;
+    std::atomic<int> answered{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int value = t * 1000 + round;
+                CRecorder member;
+                COvfDataGroup stored;
+                // Once the first pong is stored, every later view finds it.
+                if (!member.Join(channel) || member.GetData(stored) != 1 ||
+                    (round > 0 && stored.GetIndex(peer::kPong) < 0) ||
+                    member.SendMsg(Ping(value), 0) != 1 ||
+                    !member.WaitUntil(
+                        [value](const COvfDataGroup& g) {
+                            return g.GetIndex(peer::kPong) >= 0 &&
+                                   g[peer::kPong].Get_int() == value;
+                        },
+                        20000)) {
+                    ++failed;
+                    return;
+                }
+                ++answered;
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(answered.load(), kThreads * kRounds);
+    EXPECT_EQ(Mappings(name), 0) << "the last member of the process took the view with it";
+    EXPECT_EQ(access(("/dev/shm" + name).c_str(), F_OK), 0) << "the echo still holds it";
+    echo.CloseInput();
+    EXPECT_EQ(echo.Wait(), 0);
+    EXPECT_EQ(echo.ReadErrors(), "");
+    EXPECT_NE(access(("/dev/shm" + name).c_str(), F_OK), 0) << "gone with the last member";
+}
+
 TEST(Channel, AMemberBehindTheOthersOfItsProcessStillReadsWhatTheyLetGoOf) {
     // A process lets go of the parts of the ring it has passed; the bytes
     // stay in the channel for a member of the same process that lags.
