@@ -18,9 +18,6 @@ constexpr const char* kModule = "OVWARND.dll";
 constexpr sf_count_t kChunkFrames = 4096;
 constexpr unsigned kLatencyUs = 200000;
 
-// Set before AlsaError can be called: the handler is installed once loaded.
-const SoundApi* g_api = nullptr;
-
 // ALSA writes its own complaints to standard error; they belong in the watch
 // log with everything else.
 void AlsaError(const char* file, int line, const char* function, int err, const char* format, ...) {
@@ -31,12 +28,13 @@ void AlsaError(const char* file, int line, const char* function, int err, const 
     va_end(args);
     InitWatch(kModule, kWatchDetail);
     Watch("ALSA %s:%d %s: %s%s%s\n", file, line, function, text, err != 0 ? ": " : "",
-          err != 0 ? g_api->sndStrerror(err) : "");
+          err != 0 ? LoadSoundLibraries(nullptr)->sndStrerror(err) : "");
 }
 
-void RouteAlsaErrors() {
+// Installed only once ALSA is loaded, so that AlsaError finds it loaded.
+void RouteAlsaErrors(const SoundApi& api) {
     static std::once_flag once;
-    std::call_once(once, [] { g_api->sndLibErrorSetHandler(AlsaError); });
+    std::call_once(once, [&api] { api.sndLibErrorSetHandler(AlsaError); });
 }
 
 void Failed(const char* what, const char* path, const std::string& detail) {
@@ -46,11 +44,12 @@ void Failed(const char* what, const char* path, const std::string& detail) {
 
 // Writes every frame, recovering from an underrun; false when the device
 // fails.
-bool WriteAll(snd_pcm_t* pcm, const short* samples, snd_pcm_uframes_t frames, int channels) {
+bool WriteAll(const SoundApi& api, snd_pcm_t* pcm, const short* samples, snd_pcm_uframes_t frames,
+              int channels) {
     while (frames > 0) {
-        const snd_pcm_sframes_t n = g_api->sndPcmWritei(pcm, samples, frames);
+        const snd_pcm_sframes_t n = api.sndPcmWritei(pcm, samples, frames);
         if (n < 0) {
-            if (g_api->sndPcmRecover(pcm, static_cast<int>(n), 1) < 0) {
+            if (api.sndPcmRecover(pcm, static_cast<int>(n), 1) < 0) {
                 return false;
             }
             continue;
@@ -77,7 +76,6 @@ int COvSoundMsg::SendMsg(const char* path, int count) {
         Failed("sound playback is not available", path, missing);
         return -1;
     }
-    g_api = api;
     SF_INFO info{};
     SNDFILE* file = api->sfOpen(path, SFM_READ, &info);
     if (file == nullptr) {
@@ -89,7 +87,7 @@ int COvSoundMsg::SendMsg(const char* path, int count) {
         Failed("the file holds no sound", path, "");
         return -1;
     }
-    RouteAlsaErrors();
+    RouteAlsaErrors(*api);
     const std::string device = ReadSenderSettings().soundDevice;
     snd_pcm_t* pcm = nullptr;
     int err = api->sndPcmOpen(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
@@ -120,8 +118,8 @@ int COvSoundMsg::SendMsg(const char* path, int count) {
             if (frames <= 0) {
                 break;
             }
-            ok =
-                WriteAll(pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(frames), info.channels);
+            ok = WriteAll(*api, pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(frames),
+                          info.channels);
         }
         // Each play ends only when the device has played it.
         if (ok) {
