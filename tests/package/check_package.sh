@@ -45,6 +45,7 @@ for program in AwService Powerdown SendMsg awdbinit upssim; do
   expect_file "$dir/$program" -rwxr-xr-x
 done
 expect_file "$dir/libOvAPI.so" -rw-r--r--
+expect_file "$dir/libOvDBMySql.so" -rw-r--r--
 expect_file "$dir/schema.sql" -rw-r--r--
 expect_file "$dir/catalogue.sql" -rw-r--r--
 expect_file "$dir/help/index.html" -rw-r--r--
@@ -97,12 +98,42 @@ fi
 awk '$1 !~ /^l/ && (substr($1, 6, 1) == "w" || substr($1, 9, 1) == "w" || $1 ~ /[sS]/) { print }' \
   "$work/list" | grep . && fail "files writable by others or set-id"
 
-# Dependencies: computed from the libraries, and libcurl, which is loaded
-# at run time.
+# Dependencies: computed from the libraries and the MariaDB plugin, and
+# libcurl and ALSA, which are loaded at run time.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libcurl4 libsqlite3-0 libsystemd0 libqt6core6 adduser; do
-  grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+# One package name a line, without versions (names hold regex characters).
+depends_names=$(sed -E 's/ \([^)]*\)//g; s/ *[,|] */\n/g' <<<"$depends")
+for needed in libcurl4 libasound2 libsndfile1 libmariadb3 libmysql++3v5 libsqlite3-0 libsystemd0 \
+  libqt6core6 adduser; do
+  grep -qxF "$needed" <<<"$depends_names" || fail "Depends lacks $needed: $depends"
 done
+
+# The MariaDB client is a plugin that OvDB finds beside itself: a program of
+# the package, run where it was unpacked, reaches it (nothing listens on
+# port 1 of loopback: the client's refusal, not a missing plugin), and with
+# a test server it makes a database there.
+lib="$work/root$dir"
+reply=$("$lib/awdbinit" --schema "$lib/schema.sql" --catalogue "$lib/catalogue.sql" \
+  --mysql 127.0.0.1 1 nobody none awcheck 2>&1)
+if grep -q "cannot be loaded" <<<"$reply" || ! grep -q "127.0.0.1" <<<"$reply"; then
+  fail "the MariaDB plugin is not found from $dir: $reply"
+fi
+if [ -n "${AW_TEST_MYSQL_HOST:-}" ]; then
+  sql=(mariadb --no-defaults -h "$AW_TEST_MYSQL_HOST" -P "${AW_TEST_MYSQL_PORT:-3306}"
+    -u "$AW_TEST_MYSQL_USER" "-p$AW_TEST_MYSQL_PASSWORD" -N -B)
+  db="awpkg_$$"
+  if "${sql[@]}" -e "CREATE DATABASE $db"; then
+    "$lib/awdbinit" --schema "$lib/schema.sql" --catalogue "$lib/catalogue.sql" --mysql \
+      "$AW_TEST_MYSQL_HOST" "${AW_TEST_MYSQL_PORT:-3306}" "$AW_TEST_MYSQL_USER" \
+      "$AW_TEST_MYSQL_PASSWORD" "$db" >"$work/awdbinit.log" 2>&1 ||
+      fail "awdbinit of the package on the test server: $(cat "$work/awdbinit.log")"
+    types=$("${sql[@]}" -e "SELECT COUNT(*) FROM $db.T_Event_Type" 2>&1)
+    [ "${types:-0}" -gt 0 ] 2>/dev/null || fail "no event types on the test server: $types"
+    "${sql[@]}" -e "DROP DATABASE $db"
+  else
+    fail "cannot make a database on the test server"
+  fi
+fi
 
 # The unit runs the installed service; the udev rules open the common USB
 # UPS bridges (their hidraw and USB nodes) to the access group.
