@@ -8,7 +8,8 @@
 // sequence lets the power-off request through before the service ends. A
 // service that starts during a mains failure counts it down without warning
 // anybody again, also when a member kept the channel over the restart. A
-// database that another program holds locked at start is waited for.
+// database that another program holds locked at start is waited for, and so
+// is a MariaDB server that comes up after the service.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include "e2efixture.h"
 #include "gwcomm/netfixture.h"
 #include "gwwarn/warnresultlog.h"
+#include "latemariadb.h"
 #include "ovdb/ovdb.h"
 
 namespace {
@@ -305,6 +307,58 @@ TEST_F(RoadTest, ADatabaseLockedAtStartIsWaitedForAndThenAMainsFailureIsCountedD
     EXPECT_TRUE(
         Eventually([&] { return ServiceLogHas("countdown of 60 s for event 1058 starts"); }, 5000));
     EXPECT_TRUE(Eventually([&] { return EventRecorded(kEventMainsFailed); }, 5000));
+    StopService();
+}
+
+TEST_F(RoadTest, AMariaDbServerThatStartsAfterTheServiceIsWaitedForAndThenRecordsTheEvents) {
+    // At boot the machine's database server may come up after the service:
+    // each try says why it failed and when the next comes, and once the
+    // server answers the opening goes on and the UPS is watched.
+    if (!e2e::CLateMariaDb::Installed()) {
+        GTEST_SKIP() << "no MariaDB server installed (package mariadb-server)";
+    }
+    TempDir dir{"latedb"};
+    e2e::CLateMariaDb server(dir.path());
+    ASSERT_TRUE(server.Make()) << ReadText(dir.file("install.log"))
+                               << ReadText(dir.file("awdbinit.log"))
+                               << ReadText(dir.file("mariadb.log"));
+    m_home.Settings(Settings(1, "", "", server.Section()));
+    StartService(false);
+    ASSERT_TRUE(
+        Eventually([&] { return ServiceLogHas("the database is tried again in 5 s"); }, 60000))
+        << ReadText(m_home.File("service.out"));
+    // The client's own reason, naming where it looked for the server.
+    const std::string output = ReadText(m_home.File("service.out"));
+    EXPECT_NE(output.find("connect database fail!"), std::string::npos) << output;
+    EXPECT_NE(output.find(server.Socket()), std::string::npos) << output;
+    COvfDataGroup stored;
+    m_watcher.GetData(stored);
+    EXPECT_LT(stored.GetIndex(kItemIsAcFailDelay), 0) << "nothing is published without it";
+
+    ASSERT_TRUE(server.Start()) << ReadText(dir.file("mariadb.log"));
+    ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 90000))
+        << "the opening went on: " << ReadText(m_home.File("service.out"));
+    EXPECT_TRUE(ServiceLogHas("the opening goes on"));
+    const std::size_t mark = m_watcher.Mark();
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(
+        m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
+    EXPECT_TRUE(
+        Eventually([&] { return ServiceLogHas("countdown of 60 s for event 1058 starts"); }, 5000))
+        << "the event names came from the server";
+    EXPECT_TRUE(Eventually(
+        [&] {
+            COvDB db;
+            if (db.Connect(e2e::CLateMariaDb::kDatabase, server.Socket().c_str(),
+                           e2e::CLateMariaDb::kUser, server.Password().c_str()) == 0 ||
+                db.Open("select e_id from T_Event where et_id=1058") == 0) {
+                return false;
+            }
+            db.MoveFirst();
+            return db.IsEof() == 0;
+        },
+        10000))
+        << "the mains failure is recorded on the server";
     StopService();
 }
 
