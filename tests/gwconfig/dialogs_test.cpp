@@ -4,7 +4,8 @@
 // changes to another member of the channel, a refusal's message keeping the
 // dialog open on its page, Cancel after a link test, passwords masked and
 // never logged, the link test against the real UPS module on the simulator
-// reporting "connected", and the search dialogs' checks and results.
+// reporting "connected", the search dialogs' checks and results, and a
+// database that cannot be opened, said once at the start.
 // Screenshots of every page land in screenshots/ of the build tree.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include "gwconfig/configmessage.h"
 #include "gwconfig/gwconfig.h"
 #include "gwconfig/gwconfiglibrary.h"
+#include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/searchmodedlg.h"
 #include "gwconfig/searchresultdlg.h"
 #include "gwconfig/systemsettingdlg.h"
@@ -345,6 +347,31 @@ TEST_F(DialogTest, TheSearchModeChecksTheRangeAndTheResultsListEachServerOnce) {
     results.Select();
     EXPECT_EQ(results.result(), QDialog::Accepted);
     EXPECT_EQ(results.Chosen().toStdString(), "127.0.0.3");
+}
+
+// The database object stays, so that the event log and the receivers still
+// open (and say that their queries fail), and the settings still work.
+TEST(GwConfigStart, ADatabaseThatCannotBeOpenedIsSaidOnceAndTheSettingsStillWork) {
+    UseOwnNamespace("t_gwnodb_");
+    ProgramHome home("gwnodb");
+    // A directory where the database file should be: nothing can open it.
+    std::filesystem::create_directory(home.file("gridwarden.mdb"));
+    std::vector<std::string> boxes;
+    SetConfigMessageSink([&](QWidget*, const QString& text, ConfigMessageKind, const QString&) {
+        boxes.push_back(text.toStdString());
+        return QMessageBox::Ok;
+    });
+    GroupPeer peer;
+    ASSERT_TRUE(peer.Join());
+    ASSERT_TRUE(peer.Publish(kSettings));
+    {
+        CGwConfig config;
+        EXPECT_EQ(boxes, (std::vector<std::string>{ConfigText(kStrDatabaseFailed)}));
+        EXPECT_NE(CGwConfigLibrary::Database(), nullptr);
+        EXPECT_FALSE(CGwConfigLibrary::DatabaseConnected());
+        EXPECT_EQ(CGwConfigLibrary::Snapshot().Text(kItemIp, ""), "192.168.0.5");
+    }
+    SetConfigMessageSink({});
 }
 
 }  // namespace
