@@ -2,11 +2,12 @@
 // test's own (Xvfb and openbox), the real service program AwService with its
 // UPS module on the simulator, real clicks through the X server. The console
 // asks to start the service and starts it; it shows the UPS connected; a
-// mains failure in the simulator changes the mains picture on the screen; a
-// second start brings the first console's window forward and ends; through
-// the System Setting dialog a link test reports "connected" and a changed
-// setting reaches ampwarden.ini through the service; the history window
-// opens from the panel. Screenshots land in screenshots/ of the build tree.
+// mains failure in the simulator changes the mains picture on the screen;
+// the panel is dragged by its body; a second start brings the first
+// console's window forward and ends; through the System Setting dialog a
+// link test reports "connected" and a changed setting reaches ampwarden.ini
+// through the service; the history window opens from the panel. Screenshots
+// land in screenshots/ of the build tree.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -279,6 +280,28 @@ TEST_F(DesktopTest, TheConsoleStartsTheServiceAndFollowsTheMainsOnTheScreen) {
     Save(after, "desktop_mains_failed");
     EXPECT_GT(Difference(before, after), 0.05);
     Screenshot("desktop_panel_mains_failed");
+
+    // The panel has no title bar: it is dragged by its body, here a spot of
+    // its background between the link label and the buttons.
+    const QPoint from = OnScreen(&console, QPoint(450, 255));
+    const QPoint placed = console.geometry().topLeft();
+    auto mouse = [&](const char* what, QPoint at) {
+        g_desktop->Run(
+            {"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), what, "1"});
+        PumpFor(300);
+    };
+    mouse("mousedown", from);
+    for (int step = 1; step <= 4; ++step) {
+        g_desktop->Run({"xdotool", "mousemove", std::to_string(from.x() + 20 * step),
+                        std::to_string(from.y() + 10 * step)});
+        PumpFor(100);
+    }
+    mouse("mouseup", from + QPoint(80, 40));
+    EXPECT_TRUE(PumpUntil([&] {
+        const QPoint moved = console.geometry().topLeft() - placed;
+        return moved.x() > 40 && moved.y() > 20;
+    })) << "the panel stayed at "
+        << placed.x() << "," << placed.y();
 
     // A second start brings this window forward and ends.
     g_desktop->Run({"xdotool", "windowminimize", std::to_string(console.winId())});
