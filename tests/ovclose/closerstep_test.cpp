@@ -3,10 +3,15 @@
 // display, and a real editor's unsaved document is found saved afterwards.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "awservice/shutdownsequence.h"
@@ -26,9 +31,27 @@ public:
     ~CMember() override { LeaveEngine(); }
 };
 
+// The closer saves into the session user's folder under /var/tmp, which every
+// run of this test as one user shares: two runs at once (two build trees, two
+// checkouts) named their documents after the same second, and one run's
+// tidying removed the other's document and folder. As root, this thread and
+// the programs it starts (the editor, the closer) see a /var/tmp of the
+// test's own instead; other threads keep the machine's.
+bool PrivateVarTmp(const std::string& dir) {
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(dir.c_str(), "/var/tmp", nullptr, MS_BIND, nullptr) == 0;
+}
+
 TEST_F(DesktopTest, ShutdownSequenceHasTheEditorsDocumentSaved) {
     ProgramHome home("closerstep");
     ASSERT_EQ(symlink(CLOSENT_PATH, home.file("closent").c_str()), 0);
+    TempDir varTmp("closerstep-vartmp");
+    ASSERT_TRUE(varTmp.ok());
+    ASSERT_EQ(chmod(varTmp.path().c_str(), 01777), 0);
+    if (geteuid() == 0) {
+        ASSERT_TRUE(PrivateVarTmp(varTmp.path())) << strerror(errno);
+    }
     m_x.Start({"dbus-run-session", "--", "mousepad"},
               {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"});
     XWindowId editor = 0;
