@@ -125,7 +125,9 @@ TEST_F(VoiceCallTest, AHangUpDuringTheMessageEndsTheCall) {
     EXPECT_EQ(outcome.result, CWarnResultLog::kSendFailed);
     EXPECT_NE(outcome.reason.find("hung up"), std::string::npos) << outcome.reason;
     EXPECT_LT(modem.VoiceData().size(), 40000u) << "the rest of the message was not sent";
-    EXPECT_TRUE(Has(modem.Commands(), "ATH"));
+    // The modem's OK to the data's end can be taken as the reply to ATH, so
+    // the call may end before the modem has read the ATH behind it.
+    EXPECT_TRUE(modem.WaitForCommand("ATH"));
 }
 
 TEST_F(VoiceCallTest, AnUnreadableFileIsInvalidDataAndNothingIsDialled) {
