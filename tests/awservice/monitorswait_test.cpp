@@ -57,8 +57,10 @@ private:
             if (m_driver->Poll(s) == 1 && s.shutdownActive == 1) {
                 m_sawFsd = true;
                 if (m_leaves) {
-                    m_driver->Close();
+                    // Taken before the logout: the server can act on it
+                    // before this thread runs again.
                     m_leftAt = Clock::now();
+                    m_driver->Close();
                     m_left = true;
                 }
             }
