@@ -75,7 +75,10 @@ CScheduleEditDlg::CScheduleEditDlg(CScheduleEditModel model, QWidget* parent)
     grid->addLayout(days, 3, 1, 1, 2);
     grid->addWidget(new QLabel("Every:", this), 4, 0);
     grid->addWidget(m_pDays, 4, 1);
-    grid->addWidget(new QLabel("days", this), 4, 2);
+    // The runner counts the days from the start time: say so where the
+    // count is typed, or a user expects a first run at the start itself.
+    grid->addWidget(
+        new QLabel("days (the first run comes that many days after the start time)", this), 4, 2);
     grid->addWidget(new QLabel("Runing time:", this), 5, 0);
     grid->addWidget(m_pWait, 5, 1);
     grid->addWidget(new QLabel("minutes", this), 5, 2);
