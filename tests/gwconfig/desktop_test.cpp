@@ -162,6 +162,11 @@ TEST_F(DesktopTest, AReceiverAddedInTheDialogIsWarnedByEmailAtTheNextMainsFailur
     ASSERT_TRUE(e2e::Eventually(
         [&] { return OvGetProfileInt("WARNING", "isemail", 0, ini.c_str()) == 1; }, 10000))
         << "the service stored the e-mail settings";
+    // The dialog's own key of that file stays beside what the service wrote
+    // there after it (the SMS page's and then the sound page's groups).
+    EXPECT_TRUE(e2e::Eventually(
+        [&] { return OvGetProfileInt("WARNING", "sounddegree", -1, ini.c_str()) == 1; }, 10000));
+    EXPECT_EQ(OvGetProfileInt("WARNING", "SMSCenterDefault", -1, ini.c_str()), 0);
 
     // The receiver, with a name that would break an unescaped statement.
     bool added = false;
