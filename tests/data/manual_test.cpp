@@ -1,4 +1,5 @@
-// Guards the user manual that "&Help..." opens: the build puts it where the
+// Guards the user manual that "&Help..." of the agent and "Help" of the
+// console open: the build puts it where the
 // programs look for it (help/index.html of the program directory) and so
 // does installing; it names the windows, buttons and menu items with the
 // texts the programs really show, and its own links lead somewhere.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "awsevui/agentstrings.h"
+#include "consolestrings.h"
 #include "contracts/channels.h"
 #include "gwwarn/gwwarnstrings.h"
 #include "ovapi/processpath.h"
@@ -66,6 +68,31 @@ TEST(Manual, TheBuildAndTheInstallPutItWhereHelpLooks) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadText(prefix.file(std::string("lib/ampwarden/") + kHelpFile)),
               ReadText(AW_HELP_SOURCE));
+}
+
+TEST(Manual, NamesWhatTheConsoleShowsAsItShowsIt) {
+    const std::string text = Readable(ReadText(AW_HELP_SOURCE));
+    ASSERT_FALSE(text.empty());
+    std::vector<std::string> shown = {"System Setting",
+                                      "Warning Receiver",
+                                      "Warning Param Setting",
+                                      "Show Document",
+                                      "Help",
+                                      "History",
+                                      "Event Log",
+                                      "About",
+                                      "Quit",
+                                      "Testing",
+                                      "Schedules...",
+                                      "Send test",
+                                      "Local:COM3",
+                                      "Record UPS history data"};
+    for (UINT id : {kStrStartService, kStrServiceStartFailed}) {
+        shown.push_back(ConsoleText(id));
+    }
+    for (const std::string& words : shown) {
+        EXPECT_NE(text.find(words), std::string::npos) << "the manual does not say: " << words;
+    }
 }
 
 TEST(Manual, NamesWhatTheAgentShowsAsItShowsIt) {
