@@ -6,6 +6,9 @@
 
 namespace {
 
+constexpr int kLinkUsb = 1;
+constexpr int kLinkRemote = 2;
+constexpr int kLinkSerial = 3;
 constexpr int kPortAuto = 300;
 constexpr int kPortUsb = 301;
 
@@ -23,10 +26,9 @@ std::string LocalLink(int port) {
 
 std::string StartLinkDescription(int kind, int port, const std::string& address) {
     switch (kind) {
-        case 1:
+        case kLinkUsb:
+        case kLinkSerial:
             return LocalLink(port);
-        case 2:
-            return "USB";
         default:
             return address;
     }
@@ -34,11 +36,10 @@ std::string StartLinkDescription(int kind, int port, const std::string& address)
 
 std::optional<std::string> ChangedLinkDescription(int kind, int port, const std::string& address) {
     switch (kind) {
-        case 1:
+        case kLinkUsb:
+        case kLinkSerial:
             return LocalLink(port);
-        case 2:
-            return "USB";
-        case 3:
+        case kLinkRemote:
             return address;
         default:
             return std::nullopt;

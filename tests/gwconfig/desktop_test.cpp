@@ -201,6 +201,9 @@ TEST_F(DesktopTest, AReceiverAddedInTheDialogIsWarnedByEmailAtTheNextMainsFailur
     bool listed = false;
     OnNextModal<CEventLogDlg>([&](CEventLogDlg* log) {
         listed = PumpUntil([&] { return log->List()->model()->rowCount() >= 1; }, 10000);
+        QAbstractItemModel* rows = log->List()->model();
+        EXPECT_EQ(rows->data(rows->index(0, 3)).toString(), "COM" + QString::number(kCom))
+            << "the event names the serial port it was seen over";
         Screenshot(log, "event_log");
         OnNextModal<CEventDeleteDlg>([&](CEventDeleteDlg* del) {
             Screenshot(del, "event_delete");

@@ -1,5 +1,6 @@
 // Guards the link description of recorded events: at start and on the base
-// settings' closing item, for every link kind and port code.
+// settings' closing item, for every link kind and port code; a UPS on a
+// serial port is named by its port, a remote one by its address.
 #include "gwwarn/linkdescription.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,9 @@ struct LinkCase {
 
 TEST(LinkDescription, FollowsTheLinkKindAndPort) {
     const LinkCase cases[] = {
-        {1, 300, "Auto", "Auto"},       {1, 301, "USB", "USB"},
-        {1, 4, "COM4", "COM4"},         {2, 300, "USB", "USB"},
-        {3, 2, "10.0.0.7", "10.0.0.7"}, {0, 300, "10.0.0.7", nullptr},
+        {1, 301, "USB", "USB"},           {1, 300, "Auto", "Auto"},
+        {3, 300, "Auto", "Auto"},         {3, 4, "COM4", "COM4"},
+        {2, 300, "10.0.0.7", "10.0.0.7"}, {0, 300, "10.0.0.7", nullptr},
         {7, 300, "10.0.0.7", nullptr},
     };
     for (const LinkCase& c : cases) {

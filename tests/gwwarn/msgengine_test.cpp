@@ -108,7 +108,7 @@ TEST_F(EngineTest, AnEventIsWarnedOncePerOnsetRecordedAndAnnounced) {
 TEST_F(EngineTest, EventsAreRecordedOnlyWhileRecordingIsOnWithTheirTextsIntact) {
     ASSERT_TRUE(
         m_home.Sql("UPDATE T_Event_Type SET et_desc='AC \"Fail\" O''Neil' WHERE et_id=1058"));
-    Store({{kItemLink, 3}});
+    Store({{kItemLink, 2}});
     m_service.SendItem(COvfData("ups'host", kItemIp));
     Start();
     MainsFailAndReturn();
