@@ -24,6 +24,9 @@ namespace {
 using upssim::Clock;
 
 constexpr int kCom = 9;
+// How long a test waits for an event that comes within a poll or two: as
+// long as a loaded machine may need, since a wait ends when the event comes.
+constexpr int kEventMs = 15000;
 constexpr int kMissingCom = 42;
 
 class GwCommE2E : public ::testing::Test {
@@ -121,16 +124,16 @@ TEST_F(GwCommE2E, ScheduledSelfTestRunsOnTheUps) {
 
 TEST_F(GwCommE2E, CrisisTurnOffAsksTheUpsToReturnWithTheMains) {
     Start();
-    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs));
     Send(Int(kItemCmdUpsTurnOff, 30));
     // The UPS comes back once the mains are there, even when they return
     // before it goes off. R0000 would tell it to stay off for good.
     EXPECT_EQ(sim_.WaitLine([](const std::string& l) { return l.rfind("event: shutdown", 0) == 0; },
-                            3000),
+                            kEventMs),
               "event: shutdown in 30 s, restore after 180 s");
-    EXPECT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, 3000));
+    EXPECT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, kEventMs));
     Send(Buffer(kItemCmdUpsTurnOff, 0xFFFF, 0xFFFF, 0xFFFF, 0));
-    EXPECT_TRUE(sim_.WaitEvent("shutdown cancelled", 3000));
+    EXPECT_TRUE(sim_.WaitEvent("shutdown cancelled", kEventMs));
 }
 
 TEST_F(GwCommE2E, LinkTestAnswersConnectedOrNot) {

@@ -27,6 +27,10 @@
 
 namespace {
 
+// How long a test waits for an event that comes within a poll or two: as
+// long as a loaded machine may need, since a wait ends when the event comes.
+constexpr int kEventMs = 15000;
+
 using upssim::Clock;
 
 class GwCommModes : public ::testing::Test {
@@ -194,7 +198,7 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
     settings.Add("secret", kItemLoadVer);
     settings.Add(port, kItemNetPort);
     Start(settings);
-    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs));
 
     gwnet::RawClient anonymous(port);
     ASSERT_TRUE(anonymous.Connected());
@@ -208,7 +212,7 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
     EXPECT_NE(status.find("OL"), std::string::npos) << status;
     const std::size_t mark = peer_.Mark();
     sim.Send("mains fail");
-    ASSERT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, 3000, mark));
+    ASSERT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, kEventMs, mark));
     status = client.Ask("GET VAR ups ups.status");
     EXPECT_NE(status.find("OB"), std::string::npos) << status;
 
@@ -217,9 +221,9 @@ TEST_F(GwCommModes, ServesThisUpsToLoggedInClientsOnly) {
     COvfDataGroup turnOff;
     turnOff.Add(30, kItemCmdUpsTurnOff);
     ASSERT_EQ(peer_.SendMsg(turnOff, 0), 1);
-    EXPECT_TRUE(ForcedShutdownWithin(client, 5000));
+    EXPECT_TRUE(ForcedShutdownWithin(client, kEventMs));
     // The UPS counts down with its output still on: that is not OFF yet.
-    ASSERT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, 5000, mark));
+    ASSERT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, kEventMs, mark));
     EXPECT_EQ(client.Ask("GET VAR ups ups.status"), "VAR ups ups.status \"FSD OB\"");
 }
 
