@@ -1,13 +1,13 @@
 // Guards the console's panel on real widgets (offscreen) and the real
 // channel: the pictures follow the status items (and a missing picture
 // stays empty without a message), the link label and the live values
-// follow the settings and measurements, the service's quit closes an open
-// dialog (System Setting, the event log, the history) and then the
-// console, search results reach the open search window once each, a
-// missing port is reported once however often it is, and the commands: About, Quit, and Esc that
-// closes nothing; Help and the service's item 779 open the manual with the desktop's opener, Show
-// Document starts the list of saved documents, and a missing one is said.
-// A screenshot of the panel lands in screenshots/.
+// follow the settings and measurements, the service's quit closes the
+// window that any button opened and then the console, search results reach
+// the open search window once each, a missing port is reported once
+// however often it is, and the commands: About, Quit, and Esc that closes
+// nothing; Help and the service's item 779 open the manual with the
+// desktop's opener, Show Document starts the list of saved documents, and
+// a missing one is said. A screenshot of the panel lands in screenshots/.
 #include "consoledlg.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,8 @@ using P = CStatusPanelModel::Picture;
 constexpr int kCmdSystemSetting = 1002;
 constexpr int kCmdAbout = 1003;
 constexpr int kCmdQuit = 1004;
+constexpr int kCmdWarnReceiver = 1005;
+constexpr int kCmdWarnParam = 1006;
 constexpr int kCmdShowDocument = 1007;
 constexpr int kCmdHelp = 1008;
 constexpr int kCmdHistory = 1018;
@@ -155,8 +157,10 @@ TEST_F(ConsoleDlgTest, TheLinkLabelFollowsTheSettingsOnceTheServiceReopenedIt) {
 TEST_F(ConsoleDlgTest, TheServicesQuitClosesAnOpenDialogAndThenTheConsole) {
     // Each window that a button of the panel opens.
     const std::pair<int, const char*> windows[] = {
-        {kCmdEventLog, "History Event Log"},
         {kCmdSystemSetting, "System Setting"},
+        {kCmdWarnReceiver, "Warning Receiver"},
+        {kCmdWarnParam, "Warn parameter setting"},
+        {kCmdEventLog, "History Event Log"},
         {kCmdHistory, "History"},
     };
     for (const auto& [command, title] : windows) {
