@@ -7,12 +7,14 @@
 // however often it is, and the commands: About, Quit, and Esc that closes
 // nothing; Help and the service's item 779 open the manual with the
 // desktop's opener, Show Document starts the list of saved documents, and
-// a missing one is said. A screenshot of the panel lands in screenshots/.
+// a missing one is said; the buttons and pictures speak the chosen
+// language. A screenshot of the panel lands in screenshots/.
 #include "consoledlg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include "gwconfig/systemsettingdlg.h"
 #include "ovapi/runmarker.h"
 #include "ovgui/pictureex.h"
+#include "ovtranslate/translate.h"
 
 namespace {
 
@@ -275,6 +278,32 @@ TEST_F(ConsoleDlgTest, HelpAndTheServicesHelpItemOpenTheManualShowDocumentStarts
     EXPECT_TRUE(PumpUntil([&] { return ReadText(bin.file("listed")) == "--show\n"; }));
     setenv("PATH", path.c_str(), 1);
     EXPECT_FALSE(box("help/index.html"));
+}
+
+TEST_F(ConsoleDlgTest, TheButtonsAndPicturesSpeakTheChosenLanguage) {
+    auto text = [](CConsoleDlg& console, int id) {
+        return qobject_cast<QAbstractButton*>(console.CommandButton(id))->text().toStdString();
+    };
+    {
+        // English captions too wide for a line are broken at a blank.
+        auto console = Open();
+        EXPECT_EQ(text(*console, kCmdSystemSetting), "System\nSetting");
+        EXPECT_EQ(text(*console, kCmdWarnParam), "Warning\nParam Setting");
+        EXPECT_EQ(text(*console, kCmdHelp), "Help");
+    }
+    WriteText(m_home.file("Test.lng"),
+              "|System Setting| |Systemeinstellungen|\n"
+              "|Warning Param Setting| |Einstellungen der Warnungen|\n"
+              "|Connected| |Verbunden|\n");
+    ASSERT_EQ(SetLocalLang("Test", 0), 1);
+    auto console = Open();
+    EXPECT_EQ(text(*console, kCmdSystemSetting), "Systemeinstellungen");
+    const std::string broken = text(*console, kCmdWarnParam);
+    EXPECT_EQ(std::count(broken.begin(), broken.end(), '\n'), 1) << broken;
+    EXPECT_EQ(QString::fromStdString(broken).replace('\n', ' ').toStdString(),
+              "Einstellungen der Warnungen");
+    EXPECT_EQ(console->PictureCaption(P::kConnection)->text().toStdString(), "Verbunden");
+    SetLocalLang("English", 0);
 }
 
 class ConsoleWithoutArtwork : public ConsoleDlgTest {

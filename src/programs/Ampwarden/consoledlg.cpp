@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -50,6 +52,7 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 400;
 constexpr int kCorner = 15;
 constexpr int kPictureSize = 96;
+constexpr int kCaptionWidth = 76;  // of a big button's 84 pixels
 constexpr int kValueRows = CConsoleDlg::kValueRows;
 
 const char* const kBackground = "console_background.png";
@@ -78,6 +81,33 @@ QLabel* Label(QWidget* parent, const QString& text, QColor colour, int pointSize
     font.setBold(bold);
     label->setFont(font);
     return label;
+}
+
+// A button's caption in the current language, on two lines when it is too
+// wide for one: broken at the blank that leaves the wider line narrowest.
+// Translated before it is broken, since the language file knows the text
+// on one line.
+QString Caption(const char* english, const QFont& font, int width) {
+    const QString text = Tr(english);
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    qsizetype best = -1;
+    int narrowest = 0;
+    for (qsizetype i = text.indexOf(' '); i >= 0; i = text.indexOf(' ', i + 1)) {
+        const int wider = std::max(metrics.horizontalAdvance(text.left(i)),
+                                   metrics.horizontalAdvance(text.mid(i + 1)));
+        if (best < 0 || wider < narrowest) {
+            best = i;
+            narrowest = wider;
+        }
+    }
+    QString broken = text;
+    if (best >= 0) {
+        broken[best] = '\n';
+    }
+    return broken;
 }
 
 // What the state under each picture says.
@@ -233,13 +263,12 @@ void CConsoleDlg::Build() {
     for (const Big& b : bigs) {
         auto* button = new CBitmapButton(this);
         button->setObjectName(b.name);
-        button->setText(
-            QString(b.text).replace(' ', '\n').replace("Param\nSetting", "Param Setting"));
         button->LoadBitmap(Program(b.picture));
         button->SetTextColour(kText);
         QFont font = button->font();
         font.setPointSize(9);
         button->setFont(font);
+        button->setText(Caption(b.text, font, kCaptionWidth));
         button->setGeometry(x, 274, 84, 108);
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { Command(id); });
         m_buttons.emplace_back(b.id, button);
