@@ -7,8 +7,12 @@
 // missing database or a foreign log file leaves the agent going.
 #include "awsevui/agentdlg.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QUdpSocket>
 #include <atomic>
@@ -18,8 +22,10 @@
 #include "awservice/powerattempt.h"
 #include "awsevui/agentcommands.h"
 #include "awsevui/netmessagelistener.h"
+#include "contracts/channels.h"
 #include "contracts/items.h"
 #include "gwwarn/warnresultlog.h"
+#include "ovapi/runmarker.h"
 #include "ovwarn/ovnetmsg.h"
 
 namespace {
@@ -544,6 +550,79 @@ TEST_F(AgentDlgTest, ANetworkMessageBecomesAPopupLineNamingItsRealSender) {
     garbage.writeDatagram(QByteArray("no zero bytes here"), QHostAddress::LocalHost, port);
     PumpFor(300);
     EXPECT_EQ(agent->Popup().RowCount(), 1);
+}
+
+// POWER isshowcase: the agent shows the documents list (appinfo) at its
+// start, so that a user learns after the next logon what the application
+// closer saved; without the switch it starts nothing.
+TEST_F(AgentDlgTest, TheDocumentsListStartsWithTheAgentOnlyWhenIsshowcaseIsOn) {
+    for (const int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        m_home.reset();  // before the next one names itself the program directory
+        Home({});
+        const std::string started = m_home->file("appinfo-started");
+        WriteText(m_home->file("appinfo"), "#!/bin/sh\necho \"$@\" > " + started + "\n");
+        ASSERT_EQ(chmod(m_home->file("appinfo").c_str(), 0755), 0);
+        WriteText(m_home->file("ampwarden.ini"),
+                  "[POWER]\nisshowcase=" + std::to_string(on) + "\n");
+        auto agent = OpenAgent();
+        if (on == 1) {
+            ASSERT_TRUE(PumpUntil([&] { return FileExists(started); }));
+            EXPECT_EQ(ReadText(started), "\n") << "at logon, without --show";
+        } else {
+            PumpFor(500);
+            EXPECT_FALSE(FileExists(started));
+        }
+    }
+}
+
+// The real program: a second agent in the same session ends at once and
+// leaves the first one running (two would show every countdown twice).
+TEST(AgentProgramTest, ASecondAgentInTheSameSessionEndsAtOnce) {
+    UseOwnNamespace("aw_agent_twice_");
+    ProgramHome home("agent_twice");
+    TempDir runtime("agent_twice_run");
+    ASSERT_TRUE(home.ok() && runtime.ok());
+    setenv("AMPWARDEN_RUNTIME_DIR", runtime.path().c_str(), 1);
+    setenv("XDG_SESSION_ID", "twice", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string program = BuildBinDir() + "AwSevUI";
+    const std::string marker = CRunMarker::SessionName(kAgentMarker);
+    auto start = [&](const std::string& err) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0 ? pid : -1;
+    };
+    const pid_t first = start(home.file("first.err"));
+    ASSERT_GT(first, 0);
+    const bool held = PumpUntil([&] { return CRunMarker::Exists(marker.c_str()); }, 20000);
+    int status = 0;
+    pid_t second = -1;
+    bool secondEnded = false;
+    if (held) {
+        second = start(home.file("second.err"));
+        secondEnded = second > 0 &&
+                      PumpUntil([&] { return waitpid(second, &status, WNOHANG) == second; }, 20000);
+    }
+    const bool firstRuns = waitpid(first, nullptr, WNOHANG) == 0;
+    kill(first, SIGTERM);
+    waitpid(first, nullptr, 0);
+    if (second > 0 && !secondEnded) {
+        kill(second, SIGKILL);
+        waitpid(second, nullptr, 0);
+    }
+    unsetenv("AMPWARDEN_RUNTIME_DIR");
+    unsetenv("XDG_SESSION_ID");
+
+    ASSERT_TRUE(held) << "the first agent holds no marker: " << ReadText(home.file("first.err"));
+    ASSERT_TRUE(secondEnded) << "the second agent is still running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(firstRuns) << "the first agent ended";
 }
 
 }  // namespace
