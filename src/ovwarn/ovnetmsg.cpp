@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "ovapi/loggedvalue.h"
 #include "ovapi/watch.h"
 #include "ovwarn/netmessageblock.h"
 #include "ovwarn/sendersettings.h"
@@ -49,8 +50,10 @@ int COvNetMsg::SendMsg(const char* from, const char* text, const char* target, i
         InitWatch(kModule, kWatchDetail);
         Watch("Primary domain\n");
         InitWatch(kModule, kWatchWarning);
-        Watch("network message to %s port %d not sent: %s\n", host.c_str(), settings.netMsgPort,
-              resolved != 0 ? gai_strerror(resolved) : std::strerror(errno));
+        // The host is a receiver's or a setting's value: escaped, it can
+        // neither end the line nor forge another.
+        Watch("network message to %s port %d not sent: %s\n", LoggedValue(host).c_str(),
+              settings.netMsgPort, resolved != 0 ? gai_strerror(resolved) : std::strerror(errno));
         if (addresses != nullptr) {
             freeaddrinfo(addresses);
         }
@@ -64,8 +67,8 @@ int COvNetMsg::SendMsg(const char* from, const char* text, const char* target, i
             ++sent;
         } else {
             InitWatch(kModule, kWatchWarning);
-            Watch("network message to %s port %d: a datagram was not sent: %s\n", host.c_str(),
-                  settings.netMsgPort, std::strerror(errno));
+            Watch("network message to %s port %d: a datagram was not sent: %s\n",
+                  LoggedValue(host).c_str(), settings.netMsgPort, std::strerror(errno));
         }
     }
     freeaddrinfo(addresses);

@@ -13,10 +13,27 @@
 #include <string>
 #include <vector>
 
+#include "ovapi/processpath.h"
+#include "ovapi/watch.h"
 #include "ovwarn/netmessageblock.h"
 #include "support/tempdir.h"
 
 namespace {
+
+// The sender's warnings shown on standard error: a watch-log table of this
+// process's own namespace, with the sender's level stored before any test.
+class LogEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        UseOwnNamespace("t_netmsg_");
+        ProgramHome home("netmsglog");
+        WriteText(home.file(ProgramBaseName() + "_OvDebug.ini"), "[OVWARND.dll]\nLEVEL=100\n");
+        InitWatch("OVWARND.dll", kWatchDetail);
+        Watch("the log of this test\n");
+    }
+};
+
+const auto* const kLogEnvironment = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
 
 // A UDP socket on 127.0.0.1 that the settings point the sender at.
 class NetMessageTest : public ::testing::Test {
@@ -107,6 +124,17 @@ TEST_F(NetMessageTest, AHostThatCannotBeReachedIsAFailure) {
     const std::string tooLong(300, 'h');  // no host name is that long
     EXPECT_EQ(sender.SendMsg("A", "hi", tooLong.c_str(), 3), -1);
     EXPECT_TRUE(Received().empty());
+}
+
+// A host name with a line break is named in the failure line escaped: as it
+// stood it ended that line and forged one of its own.
+TEST_F(NetMessageTest, AFailureLineNamesTheHostEscaped) {
+    COvNetMsg sender;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sender.SendMsg("A", "hi", "no.such.host\n[forged] line", 1), -1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("no.such.host\\x0A[forged] line"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n[forged]"), std::string::npos) << log;
 }
 
 TEST(NetMessageBlock, ReadsOnlyWholeBlocks) {
