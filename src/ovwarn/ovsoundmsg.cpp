@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ovapi/loggedvalue.h"
 #include "ovapi/watch.h"
 #include "ovwarn/sendersettings.h"
 #include "ovwarn/soundlibraries.h"
@@ -39,7 +40,10 @@ void RouteAlsaErrors(const SoundApi& api) {
 
 void Failed(const char* what, const char* path, const std::string& detail) {
     InitWatch(kModule, kWatchWarning);
-    Watch("sound %s not played: %s%s%s\n", path, what, detail.empty() ? "" : ": ", detail.c_str());
+    // The path holds a definition's file name: escaped, it can neither end
+    // the line nor forge another.
+    Watch("sound %s not played: %s%s%s\n", LoggedValue(path != nullptr ? path : "").c_str(), what,
+          detail.empty() ? "" : ": ", detail.c_str());
 }
 
 // Writes every frame, recovering from an underrun; false when the device

@@ -13,27 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "ovapi/processpath.h"
-#include "ovapi/watch.h"
 #include "ovwarn/netmessageblock.h"
+#include "senderlog.h"
 #include "support/tempdir.h"
 
 namespace {
 
-// The sender's warnings shown on standard error: a watch-log table of this
-// process's own namespace, with the sender's level stored before any test.
-class LogEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        UseOwnNamespace("t_netmsg_");
-        ProgramHome home("netmsglog");
-        WriteText(home.file(ProgramBaseName() + "_OvDebug.ini"), "[OVWARND.dll]\nLEVEL=100\n");
-        InitWatch("OVWARND.dll", kWatchDetail);
-        Watch("the log of this test\n");
-    }
-};
-
-const auto* const kLogEnvironment = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
+const auto* const kLogEnvironment =
+    ::testing::AddGlobalTestEnvironment(new sendertest::SenderLogEnvironment("netmsg"));
 
 // A UDP socket on 127.0.0.1 that the settings point the sender at.
 class NetMessageTest : public ::testing::Test {

@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "senderlog.h"
 #include "support/tempdir.h"
 
 namespace {
+
+const auto* const kLogEnvironment =
+    ::testing::AddGlobalTestEnvironment(new sendertest::SenderLogEnvironment("sound"));
 
 void Put16(std::string& out, std::uint16_t v) {
     out.push_back(static_cast<char>(v & 0xff));
@@ -85,6 +89,17 @@ TEST_F(SoundTest, WhatCannotBePlayedGivesMinusOne) {
     EXPECT_EQ(sound.SendMsg(nullptr, 1), -1);
     WriteText(home_.file("ampwarden.ini"), "[WARNING]\nsounddevice=no_such_device\n");
     EXPECT_EQ(sound.SendMsg(home_.file("alarm.wav").c_str(), 1), -1);
+}
+
+// A sound file name comes from a warning definition: named escaped in the
+// failure line, one with a line break cannot forge a line of its own.
+TEST_F(SoundTest, AFailureLineNamesTheFileEscaped) {
+    COvSoundMsg sound;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sound.SendMsg(home_.file("missing\n[forged] line.wav").c_str(), 1), -1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("missing\\x0A[forged] line.wav"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n[forged]"), std::string::npos) << log;
 }
 
 }  // namespace
