@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "ovapi/loggedvalue.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -83,10 +84,12 @@ void CAgentSoundThreadProc::Play(const CWarnRequest& request) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         InitWatch(kModule, kWatchWarning);
-        Watch("the sound file %s is missing: its warning is not played", path.c_str());
+        Watch("the sound file %s is missing: its warning is not played", LoggedValue(path).c_str());
     }
     const int result = m_pSender->SendMsg(path.c_str(), count);
     m_played.fetch_add(1);
     InitWatch(kModule, kWatchError);
-    Watch("nCount:%d,nRet :%d:conten:%s \r\n", count, result, path.c_str());
+    // The path holds a definition's file name: escaped, it can neither end
+    // the line nor forge another.
+    Watch("nCount:%d,nRet :%d:conten:%s \r\n", count, result, LoggedValue(path).c_str());
 }

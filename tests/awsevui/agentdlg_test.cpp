@@ -552,6 +552,23 @@ TEST_F(AgentDlgTest, ANetworkMessageBecomesAPopupLineNamingItsRealSender) {
     EXPECT_EQ(agent->Popup().RowCount(), 1);
 }
 
+// A sound file's name comes from a warning definition: the sound worker's
+// line names it escaped, so that one with a line break forges no line.
+TEST_F(AgentDlgTest, TheSoundWorkersLineNamesTheFileEscaped) {
+    Home({{1065, 4, "alice", "0", "missing\n[forged] line.wav"}});
+    StartPeer();
+    auto agent = OpenAgent();
+    CAgentSoundThreadProc* worker = agent->CrisisManager()->SoundWorker();
+    ASSERT_NE(worker, nullptr);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1065));
+    const bool played = PumpUntil([&] { return worker->PlayedCount() == 1; });
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(played);
+    EXPECT_NE(log.find("missing\\x0A[forged] line.wav"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n[forged]"), std::string::npos) << log;
+}
+
 // POWER isshowcase: the agent shows the documents list (appinfo) at its
 // start, so that a user learns after the next logon what the application
 // closer saved; without the switch it starts nothing.
