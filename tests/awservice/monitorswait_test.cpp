@@ -3,8 +3,10 @@
 // begins (they read FSD from the real UPS module's server while the UPS is
 // still on), waits until they have left, and only then sends the UPS its
 // turn-off; a monitor that never leaves holds the turn-off back only for
-// POWER monitorwait seconds.
+// POWER monitorwait seconds. The service's journal names whom it waited for,
+// who left and who did not.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include "gwcomm/netfixture.h"
 #include "gwcomm/remotedriver.h"
 #include "gwcomm/upssimfixture.h"
+#include "ovapi/processpath.h"
 #include "ovapi/settingstable.h"
 #include "servicefixture.h"
 #include "support/tempdir.h"
@@ -86,10 +89,16 @@ class MonitorsWaitTest : public ::testing::TestWithParam<Room> {};
 
 TEST_P(MonitorsWaitTest, TheRoomIsToldFirstAndWaitedForBeforeTheUpsTurnsOff) {
     const Room& room = GetParam();
+    // The service's journal in a file: a settings table of this process's
+    // own, read from a settings file written before the first message.
+    const std::string ns = UseOwnNamespace("t_monitorswait_");
+    ProgramHome home{"monitorswait"};
+    const std::string journal = home.file("service.log");
+    WriteText(home.file(ProgramBaseName() + "_OvDebug.ini"),
+              "[AwService.exe]\nLEVEL=300\nFILE_NAME=" + journal + "\n");
     awtest::EnsureApp();
     upssim::Simulator sim;
     ASSERT_FALSE(sim.Path().empty()) << "upssim did not start";
-    ProgramHome home{"monitorswait"};
     ASSERT_EQ(symlink(POWERDOWN_PATH, home.file("Powerdown").c_str()), 0);
     const std::string power = home.file("power.txt");
     setenv("AMPWARDEN_POWER_BACKEND", ("record:" + power).c_str(), 1);
@@ -153,6 +162,23 @@ TEST_P(MonitorsWaitTest, TheRoomIsToldFirstAndWaitedForBeforeTheUpsTurnsOff) {
                      5000)
             .empty());
     unsetenv("AMPWARDEN_POWER_BACKEND");
+
+    // The journal says whom the sequence waited for, who left and who did not.
+    const std::string log = ReadText(journal);
+    EXPECT_NE(log.find("waiting up to 3 s for 2 monitoring computer(s) to shut down before the "
+                       "UPS turns off: 127.0.0.1"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(": left 127.0.0.1"), std::string::npos) << log;
+    if (room.secondLeaves) {
+        EXPECT_NE(log.find("every monitoring computer has left after"), std::string::npos) << log;
+    } else {
+        EXPECT_NE(log.find("after 3 s, 1 monitoring computer(s) still logged in, the UPS turns "
+                           "off anyway: 127.0.0.1"),
+                  std::string::npos)
+            << log;
+    }
+    shm_unlink(("/" + ns + "OvDebug_" + ProgramBaseName()).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, MonitorsWaitTest,
