@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,9 +29,41 @@ extern char** environ;
 
 namespace gwnet {
 
-// A port that nothing listens on right now (bound once, then released).
+// Whether a TCP port of address can be bound now.
+inline bool PortBindable(const char* address, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address, &sa.sin_addr);
+    const bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return ok;
+}
+
+// A port that nothing listens on right now, for a server that a test starts
+// on it a moment later. It is drawn at random below the kernel's range of
+// ephemeral ports: a port the kernel hands out for bind(0) is one it also
+// gives to outgoing connections, of this test or of any other running at the
+// same time, which could hold it by the time the server binds it.
 inline int FreePort(const char* address = "127.0.0.1") {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int ephemeralLow = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow;
+    constexpr int kLowest = 20000;
+    if (ephemeralLow > kLowest + 1000) {
+        static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+        std::uniform_int_distribution<int> pick(kLowest, ephemeralLow - 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int port = pick(random);
+            if (PortBindable(address, port)) {
+                return port;
+            }
+        }
+    }
+    // A machine whose ephemeral range starts low: the kernel's choice.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     inet_pton(AF_INET, address, &sa.sin_addr);
