@@ -3,8 +3,9 @@
 // and on MariaDB: a receiver added, refused, changed and deleted through
 // the dialogs (item 258 after each change and on closing); the events
 // listed after the dialog shows, filtered by level, refused for a reversed
-// range, deleted the three ways and exported; a planned task refused for a
-// week digit 7 and then added, with item 256 for the runner.
+// range, deleted (and a refused delete said, the list as it was) and
+// exported; a planned task refused for a week digit 7 and then added, with
+// item 256 for the runner.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -245,6 +246,24 @@ TEST_P(DbDialogs, TheEventLogListsFiltersRefusesDeletesAndExports) {
     });
     dialog.Delete();
     EXPECT_EQ(said, std::vector<std::string>{"Are you sure delete?"});
+    EXPECT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(m_db->Count("select count(*) as n from T_Event"), 3);
+
+    // A database that refuses the delete: said so, the list as it was.
+    ASSERT_TRUE(Db().ExecuteSQL(
+        GetParam() == Backend::kSqlite
+            ? "CREATE TRIGGER keep BEFORE DELETE ON T_Event BEGIN SELECT RAISE(ABORT, 'kept'); END"
+            : "CREATE TRIGGER keep BEFORE DELETE ON T_Event FOR EACH ROW SIGNAL SQLSTATE '45000' "
+              "SET MESSAGE_TEXT = 'kept'"));
+    OnNextModal<CEventDeleteDlg>([&](CEventDeleteDlg* d) {
+        Tick(d->ModeButton(CEventDeleteModel::Mode::kAll));
+        m_messages.answer = QMessageBox::Ok;
+        Press(d->findChild<QPushButton*>("execute"));
+    });
+    dialog.Delete();
+    EXPECT_EQ(m_messages.Last(),
+              "The event database did not take the change: it may be read-only, or another "
+              "program may be writing to it. Nothing was changed; try again later.");
     EXPECT_EQ(rows->rowCount(), 3);
     EXPECT_EQ(m_db->Count("select count(*) as n from T_Event"), 3);
 }
