@@ -112,6 +112,9 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrSettingsNotSent,
      "The settings of this page could not be handed to the service, so neither it nor the "
      "pages after it were saved. Check that the service runs, then press OK again."},
+    {kStrSchedulesNotTold,
+     "The planned tasks were saved, but the service could not be told: it goes on with the "
+     "tasks it had until it is restarted."},
     {kStrDatabaseWriteFailed,
      "The event database did not take the change: it may be read-only, or another program "
      "may be writing to it. Nothing was changed; try again later."},

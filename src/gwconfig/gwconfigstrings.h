@@ -168,6 +168,7 @@ inline constexpr UINT kStrTestSubject = 33150;
 inline constexpr UINT kStrEventCountOne = 33152;
 inline constexpr UINT kStrBroadcastNote = 33153;
 inline constexpr UINT kStrSettingsNotSent = 33154;
+inline constexpr UINT kStrSchedulesNotTold = 33155;
 inline constexpr UINT kStrEventCountMore = 33151;  // "%d" events shown
 
 // Field names in the text checks' messages.

@@ -100,10 +100,15 @@ int CScheduleDlg::SelectedIndex() const {
 }
 
 void CScheduleDlg::Changed() {
+    Fill();
     COvfDataGroup reload;
     reload.Add(1, kItemCmdReloadSchedules);
-    CGwConfigLibrary::Send(reload);
-    Fill();
+    if (!CGwConfigLibrary::Send(reload)) {
+        // The runner keeps the tasks it read: a turn-off deleted here would
+        // still turn the UPS off.
+        ShowConfigMessage(this, QString::fromUtf8(TranslatedConfigText(kStrSchedulesNotTold)),
+                          ConfigMessageKind::kWarning);
+    }
 }
 
 void CScheduleDlg::Add() {

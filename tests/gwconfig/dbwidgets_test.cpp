@@ -330,6 +330,16 @@ TEST_P(DbDialogs, APlannedTaskWithAWeekDigit7IsRefusedThenAddedForTheRunner) {
     dialog.Delete();
     EXPECT_EQ(dialog.List()->topLevelItemCount(), 0);
     ASSERT_TRUE(PumpUntil([&] { return m_peer.Got(kItemCmdReloadSchedules); }));
+
+    // Without the channel the service cannot be told: said, not kept quiet.
+    CGwConfigLibrary::Release();
+    OnNextModal<CScheduleEditDlg>([&](CScheduleEditDlg* d) { d->accept(); });
+    dialog.Add();
+    CGwConfigLibrary::Acquire();
+    EXPECT_EQ(dialog.List()->topLevelItemCount(), 1);
+    EXPECT_EQ(m_messages.Last(),
+              "The planned tasks were saved, but the service could not be told: it goes on with "
+              "the tasks it had until it is restarted.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DbDialogs,
