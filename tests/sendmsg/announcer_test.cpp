@@ -121,6 +121,36 @@ TEST_F(AnnouncerTest, RefusesWhatItMustNotDial) {
     EXPECT_EQ(second.Wait(10000), 0);
 }
 
+// The announcer's watch log in a file, in a namespace of this test's own so
+// that its level and file are the ones stored for the program.
+class AnnouncerLogTest : public AnnouncerTest {
+protected:
+    void SetUp() override {
+        UseOwnNamespace("t_voicelog_");
+        WriteText(m_home.file("SendMsg_OvDebug.ini"),
+                  "[SendMsg.exe]\nLEVEL=100\nFILE_NAME=" + m_home.file("voice.log") + "\n");
+        AnnouncerTest::SetUp();
+    }
+};
+
+// A refused number is named escaped in the announcer's line: as it stood, a
+// line break in it ended the line and forged one of its own.
+TEST_F(AnnouncerLogTest, ARefusedNumberIsNamedEscaped) {
+    voicetest::Process announcer({AW_SENDMSG, "--channel", voicetest::TestChannel()});
+    ASSERT_TRUE(Eventually([] { return CRunMarker::Exists(kVoiceAnnouncerMarker); }));
+    LineSwitch(0, 1);
+    Request("0301234\n[forged] line");
+    ASSERT_TRUE(Eventually([&] { return m_home.Results().size() == 1; }));
+    EXPECT_EQ(m_home.Results()[0].status, "Voice Invalid data");
+    ASSERT_TRUE(Eventually([&] {
+        return ReadText(m_home.file("voice.log")).find("not a telephone number") !=
+               std::string::npos;
+    }));
+    const std::string log = ReadText(m_home.file("voice.log"));
+    EXPECT_NE(log.find("0301234\\x0A[forged] line"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n[forged]"), std::string::npos) << log;
+}
+
 TEST_F(AnnouncerTest, TheEngineStartsTheAnnouncerWhichCallsAndEndsWithIt) {
     std::filesystem::copy_file(AW_BUILT_DATABASE, m_home.file("gridwarden.mdb"));
     std::filesystem::create_directory(m_home.file("voice"));

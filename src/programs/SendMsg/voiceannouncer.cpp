@@ -6,6 +6,7 @@
 #include "contracts/items.h"
 #include "gwwarn/warnchannel.h"
 #include "gwwarn/warnresultlog.h"
+#include "ovapi/loggedvalue.h"
 #include "ovapi/watch.h"
 #include "ovcomm/modemlist.h"
 #include "ovsms/phonenumber.h"
@@ -229,8 +230,11 @@ void CVoiceAnnouncer::Place(const Job& job) {
 void CVoiceAnnouncer::Record(WORD result, const CWarnRequest& request, const std::string& reason) {
     const std::string path = request.Text(CWarnRequest::kVoicePath);
     InitWatch(kModule, result == CWarnResultLog::kSent ? kWatchProgress : kWatchWarning);
-    Watch("voice call to %s (%s): %s: %s", request.Text(CWarnRequest::kVoiceNumber).c_str(),
-          path.c_str(), ResultName(result), reason.c_str());
+    // The number, path and reason hold values of the channel's members:
+    // escaped, they can neither end the line nor forge another.
+    Watch("voice call to %s (%s): %s: %s",
+          LoggedValue(request.Text(CWarnRequest::kVoiceNumber)).c_str(), LoggedValue(path).c_str(),
+          ResultName(result), LoggedValue(reason).c_str());
     if (!CWarnResultLog().Append(result, request.From().c_str(), path.c_str(),
                                  ResultStatus(kChannelVoice, result).c_str())) {
         InitWatch(kModule, kWatchWarning);
