@@ -73,8 +73,12 @@ CSystemSettingModel::Outcome CSystemSettingModel::Save(const Sender& send) {
         if (!save.accepted) {
             return {false, tab, save.refusal};
         }
+        // A group the channel did not take is not saved: the service never
+        // writes it, so the dialog must not close as if it had.
         for (const COvfDataGroup& group : save.groups) {
-            send(group);
+            if (!send(group)) {
+                return {false, tab, TranslatedConfigText(kStrSettingsNotSent)};
+            }
         }
     }
     return {};

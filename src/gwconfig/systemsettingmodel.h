@@ -2,7 +2,8 @@
 // tabs (three or four by the UPS type), its five pages, and the order in
 // which OK saves them: base, shutdown, crisis, polarity, history. A page
 // that refuses stops the chain and keeps the dialog open; the pages before
-// it have already sent their groups.
+// it have already sent their groups. A group that the channel does not take
+// stops the chain in the same way.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,7 @@
 // Guards the System Setting dialog's model: three or four tabs by the UPS
 // type and the settings file's view switch, the saving order, a refusal
-// that stops the chain after the pages before it have sent, and Cancel
-// after a link test.
+// that stops the chain after the pages before it have sent (as does a group
+// the channel does not take), and Cancel after a link test.
 #include "gwconfig/systemsettingmodel.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +52,28 @@ TEST(SystemSettingSave, PagesSaveInTabOrderAndARefusalStopsTheChain) {
     EXPECT_EQ(outcome.refusedBy, SettingTab::kCrisis);
     EXPECT_EQ(outcome.refusal, "Please enter an integer between 1 and 999.");
     EXPECT_EQ(Text(sent), "1050=1 267=1");
+}
+
+TEST(SystemSettingSave, AGroupTheChannelDoesNotTakeStopsTheChainAndIsNotCalledSaved) {
+    CSystemSettingModel model(0, true, BasePageFacts());
+    model.Load(Snapshot("1025=1 1026=301 1050=0 1107=0 1043=30 1544=0 1547=5"));
+    model.Shutdown().saveFiles = true;
+    model.History().SetRecord(true);
+    std::vector<COvfDataGroup> sent;
+    // The channel takes the shutdown page's group, then no more.
+    CSystemSettingModel::Outcome outcome = model.Save([&](const COvfDataGroup& g) {
+        sent.push_back(g);
+        return sent.size() <= 1;
+    });
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_EQ(outcome.refusedBy, SettingTab::kCrisis);
+    EXPECT_EQ(outcome.refusal,
+              "The settings of this page could not be handed to the service, so neither it nor "
+              "the pages after it were saved. Check that the service runs, then press OK again.");
+    EXPECT_EQ(Text(sent),
+              "1050=1 267=1 | 1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1104=0 1106=0 "
+              "1105=0 1114=0 268=1")
+        << "nothing is tried after the group refused";
 }
 
 TEST(SystemSettingSave, PolarityFollowsTheBasePagesLinkAndCancelUndoesATest) {
