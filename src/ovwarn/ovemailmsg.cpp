@@ -77,8 +77,10 @@ int COvEmailMsg::SendMsg(const char* to, const char* subject, const char* body) 
     }
     if (WatchWanted(kModule, kWatchDetail)) {
         InitWatch(kModule, kWatchDetail);
-        Watch("send email message: GetMailBox:%s Topic:%s content:%s\n", to, subject,
-              body != nullptr ? body : "");
+        // The subject and the body come from warning definitions and
+        // events: a line break in them would end this line and forge others.
+        Watch("send email message: GetMailBox:%s Topic:%s content:%s\n", to,
+              LoggedValue(subject).c_str(), LoggedValue(body != nullptr ? body : "").c_str());
     }
     const int sent = m_pSmtp->SendTo(to, subject, body, nullptr);
     if (!sent) {

@@ -182,6 +182,9 @@ TEST_F(EmailTest, LineBreaksCanAddNoHeaderAndNoReceiver) {
     EXPECT_EQ(Field(mail, "Subject"), "Hi Bcc: evil@example.org");
     EXPECT_EQ(Field(mail, "header_names").find("Bcc"), std::string::npos);
     EXPECT_FALSE(FileExists(mail_.file("2.txt")));
+    // Nor a line of the log, where the send is noted with its subject.
+    EXPECT_EQ(LogEnvironment::Log().find("\nBcc: evil"), std::string::npos)
+        << LogEnvironment::Log();
 
     // A mailbox with a line break cannot send either.
     COvEmailMsg forged;
