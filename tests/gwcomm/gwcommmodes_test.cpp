@@ -10,8 +10,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "contracts/items.h"
 #include "gwcomm/gwcomm.h"
@@ -65,6 +70,49 @@ protected:
             usleep(100 * 1000);
         }
         return false;
+    }
+
+    // A Megatec UPS behind the first USB bridge of the table: the model
+    // answers each request the bridge gathers; q1Times, when given, gets the
+    // time of each status request.
+    std::function<std::unique_ptr<IHidDevice>()> MegatecBridge(
+        std::vector<std::chrono::steady_clock::time_point>* q1Times = nullptr) {
+        return [this, q1Times]() -> std::unique_ptr<IHidDevice> {
+            auto device = std::make_unique<CMemoryHidDevice>(clock_);
+            CMemoryHidDevice* d = device.get();
+            const UsbBridgeId id = MegatecUsbBridges()[0];
+            d->Plug("/dev/hidraw3", id.vendorId, id.productId);
+            auto line = std::make_shared<std::string>();
+            d->SetResponder([this, d, line, q1Times](const CMemoryHidDevice::Report& r) {
+                if ((r[1] & 0xF0) != 0xA0) {
+                    return;
+                }
+                for (int i = 0; i < (r[1] & 0x0F); ++i) {
+                    const char c = static_cast<char>(r[2 + i]);
+                    if (c != '\r') {
+                        *line += c;
+                        continue;
+                    }
+                    std::string reply;
+                    {
+                        std::lock_guard<std::mutex> lock(modelMutex_);
+                        if (q1Times != nullptr && *line == "Q1") {
+                            q1Times->push_back(std::chrono::steady_clock::now());
+                        }
+                        reply = model_.Handle(*line);
+                    }
+                    line->clear();
+                    for (std::size_t at = 0; at < reply.size(); at += 5) {
+                        const std::string piece = reply.substr(at, 5);
+                        CMemoryHidDevice::Report in(9, 0);
+                        in[1] = static_cast<BYTE>(0x80 | piece.size());
+                        std::copy(piece.begin(), piece.end(), in.begin() + 2);
+                        d->QueueInput(in);
+                    }
+                }
+            });
+            return device;
+        };
     }
 
     upssim::Home home_;
@@ -319,43 +367,10 @@ TEST_F(GwCommModes, ARefusedTurnOffReportsNoForcedShutdown) {
 TEST_F(GwCommModes, LocalUsbLinkReachesTheUpsThroughATableBridge) {
     std::mutex& modelMutex = modelMutex_;
     CUpsSimModel& model = model_;
-    auto bridge = [this, &model, &modelMutex]() -> std::unique_ptr<IHidDevice> {
-        auto device = std::make_unique<CMemoryHidDevice>(clock_);
-        CMemoryHidDevice* d = device.get();
-        const UsbBridgeId id = MegatecUsbBridges()[0];
-        d->Plug("/dev/hidraw3", id.vendorId, id.productId);
-        auto line = std::make_shared<std::string>();
-        d->SetResponder([d, line, &model, &modelMutex](const CMemoryHidDevice::Report& r) {
-            if ((r[1] & 0xF0) != 0xA0) {
-                return;
-            }
-            for (int i = 0; i < (r[1] & 0x0F); ++i) {
-                const char c = static_cast<char>(r[2 + i]);
-                if (c != '\r') {
-                    *line += c;
-                    continue;
-                }
-                std::string reply;
-                {
-                    std::lock_guard<std::mutex> lock(modelMutex);
-                    reply = model.Handle(*line);
-                }
-                line->clear();
-                for (std::size_t at = 0; at < reply.size(); at += 5) {
-                    const std::string piece = reply.substr(at, 5);
-                    CMemoryHidDevice::Report in(9, 0);
-                    in[1] = static_cast<BYTE>(0x80 | piece.size());
-                    std::copy(piece.begin(), piece.end(), in.begin() + 2);
-                    d->QueueInput(in);
-                }
-            }
-        });
-        return device;
-    };
     COvfDataGroup settings;
     settings.Add(1, kItemLink);
     settings.Add(6, kItemComm);  // kind 1 means USB whatever the port code says
-    Start(settings, bridge);
+    Start(settings, MegatecBridge());
     ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 8000));
     EXPECT_FALSE(peer_.Items(kItemRatedVoltage).empty()) << "F read at connection";
     const std::size_t mark = peer_.Mark();
@@ -370,6 +385,31 @@ TEST_F(GwCommModes, LocalUsbLinkReachesTheUpsThroughATableBridge) {
     test.Add(5, kItemLinkTest);
     ASSERT_EQ(peer_.SendMsg(test, 0), 1);
     EXPECT_TRUE(peer_.WaitFor(kItemLinkTestResult, 0, 6000, mark));
+}
+
+// scantime 0 on the USB link: the next status request goes out as soon as
+// the bridge has handed on the last reply.
+TEST_F(GwCommModes, ScanTimeZeroPollsTheUsbLinkOneExchangeAfterTheOther) {
+    std::vector<std::chrono::steady_clock::time_point> times;
+    COvfDataGroup settings;
+    settings.Add(1, kItemLink);
+    settings.Add(6, kItemComm);
+    Start(settings, MegatecBridge(&times), 0);
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 8000));
+    std::vector<std::chrono::steady_clock::time_point> seen;
+    for (int i = 0; i < 600; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(modelMutex_);
+            seen = times;
+        }
+        if (seen.size() >= 14) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(seen.size(), 14u);
+    // Ten polls closer together than once a second could ever give.
+    EXPECT_LT(seen[13] - seen[4], std::chrono::seconds(9));
 }
 
 }  // namespace
