@@ -15,6 +15,7 @@
 #include "gwcomm/gwcomm.h"
 #include "gwwarn/gwwarn.h"
 #include "gwwarn/warnresultlog.h"
+#include "ovapi/localsystemtime.h"
 #include "ovapi/platforminfo.h"
 #include "ovapi/processlauncher.h"
 #include "ovapi/processpath.h"
@@ -331,17 +332,7 @@ void CServiceDlg::OnTimerTick(UINT id) {
         m_pHistory->PurgeIfDue(stored, now);
         return;
     }
-    tm local{};
-    localtime_r(&now, &local);
-    SYSTEMTIME at{};
-    at.wYear = static_cast<WORD>(local.tm_year + 1900);
-    at.wMonth = static_cast<WORD>(local.tm_mon + 1);
-    at.wDayOfWeek = static_cast<WORD>(local.tm_wday);
-    at.wDay = static_cast<WORD>(local.tm_mday);
-    at.wHour = static_cast<WORD>(local.tm_hour);
-    at.wMinute = static_cast<WORD>(local.tm_min);
-    at.wSecond = static_cast<WORD>(local.tm_sec);
-    m_pHistory->Tick(stored, at);
+    m_pHistory->Tick(stored, LocalSystemTime(now));
 }
 
 void CServiceDlg::RunShutdown() {

@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "gwconfig/gwconfiglibrary.h"
+#include "ovapi/localsystemtime.h"
 #include "ovtranslate/translate.h"
 
 namespace {
@@ -52,17 +53,7 @@ CHistoryChartDlg::CHistoryChartDlg(COvDB* db, Clock now, HistorySpan span, QWidg
 }
 
 long long CHistoryChartDlg::LocalNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(local.tm_year + 1900);
-    t.wMonth = static_cast<WORD>(local.tm_mon + 1);
-    t.wDay = static_cast<WORD>(local.tm_mday);
-    t.wHour = static_cast<WORD>(local.tm_hour);
-    t.wMinute = static_cast<WORD>(local.tm_min);
-    t.wSecond = static_cast<WORD>(local.tm_sec);
-    return CHistorySeries::NaiveSeconds(t);
+    return CHistorySeries::NaiveSeconds(LocalSystemTime(std::time(nullptr)));
 }
 
 void CHistoryChartDlg::Build(HistorySpan span) {

@@ -8,6 +8,7 @@
 #include "gwconfig/dbtransaction.h"
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/pagemodel.h"
+#include "ovapi/localsystemtime.h"
 #include "ovdb/ovdb.h"
 
 namespace {
@@ -25,20 +26,6 @@ std::string DateLiteral(const SYSTEMTIME& t) {
 
 std::string Quoted(const std::string& text) {
     return "'" + COvDB::EscapeText(text, '\'') + "'";
-}
-
-SYSTEMTIME FromTime(std::time_t when) {
-    std::tm tm{};
-    localtime_r(&when, &tm);
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(tm.tm_year + 1900);
-    t.wMonth = static_cast<WORD>(tm.tm_mon + 1);
-    t.wDay = static_cast<WORD>(tm.tm_mday);
-    t.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
-    t.wHour = static_cast<WORD>(tm.tm_hour);
-    t.wMinute = static_cast<WORD>(tm.tm_min);
-    t.wSecond = static_cast<WORD>(tm.tm_sec);
-    return t;
 }
 
 // The moment of a local date and time; -1 for one that does not exist.
@@ -183,7 +170,7 @@ bool CScheduleTable::Remove(int id) {
 }
 
 CScheduleEditModel::CScheduleEditModel(Clock clock) : m_clock(std::move(clock)) {
-    begin = FromTime((Now() / 3600 + 1) * 3600);
+    begin = LocalSystemTime((Now() / 3600 + 1) * 3600);
 }
 
 CScheduleEditModel::CScheduleEditModel(const ScheduleRow& row, Clock clock)
@@ -243,7 +230,7 @@ bool CScheduleEditModel::Validate(ScheduleRow* row, std::string* message) const 
         *message = TranslatedConfigText(kStrStartTimeInvalid);
         return false;
     }
-    out.begin = FromTime(start);
+    out.begin = LocalSystemTime(start);
     if (repeat == kOnce && start <= Now()) {
         *message = TranslatedConfigText(kStrOnceInThePast);
         return false;

@@ -15,18 +15,3 @@ std::string EventInsertStatement(int eventId, const std::string& link, const SYS
            ",'" + COvDB::EscapeText(link, '\'') + "','" + date + "',\"" +
            COvDB::EscapeText(desc, '"') + "\")";
 }
-
-SYSTEMTIME LocalTimeNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(local.tm_year + 1900);
-    t.wMonth = static_cast<WORD>(local.tm_mon + 1);
-    t.wDayOfWeek = static_cast<WORD>(local.tm_wday);
-    t.wDay = static_cast<WORD>(local.tm_mday);
-    t.wHour = static_cast<WORD>(local.tm_hour);
-    t.wMinute = static_cast<WORD>(local.tm_min);
-    t.wSecond = static_cast<WORD>(local.tm_sec);
-    return t;
-}

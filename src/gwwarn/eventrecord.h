@@ -13,6 +13,3 @@
 // "%04d-%02d-%02d %02d:%02d:%02d" and the description.
 AW_EXPORT std::string EventInsertStatement(int eventId, const std::string& link,
                                            const SYSTEMTIME& time, const std::string& desc);
-
-// The local time now, to the second.
-AW_EXPORT SYSTEMTIME LocalTimeNow();

@@ -20,6 +20,7 @@
 #include "gwwarn/voicethreadproc.h"
 #include "gwwarn/warnchannel.h"
 #include "gwwarn/warnrequest.h"
+#include "ovapi/localsystemtime.h"
 #include "ovapi/processpath.h"
 #include "ovapi/settingstable.h"
 #include "ovdb/dbsettings.h"
@@ -338,7 +339,8 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
 }
 
 void CMsgEngine::RecordEvent(int eventId, const std::string& desc) {
-    std::string sql = EventInsertStatement(eventId, m_linkDescription, LocalTimeNow(), desc);
+    std::string sql =
+        EventInsertStatement(eventId, m_linkDescription, LocalSystemTime(std::time(nullptr)), desc);
     if (m_pRecorder) {
         m_pRecorder->Record(std::move(sql));
         return;

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "gwwarn/fixedtext.h"
+#include "ovapi/localsystemtime.h"
 #include "ovapi/processpath.h"
 #include "ovapi/sharedaccess.h"
 
@@ -193,16 +194,7 @@ CWarnResultLog::Record CWarnResultLog::Decode(const BYTE* in) {
 SYSTEMTIME CWarnResultLog::Now() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm tm{};
-    localtime_r(&now.tv_sec, &tm);
-    SYSTEMTIME time{};
-    time.wYear = static_cast<WORD>(tm.tm_year + 1900);
-    time.wMonth = static_cast<WORD>(tm.tm_mon + 1);
-    time.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
-    time.wDay = static_cast<WORD>(tm.tm_mday);
-    time.wHour = static_cast<WORD>(tm.tm_hour);
-    time.wMinute = static_cast<WORD>(tm.tm_min);
-    time.wSecond = static_cast<WORD>(tm.tm_sec);
+    SYSTEMTIME time = LocalSystemTime(now.tv_sec);
     time.wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
     return time;
 }
