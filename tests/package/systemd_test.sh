@@ -18,6 +18,11 @@ set -euo pipefail
 if [ "${AW_SYSTEMD_TEST_INSIDE:-}" = container ]; then
   # ---- inside the booted container, run by awtest.service
   exec >/awtest/run.log 2>&1
+  # Only ever in the throw-away container, never on a machine of its own.
+  systemd-detect-virt --container --quiet || {
+    echo "not in a container: nothing is run"
+    exit 1
+  }
   probe=$(cat /awtest/probe)
   failures=0
   fail() {
@@ -78,7 +83,6 @@ SETTINGS
   [ "$(systemctl show -p LoadState --value AwService)" = not-found ] || fail "the unit is left"
   [ ! -e /etc/ampwarden ] || fail "/etc/ampwarden is left"
   echo "failures: $failures"
-  systemctl poweroff --no-block
   exit 0
 fi
 
@@ -119,7 +123,9 @@ After=basic.target
 Type=oneshot
 Environment=AW_SYSTEMD_TEST_INSIDE=container
 ExecStart=/bin/bash /awtest/run.sh
-ExecStopPost=/bin/systemctl poweroff --no-block
+# The container's manager exits when the run ends, however it ends, and
+# nspawn with it: no power action is asked of anything.
+ExecStopPost=/bin/systemctl exit --no-block
 UNIT
 AW_SYSTEMD_TEST_INSIDE=namespace unshare --mount --propagation private -- "$0" "$work"
 if ! grep -q '^failures: 0$' "$work/share/run.log" 2>/dev/null; then
