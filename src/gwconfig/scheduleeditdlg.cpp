@@ -58,6 +58,9 @@ CScheduleEditDlg::CScheduleEditDlg(CScheduleEditModel model, QWidget* parent)
         });
     }
     m_pWeek = Edit(this, "week");
+    // The same days as the boxes, typed as digits: the field needs a name.
+    m_pWeek->setToolTip("The days of the week as digits, Sunday 0 to Saturday 6");
+    days->addWidget(new QLabel("Digits:", this));
     days->addWidget(m_pWeek);
     days->addStretch(1);
     m_pDays = Edit(this, "everyDays");
