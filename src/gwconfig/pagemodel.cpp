@@ -6,6 +6,19 @@
 
 #include "gwconfig/gwconfigstrings.h"
 
+std::optional<std::string> SendPage(const PageSave& save,
+                                    const std::function<bool(const COvfDataGroup&)>& send) {
+    if (!save.accepted) {
+        return save.refusal;
+    }
+    for (const COvfDataGroup& group : save.groups) {
+        if (!send(group)) {
+            return TranslatedConfigText(kStrSettingsNotSent);
+        }
+    }
+    return std::nullopt;
+}
+
 CPageModel::~CPageModel() = default;
 
 std::optional<int> ParseIntegerField(const std::string& text, int lowest, int highest,

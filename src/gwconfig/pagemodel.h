@@ -9,6 +9,7 @@
 // touch a display, so tests drive them as tables.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,13 @@ public:
     // Validates and builds the groups to send; sends nothing itself.
     virtual PageSave Save() = 0;
 };
+
+// Hands a page's saving to the channel, group by group: nothing when every
+// group was taken, otherwise the message to show, the page's own refusal or,
+// for a group the channel did not take (the service never writes it), why
+// neither that page nor the pages after it were saved. OK stops there.
+AW_EXPORT std::optional<std::string> SendPage(
+    const PageSave& save, const std::function<bool(const COvfDataGroup&)>& send);
 
 // Validation shared by the pages, each failure as the message to show.
 // An integer typed into an edit: digits with an optional sign and blanks

@@ -69,16 +69,8 @@ CSystemSettingModel::Outcome CSystemSettingModel::Save(const Sender& send) {
     // Tab order is the saving order: base, shutdown, crisis, then polarity
     // or history.
     for (SettingTab tab : m_tabs) {
-        PageSave save = Page(tab).Save();
-        if (!save.accepted) {
-            return {false, tab, save.refusal};
-        }
-        // A group the channel did not take is not saved: the service never
-        // writes it, so the dialog must not close as if it had.
-        for (const COvfDataGroup& group : save.groups) {
-            if (!send(group)) {
-                return {false, tab, TranslatedConfigText(kStrSettingsNotSent)};
-            }
+        if (std::optional<std::string> refusal = SendPage(Page(tab).Save(), send)) {
+            return {false, tab, *refusal};
         }
     }
     return {};

@@ -96,15 +96,9 @@ CWarnSettingModel::Outcome CWarnSettingModel::Save(const Sender& send, const Rew
     // Tab order is the saving order.
     for (WarnTab tab : WarnSettingTabs()) {
         PageSave save = Page(tab).Save();
-        if (!save.accepted) {
-            return {false, tab, save.refusal};
-        }
-        // A group the channel did not take is not saved: the service never
-        // writes it, and the receivers' rows must not follow it either.
-        for (const COvfDataGroup& group : save.groups) {
-            if (!send(group)) {
-                return {false, tab, TranslatedConfigText(kStrSettingsNotSent)};
-            }
+        // The receivers' rows follow only what the channel took.
+        if (std::optional<std::string> refusal = SendPage(save, send)) {
+            return {false, tab, *refusal};
         }
         if (tab == WarnTab::kPager) {
             rewrite(kChannelPager);
