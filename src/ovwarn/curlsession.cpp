@@ -1,11 +1,10 @@
 // libcurl, loaded on first use.
 #include "ovwarn/curlsession.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 #include "ovwarn/sendersettings.h"
+#include "ovwarn/sharedlibrary.h"
 
 // The entry points of libcurl that the senders use.
 struct CurlApi {
@@ -25,12 +24,6 @@ namespace {
 // The library's soname, stable since 2006.
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& out) {
-    out = reinterpret_cast<F>(dlsym(library, name));
-    return out != nullptr;
-}
-
 // Loaded once and kept for the process's life (libcurl must not be
 // unloaded after its global set-up).
 const CurlApi* LoadCurl(std::string* error) {
@@ -39,21 +32,19 @@ const CurlApi* LoadCurl(std::string* error) {
     static bool ok = false;
     static std::string why;
     std::call_once(once, [] {
-        void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        void* library = OpenSharedLibrary(kCurlLibrary, &why);
         if (library == nullptr) {
-            const char* e = dlerror();
-            why = std::string(kCurlLibrary) + " cannot be loaded: " + (e ? e : "unknown error");
             return;
         }
-        ok = Resolve(library, "curl_global_init", api.globalInit) &&
-             Resolve(library, "curl_easy_init", api.easyInit) &&
-             Resolve(library, "curl_easy_setopt", api.easySetopt) &&
-             Resolve(library, "curl_easy_perform", api.easyPerform) &&
-             Resolve(library, "curl_easy_getinfo", api.easyGetinfo) &&
-             Resolve(library, "curl_easy_cleanup", api.easyCleanup) &&
-             Resolve(library, "curl_easy_strerror", api.easyStrerror) &&
-             Resolve(library, "curl_slist_append", api.slistAppend) &&
-             Resolve(library, "curl_slist_free_all", api.slistFreeAll);
+        ok = ResolveEntry(library, "curl_global_init", api.globalInit) &&
+             ResolveEntry(library, "curl_easy_init", api.easyInit) &&
+             ResolveEntry(library, "curl_easy_setopt", api.easySetopt) &&
+             ResolveEntry(library, "curl_easy_perform", api.easyPerform) &&
+             ResolveEntry(library, "curl_easy_getinfo", api.easyGetinfo) &&
+             ResolveEntry(library, "curl_easy_cleanup", api.easyCleanup) &&
+             ResolveEntry(library, "curl_easy_strerror", api.easyStrerror) &&
+             ResolveEntry(library, "curl_slist_append", api.slistAppend) &&
+             ResolveEntry(library, "curl_slist_free_all", api.slistFreeAll);
         if (!ok) {
             why = std::string(kCurlLibrary) + " lacks an entry point the senders need";
             return;
