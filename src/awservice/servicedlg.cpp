@@ -390,7 +390,10 @@ void CServiceDlg::Quit() {
         m_quitHook();
     }
     if (m_pCrisisManager) {
+        // No countdown runs once the service is gone: an agent still showing
+        // one ends it (and says why), and one that starts later finds none.
         COvfDataGroup quit;
+        quit.Add(-1, kItemCountdownOwner);
         quit.Add(1, kItemCmdQuit);
         m_pCrisisManager->SendMsg(quit, 0);
     }

@@ -25,7 +25,8 @@
 //   15  the tray refresh timer: the session agent's; here the watchdog
 //       timer instead, and the daily removal of old history
 // Quit (the "&Quit..." command 40004, item 2048, the shell's stop event):
-// item 2048 = 1 goes out, "Log out software" into the result log, the loop
+// item 2048 = 1 goes out (with the countdown's owner -1: no countdown runs
+// once the service is gone), "Log out software" into the result log, the loop
 // ends. A quit that comes while the shutdown sequence runs waits for the
 // sequence to make its power-off request. The window then tears down in the
 // order of its destructor.

@@ -203,6 +203,13 @@ void CAgentCrisisManager::Handle(const COvfDataGroup& group, int position, bool 
                 CancelCountdown();
             }
             return;
+        case kItemCmdQuit:
+            // A stored 2048 is an earlier run's: the service may run again.
+            if (!replay) {
+                m_currentEvent.store(-1);
+                m_host.ServiceStopped();
+            }
+            return;
         case kItemCountdownOwner: {
             COvfDataGroup stored;
             GetData(stored);
@@ -299,7 +306,8 @@ void CAgentCrisisManager::Warn(UINT event) {
 void CAgentCrisisManager::OwnerArrived(int owner, const COvfDataGroup& group,
                                        const COvfDataGroup& stored, bool replay) {
     if (owner < 0) {
-        if (!replay && m_currentEvent.load() >= 0) {
+        // The service's quit says it in the same group; 2048 tells why.
+        if (!replay && m_currentEvent.load() >= 0 && group.GetIndex(kItemCmdQuit) < 0) {
             InitWatch(kModule, kWatchProgress);
             Watch("the service's countdown is over: the countdown ends here too");
             CancelCountdown();

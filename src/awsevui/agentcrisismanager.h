@@ -14,7 +14,8 @@
 // back to one when the newer ends, the agent shows that crisis's time left;
 // when the service cancels, the countdown ends here too. A refusal
 // (1084 = 1) from any member ends the countdown here too, as it does in
-// the service.
+// the service, and so does the service's quit (2048), of which the user is
+// told.
 //
 // Replay: right after joining, the stored items are handled as one group,
 // with warnings only for the events 1057-1065. The countdown is the stored

@@ -308,6 +308,28 @@ void CAgentDlg::PowerAttemptReported(const PowerAttempt& attempt) {
     });
 }
 
+void CAgentDlg::ServiceStopped() {
+    Queue([this] {
+        // A countdown that ran out already: the sequence is under way.
+        if (m_pCountdown->Current() == nullptr) {
+            return;
+        }
+        m_pCountdown->Cancel();
+        PopupLine line;
+        line.level = 1;
+        line.from = TranslatedAgentText(kStrAgentPowerFrom);
+        line.text = TranslatedAgentText(kStrAgentServiceStopped);
+        line.crisis = true;
+        InitWatch(kModule, kWatchWarning);
+        Watch("%s", line.text.c_str());
+        if (m_pNotifier) {
+            m_pNotifier->Notify(QString::fromUtf8(TranslatedAgentText(kStrAgentNotifyPower)),
+                                QString::fromStdString(line.text), true);
+        }
+        AddPopupLine(line, true, false);
+    });
+}
+
 void CAgentDlg::OnCommand(UINT command) {
     switch (command) {
         case kCmdStartMonitor:

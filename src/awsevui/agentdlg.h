@@ -98,6 +98,7 @@ private:
     void TrayState(int disconnected) override;
     void ShowAbout() override;
     void PowerAttemptReported(const PowerAttempt& attempt) override;
+    void ServiceStopped() override;
 
     void Queue(std::function<void()> work);
     void RunQueued();

@@ -40,6 +40,9 @@ public:
     virtual void TrayState(int disconnected) = 0;
     virtual void ShowAbout() = 0;
     virtual void PowerAttemptReported(const PowerAttempt& attempt) = 0;
+    // The service quits (2048): a countdown still shown ends, and the user
+    // is told that nothing shuts this computer down now.
+    virtual void ServiceStopped() = 0;
 
 protected:
     ~IAgentHost() = default;

@@ -54,6 +54,9 @@ const Entry kTexts[] = {
      "The system refused the hibernation %d times: this computer stays on. Save your work and "
      "shut it down yourself"},
     {kStrAgentPowerFrom, "AwService"},
+    {kStrAgentServiceStopped,
+     "The monitoring service stopped during the shutdown countdown: the countdown ends, and "
+     "nothing shuts this computer down until the service runs again"},
     {kStrAgentNotifyCountdown, "UPS warning: this computer will be shut down"},
     {kStrAgentNotifyWarning, "UPS warning"},
     {kStrAgentNotifyNetMessage, "Message from %s"},

@@ -35,6 +35,7 @@ inline constexpr UINT kStrAgentHibernateRefused = 53;  // %d try, %d seconds
 inline constexpr UINT kStrAgentPowerOffGaveUp = 54;    // %d tries
 inline constexpr UINT kStrAgentHibernateGaveUp = 55;   // %d tries
 inline constexpr UINT kStrAgentPowerFrom = 56;         // "From" of those lines
+inline constexpr UINT kStrAgentServiceStopped = 57;    // the service quit during a countdown
 inline constexpr UINT kStrAgentNotifyCountdown = 60;   // notification summary
 inline constexpr UINT kStrAgentNotifyWarning = 61;     // summary of a pop-up warning
 inline constexpr UINT kStrAgentNotifyNetMessage = 62;  // %s sender

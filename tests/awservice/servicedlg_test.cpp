@@ -299,7 +299,11 @@ TEST_F(ServiceWindowTest, QuitSendsItsItemAndTearsDownInOrder) {
     });
     EXPECT_EQ(dlg->DoModal(), 0);
     quitter.join();
-    EXPECT_GE(m_peer.WaitForItem(kItemCmdQuit), 0) << "the service says it quits";
+    const int quit = m_peer.WaitForItem(kItemCmdQuit);
+    ASSERT_GE(quit, 0) << "the service says it quits";
+    const COvfDataGroup said = m_peer.Groups()[quit];
+    ASSERT_GE(said.GetIndex(kItemCountdownOwner), 0) << "and that no countdown runs";
+    EXPECT_EQ(said[kItemCountdownOwner].Get_int(), -1);
     dlg.reset();
     EXPECT_EQ(order, (std::vector<std::string>{"comm after countdown",
                                                "warn before runner before manager"}));

@@ -20,6 +20,7 @@
 #include "agentfixture.h"
 #include "awservice/crisismanager.h"
 #include "awservice/powerattempt.h"
+#include "awservice/servicedlg.h"
 #include "awsevui/agentcommands.h"
 #include "awsevui/netmessagelistener.h"
 #include "contracts/channels.h"
@@ -280,6 +281,49 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"OtherSwitchOff", kItemIsCommStop, 0, false, 0},
                       EndCase{"OtherClearing", kItemEventWarned, 1081, false, 0}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AgentDlgTest, TheServicesStopDuringACountdownEndsItAndSaysWhy) {
+    // The real service window: its quit is what an agent meets when the
+    // service is stopped (systemctl stop, a package upgrade).
+    Home({});
+    StartPeer();
+    CServiceDlg::Options options;
+    options.channel = m_channel;
+    options.createComm = [] { return std::make_shared<int>(0); };
+    options.createWarn = [] { return std::make_shared<int>(0); };
+    CServiceDlg service(options);
+    ASSERT_EQ(service.Open(), CServiceDlg::Opened::kComplete);
+    auto agent = OpenAgent();
+    ASSERT_TRUE(m_peer.Send(kItemMainsFailed, 1));
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
+    ASSERT_TRUE(PumpUntil([&] { return m_peer.WaitFor(kItemCountdownOwner, 1058, 0); }));
+    ASSERT_TRUE(PumpUntil([&] { return !m_view.opened.empty(); }));
+    const int closedBefore = m_view.closed;
+
+    service.PostQuit();
+    ASSERT_TRUE(PumpUntil([&] { return m_view.closed > closedBefore; }));
+    EXPECT_EQ(agent->Countdown().Current(), nullptr);
+    EXPECT_EQ(agent->CrisisManager()->CurrentEvent(), -1);
+    ASSERT_TRUE(PumpUntil([&] { return agent->Popup().RowCount() == 1; }));
+    EXPECT_NE(agent->Popup().Rows().at(0).text.find("The monitoring service stopped"),
+              std::string::npos);
+
+    // Told once: another quit with no countdown shown says nothing more.
+    ASSERT_TRUE(m_peer.Send(kItemCmdQuit, 1));
+    PumpFor(300);
+    EXPECT_EQ(agent->Popup().RowCount(), 1);
+}
+
+TEST_F(AgentDlgTest, AQuitOfTheServiceAloneEndsTheCountdownToo) {
+    Home({});
+    StartPeer();
+    auto agent = OpenAgent();
+    ASSERT_TRUE(m_peer.Send(kItemEventWarned, 1058));
+    ASSERT_TRUE(PumpUntil([&] { return m_view.opened.size() == 1; }));
+    ASSERT_TRUE(m_peer.Send(kItemCmdQuit, 1));
+    ASSERT_TRUE(PumpUntil([&] { return m_view.closed == 1 && agent->Popup().RowCount() == 1; }));
+    EXPECT_EQ(agent->CrisisManager()->CurrentEvent(), -1);
+}
 
 TEST_F(AgentDlgTest, AnEventWithASoundAndAPopupDefinitionGivesBoth) {
     Home({{1058, 4, "alice", "0", "acfail.wav"},
