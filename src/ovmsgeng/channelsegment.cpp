@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -321,13 +322,17 @@ bool CChannelSegment::Open(const char* channel) {
             Log(kWatchError, "channel %s: cannot open: %s", name, std::strerror(error));
             return false;
         }
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fstat(fd, &st) != 0) {
+            Log(kWatchError, "channel %s: fstat: %s", name, std::strerror(errno));
             close(fd);
-            if (st.st_mode != 0 && TakeBack(st)) {
+            return false;
+        }
+        if (!Trusted(st)) {
+            // Judged before anything in it is waited on: a lock that its
+            // maker holds would otherwise keep every member off the channel.
+            close(fd);
+            if (TakeBack(st)) {
                 continue;
-            }
-            if (st.st_mode == 0) {
-                Log(kWatchError, "channel %s: fstat: %s", name, std::strerror(errno));
             }
             return false;
         }
@@ -346,15 +351,16 @@ bool CChannelSegment::Open(const char* channel) {
 }
 
 // Anyone may create a name in /dev/shm first. Root owns the machine-wide
-// name: it removes whatever another user put there, so that no user can keep
-// the service off its channel; anyone else stays out. true when the name is
-// free to try again.
+// name: it puts an object of its own in the place of whatever another user
+// put there, in one step, so that no user can keep the service off its
+// channel, not even one that creates the name again as soon as it is free;
+// anyone else stays out. true when the name is worth trying again.
 bool CChannelSegment::TakeBack(const struct stat& squatter) {
     const char* name = m_name.c_str();
     const char* path = m_path.c_str();
-    Log(kWatchError, "channel %s: a %s of uid %u, mode %04o, stands under its name", name,
+    Log(kWatchError, "channel %s: a %s of uid %u, group %u, mode %04o, stands under its name", name,
         KindOf(squatter.st_mode), static_cast<unsigned>(squatter.st_uid),
-        static_cast<unsigned>(squatter.st_mode & 07777));
+        static_cast<unsigned>(squatter.st_gid), static_cast<unsigned>(squatter.st_mode & 07777));
     if (geteuid() != 0) {
         Log(kWatchError, "channel %s: refused", name);
         return false;
@@ -366,21 +372,54 @@ bool CChannelSegment::TakeBack(const struct stat& squatter) {
     if (now.st_dev != squatter.st_dev || now.st_ino != squatter.st_ino) {
         return true;  // replaced meanwhile: look at it afresh
     }
-    int rc = S_ISDIR(now.st_mode) ? rmdir(path) : unlink(path);
-    if (rc != 0 && S_ISDIR(now.st_mode) && (errno == ENOTEMPTY || errno == EEXIST)) {
-        // Its contents are the other user's: moved aside whole, not deleted.
-        std::string aside = m_path + ".squatted." + std::to_string(getpid()) + "." +
-                            std::to_string(static_cast<unsigned long>(now.st_ino));
-        rc = rename(path, aside.c_str());
-        if (rc == 0) {
-            Log(kWatchWarning, "channel %s: moved that directory to %s", name, aside.c_str());
+    // The new object gets a name nobody can guess, and its access, before
+    // it trades places with the planted one.
+    std::string fresh;
+    int fd = -1;
+    for (int attempt = 0; attempt < kOpenAttempts && fd < 0; ++attempt) {
+        std::uint64_t nonce = 0;
+        if (getrandom(&nonce, sizeof nonce, 0) != sizeof nonce) {
+            nonce = static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
         }
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".new.%d.%016llx", static_cast<int>(getpid()),
+                      static_cast<unsigned long long>(nonce));
+        fresh = m_path + suffix;
+        fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
-    if (rc != 0) {
-        Log(kWatchError, "channel %s: cannot remove it: %s", name, std::strerror(errno));
+    if (fd < 0) {
+        Log(kWatchError, "channel %s: cannot make an object to take its place: %s", name,
+            std::strerror(errno));
         return false;
     }
-    Log(kWatchWarning, "channel %s: removed it and creating the channel afresh", name);
+    ApplyAccess(fd, m_name);
+    close(fd);
+    if (renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, path, RENAME_EXCHANGE) != 0) {
+        Log(kWatchError, "channel %s: cannot take its place: %s", name, std::strerror(errno));
+        unlink(fresh.c_str());
+        return false;
+    }
+    // What stood under the name now stands under the fresh one.
+    struct stat old {};
+    int rc = lstat(fresh.c_str(), &old);
+    if (rc == 0) {
+        rc = S_ISDIR(old.st_mode) ? rmdir(fresh.c_str()) : unlink(fresh.c_str());
+        if (rc != 0 && S_ISDIR(old.st_mode) && (errno == ENOTEMPTY || errno == EEXIST)) {
+            // Its contents are the other user's: moved aside whole, not deleted.
+            std::string aside = m_path + ".squatted." + std::to_string(getpid()) + "." +
+                                std::to_string(static_cast<unsigned long>(old.st_ino));
+            rc = rename(fresh.c_str(), aside.c_str());
+            if (rc == 0) {
+                Log(kWatchWarning, "channel %s: moved that directory to %s", name, aside.c_str());
+            }
+        }
+        if (rc != 0) {
+            Log(kWatchWarning, "channel %s: cannot remove what stood under its name from %s: %s",
+                name, fresh.c_str(), std::strerror(errno));
+        }
+    }
+    Log(kWatchWarning, "channel %s: put a new channel in its place", name);
     return true;
 }
 

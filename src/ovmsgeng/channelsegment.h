@@ -52,9 +52,10 @@ public:
     // has, and emptying it when every member that used it has ended without
     // leaving. false (logged) on no access, a segment of another layout or
     // size that members still use, anything under the channel's name that a
-    // user outside the channel made or that is no plain file (root removes
-    // it and creates the channel afresh), or a segment whose initialisation
-    // does not finish within 2 s.
+    // user outside the channel made or that is no plain file (judged before
+    // anything it holds is waited on; root puts a new channel in its place
+    // in one step), or a segment whose initialisation does not finish
+    // within 2 s.
     bool Open(const char* channel);
     // Leaves; the last member to leave removes the segment.
     void Close();

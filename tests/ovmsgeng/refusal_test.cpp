@@ -1,5 +1,6 @@
 // Guards what the engine refuses: a channel the user may not open, anything
-// another user planted under the channel's name (which root takes back), a
+// another user planted under the channel's name (which root takes back at
+// once, even from a user who holds it locked or makes it again and again), a
 // segment of another layout that members still use (one that no member uses
 // any more is taken over), groups and items too large for it, a store without
 // room, and calls out of order; each refusal is 0 and leaves nothing half
@@ -9,19 +10,23 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ovapi/sharedaccess.h"
+#include "support/stranger.h"
 #include "support/tempdir.h"
 
 #include "contracts/ovlmsg.h"
@@ -208,6 +213,98 @@ INSTANTIATE_TEST_SUITE_P(
                   return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0;
               }}),
     [](const ::testing::TestParamInfo<Squat>& info) { return info.param.name; });
+
+// The owner of what stands at path now, or -1 when nothing does.
+long OwnerOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_uid) : -1;
+}
+
+// Polls done() for up to timeoutMs.
+bool Within(int timeoutMs, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(StrangerSquat, AFileHeldUnderAnOpenFileLockIsTakenBackWithoutWaitingOnIt) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    // The lock that members take while they set a channel up: held by its
+    // maker, it kept the service waiting until it gave up on the channel.
+    const std::string channel = peer::TestChannel();
+    const std::string path = "/dev/shm" + OvLMsgSegmentName(channel.c_str());
+    Stranger squatter([&]() -> std::string {
+        // Open to all, so that whoever comes next can open it and meet the lock.
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || fchmod(fd, 0666) != 0) {
+            return "cannot create";
+        }
+        return LockFileByte(fd, 0, F_WRLCK, false) ? "" : "cannot lock";
+    });
+    ASSERT_EQ(squatter.said(), "");
+    ASSERT_EQ(OwnerOf(path), kNobody);
+
+    // A member who is not root stays out, and says why rather than that a
+    // creator did not finish.
+    Child other({"open", channel, std::to_string(kNobody - 1)});
+    EXPECT_EQ(other.ReadLine(), "refused");
+    const std::string said = other.ReadErrors();
+    EXPECT_NE(said.find("stands under its name"), std::string::npos) << said;
+    EXPECT_EQ(said.find("did not finish"), std::string::npos) << said;
+    EXPECT_EQ(other.Wait(), 1);
+
+    CRecorder owner;
+    ASSERT_TRUE(owner.Join(channel));
+    EXPECT_EQ(OwnerOf(path), 0);
+    Child echo({"echo", channel, "1"});
+    ASSERT_EQ(echo.ReadLine(), "ready");
+    COvfDataGroup ping;
+    ping.Add(1, peer::kPing);
+    ASSERT_EQ(owner.SendMsg(ping, 0), 1);
+    EXPECT_TRUE(
+        owner.WaitUntil([](const COvfDataGroup& g) { return g[peer::kPong].Get_int() == 1; }));
+}
+
+TEST(StrangerSquat, ALoopThatMakesTheNameAsSoonAsItIsFreeNeverKeepsRootOff) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    // Each time the service stops, its channel goes with it; the loop makes
+    // the name again within half a millisecond and locks what it made, and
+    // the service that starts next must still join a channel of its own.
+    const std::string channel = peer::TestChannel();
+    const std::string path = "/dev/shm" + OvLMsgSegmentName(channel.c_str());
+    Stranger squatter([&]() -> std::string {
+        pid_t loop = fork();
+        if (loop == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (;;) {
+                int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    LockFileByte(fd, 0, F_WRLCK, false);  // kept open, and locked
+                }
+                usleep(500);
+            }
+        }
+        return loop > 0 ? "" : "no loop";
+    });
+    ASSERT_EQ(squatter.said(), "");
+    for (int restart = 0; restart < 20; ++restart) {
+        ASSERT_TRUE(Within(2000, [&] { return OwnerOf(path) == kNobody; }))
+            << "the loop holds the name before start " << restart;
+        {
+            CRecorder service;
+            ASSERT_TRUE(service.Join(channel)) << "start " << restart;
+            EXPECT_EQ(OwnerOf(path), 0) << "start " << restart;
+        }
+        EXPECT_NE(OwnerOf(path), 0) << "the channel went with its last member";
+    }
+    squatter.Leave();
+    unlink(path.c_str());
+}
 
 // Writes a segment under the channel's name the way a foreign program or
 // another build might have left it.
