@@ -1,14 +1,14 @@
 // COvFileVersion: reads the version block that the build embeds in every
-// program and library of the system (an ELF note, cmake/versionnote.c.in):
-// the product name, copyright and the file and product versions.
+// program and library of the system (an ELF note, cmake/versionnote.c.in,
+// decoded by ovapi/versionblock.h): the product name, copyright and the
+// file and product versions.
 #pragma once
 
-#include <cstdint>
-#include <map>
 #include <string>
 
 #include "contracts/export.h"
 #include "contracts/wintypes.h"
+#include "ovapi/versionblock.h"
 
 class AW_EXPORT COvFileVersion {
 public:
@@ -38,12 +38,9 @@ public:
 private:
     void EnsureOpen();
     const char* Result(std::string text);
-    static std::string Format(std::uint32_t high, std::uint32_t low);
 
     bool m_opened = false;
     bool m_loaded = false;
-    std::uint32_t m_fileMS = 0, m_fileLS = 0, m_productMS = 0, m_productLS = 0;
-    DWORD m_translation = 0;
-    std::map<std::string, std::string> m_strings;
+    VersionBlock m_block;
     std::string m_result;
 };

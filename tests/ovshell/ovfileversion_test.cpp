@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ovshell/elfnote.h"
+#include "ovapi/elfnote.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The ELF note reader.
-#include "ovshell/elfnote.h"
+#include "ovapi/elfnote.h"
 
 #include <elf.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ovshell/elfnote.h"
+#include "ovapi/elfnote.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ElfReader read = [&](std::uint64_t offset, std::size_t length, std::uint8_t* out) {
