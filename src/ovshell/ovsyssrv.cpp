@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "ovapi/programoptions.h"
 #include "ovapi/runmarker.h"
 #include "ovapi/watch.h"
 #include "ovshell/systemdunit.h"
@@ -61,8 +63,10 @@ std::vector<std::string> ReadCommandLine() {
     return words;
 }
 
-bool Contains(const std::string& text, const char* word) {
-    return text.find(word) != std::string::npos;
+// What systemd says of a unit that runs or is about to.
+bool ActiveStateRuns(const std::string& state) {
+    return state == "active" || state == "activating" || state == "deactivating" ||
+           state == "reloading";
 }
 
 // Writes text to path through a temporary file and a rename.
@@ -129,6 +133,22 @@ COvSysSrv::COvSysSrv(const char* name) : m_platform(PlatformInfo::Current()) {
         g_instance = this;
     }
     m_bInstance = true;
+    // The design's five help lines stay as they were; the words are exact.
+    m_commands = {
+        {{"install"}, "install: Install service", [this] { return InstallService() == 1 ? 0 : 1; }},
+        {{"remove"}, "remove:  remove service", [this] { return RemoveServices() == 1 ? 0 : 1; }},
+        {{"start"}, "start:   start service", [this] { return StartSysService() == 1 ? 0 : 1; }},
+        {{"stop"}, "stop:    stop service", [this] { return StopCommand(); }},
+        {{"service", "-service"},
+         "service: run as the systemd service (the unit's \"-service\")",
+         nullptr},
+        {{"help", "?"},
+         "help, ?: print this help (also --help, -h)",
+         [this] {
+             Print(Usage());
+             return 0;
+         }},
+    };
 }
 
 COvSysSrv::~COvSysSrv() {
@@ -163,49 +183,78 @@ int COvSysSrv::InitInstance() {
 }
 
 int COvSysSrv::InitInstance(int argc, const char* const* argv) {
-    m_commandOk = true;
+    m_exitStatus = kExitOk;
     if (!m_platform.IsNtFamily()) {
         ServiceStart();
         return 1;
     }
-    std::string word = argc > 1 && argv[1] != nullptr ? argv[1] : "";
-    if (Contains(word, "install")) {
-        m_commandOk = InstallService() == 1;
+    const Command* chosen = nullptr;
+    auto choose = [&](const std::string& word) {
+        const Command* command = FindCommand(word);
+        if (command == nullptr || chosen != nullptr) {
+            return false;
+        }
+        chosen = command;
+        return true;
+    };
+    CProgramOptions options(m_name, Usage());
+    options.SetStreams(m_out, m_err);
+    options.Operands(1, choose);
+    for (const Command& command : m_commands) {
+        for (const std::string& word : command.words) {
+            if (word[0] == '-') {
+                options.Option(word, 0, [&choose, word](const CProgramOptions::Values&) {
+                    return choose(word);
+                });
+            }
+        }
+    }
+    if (std::optional<int> status = options.Parse(argc, argv)) {
+        m_exitStatus = *status;
         return 0;
     }
-    if (Contains(word, "start")) {
-        m_commandOk = StartSysService() == 1;
+    if (chosen != nullptr && chosen->run) {
+        m_exitStatus = chosen->run();
         return 0;
     }
-    bool stopped = false;
-    if (Contains(word, "stop")) {
-        m_commandOk = StopSysService() == 1;
-        stopped = true;
-    }
-    if (Contains(word, "remove")) {
-        m_commandOk = RemoveServices() == 1;
-        return 0;
-    }
-    if (Contains(word, "help") || Contains(word, "?")) {
-        PrintHelp();
-        return 0;
-    }
-    // A stop command ends here: running the program on in the foreground
-    // right after stopping the service would start it again.
-    if (stopped) {
-        return 0;
-    }
-    m_service = Contains(word, "service");
+    m_service = chosen != nullptr;
     ServiceStart();
     return 1;
 }
 
-void COvSysSrv::PrintHelp() {
-    Print("Parm Help:\n");
-    Print("install: Install service\n");
-    Print("remove:  remove service\n");
-    Print("start:   start service\n");
-    Print("stop:    stop service\n");
+void COvSysSrv::AddCommand(std::vector<std::string> words, std::string help,
+                           std::function<int()> run) {
+    // The usage lists the design's commands, the program's, then "service"
+    // and "help" (the last two of the table).
+    m_commands.insert(m_commands.end() - 2,
+                      Command{std::move(words), std::move(help), std::move(run)});
+}
+
+const COvSysSrv::Command* COvSysSrv::FindCommand(const std::string& word) const {
+    for (const Command& command : m_commands) {
+        for (const std::string& w : command.words) {
+            if (w == word) {
+                return &command;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::string COvSysSrv::Usage() const {
+    std::string text = "usage: " + m_name + " [COMMAND]\n";
+    if (!m_description.empty()) {
+        text += m_description + "\n";
+    }
+    text += "Without a command it runs in the foreground.\nParm Help:\n";
+    for (const Command& command : m_commands) {
+        text += command.help + "\n";
+    }
+    text +=
+        "--version: print the version\n"
+        "Exit status: 0 done; 1 the command failed; 2 a word it does not know;\n"
+        "3 the service is not running (stop, status).\n";
+    return text;
 }
 
 void COvSysSrv::Print(const char* text) {
@@ -427,9 +476,7 @@ int COvSysSrv::StartSysService() {
 }
 
 int COvSysSrv::StartInBackground() {
-    bool running =
-        m_directRunning ? m_directRunning() : CRunMarker::Exists(("Global\\" + m_name).c_str());
-    if (running) {
+    if (ProgramRuns()) {
         Print("Start Service Successed\n");
         return 1;
     }
@@ -490,54 +537,81 @@ int COvSysSrv::StartInBackground() {
     return 1;
 }
 
-int COvSysSrv::StopSysService() {
-    if (RootRedirected()) {
-        Print("OpenSCManager failed.\n");
-        return 0;
+bool COvSysSrv::ProgramRuns() const {
+    return m_directRunning ? m_directRunning() : CRunMarker::Exists(("Global\\" + m_name).c_str());
+}
+
+std::string COvSysSrv::SystemdView() const {
+    if (RootRedirected() || !SystemdRunning()) {
+        return "";
     }
+    std::string text;
+    if (Systemctl({"show", "-p", "LoadState", "-p", "ActiveState", "-p", "SubState", "-p",
+                   "UnitFileState", UnitName()},
+                  &text) != 0) {
+        return "unknown (systemctl cannot be run)";
+    }
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (std::size_t equals = line.find('='); equals != std::string::npos) {
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    if (values["LoadState"] != "loaded") {
+        return UnitName() + " is not installed";
+    }
+    std::string view = values["ActiveState"] + " (" + values["SubState"] + ")";
+    if (!values["UnitFileState"].empty()) {
+        view += ", " + values["UnitFileState"];
+    }
+    return view;
+}
+
+int COvSysSrv::StopSysService() {
+    return StopCommand() == kExitOk ? 1 : 0;
+}
+
+int COvSysSrv::StopCommand() {
     std::function<bool()> running;
-    if (SystemdRunning()) {
+    // Under a redirected unit root no manager is asked: only a program that
+    // runs by itself can be stopped.
+    if (!RootRedirected() && SystemdRunning()) {
         std::string load = UnitProperty("LoadState");
         if (load.empty()) {
-            Print("OpenSCManager failed.\n");
-            return 0;
+            Print(m_name + ": systemd cannot be reached, nothing was stopped\n");
+            return kExitFailure;
         }
-        if (load != "loaded") {
-            Print("OpenService failed.\n");
-            return 0;
-        }
-        if (Systemctl({"stop", "--no-block", UnitName()}) != 0) {
-            return 0;
-        }
-        running = [this] {
-            std::string state = UnitProperty("ActiveState");
-            return state == "deactivating" || state == "active" || state == "reloading";
-        };
-    } else {
-        running = m_directRunning ? m_directRunning : [this] {
-            return CRunMarker::Exists(("Global\\" + m_name).c_str());
-        };
-        if (!m_directStop) {
-            Print("OpenSCManager failed.\n");
-            return 0;
-        }
-        if (!running()) {
-            Print("OpenService failed.\n");
-            return 0;
-        }
-        if (!m_directStop()) {
-            return 0;
+        if (load == "loaded" && ActiveStateRuns(UnitProperty("ActiveState"))) {
+            if (Systemctl({"stop", "--no-block", UnitName()}) != 0) {
+                Print(m_name + ": systemctl refused to stop " + UnitName() + "\n");
+                return kExitFailure;
+            }
+            running = [this] { return ActiveStateRuns(UnitProperty("ActiveState")); };
         }
     }
-    Print("Stopping ZelService.");
+    if (!running) {
+        // No unit runs it: it may still run outside systemd (started by hand).
+        if (!ProgramRuns()) {
+            Print(m_name + " is not running.\n");
+            return kExitNotRunning;
+        }
+        if (!m_directStop || !m_directStop()) {
+            Print(m_name + ": the running program could not be asked to stop\n");
+            return kExitFailure;
+        }
+        running = [this] { return ProgramRuns(); };
+    }
+    Print("Stopping " + m_name + ".");
     bool stopped = !running();
     for (int waited = 0; !stopped && waited < kStopWaitSeconds; ++waited) {
         Print(".");
         usleep(static_cast<useconds_t>(m_pollMs) * 1000);
         stopped = !running();
     }
-    Print(stopped ? "\nZelService stopped.\n" : "\nFailed to stop ZelService.\n");
-    return stopped ? 1 : 0;
+    Print(stopped ? "\n" + m_name + " stopped.\n" : "\nFailed to stop " + m_name + ".\n");
+    return stopped ? kExitOk : kExitFailure;
 }
 
 void COvSysSrv::ServiceStart() {

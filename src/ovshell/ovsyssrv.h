@@ -3,17 +3,22 @@
 // (systemd) and tells the program to exit; otherwise the program goes on,
 // in the foreground or, with "-service", as a systemd notify service.
 //
-// Command words are looked for as substrings of the first argument:
+// The command line is one word at most, matched exactly (case included)
+// against the shell's table of commands (ovapi/programoptions.h reads it:
+// --help and --version too, and any other word is refused with the usage
+// on standard error and exit status 2, before anything acts):
 //   "install"  writes the unit <name>.service (systemdunit.h) and enables it
-//   "start"    (without "install") starts the service; where systemd is not
-//              running, starts the program in the background
-//   "stop"     stops the service and exits (where systemd is not running,
-//              through the stop function given to SetDirectControl)
 //   "remove"   stops, disables and deletes the unit
-//   "help", "?"  prints the five help lines
-//   "service"  the program runs as the service: ReportRunning sends READY=1,
-//              ReportStopping STOPPING=1
-// Anything else (or no argument): the program runs in the foreground.
+//   "start"    starts the service; where systemd is not running, starts the
+//              program in the background
+//   "stop"     stops the service (where systemd is not running, or runs no
+//              unit of it, through the stop function given to
+//              SetDirectControl); exit status 3 when nothing was running
+//   "help", "?"  prints the usage
+//   "service", "-service"  the program runs as the service: ReportRunning
+//              sends READY=1, ReportStopping STOPPING=1
+// AddCommand adds a program's own commands to the table (and their lines
+// to the usage). Without a word the program runs in the foreground.
 //
 // Whenever the program goes on, SIGTERM and SIGINT set the stop event
 // instead of ending the process: the shell's own thread then calls the stop
@@ -23,8 +28,9 @@
 // The unit root (where /etc/systemd/system lies) may be redirected, by
 // AMPWARDEN_SYSTEMD_ROOT or SetUnitRoot: the unit is then written and
 // enabled below that directory with "systemctl --root", and no running
-// manager is asked for anything (start and stop report that it cannot be
-// reached). Only one COvSysSrv exists per process.
+// manager is asked for anything (start reports that it cannot be reached;
+// stop reaches only a program that runs by itself, as where systemd is not
+// running). Only one COvSysSrv exists per process.
 #pragma once
 
 #include <atomic>
@@ -50,20 +56,39 @@ public:
     COvSysSrv& operator=(const COvSysSrv&) = delete;
 
     // Interprets the command line (/proc/self/cmdline, or argv). 0: the
-    // program must exit now (a command ran; CommandSucceeded says how it
-    // went); 1: the program goes on. On a system outside the NT family
-    // (never on Linux; see SetPlatform) every word is ignored and 1 returned.
+    // program must exit now, with ExitStatus (a command ran, or the words
+    // were refused); 1: the program goes on. On a system outside the NT
+    // family (never on Linux; see SetPlatform) every word is ignored and 1
+    // returned.
     int InitInstance();
     int InitInstance(int argc, const char* const* argv);
-    bool CommandSucceeded() const { return m_commandOk; }
+    int ExitStatus() const { return m_exitStatus; }
+    bool CommandSucceeded() const { return m_exitStatus == 0; }
+
+    // A command of the program's own: any of words runs it (run returns the
+    // exit status); help is its line of the usage ("status:  shows ...").
+    // Added before InitInstance.
+    void AddCommand(std::vector<std::string> words, std::string help, std::function<int()> run);
+    // The line that follows the usage line (what the program is).
+    void SetDescription(std::string text) { m_description = std::move(text); }
+    // The complete text that "help" and --help print.
+    std::string Usage() const;
+
+    // Whether the program runs: its running marker is held (or what
+    // SetDirectControl's running() says).
+    bool ProgramRuns() const;
+    // systemd's view of the unit in one line ("active (running), enabled",
+    // "not installed"); "" where systemd is not running or the unit root is
+    // redirected, "unknown (systemctl cannot be run)" when it cannot be asked.
+    std::string SystemdView() const;
 
     // Starts the installed service ("Start Service Successed" once the unit
     // was found, whatever the start answered; "OpenSCManager failed." when
     // the manager cannot be reached). 1 when the start was asked for.
     int StartSysService();
-    // Stops it, printing "Stopping ZelService.", a dot a second while it
-    // stops, then "ZelService stopped." or "Failed to stop ZelService.". 1
-    // when it stopped.
+    // Stops it, printing "Stopping <name>.", a dot a second while it stops,
+    // then "<name> stopped." or "Failed to stop <name>."; "<name> is not
+    // running." when nothing runs. 1 when it stopped.
     int StopSysService();
 
     // Running as "-service": the notifications to systemd (no-ops otherwise).
@@ -91,7 +116,12 @@ public:
     void SetSystemctl(std::string program) { m_systemctl = std::move(program); }
     void SetSystemdRunning(bool running) { m_booted = running; }
     void SetProgramPath(std::string path) { m_programPath = std::move(path); }
-    void SetOutput(FILE* out) { m_out = out; }
+    // Where the commands print (standard output) and refusals go (standard
+    // error).
+    void SetOutput(FILE* out, FILE* err = stderr) {
+        m_out = out;
+        m_err = err;
+    }
     void SetPlatform(const PlatformInfo& platform) { m_platform = platform; }
     void SetStatePollMs(int ms) { m_pollMs = ms; }
     // Where systemd is not running: running() tells whether the program
@@ -112,12 +142,20 @@ public:
     static bool m_bInstance;
 
 private:
+    struct Command {
+        std::vector<std::string> words;
+        std::string help;
+        std::function<int()> run;  // none: the program goes on as the service
+    };
+    const Command* FindCommand(const std::string& word) const;
     int InstallService();
     int RemoveServices();
-    void PrintHelp();
+    // The stop command: its exit status.
+    int StopCommand();
     void ServiceStart();
     void Thread();
     void Print(const char* text);
+    void Print(const std::string& text) { Print(text.c_str()); }
 
     bool SystemdRunning() const;
     bool RootRedirected() const { return !UnitRootValue().empty(); }
@@ -137,11 +175,14 @@ private:
     std::optional<bool> m_booted;
     std::string m_programPath;
     FILE* m_out = stdout;
+    FILE* m_err = stderr;
+    std::string m_description;
+    std::vector<Command> m_commands;
     int m_pollMs = 1000;
     std::function<bool()> m_directRunning;
     std::function<bool()> m_directStop;
 
-    bool m_commandOk = true;
+    int m_exitStatus = 0;
     bool m_service = false;
     int m_watchdogMs = 0;
     std::atomic<bool> m_keepAlive{false};

@@ -1,5 +1,6 @@
 // Guards AwService as a program under its shell: the help words, install and
-// remove of its unit in a private root (checked by systemd's verifier), the
+// remove of its unit in a private root (checked by systemd's verifier), its
+// status while it runs on the UPS simulator and after it ended, the
 // notify protocol as systemd's manager would see it (READY=1, WATCHDOG=1 from
 // the main loop, STOPPING=1 at SIGTERM, exit 0 within the stop time-out), a
 // second instance ending at once, and where systemd is not running, start
@@ -16,6 +17,7 @@
 #include "contracts/items.h"
 #include "contracts/ovlmsg.h"
 #include "e2efixture.h"
+#include "gwcomm/upssimfixture.h"
 #include "ovapi/runmarker.h"
 
 namespace {
@@ -37,16 +39,52 @@ int RunService(const CHome& home, std::vector<std::string> args, std::string* ou
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(ServiceProgram, HelpWordsPrintTheFiveLinesAndExit) {
+TEST(ServiceProgram, HelpWordsPrintTheUsageWithTheFiveLinesAndExit) {
     CHome home;
     for (const char* word : {"help", "?"}) {
         std::string output;
         EXPECT_EQ(RunService(home, {word}, &output), 0);
-        EXPECT_EQ(output,
-                  "Parm Help:\ninstall: Install service\nremove:  remove service\n"
-                  "start:   start service\nstop:    stop service\n");
+        EXPECT_EQ(output.rfind("usage: AwService [COMMAND]\n", 0), 0u) << output;
+        EXPECT_NE(output.find("Parm Help:\ninstall: Install service\nremove:  remove service\n"
+                              "start:   start service\nstop:    stop service\n"
+                              "status:  "),
+                  std::string::npos)
+            << output;
     }
     EXPECT_FALSE(CRunMarker::Exists(kMarker));
+}
+
+// "status" reads the running service's latest values from its channel: the
+// link and the UPS's state as they change; once the service ended it says
+// so with status 3 and starts nothing.
+TEST(ServiceProgram, StatusShowsTheLinkAndTheUpsStateWhileItRuns) {
+    CHome home;
+    upssim::Simulator sim;
+    ASSERT_FALSE(sim.Path().empty()) << "upssim did not start";
+    upssim::Peer peer;
+    ASSERT_TRUE(peer.Join("Global\\Ampwarden"));
+    home.Settings("[PORTS]\nCOM5=" + sim.Path() + "\n[CONFIG]\nlink=3\ncomm=5\n");
+    CProgram service("AwService", {}, {}, home.File("service.out"));
+    ASSERT_TRUE(peer.WaitFor(kItemDisconnected, 0, 20000)) << ReadText(home.File("service.out"));
+
+    std::string output;
+    EXPECT_EQ(RunService(home, {"status"}, &output), 0) << output;
+    EXPECT_EQ(output.rfind("AwService is running\n", 0), 0u) << output;
+    EXPECT_NE(output.find("  link:      Local:COM5\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  UPS:       connected, on mains\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  readings:  input "), std::string::npos) << output;
+
+    const std::size_t mark = peer.Mark();
+    sim.Send("mains fail");
+    ASSERT_TRUE(peer.WaitFor(kItemMainsFailed, 1, 15000, mark));
+    EXPECT_EQ(RunService(home, {"status"}, &output), 0) << output;
+    EXPECT_NE(output.find("  UPS:       connected, on battery\n"), std::string::npos) << output;
+
+    service.Signal(SIGTERM);
+    ASSERT_NE(service.Wait(30000), -1) << "still running after SIGTERM";
+    EXPECT_EQ(RunService(home, {"status"}, &output), 3);
+    EXPECT_EQ(output, "AwService is not running\n");
+    EXPECT_FALSE(CRunMarker::Exists(kMarker)) << "status started no service";
 }
 
 TEST(ServiceProgram, InstallAndRemoveItsUnitUnderARedirectedRoot) {
@@ -145,8 +183,10 @@ TEST(ServiceProgram, WithoutSystemdStartRunsItInTheBackgroundAndStopEndsIt) {
     EXPECT_TRUE(started);
     if (started) {
         EXPECT_EQ(RunService(home, {"stop"}, &output), 0) << output;
-        EXPECT_NE(output.find("Stopping ZelService."), std::string::npos) << output;
-        EXPECT_NE(output.find("\nZelService stopped.\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("Stopping AwService."), std::string::npos) << output;
+        EXPECT_NE(output.find("\nAwService stopped.\n"), std::string::npos) << output;
+        EXPECT_EQ(RunService(home, {"stop"}, &output), 3) << output;
+        EXPECT_EQ(output, "AwService is not running.\n");
     }
     if (CRunMarker::Exists(kMarker)) {
         // Never leave the background service behind.

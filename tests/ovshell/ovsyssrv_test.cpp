@@ -67,17 +67,78 @@ bool Eventually(const std::function<bool()>& done, int timeoutMs = 5000) {
     return true;
 }
 
-TEST(ServiceShell, HelpWordsPrintTheFiveLinesAndEndTheProgram) {
-    for (const char* word : {"help", "?", "/?", "--help"}) {
+TEST(ServiceShell, HelpWordsPrintTheUsageWithTheFiveLinesAndEndTheProgram) {
+    for (const char* word : {"help", "?", "--help", "-h"}) {
         SCOPED_TRACE(word);
         CCapture out;
         COvSysSrv shell("AwTest");
+        shell.AddCommand({"status"}, "status:  how it goes", [] { return 3; });
         shell.SetOutput(out.File());
         EXPECT_EQ(RunShell(shell, {word}), 0);
-        EXPECT_EQ(out.Text(),
-                  "Parm Help:\ninstall: Install service\nremove:  remove service\n"
-                  "start:   start service\nstop:    stop service\n");
+        EXPECT_EQ(shell.ExitStatus(), 0);
+        EXPECT_EQ(out.Text(), shell.Usage());
+        EXPECT_NE(out.Text().find("Parm Help:\ninstall: Install service\nremove:  remove service\n"
+                                  "start:   start service\nstop:    stop service\n"
+                                  "status:  how it goes\n"),
+                  std::string::npos)
+            << out.Text();
     }
+}
+
+// Words are matched whole and with their case: "uninstall" is no
+// "install", "-services" no "-service"; any word not in the table, or a
+// second word, ends the program with status 2 and the usage on standard
+// error, and runs nothing.
+TEST(ServiceShell, OnlyExactWordsRunAndOthersAreRefused) {
+    TempDir root("unit");
+    ASSERT_TRUE(root.ok());
+    for (std::vector<const char*> args :
+         std::vector<std::vector<const char*>>{{"uninstall"},
+                                               {"INSTALL"},
+                                               {"Install"},
+                                               {"install "},
+                                               {"reinstall"},
+                                               {"-services"},
+                                               {"--service"},
+                                               {"-verbose"},
+                                               {"/?"},
+                                               {"--hel"},
+                                               {"install", "now"},
+                                               {"-service", "install"},
+                                               {"status", "start"}}) {
+        SCOPED_TRACE(args.front() + std::string(args.size() > 1 ? " ..." : ""));
+        CCapture out;
+        CCapture err;
+        int ran = 0;
+        COvSysSrv shell("AwTest");
+        shell.SetUnitRoot(root.path());
+        shell.AddCommand({"status"}, "status:  how it goes", [&ran] { return ++ran; });
+        shell.SetOutput(out.File(), err.File());
+        EXPECT_EQ(RunShell(shell, args), 0);
+        EXPECT_EQ(shell.ExitStatus(), 2);
+        EXPECT_FALSE(shell.IsService());
+        EXPECT_EQ(ran, 0);
+        EXPECT_EQ(out.Text(), "");
+        EXPECT_EQ(err.Text().rfind("AwTest: ", 0), 0u) << err.Text();
+        EXPECT_NE(err.Text().find(shell.Usage()), std::string::npos);
+        EXPECT_FALSE(FileExists(shell.UnitPath()));
+    }
+}
+
+TEST(ServiceShell, AProgramsOwnCommandRunsWithItsExitStatus) {
+    CCapture out;
+    int ran = 0;
+    COvSysSrv shell("AwTest");
+    shell.AddCommand({"check", "--check"}, "check:   looks", [&ran] {
+        ++ran;
+        return 3;
+    });
+    shell.SetOutput(out.File());
+    for (const char* word : {"check", "--check"}) {
+        EXPECT_EQ(RunShell(shell, {word}), 0);
+        EXPECT_EQ(shell.ExitStatus(), 3);
+    }
+    EXPECT_EQ(ran, 2);
 }
 
 TEST(ServiceShell, WithoutACommandWordTheProgramGoesOn) {
@@ -85,8 +146,7 @@ TEST(ServiceShell, WithoutACommandWordTheProgramGoesOn) {
         std::vector<const char*> args;
         bool service;
     };
-    for (const Case& c : {Case{{}, false}, Case{{"-verbose"}, false}, Case{{"-service"}, true},
-                          Case{{"service"}, true}}) {
+    for (const Case& c : {Case{{}, false}, Case{{"-service"}, true}, Case{{"service"}, true}}) {
         COvSysSrv shell("AwTest");
         CCapture out;
         shell.SetOutput(out.File());
@@ -265,18 +325,21 @@ private:
 TEST(ServiceShell, StopThroughSystemdPrintsADotASecondUntilTheServiceStopped) {
     struct Case {
         const char* load;
-        std::vector<std::string> states;
+        std::vector<std::string> states;  // the first is read before the stop
         const char* printed;
-        bool ok;
+        int status;
     };
     const Case cases[] = {
         {"loaded",
-         {"deactivating", "deactivating", "inactive"},
-         "Stopping ZelService...\nZelService stopped.\n",
-         true},
-        {"loaded", {"inactive"}, "Stopping ZelService.\nZelService stopped.\n", true},
-        {"loaded", {"active"}, nullptr, false},
-        {"not-found", {"inactive"}, "OpenService failed.\n", false},
+         {"active", "deactivating", "deactivating", "inactive"},
+         "Stopping AwTest...\nAwTest stopped.\n",
+         0},
+        {"loaded", {"active", "inactive"}, "Stopping AwTest.\nAwTest stopped.\n", 0},
+        {"loaded", {"active"}, nullptr, 1},
+        // Nothing to stop: said so, and not a success.
+        {"loaded", {"inactive"}, "AwTest is not running.\n", 3},
+        {"loaded", {"failed"}, "AwTest is not running.\n", 3},
+        {"not-found", {"inactive"}, "AwTest is not running.\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.load + std::string(" ") + c.states.front());
@@ -290,16 +353,16 @@ TEST(ServiceShell, StopThroughSystemdPrintsADotASecondUntilTheServiceStopped) {
         shell.SetStatePollMs(1);
         shell.SetOutput(out.File());
         EXPECT_EQ(RunShell(shell, {"stop"}), 0);
-        EXPECT_EQ(shell.CommandSucceeded(), c.ok);
+        EXPECT_EQ(shell.ExitStatus(), c.status);
         if (c.printed != nullptr) {
             EXPECT_EQ(out.Text(), c.printed);
         } else {
-            EXPECT_EQ(out.Text().rfind("Stopping ZelService.", 0), 0u);
-            EXPECT_NE(out.Text().find("\nFailed to stop ZelService.\n"), std::string::npos);
+            EXPECT_EQ(out.Text().rfind("Stopping AwTest.", 0), 0u);
+            EXPECT_NE(out.Text().find("\nFailed to stop AwTest.\n"), std::string::npos);
         }
-        if (std::string(c.load) == "loaded") {
-            EXPECT_NE(systemctl.Calls().find("stop --no-block AwTest.service"), std::string::npos);
-        }
+        const bool stopAsked =
+            systemctl.Calls().find("stop --no-block AwTest.service") != std::string::npos;
+        EXPECT_EQ(stopAsked, c.states.front() == "active");
     }
 }
 
@@ -316,15 +379,21 @@ TEST(ServiceShell, StartThroughSystemdAsksForTheUnit) {
 }
 
 TEST(ServiceShell, AManagerThatCannotBeReachedIsReported) {
-    for (const char* word : {"start", "stop"}) {
+    struct Case {
+        const char* word;
+        const char* printed;
+    };
+    for (const Case& c :
+         {Case{"start", "OpenSCManager failed.\n"},
+          Case{"stop", "AwTest: systemd cannot be reached, nothing was stopped\n"}}) {
         CCapture out;
         COvSysSrv shell("AwTest");
         shell.SetSystemctl("/nonexistent/systemctl");
         shell.SetSystemdRunning(true);
         shell.SetOutput(out.File());
-        EXPECT_EQ(RunShell(shell, {word}), 0);
-        EXPECT_FALSE(shell.CommandSucceeded());
-        EXPECT_EQ(out.Text(), "OpenSCManager failed.\n");
+        EXPECT_EQ(RunShell(shell, {c.word}), 0);
+        EXPECT_EQ(shell.ExitStatus(), 1);
+        EXPECT_EQ(out.Text(), c.printed);
     }
 }
 
@@ -380,15 +449,23 @@ TEST(ServiceShell, WithoutSystemdStopAsksTheProgramItself) {
     shell.SetOutput(out.File());
     EXPECT_EQ(RunShell(shell, {"stop"}), 0);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(out.Text(), "Stopping ZelService...\nZelService stopped.\n");
+    EXPECT_EQ(shell.ExitStatus(), 0);
+    EXPECT_EQ(out.Text(), "Stopping AwTest...\nAwTest stopped.\n");
 
     CCapture none;
+    bool idleAsked = false;
     COvSysSrv idle("AwTest");
     idle.SetSystemdRunning(false);
-    idle.SetDirectControl([] { return false; }, [] { return true; });
+    idle.SetDirectControl([] { return false; },
+                          [&] {
+                              idleAsked = true;
+                              return true;
+                          });
     idle.SetOutput(none.File());
     EXPECT_EQ(RunShell(idle, {"stop"}), 0);
-    EXPECT_EQ(none.Text(), "OpenService failed.\n");
+    EXPECT_EQ(idle.ExitStatus(), 3);
+    EXPECT_FALSE(idleAsked);
+    EXPECT_EQ(none.Text(), "AwTest is not running.\n");
 }
 
 TEST(ServiceShell, SigtermSetsTheStopEventInsteadOfEndingTheProgram) {

@@ -1,5 +1,6 @@
 // AwService: the monitoring service. The service shell takes the command
-// words (install, remove, start, stop, help) and the systemd notifications;
+// words (install, remove, start, stop, status, help) and the systemd
+// notifications;
 // one instance runs at a time (its running marker); the hidden service
 // window is the program's main loop (src/awservice/servicedlg.h).
 #include <malloc.h>
@@ -9,6 +10,7 @@
 
 #include "awservice/servicecontrol.h"
 #include "awservice/servicedlg.h"
+#include "awservice/servicestatus.h"
 #include "ovapi/runmarker.h"
 #include "ovapi/watch.h"
 #include "ovshell/ovsyssrv.h"
@@ -28,8 +30,14 @@ int main(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 2);
     COvSysSrv shell(kServiceName);
     shell.SetDirectControl(ServiceRuns, [] { return AskServiceToQuit() == 1; });
+    shell.SetDescription(
+        "The Ampwarden monitoring service: it watches the UPS, warns, and shuts this\n"
+        "computer down in time.");
+    shell.AddCommand(
+        {"status"}, "status:  show whether the service runs, its link and the UPS's state",
+        [&shell] { return PrintServiceStatus(shell.ProgramRuns(), shell.SystemdView()); });
     if (shell.InitInstance(argc, argv) == 0) {
-        return shell.CommandSucceeded() ? 0 : 1;
+        return shell.ExitStatus();
     }
 
     CRunMarker marker;
