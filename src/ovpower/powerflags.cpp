@@ -1,8 +1,6 @@
 // The exit-flag table of the power-off tool.
 #include "ovpower/powerflags.h"
 
-#include <cstdlib>
-
 PowerFamily PowerFamilyOf(int platformId, int majorVersion) {
     constexpr int kNtPlatform = 2;
     if (platformId == kNtPlatform && majorVersion > 4) {
@@ -29,9 +27,10 @@ UINT PowerExitFlags(PowerFamily family, int mode) {
     }
 }
 
-int PowerModeFromArgs(int argc, const char* const* argv) {
-    if (argc < 2 || argv == nullptr || argv[1] == nullptr) {
-        return 0;
+bool PowerModeFromWord(const char* word, int& mode) {
+    if (word == nullptr || word[0] < '0' || word[0] > '2' || word[1] != '\0') {
+        return false;
     }
-    return std::atoi(argv[1]);
+    mode = word[0] - '0';
+    return true;
 }

@@ -1,6 +1,6 @@
 // The power-off tool's choices as pure functions: which operating-system
 // family the version facts describe, the exit flags for a mode on that
-// family, and the mode given on the command line. The families are those of
+// family, and the mode named on the command line. The families are those of
 // the original design; Linux answers as the NT family at version 6 or later.
 #pragma once
 
@@ -32,7 +32,8 @@ inline bool PowerFlagsForce(UINT flags) {
     return (flags & (kExitForce | kExitForceIfHung)) != 0;
 }
 
-// The mode of a command line: the word after the program name read as a
-// decimal integer the way atoi reads it (a non-numeric word is 0); 0 when
-// there is no such word.
-AW_EXPORT int PowerModeFromArgs(int argc, const char* const* argv);
+// The mode named by a word of the power-off tool's command line: exactly
+// "0", "1" or "2". false for any other word ("x", "2abc", " 2", "-1", "02"):
+// a tool that powers the computer off does so only for the words it
+// documents.
+AW_EXPORT bool PowerModeFromWord(const char* word, int& mode);

@@ -77,7 +77,7 @@ TEST_F(ClosentTest, SecondRunChangesNothing) {
     CRunMarker running;
     ASSERT_EQ(running.Create(COvCloser::MarkerName()), 1);
     WriteText(Report(), "[Main]\nAppNumber=0\nShowMsg=1\n");
-    EXPECT_EQ(Run({}), 2);
+    EXPECT_EQ(Run({}), 1);
     EXPECT_EQ(ReadText(Report()), "[Main]\nAppNumber=0\nShowMsg=1\n");
     running.Release();
     EXPECT_EQ(Run({}), 0);

@@ -60,7 +60,7 @@ TEST_F(PowerdownTest, EachModeIsRecordedWithTheFlagsOfThisPlatform) {
         {{"2"}, "poweroff mode=2 flags=13\n"},
         {{}, "poweroff mode=0 flags=9\n"},
         {{"1"}, "poweroff mode=1 flags=25\n"},
-        {{"x"}, "poweroff mode=0 flags=9\n"},
+        {{"0"}, "poweroff mode=0 flags=9\n"},
     };
     std::string expected;
     for (const Case& c : cases) {

@@ -61,20 +61,21 @@ TEST(PowerFlags, ForceBitsAreThoseOfModesOneAndTwo) {
     }
 }
 
-TEST(PowerFlags, ModeIsTheFirstArgumentReadLikeAtoi) {
-    struct Case {
-        std::vector<const char*> argv;
+TEST(PowerFlags, OnlyTheDocumentedWordsNameAMode) {
+    const struct {
+        const char* word;
+        bool ok;
         int mode;
     } cases[] = {
-        {{"Powerdown"}, 0},        {{"Powerdown", "2"}, 2},      {{"Powerdown", "1"}, 1},
-        {{"Powerdown", "x"}, 0},   {{"Powerdown", "2abc"}, 2},   {{"Powerdown", " 2"}, 2},
-        {{"Powerdown", "-1"}, -1}, {{"Powerdown", "0", "2"}, 0},
+        {"0", true, 0},   {"1", true, 1},     {"2", true, 2},      {"3", false, 0},
+        {"x", false, 0},  {"2abc", false, 0}, {" 2", false, 0},    {"-1", false, 0},
+        {"02", false, 0}, {"", false, 0},     {nullptr, false, 0},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PowerModeFromArgs(static_cast<int>(c.argv.size()), c.argv.data()), c.mode)
-            << (c.argv.size() > 1 ? c.argv[1] : "(none)");
+    for (const auto& c : cases) {
+        int mode = 7;
+        EXPECT_EQ(PowerModeFromWord(c.word, mode), c.ok) << (c.word ? c.word : "(null)");
+        EXPECT_EQ(mode, c.ok ? c.mode : 7) << (c.word ? c.word : "(null)");
     }
-    EXPECT_EQ(PowerModeFromArgs(0, nullptr), 0);
 }
 
 }  // namespace

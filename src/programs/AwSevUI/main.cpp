@@ -10,6 +10,7 @@
 #include "awsevui/agentdlg.h"
 #include "awsevui/agentstrings.h"
 #include "awsevui/agentviews.h"
+#include "ovapi/programoptions.h"
 #include "ovapi/runmarker.h"
 #include "ovapi/watch.h"
 #include "ovtranslate/translate.h"
@@ -18,9 +19,27 @@ namespace {
 
 const char* const kModule = "AwSevUI";
 
+const char* const kUsage =
+    "usage: AwSevUI\n"
+    "The Ampwarden session agent: on this user's desktop it shows the monitoring\n"
+    "service's shutdown countdown (and lets the user refuse it where that is\n"
+    "allowed), its pop-up warnings, warning sounds and notifications, and the\n"
+    "warning log, from its tray icon. It starts at logon (its autostart entry);\n"
+    "one agent runs per user session, a second start ends at once. It takes its\n"
+    "display from the environment (DISPLAY or WAYLAND_DISPLAY; QT_QPA_PLATFORM\n"
+    "chooses another Qt platform).\n"
+    "  --help, -h  print this help;  --version  print the version\n"
+    "It takes no other argument.\n"
+    "Exit status: 0 it ended (or another agent runs already); 1 its session\n"
+    "marker could not be made; 2 a word it does not know.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Read before Qt, which needs a display: --help answers without one.
+    if (std::optional<int> status = CProgramOptions("AwSevUI", kUsage).Parse(argc, argv)) {
+        return *status;
+    }
     // One agent per user session.
     const std::string markerName = CRunMarker::SessionName(kAgentMarker);
     CRunMarker marker;
@@ -37,7 +56,9 @@ int main(int argc, char** argv) {
 
     SetLocalLang(ReadLocalLang("default").c_str(), 0);
 
-    QApplication app(argc, argv);
+    // Qt gets no word of the command line: every one was read above.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // The agent lives in its tray and its hidden window: closing its last
     // window does not end it.

@@ -1,29 +1,35 @@
 // appinfo: lists the documents that the application closer saved for this
 // user at the last shutdown (from "CLOSEAPP.ini" in the program directory),
-// in a window, or as text where there is no display.
-//
-//   appinfo            at logon (the session agent starts it so): shows
-//                      the list only when POWER isshowcase is on, the last
-//                      run saved a document of this user's, and this report
-//                      has not been shown to this user before
-//   appinfo --show     shows the list whenever asked (the console's "Show
-//                      Document")
-//   appinfo --text     prints the list on standard output whenever asked
+// in a window, or as text where there is no display (kUsage says how).
 #include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "appinfowindow.h"
 #include "contracts/items.h"
 #include "ovapi/processpath.h"
+#include "ovapi/programoptions.h"
 #include "ovapi/settingstable.h"
 #include "ovclose/saveddocumentlist.h"
 #include "ovtranslate/translate.h"
 
 namespace {
+
+const char* const kUsage =
+    "usage: appinfo [--show | --text]\n"
+    "Lists the documents that the Ampwarden application closer (closent) saved for\n"
+    "this user at the last shutdown, from \"CLOSEAPP.ini\" in the program\n"
+    "directory: in a window, or on standard output where there is no display.\n"
+    "Without an option (at logon; the session agent starts it so) the list shows\n"
+    "only when POWER isshowcase is on, the last run saved a document of this\n"
+    "user's, and that report has not been shown to this user before.\n"
+    "  --show     show the list whenever asked (the console's \"Show Document\")\n"
+    "  --text     print the list on standard output whenever asked\n"
+    "  --help, -h print this help;  --version  print the version\n"
+    "Exit status: 0 done (also when there was nothing to show); 2 a word it does\n"
+    "not know.\n";
 
 bool HasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -38,14 +44,15 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool logon = true;
-    bool text = !HasDisplay();
-    for (int i = 1; i < argc; ++i) {
-        const bool show = std::strcmp(argv[i], "--show") == 0;
-        const bool print = std::strcmp(argv[i], "--text") == 0;
-        logon = logon && !show && !print;
-        text = text || print;
+    bool show = false;
+    bool print = false;
+    CProgramOptions options("appinfo", kUsage);
+    options.Flag("--show", &show).Flag("--text", &print);
+    if (std::optional<int> status = options.Parse(argc, argv)) {
+        return *status;
     }
+    const bool logon = !show && !print;
+    const bool text = print || !HasDisplay();
     SetLocalLang(ReadLocalLang("English").c_str());
     const std::string report = ProgramFile("CLOSEAPP.ini");
     CSavedDocumentList list = CSavedDocumentList::Load(report, getuid());
@@ -62,7 +69,9 @@ int main(int argc, char** argv) {
         std::fputs(list.Text().c_str(), stdout);
         return 0;
     }
-    QApplication app(argc, argv);
+    // Qt gets no word of the command line: every one was read above.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     CAppInfoWindow window(list);
     window.show();
     return app.exec();

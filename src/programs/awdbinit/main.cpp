@@ -1,11 +1,7 @@
 // awdbinit: creates the event database from the schema and catalogue files,
 // through the same database facade that the programs use, either as a new
-// SQLite file ("gridwarden.mdb") or as tables on a MariaDB server.
-//
-//   awdbinit [--schema F] [--catalogue F] --sqlite OUT
-//   awdbinit [--schema F] [--catalogue F] --update FILE
-//   awdbinit [--schema F] [--catalogue F] --mysql HOST PORT USER PASSWORD DB
-//   awdbinit [--schema F] [--catalogue F] --config [INI]
+// SQLite file ("gridwarden.mdb") or as tables on a MariaDB server (kUsage
+// shows the command line).
 //
 // A PASSWORD of "-" is read as one line from standard input, so that it need
 // not show in the process list. --config takes the database that the
@@ -43,6 +39,7 @@
 #include <unistd.h>
 
 #include "ovapi/processpath.h"
+#include "ovapi/programoptions.h"
 #include "ovapi/settingstable.h"
 #include "ovdb/dbsettings.h"
 #include "ovdb/ovdb.h"
@@ -61,14 +58,33 @@ struct Options {
     bool update = false;        // an existing SQLite file gets what it lacks
 };
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: awdbinit [--schema FILE] [--catalogue FILE] --sqlite OUT\n"
-                 "       awdbinit [--schema FILE] [--catalogue FILE] --mysql HOST PORT USER "
-                 "PASSWORD DB\n"
-                 "       awdbinit [--schema FILE] [--catalogue FILE] --update FILE\n"
-                 "       awdbinit [--schema FILE] [--catalogue FILE] --config [INI]\n");
-}
+const char* const kUsage =
+    "usage: awdbinit [--schema FILE] [--catalogue FILE] --sqlite OUT\n"
+    "       awdbinit [--schema FILE] [--catalogue FILE] --update FILE\n"
+    "       awdbinit [--schema FILE] [--catalogue FILE] --mysql HOST PORT USER PASSWORD DB\n"
+    "       awdbinit [--schema FILE] [--catalogue FILE] --config [INI]\n"
+    "Creates Ampwarden's event database from the schema and catalogue scripts,\n"
+    "through the database facade the programs use.\n"
+    "  --sqlite OUT     a new SQLite file OUT, built beside it and renamed onto it\n"
+    "                   only when every statement succeeded\n"
+    "  --update FILE    FILE as --sqlite builds it when it is missing; an existing\n"
+    "                   FILE gets, in one transaction, the tables and indexes the\n"
+    "                   schema has new and the catalogue rows whose key it lacks\n"
+    "                   (rows already there are never changed)\n"
+    "  --mysql HOST PORT USER PASSWORD DB\n"
+    "                   the tables on a MariaDB server, created when missing; the\n"
+    "                   catalogue rows only when the event-type table is empty. A\n"
+    "                   PASSWORD of \"-\" is read as one line from standard input\n"
+    "  --config [INI]   the database that the [DATABASE] section of INI (default:\n"
+    "                   this installation's \"ampwarden.ini\") names; an existing\n"
+    "                   SQLite file there is left alone\n"
+    "  --schema FILE    the schema script (default: \"schema.sql\" in the program\n"
+    "                   directory)\n"
+    "  --catalogue FILE the catalogue script (default: \"catalogue.sql\" there)\n"
+    "  --help, -h       print this help;  --version  print the version\n"
+    "Exactly one of --sqlite, --update, --mysql and --config is given.\n"
+    "Exit status: 0 the database is ready; 1 it could not be made; 2 a word it\n"
+    "does not know.\n";
 
 // The database of a [DATABASE] section, as CDbSettings::Connect would use it.
 bool FromSettings(const CDbSettings& settings, Options* options) {
@@ -88,39 +104,53 @@ bool FromSettings(const CDbSettings& settings, Options* options) {
     return !options->database.empty() && !options->host.empty();
 }
 
-bool ParseArgs(int argc, char** argv, Options* options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const int left = argc - i - 1;
-        if (arg == "--schema" && left >= 1) {
-            options->schema = argv[++i];
-        } else if (arg == "--catalogue" && left >= 1) {
-            options->catalogue = argv[++i];
-        } else if (arg == "--sqlite" && left >= 1) {
-            options->target = Target::kSqlite;
-            options->sqliteFile = argv[++i];
-        } else if (arg == "--update" && left >= 1) {
-            options->target = Target::kSqlite;
-            options->sqliteFile = argv[++i];
-            options->update = true;
-        } else if (arg == "--mysql" && left >= 5) {
-            options->target = Target::kMySql;
-            options->host = argv[++i];
-            options->port = argv[++i];
-            options->user = argv[++i];
-            options->password = argv[++i];
-            options->database = argv[++i];
-        } else if (arg == "--config") {
-            std::string ini = SettingsFilePath();
-            if (left >= 1 && std::strncmp(argv[i + 1], "--", 2) != 0) {
-                ini = argv[++i];
+// The options into *options; a status to end with when the command line is
+// refused (or was --help, --version).
+std::optional<int> ParseArgs(int argc, char** argv, Options* options) {
+    CProgramOptions words("awdbinit", kUsage);
+    int targets = 0;
+    bool config = false;
+    std::string ini = SettingsFilePath();
+    auto target = [&](Target kind, bool update) {
+        return [&, kind, update](const CProgramOptions::Values& values) {
+            ++targets;
+            options->target = kind;
+            options->update = update;
+            if (kind == Target::kSqlite) {
+                options->sqliteFile = values[0];
+            } else {
+                options->host = values[0];
+                options->port = values[1];
+                options->user = values[2];
+                options->password = values[3];
+                options->database = values[4];
             }
-            if (!FromSettings(CDbSettings::Read(ini), options)) {
-                return false;
-            }
-        } else {
-            return false;
-        }
+            return true;
+        };
+    };
+    words.Text("--schema", &options->schema).Text("--catalogue", &options->catalogue);
+    words.Option("--sqlite", 1, target(Target::kSqlite, false));
+    words.Option("--update", 1, target(Target::kSqlite, true));
+    words.Option("--mysql", 5, target(Target::kMySql, false));
+    words.Option("--config", CProgramOptions::kOptionalValue,
+                 [&](const CProgramOptions::Values& values) {
+                     ++targets;
+                     config = true;
+                     if (!values.empty()) {
+                         ini = values[0];
+                     }
+                     return true;
+                 });
+    if (std::optional<int> status = words.Parse(argc, argv)) {
+        return status;
+    }
+    if (targets != 1) {
+        return words.Refuse(targets == 0
+                                ? "no database named (--sqlite, --update, --mysql or --config)"
+                                : "only one of --sqlite, --update, --mysql and --config");
+    }
+    if (config && !FromSettings(CDbSettings::Read(ini), options)) {
+        return words.Refuse("the [DATABASE] section of " + ini + " names no database to build");
     }
     if (options->target == Target::kMySql && options->password == "-") {
         std::getline(std::cin, options->password);
@@ -131,7 +161,7 @@ bool ParseArgs(int argc, char** argv, Options* options) {
     if (options->catalogue.empty()) {
         options->catalogue = ProgramFile("catalogue.sql");
     }
-    return options->target != Target::kNone;
+    return std::nullopt;
 }
 
 bool ReadFile(const std::string& path, std::string* text) {
@@ -391,9 +421,8 @@ int main(int argc, char** argv) {
     // Numbers are read and written with '.', whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     Options options;
-    if (!ParseArgs(argc, argv, &options)) {
-        Usage();
-        return 2;
+    if (std::optional<int> status = ParseArgs(argc, argv, &options)) {
+        return *status;
     }
     return options.target == Target::kSqlite ? BuildSqlite(options) : BuildMySql(options);
 }

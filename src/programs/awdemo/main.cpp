@@ -13,7 +13,7 @@
 // simulator until "quit" or the end of input.
 #include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -22,8 +22,39 @@
 #include "contracts/channels.h"
 #include "contracts/events.h"
 #include "demotimeline.h"
+#include "ovapi/programoptions.h"
 
 namespace {
+
+const char* const kUsage =
+    "usage: awdemo --control FILE --power FILE --log FILE [--netport N]\n"
+    "              [--follow FILE LABEL]... (--scenario | --interactive)\n"
+    "The timeline of Ampwarden's demo (scripts/demo): it follows the channel, the\n"
+    "event table, the warning result log, the power backend's record and the\n"
+    "files named with --follow, and prints what happens.\n"
+    "  --control FILE       the UPS simulator's control file (upssim --control)\n"
+    "  --power FILE         the recording power backend's file\n"
+    "  --log FILE           the warning result log\n"
+    "  --netport N          also show the network messages sent to port N\n"
+    "  --follow FILE LABEL  print the lines added to FILE, after LABEL\n"
+    "  --scenario           play the scripted demo: a mains failure cancelled by\n"
+    "                       the mains' return, then one that runs out into the\n"
+    "                       shutdown sequence; it ends once the power-off was recorded\n"
+    "  --interactive        pass each line typed to the simulator until \"quit\"\n"
+    "  --help, -h           print this help;  --version  print the version\n"
+    "Exit status: 0 the demo ran; 1 it failed (see its lines); 2 a word it does not\n"
+    "know.\n";
+
+// A port option's value: the whole word is a number of 1 to 65535.
+bool TakePort(const std::string& word, int* port) {
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || value < 1 || value > 65535) {
+        return false;
+    }
+    *port = static_cast<int>(value);
+    return true;
+}
 
 void Control(const std::string& file, const std::string& line) {
     std::ofstream(file, std::ios::app) << line << "\n";
@@ -97,34 +128,27 @@ int main(int argc, char** argv) {
     std::string control;
     bool interactive = false;
     bool scenario = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--control") {
-            control = next();
-        } else if (arg == "--power") {
-            options.powerFile = next();
-        } else if (arg == "--log") {
-            options.resultLog = next();
-        } else if (arg == "--netport") {
-            options.netMessagePort = std::atoi(next().c_str());
-        } else if (arg == "--follow" && i + 2 < argc) {
-            std::string file = next();
-            options.follow.emplace_back(file, next());
-        } else if (arg == "--scenario") {
-            scenario = true;
-        } else if (arg == "--interactive") {
-            interactive = true;
-        } else {
-            std::fprintf(stderr, "awdemo: unknown argument %s\n", arg.c_str());
-            return 2;
-        }
+    CProgramOptions words("awdemo", kUsage);
+    words.Text("--control", &control)
+        .Text("--power", &options.powerFile)
+        .Text("--log", &options.resultLog)
+        .Flag("--scenario", &scenario)
+        .Flag("--interactive", &interactive);
+    words.Option("--netport", 1, [&options](const CProgramOptions::Values& values) {
+        return TakePort(values[0], &options.netMessagePort);
+    });
+    words.Option("--follow", 2, [&options](const CProgramOptions::Values& values) {
+        options.follow.emplace_back(values[0], values[1]);
+        return true;
+    });
+    if (std::optional<int> status = words.Parse(argc, argv)) {
+        return *status;
     }
-    if (control.empty() || scenario == interactive) {
-        std::fprintf(stderr,
-                     "usage: awdemo --control FILE --power FILE --log FILE [--netport N] "
-                     "[--follow FILE LABEL]... (--scenario | --interactive)\n");
-        return 2;
+    if (control.empty() || options.powerFile.empty() || options.resultLog.empty()) {
+        return words.Refuse("--control, --power and --log are needed");
+    }
+    if (scenario == interactive) {
+        return words.Refuse("one of --scenario and --interactive is needed");
     }
     CDemoTimeline timeline(options);
     if (!timeline.Start(kMainChannelName)) {

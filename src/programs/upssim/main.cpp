@@ -18,12 +18,14 @@
 
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "ovapi/numbertext.h"
+#include "ovapi/programoptions.h"
 #include "upssimmodel.h"
 
 namespace {
@@ -51,19 +53,39 @@ const char* const kOptions[] = {
     "--control FILE                          also take state changes appended to FILE",
     "--time-scale X                          run the model X times faster than real time",
     "--drain PERCENT                         battery drain on battery, percent a second",
-    "--help                                  print this list and end",
+    "--help, -h                              print this help and end",
+    "--version                               print the version and end",
 };
 
-void PrintHelp(std::FILE* out) {
-    std::fputs("usage: upssim [options]\noptions:\n", out);
+std::string Usage() {
+    std::string text =
+        "usage: upssim [options]\n"
+        "A simulated Megatec UPS for Ampwarden's tests and demo: it prints the path of\n"
+        "its pseudo-terminal as the first line, answers the Megatec protocol there, and\n"
+        "takes state changes one a line. \"quit\" ends it.\n"
+        "options:\n";
     for (const char* line : kOptions) {
-        std::fprintf(out, "  %s\n", line);
+        text += std::string("  ") + line + "\n";
     }
-    std::fputs("state changes, one a line on standard input (or in the control file):\n", out);
+    text += "state changes, one a line on standard input (or in the control file):\n";
     for (const std::string& line : CUpsSimModel::ControlHelp()) {
-        std::fprintf(out, "  %s\n", line.c_str());
+        text += "  " + line + "\n";
     }
-    std::fflush(out);
+    text +=
+        "Exit status: 0 after \"quit\"; 1 no pseudo-terminal could be made; 2 a word\n"
+        "it does not know.\n";
+    return text;
+}
+
+// A number option's value: the whole word is a finite number.
+bool TakeNumber(const CProgramOptions::Values& values, double* number) {
+    const char* end = nullptr;
+    const double value = CTextToDouble(values[0].c_str(), &end);
+    if (end == values[0].c_str() || *end != '\0' || !std::isfinite(value)) {
+        return false;
+    }
+    *number = value;
+    return true;
 }
 
 void RunControl(CUpsSimModel& model, std::string line) {
@@ -105,34 +127,25 @@ int main(int argc, char** argv) {
     double drain = -1;
     double baud = 0;
     UpsSimKind kind = UpsSimKind::kLineInteractive;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            PrintHelp(stdout);
-            return 0;
-        }
-        if (arg == "--type" && i + 1 < argc && ParseUpsSimKind(argv[i + 1], kind)) {
-            ++i;
-        } else if (arg == "--control" && i + 1 < argc) {
-            controlFile = argv[++i];
-        } else if (arg == "--time-scale" && i + 1 < argc) {
-            scale = CTextToDouble(argv[++i]);
-        } else if (arg == "--baud" && i + 1 < argc) {
-            baud = CTextToDouble(argv[++i]);
-        } else if (arg == "--drain" && i + 1 < argc) {
-            drain = CTextToDouble(argv[++i]);
-        } else {
-            std::fprintf(stderr, "upssim: unknown or incomplete option: %s\n", arg.c_str());
-            PrintHelp(stderr);
-            return 2;
-        }
+    CProgramOptions options("upssim", Usage());
+    options.Option("--type", 1, [&kind](const auto& values) {
+        return ParseUpsSimKind(values[0].c_str(), kind);
+    });
+    options.Text("--control", &controlFile);
+    options.Option("--time-scale", 1, [&scale](const auto& values) {
+        return TakeNumber(values, &scale) && scale > 0;
+    });
+    options.Option("--baud", 1,
+                   [&baud](const auto& values) { return TakeNumber(values, &baud) && baud >= 0; });
+    options.Option("--drain", 1, [&drain](const auto& values) {
+        return TakeNumber(values, &drain) && drain >= 0;
+    });
+    if (std::optional<int> status = options.Parse(argc, argv)) {
+        return *status;
     }
     // A simulator left behind by a test that died would hold its terminal
     // for ever: end with the program that started it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (scale <= 0) {
-        scale = 1.0;
-    }
 
     int master = -1;
     int slave = -1;
