@@ -8,7 +8,7 @@
 
 namespace {
 
-// A switch or count as the Part reads it: 0 when the key is missing.
+// A switch or count read as a plain integer: 0 when the key is missing.
 int ItemKey(UINT item, const std::string& file) {
     const SettingRow* row = FindSetting(item);
     return row == nullptr ? 0 : OvGetProfileInt(row->section, row->key, 0, file.c_str());

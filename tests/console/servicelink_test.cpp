@@ -2,9 +2,9 @@
 // held) is linked without a question; an absent one is offered, declined
 // (the console ends) or started, the receiver ignoring the channel while it
 // starts; a start that does not come up within its time is reported with
-// the Part's message; the agent is started only when its marker is absent;
-// and a user who may not use the channel gets that one message and joins
-// nothing.
+// the console's "Service Start fail" message; the agent is started only
+// when its marker is absent; and a user who may not use the channel gets
+// that one message and joins nothing.
 #include "servicelink.h"
 
 #include <gtest/gtest.h>
