@@ -9,6 +9,12 @@
 // takes byte 0 as a mutex and tries an exclusive lock on byte 1; when that
 // succeeds no other process of the program is alive, so it clears the table
 // (the settings file is read afresh), then downgrades to the shared lock.
+// At a normal exit a process drops its shared lock under the mutex and, when
+// the exclusive lock is then free, unlinks the name, so that the object lives
+// no longer than the processes that use it; one left by a crash is removed
+// at the next normal exit of a process of the program. A process that opened
+// the name just before that unlink sees, under the mutex, that the name no
+// longer leads to its object and opens it again.
 // Storing a new entry takes byte 2 as a mutex so that two processes never
 // claim the same free entry; lookups read without a lock, which is safe since
 // an entry's name is published last and entries never change afterwards.
@@ -56,6 +62,8 @@ struct Table {
     std::once_flag once;
     int fd = -1;
     unsigned char* base = nullptr;
+    std::string name;
+    pid_t owner = 0;  // a forked child shares the lock and must not drop it
 };
 
 Table& TheTable() {
@@ -124,15 +132,65 @@ unsigned char* PrivateTable() {
     return view == MAP_FAILED ? nullptr : static_cast<unsigned char*>(view);
 }
 
+// Whether the name still leads to the object open as fd (an exiting process
+// may have unlinked it after it was opened).
+bool NameLeadsTo(const std::string& name, int fd) {
+    struct stat named {};
+    struct stat held {};
+    return stat(SharedMemoryPath(name).c_str(), &named) == 0 && fstat(fd, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// Run at a normal exit: the last process of the program unlinks the table.
+void DetachAtExit() {
+    Table& table = TheTable();
+    if (table.fd < 0 || table.owner != getpid() ||
+        !LockFileByte(table.fd, kInitMutexByte, F_WRLCK, true)) {
+        return;
+    }
+    LockFileByte(table.fd, kLivenessByte, F_UNLCK, false);
+    if (LockFileByte(table.fd, kLivenessByte, F_WRLCK, false)) {
+        if (NameLeadsTo(table.name, table.fd)) {
+            shm_unlink(table.name.c_str());
+        }
+    } else {
+        // Another process of the program still runs and keeps the table.
+        LockFileByte(table.fd, kLivenessByte, F_RDLCK, false);
+    }
+    LockFileByte(table.fd, kInitMutexByte, F_UNLCK, false);
+}
+
+// Opens the table and takes the mutex on it, again when an exiting process
+// unlinked the name meanwhile. -1 with *why set when no table can be had.
+int OpenLockedTable(const std::string& name, Refusal* why) {
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        int fd = OpenTable(name, why);
+        if (fd < 0) {
+            return -1;
+        }
+        if (!LockFileByte(fd, kInitMutexByte, F_WRLCK, true)) {
+            close(fd);
+            *why = Refusal::kFailed;
+            return -1;
+        }
+        if (NameLeadsTo(name, fd)) {
+            return fd;
+        }
+        close(fd);  // unlinked by the last process that ended: open anew
+    }
+    *why = Refusal::kFailed;
+    return -1;
+}
+
 unsigned char* Attach() {
     Refusal why = Refusal::kNone;
-    int fd = OpenTable(CWatchSettings::TableName(), &why);
+    const std::string name = CWatchSettings::TableName();
+    int fd = OpenLockedTable(name, &why);
     if (fd < 0) {
         return why == Refusal::kSquatted ? PrivateTable() : nullptr;
     }
     struct stat st {};
-    bool ok = LockFileByte(fd, kInitMutexByte, F_WRLCK, true);
-    ok = ok && fstat(fd, &st) == 0;
+    bool ok = fstat(fd, &st) == 0;
     if (ok && st.st_size < static_cast<off_t>(kTableSize)) {
         ok = ftruncate(fd, kTableSize) == 0;
     }
@@ -149,14 +207,15 @@ unsigned char* Attach() {
             view = MAP_FAILED;
         }
     }
-    if (fd >= 0) {
-        LockFileByte(fd, kInitMutexByte, F_UNLCK, false);
-    }
+    LockFileByte(fd, kInitMutexByte, F_UNLCK, false);
     if (view == MAP_FAILED) {
         close(fd);
         return nullptr;
     }
     TheTable().fd = fd;
+    TheTable().name = name;
+    TheTable().owner = getpid();
+    std::atexit(DetachAtExit);
     return static_cast<unsigned char*>(view);
 }
 

@@ -423,6 +423,32 @@ TEST_F(WatchTest, ProcessesOfOneProgramShareTheTableWhileOneRuns) {
     EXPECT_EQ(ReadText(err), "one\ntwo\nfour\n");
 }
 
+// A named table outlives its processes unless the last one removes it: every
+// test process and every run of a program would leave 12.8 kB of memory that
+// only a reboot frees.
+TEST_F(WatchTest, TheTableGoesWithTheLastProcessOfItsProgram) {
+    std::string ns = std::string(std::getenv("AMPWARDEN_NAMESPACE")) + "lifetime_";
+    const std::string object = "/dev/shm" + TableName(ns);
+    std::string err = home_.file("children.err");
+    SetIni("[Life.dll]\nLEVEL=100\n");
+
+    Child holder = StartChild(ns, "Life.dll", 100, "one\n", err, home_.file("ready"));
+    ASSERT_TRUE(FileExists(home_.file("ready")));
+    EXPECT_EQ(RunChild(ns, "Life.dll", 100, "two\n", err), 0);
+    EXPECT_TRUE(FileExists(object)) << "removed while a process of the program runs";
+    EXPECT_EQ(Finish(holder), 0);
+    EXPECT_FALSE(FileExists(object));
+
+    // One left by a crash goes at the next normal exit.
+    holder = StartChild(ns, "Life.dll", 100, "three\n", err, home_.file("ready again"));
+    ASSERT_TRUE(FileExists(home_.file("ready again")));
+    Finish(holder, true);
+    EXPECT_TRUE(FileExists(object));
+    EXPECT_EQ(RunChild(ns, "Life.dll", 100, "four\n", err), 0);
+    EXPECT_FALSE(FileExists(object));
+    EXPECT_EQ(ReadText(err), "one\ntwo\nthree\nfour\n");
+}
+
 // A table that another account made (and holds open, so that it is not
 // cleared) could name any file for a module: a service running as root would
 // then append its lines wherever that account chose. Such a table is not
@@ -535,10 +561,8 @@ TEST_P(SquattedTableTest, NeverSilencesTheLogFile) {
     EXPECT_NE(st.st_uid, victim);
 
     EXPECT_EQ(RunChild(ns, "Squat.dll", 100, "as root\n", err), 0);
-    ASSERT_EQ(lstat(path.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Root took the name back; its table went with its last process.
+    EXPECT_NE(lstat(path.c_str(), &st), 0) << "the stranger's object is still there";
 
     std::regex stamp(R"(\[[^\]]*\]:)");
     EXPECT_EQ(std::regex_replace(ReadText(log), stamp, ""), "as another user\nas root\n");
