@@ -64,9 +64,17 @@ endfunction()
 # suites at the same time.
 string(MD5 AW_BUILD_TOKEN "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${AW_BUILD_TOKEN}" 0 6 AW_BUILD_TOKEN)
+# scripts/test looks for the shared-memory objects a run left under this
+# token.
+file(WRITE ${CMAKE_BINARY_DIR}/aw_test_namespace "t${AW_BUILD_TOKEN}_\n")
 function(aw_test target)
   cmake_parse_arguments(A "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  add_executable(${target} ${A_SOURCES})
+  # Each test process takes a namespace of its own and removes what it left
+  # under it (tests/support/testnamespace.cpp).
+  if(NOT TARGET aw_test_namespace)
+    add_library(aw_test_namespace OBJECT ${PROJECT_SOURCE_DIR}/tests/support/testnamespace.cpp)
+  endif()
+  add_executable(${target} ${A_SOURCES} $<TARGET_OBJECTS:aw_test_namespace>)
   target_include_directories(${target} PRIVATE
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/tests)
   if(A_NO_MAIN)
@@ -77,10 +85,23 @@ function(aw_test target)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  set(env "AMPWARDEN_NAMESPACE=t${AW_BUILD_TOKEN}_${target}_"
+          "AW_TEST_NAMESPACE=t${AW_BUILD_TOKEN}_${target}_" ${A_ENV})
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}"
-               ENVIRONMENT "AMPWARDEN_NAMESPACE=t${AW_BUILD_TOKEN}_${target}_;${A_ENV}")
+    TEST_LIST ${target}_TESTS
+    PROPERTIES TIMEOUT ${A_TIMEOUT})
+  # The labels and the environment are set on the discovered tests by a file
+  # of their own, which CTest reads after the list: gtest_discover_tests
+  # passes its PROPERTIES on as one flat list, in which a list value (two
+  # labels, two variables) lost all but its first element.
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${props}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
+    "    LABELS [==[${A_LABELS}]==] ENVIRONMENT [==[${env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
 # aw_tests_in_dir(<prefix> LIBS ...): every "*_test.cpp" of the calling folder
