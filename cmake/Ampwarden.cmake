@@ -87,8 +87,11 @@ function(aw_test target)
   endif()
   set(env "AMPWARDEN_NAMESPACE=t${AW_BUILD_TOKEN}_${target}_"
           "AW_TEST_NAMESPACE=t${AW_BUILD_TOKEN}_${target}_" ${A_ENV})
+  # A case's name is the one its table gives it, never a dump of its bytes
+  # (which held pointers, so names changed from build to build).
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     TEST_LIST ${target}_TESTS
     PROPERTIES TIMEOUT ${A_TIMEOUT})
   # The labels and the environment are set on the discovered tests by a file
