@@ -3,7 +3,7 @@
 // service made closed, and gets the message that says why and what to run;
 // its own member cannot join. Root and the channel's own account are not
 // held up.
-#include "channelaccess.h"
+#include "gwconfig/channelaccess.h"
 
 #include <gtest/gtest.h>
 

@@ -15,19 +15,6 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrStartService, "The service is not running, start it?"},
     {kStrEngineFailed, "InitEngin fail!"},
     {kStrFileMapFailure, "SingleRun: Create FileMap failure!\n"},
-    {kStrNotInGroup,
-     "Ampwarden cannot reach the monitoring service: only members of the group \"%s\" may read "
-     "the UPS's state and change its settings, and the account \"%s\" is not one of them (or "
-     "was added after it logged in).\n\nAsk an administrator to run\n    sudo usermod -aG %s "
-     "%s\nthen log out and in again."},
-    {kStrNoGroup,
-     "Ampwarden cannot reach the monitoring service: it runs under another account, and this "
-     "computer has no group \"%s\" through which others may reach it.\n\nAsk an administrator "
-     "to run\n    sudo groupadd --system %s\n    sudo usermod -aG %s %s\nand to restart the "
-     "service, then log out and in again."},
-    {kStrChannelRefused,
-     "Ampwarden cannot reach the monitoring service: its channel belongs to another account "
-     "and is closed to this one."},
     {kStrOpenFailed, "Can't open %s:\n\n%s"},
     {kStrErrorCaption, "Error"},
     {kStrLastStatusNever, "Last status: none yet"},

@@ -14,9 +14,6 @@ inline constexpr UINT kStrStartService = 7;
 // Texts of this console's own.
 inline constexpr UINT kStrEngineFailed = 100;    // shown untranslated
 inline constexpr UINT kStrFileMapFailure = 101;  // logged only
-inline constexpr UINT kStrNotInGroup = 102;      // "%s" group, "%s" user, "%s" group
-inline constexpr UINT kStrNoGroup = 103;         // "%s" group three times, then "%s" user
-inline constexpr UINT kStrChannelRefused = 104;  // the channel belongs to another account
 inline constexpr UINT kStrOpenFailed = 105;      // "%s" what, "%s" why
 inline constexpr UINT kStrErrorCaption = 106;
 inline constexpr UINT kStrLastStatusNever = 110;

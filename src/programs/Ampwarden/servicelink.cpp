@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <cstdlib>
 
-#include "channelaccess.h"
+#include "gwconfig/channelaccess.h"
 #include "consolemsg.h"
 #include "consolestrings.h"
 #include "contracts/channels.h"

@@ -1,5 +1,5 @@
 // Telling why the channel is out of reach.
-#include "channelaccess.h"
+#include "gwconfig/channelaccess.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -10,12 +10,26 @@
 #include <cerrno>
 #include <vector>
 
-#include "consolestrings.h"
 #include "ovapi/numbertext.h"
 #include "ovapi/sharedaccess.h"
 #include "ovmsgeng/segmentname.h"
+#include "ovtranslate/translate.h"
 
 namespace {
+
+constexpr const char* kNotInGroup =
+    "Ampwarden cannot reach the monitoring service: only members of the group \"%s\" may read "
+    "the UPS's state and change its settings, and the account \"%s\" is not one of them (or "
+    "was added after it logged in).\n\nAsk an administrator to run\n    sudo usermod -aG %s "
+    "%s\nthen log out and in again.";
+constexpr const char* kNoGroup =
+    "Ampwarden cannot reach the monitoring service: it runs under another account, and this "
+    "computer has no group \"%s\" through which others may reach it.\n\nAsk an administrator "
+    "to run\n    sudo groupadd --system %s\n    sudo usermod -aG %s %s\nand to restart the "
+    "service, then log out and in again.";
+constexpr const char* kChannelRefused =
+    "Ampwarden cannot reach the monitoring service: its channel belongs to another account "
+    "and is closed to this one.";
 
 std::string UserName() {
     struct passwd entry {};
@@ -39,11 +53,11 @@ bool InGroup(gid_t gid) {
     return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
 }
 
-std::string Format(UINT id, const std::string& group, const std::string& user) {
+std::string Format(const char* text, const std::string& group, const std::string& user) {
     const char* g = group.c_str();
     const char* u = user.c_str();
-    return id == kStrNotInGroup ? CFormatString(TranslatedConsoleText(id), g, u, g, u)
-                                : CFormatString(TranslatedConsoleText(id), g, g, g, u);
+    return text == kNotInGroup ? CFormatString(GetTranslateText(text), g, u, g, u)
+                               : CFormatString(GetTranslateText(text), g, g, g, u);
 }
 
 }  // namespace
@@ -62,16 +76,16 @@ std::string ChannelAccessProblem(const char* channel) {
             return "";
         }
         if (groupExists && st.st_gid == gid) {
-            return Format(kStrNotInGroup, group, UserName());
+            return Format(kNotInGroup, group, UserName());
         }
         if (!groupExists) {
-            return Format(kStrNoGroup, group, UserName());
+            return Format(kNoGroup, group, UserName());
         }
-        return TranslatedConsoleText(kStrChannelRefused);
+        return GetTranslateText(kChannelRefused);
     }
     // No channel yet: the service that makes it will open it to its group only.
     if (groupExists && !InGroup(gid)) {
-        return Format(kStrNotInGroup, group, UserName());
+        return Format(kNotInGroup, group, UserName());
     }
     return "";
 }
