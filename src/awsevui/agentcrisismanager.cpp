@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "awservice/crisisconditions.h"
-#include "awsevui/countdownstart.h"
+#include "awservice/countdownstart.h"
 #include "contracts/events.h"
 #include "contracts/items.h"
 #include "gwwarn/warnchannel.h"

@@ -1,4 +1,4 @@
-// How much of a crisis countdown is left when the agent learns of it late
+// How much of a crisis countdown is left when a program learns of it late
 // (it started after the countdown, or the service handed the countdown back
 // to an older crisis): the delay less the time since the countdown began,
 // both as times of day in seconds after local midnight, as the service

@@ -1,5 +1,5 @@
 // The countdown left.
-#include "awsevui/countdownstart.h"
+#include "awservice/countdownstart.h"
 
 #include <ctime>
 
