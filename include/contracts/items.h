@@ -52,6 +52,7 @@ inline constexpr UINT kItemSearchBroadcast = 773;  // int 1, search the network
 inline constexpr UINT kItemSearchRange = 774;      // 8-byte buffer: from, to
 inline constexpr UINT kItemLinkTestResult = 776;   // int, 0 connected
 inline constexpr UINT kItemPortUnavailable = 777;  // port in use or missing
+inline constexpr UINT kItemCmdUpsBeeper = 783;     // int 1: switch the beeper on or off
 
 // The computers that this UPS feeds and that monitor it over the network
 // (module's server): the shutdown sequence tells them to shut down (FSD)

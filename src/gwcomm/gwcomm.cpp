@@ -79,7 +79,8 @@ void CGwComm::OnGroup(const COvfDataGroup& group) {
                 m_pWorker->PostPolarity();
                 break;
             case kItemCmdUpsSelfTest:
-            case kItemCmdUpsTurnOff: {
+            case kItemCmdUpsTurnOff:
+            case kItemCmdUpsBeeper: {
                 UpsCommand command;
                 if (DecodeUpsCommand(item, command)) {
                     m_pWorker->PostCommand(command);

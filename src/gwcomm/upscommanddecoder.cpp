@@ -34,6 +34,11 @@ bool IsInteger(COvfData::Kind kind) {
 }  // namespace
 
 bool DecodeUpsCommand(const COvfData& item, UpsCommand& command) {
+    if (item.m_nID == kItemCmdUpsBeeper) {
+        command = UpsCommand();
+        command.kind = UpsCommandKind::BeeperToggle;
+        return true;
+    }
     if (item.m_nID != kItemCmdUpsSelfTest && item.m_nID != kItemCmdUpsTurnOff) {
         return false;
     }
@@ -75,4 +80,52 @@ bool DecodeUpsCommand(const COvfData& item, UpsCommand& command) {
     }
     command = decoded;
     return true;
+}
+
+bool EncodeUpsCommand(const UpsCommand& command, COvfData& item) {
+    auto buffer = [&item](UINT id, int duration, int restore) {
+        if (duration < 0 || duration >= kMarker || restore < 0 || restore >= kMarker) {
+            return false;
+        }
+        const WORD words[4] = {kMarker, static_cast<WORD>(duration), kMarker,
+                               static_cast<WORD>(restore)};
+        item.m_nID = id;
+        item.Set_Buffer(reinterpret_cast<const BYTE*>(words), sizeof words);
+        return true;
+    };
+    switch (command.kind) {
+        case UpsCommandKind::TestQuick:
+            item.m_nID = kItemCmdUpsSelfTest;
+            item.Set_int(10);
+            return true;
+        case UpsCommandKind::TestUntilLow:
+            item.m_nID = kItemCmdUpsSelfTest;
+            item.Set_int(kMarker);
+            return true;
+        case UpsCommandKind::TestMinutes:
+            return command.minutes > 0 && buffer(kItemCmdUpsSelfTest, command.minutes * 60, 0);
+        case UpsCommandKind::CancelTest:
+            item.m_nID = kItemCmdUpsSelfTest;
+            item.Set_int(0);
+            return true;
+        case UpsCommandKind::TurnOff:
+            return buffer(kItemCmdUpsTurnOff, command.delaySeconds, 0);
+        case UpsCommandKind::TurnOffRestore:
+            if (command.restoreMinutes == 0 && command.delaySeconds >= 0) {
+                item.m_nID = kItemCmdUpsTurnOff;
+                item.Set_int(command.delaySeconds);
+                return true;
+            }
+            return command.restoreMinutes > 0 &&
+                   buffer(kItemCmdUpsTurnOff, command.delaySeconds, command.restoreMinutes * 60);
+        case UpsCommandKind::CancelTurnOff:
+            item.m_nID = kItemCmdUpsTurnOff;
+            item.Set_int(-1);
+            return true;
+        case UpsCommandKind::BeeperToggle:
+            item.m_nID = kItemCmdUpsBeeper;
+            item.Set_int(1);
+            return true;
+    }
+    return false;
 }

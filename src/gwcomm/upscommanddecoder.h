@@ -13,13 +13,19 @@
 // seconds, back on as soon as the mains are there; a negative value
 // cancels.
 // Item 769 as an integer: the duration as in the buffer.
+// Item 783 (any value): the beeper switched on or off.
 #pragma once
 
 #include "contracts/export.h"
 #include "contracts/ovfdata.h"
 #include "gwcomm/upsdriver.h"
 
-// True and command set for a well-formed item of id 769 or 770; false for
-// another id, a buffer that is not 8 bytes or whose marker words are not
+// True and command set for a well-formed item of id 769, 770 or 783; false
+// for another id, a buffer that is not 8 bytes or whose marker words are not
 // 0xFFFF, or a value of another kind.
 AW_EXPORT bool DecodeUpsCommand(const COvfData& item, UpsCommand& command);
+
+// The item that asks the module for command, as DecodeUpsCommand reads it
+// back; false for a command no item carries (a test or turn-off of more
+// than 0xFFFE seconds).
+AW_EXPORT bool EncodeUpsCommand(const UpsCommand& command, COvfData& item);

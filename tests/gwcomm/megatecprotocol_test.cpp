@@ -302,3 +302,27 @@ TEST(UpsCommandItems, MalformedItemsAreRefused) {
 }
 
 }  // namespace
+
+// Guards that every command a program asks for through its item reaches the
+// module as the same command, the beeper included.
+TEST(UpsCommandItems, EncodedCommandsDecodeToThemselves) {
+    using K = UpsCommandKind;
+    const UpsCommand commands[] = {
+        {K::TestQuick, 0, 0, 0},       {K::TestUntilLow, 0, 0, 0},  {K::TestMinutes, 5, 0, 0},
+        {K::CancelTest, 0, 0, 0},      {K::TurnOff, 0, 120, 0},     {K::TurnOffRestore, 0, 120, 30},
+        {K::TurnOffRestore, 0, 30, 0}, {K::CancelTurnOff, 0, 0, 0}, {K::BeeperToggle, 0, 0, 0},
+    };
+    for (const UpsCommand& c : commands) {
+        COvfData item;
+        ASSERT_TRUE(EncodeUpsCommand(c, item)) << UpsCommandName(c.kind);
+        UpsCommand back;
+        ASSERT_TRUE(DecodeUpsCommand(item, back)) << UpsCommandName(c.kind);
+        EXPECT_EQ(back.kind, c.kind);
+        EXPECT_EQ(back.minutes, c.minutes);
+        EXPECT_EQ(back.delaySeconds, c.delaySeconds);
+        EXPECT_EQ(back.restoreMinutes, c.restoreMinutes);
+    }
+    UpsCommand tooLong{K::TurnOff, 0, 0xFFFF, 0};
+    COvfData item;
+    EXPECT_FALSE(EncodeUpsCommand(tooLong, item));
+}
