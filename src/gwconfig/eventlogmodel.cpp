@@ -85,6 +85,11 @@ bool CEventLogModel::ReadInt(const std::string& sql, const char* column, int* va
     return true;
 }
 
+bool CEventLogModel::HighestId(int* id, bool* failed) {
+    *failed = m_pDb == nullptr;
+    return m_pDb != nullptr && ReadInt("select max(e_id) as id from T_Event", "id", id, failed);
+}
+
 bool CEventLogModel::WindowIds(int* lowest, int* highest, bool* failed) {
     *failed = false;
     const std::string window = WindowSql();
@@ -100,7 +105,7 @@ bool CEventLogModel::WindowIds(int* lowest, int* highest, bool* failed) {
             "select e_id from T_Event where " + window + " order by e_date desc, e_id desc limit 1",
             "e_id", &last, failed) ||
         !ReadInt("select min(e_id) as id from T_Event", "id", &tableLowest, failed) ||
-        !ReadInt("select max(e_id) as id from T_Event", "id", &tableHighest, failed)) {
+        !HighestId(&tableHighest, failed)) {
         return false;
     }
     const long long span = static_cast<long long>(last) - first;
@@ -127,10 +132,13 @@ bool CEventLogModel::WindowIds(int* lowest, int* highest, bool* failed) {
 }
 
 bool CEventLogModel::ReadPage(int lastId, std::vector<EventLogRow>* rows, bool* more) {
+    return ReadRows(PageSql(lastId), rows, more);
+}
+
+bool CEventLogModel::ReadRows(const std::string& sql, std::vector<EventLogRow>* rows, bool* more) {
     if (m_pDb == nullptr) {
         return false;
     }
-    const std::string sql = PageSql(lastId);
     if (m_pDb->Open(sql.c_str()) == 0 || m_pDb->MoveFirst() == 0) {
         return false;
     }
@@ -155,6 +163,22 @@ bool CEventLogModel::ReadPage(int lastId, std::vector<EventLogRow>* rows, bool* 
         }
     }
     return true;
+}
+
+std::string CEventLogModel::NewerSql(int afterId) const {
+    std::string text =
+        "SELECT e_id, e_ip, e_date, e_memo, et_level, et_desc  FROM T_Event INNER JOIN "
+        "T_Event_type ON T_Event.et_id = T_Event_type.et_id where e_id>" +
+        std::to_string(afterId);
+    if (level >= 0 && level < kAllLevels) {
+        text += " and et_Level=" + std::to_string(level);
+    }
+    return text + " order by e_id limit " + std::to_string(kPageRows + 1);
+}
+
+bool CEventLogModel::Newer(int afterId, std::vector<EventLogRow>* rows, bool* more) {
+    rows->clear();
+    return ReadRows(NewerSql(afterId), rows, more);
 }
 
 bool CEventLogModel::Query(std::string* message) {
@@ -211,13 +235,20 @@ bool CEventLogModel::Delete(const std::string& statement) {
     return true;
 }
 
+std::vector<std::string> CEventLogModel::ExportHeader() {
+    return {TranslatedConfigText(kStrColTime), TranslatedConfigText(kStrColLevel),
+            TranslatedConfigText(kStrColName), TranslatedConfigText(kStrColIpAddress),
+            TranslatedConfigText(kStrColMemo)};
+}
+
+std::vector<std::string> CEventLogModel::ExportFields(const EventLogRow& row) {
+    return {row.time, row.level, row.name, row.ip, row.memo};
+}
+
 bool CEventLogModel::Export(const std::string& file, int* written, std::string* message) {
     *written = 0;
     CCsvFile csv(file);
-    if (!csv.Open() ||
-        !csv.Write({TranslatedConfigText(kStrColTime), TranslatedConfigText(kStrColLevel),
-                    TranslatedConfigText(kStrColName), TranslatedConfigText(kStrColIpAddress),
-                    TranslatedConfigText(kStrColMemo)})) {
+    if (!csv.Open() || !csv.Write(ExportHeader())) {
         *message = FormatConfigText(kStrExportFailed, file.c_str());
         return false;
     }
@@ -231,7 +262,7 @@ bool CEventLogModel::Export(const std::string& file, int* written, std::string* 
             return false;
         }
         for (const EventLogRow& row : page) {
-            if (!csv.Write({row.time, row.level, row.name, row.ip, row.memo})) {
+            if (!csv.Write(ExportFields(row))) {
                 *message = FormatConfigText(kStrExportFailed, file.c_str());
                 return false;
             }

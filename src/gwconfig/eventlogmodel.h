@@ -81,6 +81,16 @@ public:
     // (or the database cannot be read, *failed set).
     bool WindowIds(int* lowest, int* highest, bool* failed);
 
+    // The events recorded after the event afterId, oldest first, at most
+    // kPageRows (*more when there are further ones), at the level of the
+    // filter but whatever their day: what a reader following the log has not
+    // seen yet. false when the database cannot be read.
+    bool Newer(int afterId, std::vector<EventLogRow>* rows, bool* more);
+    std::string NewerSql(int afterId) const;
+    // The highest e_id of the table, whatever the filter; false when it is
+    // empty (or cannot be read, *failed set).
+    bool HighestId(int* id, bool* failed);
+
     // Runs a delete statement (CEventDeleteModel) and, when it succeeds,
     // lists anew. false when the database refused it: the list is as it was.
     bool Delete(const std::string& statement);
@@ -89,9 +99,13 @@ public:
     // of column names, to file as CSV. false with the message when the file
     // cannot be written (nothing is left of it) or the database not read.
     bool Export(const std::string& file, int* written, std::string* message);
+    // The export's column names (translated) and the fields of one row.
+    static std::vector<std::string> ExportHeader();
+    static std::vector<std::string> ExportFields(const EventLogRow& row);
 
 private:
     bool ReadPage(int lastId, std::vector<EventLogRow>* rows, bool* more);
+    bool ReadRows(const std::string& sql, std::vector<EventLogRow>* rows, bool* more);
     std::string WindowSql() const;
     bool ReadInt(const std::string& sql, const char* column, int* value, bool* failed);
     std::time_t Now() const;
