@@ -57,7 +57,7 @@ expect_file /usr/share/icons/hicolor/64x64/apps/ampwarden.png -rw-r--r--
 
 # Each command of the suite that the package holds: in /usr/bin, with its
 # man page; the console also in the menu, the agent at logon.
-for command in Ampwarden:1 AwSevUI:1 AwService:8 upssim:1; do
+for command in Ampwarden:1 AwSevUI:1 AwService:8 ampwardenctl:8 upssim:1; do
   name=${command%:*}
   section=${command#*:}
   if [ -n "$(entry "$dir/$name")" ]; then
@@ -65,7 +65,7 @@ for command in Ampwarden:1 AwSevUI:1 AwService:8 upssim:1; do
     expect_file "/usr/share/man/man$section/$name.$section.gz" -rw-r--r--
   fi
 done
-for name in AwService upssim; do
+for name in AwService ampwardenctl upssim; do
   [ -n "$(entry "/usr/bin/$name")" ] || fail "/usr/bin/$name is missing"
 done
 if [ -n "$(entry "$dir/Ampwarden")" ]; then
