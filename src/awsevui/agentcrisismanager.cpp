@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "awservice/crisisconditions.h"
 #include "awservice/countdownstart.h"
+#include "awservice/crisisconditions.h"
 #include "contracts/events.h"
 #include "contracts/items.h"
 #include "gwwarn/warnchannel.h"

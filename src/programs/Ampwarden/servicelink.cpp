@@ -6,10 +6,10 @@
 #include <QMessageBox>
 #include <cstdlib>
 
-#include "gwconfig/channelaccess.h"
 #include "consolemsg.h"
 #include "consolestrings.h"
 #include "contracts/channels.h"
+#include "gwconfig/channelaccess.h"
 #include "gwconfig/configmessage.h"
 #include "ovapi/processlauncher.h"
 #include "ovapi/processpath.h"
