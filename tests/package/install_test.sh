@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the package as an admin would and checks what that leaves: the
-# group, the files and their modes, the service running against the UPS
-# simulator and publishing the UPS's status on the channel, an upgrade to a
-# rebuilt package of a higher version that keeps the settings and a recorded
-# event, removal that keeps the state, and purge that leaves nothing.
+# group, the files and their modes, the programs' command lines, the service
+# running against the UPS simulator and publishing the UPS's status on the
+# channel (and in "AwService status"), an upgrade to a rebuilt package of a
+# higher version that keeps the settings and a recorded event, removal that
+# keeps the state, and purge that leaves nothing.
 #
 #   tests/package/install_test.sh DEB PROBE [UPGRADE_DEB]
 #
@@ -161,6 +162,37 @@ as_member cat /usr/lib/ampwarden/ampwarden.ini >/dev/null || fail "a member cann
 as_member sqlite3 /usr/lib/ampwarden/gridwarden.mdb 'select count(*) from T_Event' >/dev/null ||
   fail "a member cannot read the database"
 
+echo "== the programs' command lines"
+# Each installed program answers --help and --version and refuses a word it
+# does not know (status 2, the usage on standard error) without acting, and
+# without a display. run_words STATUS PROGRAM WORD...: its output in
+# $work/words.out and $work/words.err.
+run_words() {
+  local want=$1 status=0
+  shift
+  timeout 5 env -u DISPLAY -u WAYLAND_DISPLAY AMPWARDEN_POWER_BACKEND="record:$work/words-power.txt" \
+    "$@" >"$work/words.out" 2>"$work/words.err" || status=$?
+  [ "$status" = "$want" ] || fail "$*: exit status $status, not $want"
+}
+version4=$(dpkg-query -W -f '${Version}' ampwarden | awk -F. '{ for (i = NF; i < 4; i++) $0 = $0 ".0"; print }')
+for p in AwService AwSevUI Ampwarden Powerdown closent appinfo SendMsg upssim awdbinit; do
+  run_words 0 "/usr/lib/ampwarden/$p" --help
+  grep -q "^usage: $p" "$work/words.out" || fail "$p --help printed no usage"
+  run_words 0 "/usr/lib/ampwarden/$p" --version
+  [ "$(head -n 1 "$work/words.out")" = "$p (Ampwarden) $version4" ] ||
+    fail "$p --version: $(head -n 1 "$work/words.out"), not $version4"
+  run_words 2 "/usr/lib/ampwarden/$p" --no-such-word
+  grep -q "^usage: $p" "$work/words.err" || fail "$p refused a word without its usage"
+done
+run_words 2 /usr/bin/AwService uninstall
+run_words 2 /usr/lib/ampwarden/Powerdown --help=2
+run_words 2 /usr/lib/ampwarden/Powerdown x
+[ -e "$work/words-power.txt" ] && fail "a refused word asked for a power-off"
+run_words 3 /usr/bin/AwService status
+grep -qx "AwService is not running" "$work/words.out" || fail "status: $(cat "$work/words.out")"
+[ -e "/run/ampwarden/${AMPWARDEN_NAMESPACE:-}AwService.pid" ] && fail "status started a service"
+run_words 3 /usr/bin/AwService stop
+
 echo "== the service against upssim"
 start_simulator
 cat >>/etc/ampwarden/ampwarden.ini <<SETTINGS
@@ -180,12 +212,20 @@ isaffair=1
 SETTINGS
 start_service
 [ -s "/run/ampwarden/${AMPWARDEN_NAMESPACE:-}AwService.pid" ] || fail "no running marker in /run/ampwarden"
+run_words 0 /usr/bin/AwService status
+grep -q "^  link: *Local:COM9$" "$work/words.out" || fail "status shows no link: $(cat "$work/words.out")"
+grep -q "^  UPS: *connected, on mains$" "$work/words.out" || fail "status shows no UPS state"
+# A user outside the group learns that it runs, and nothing of the UPS.
+status_stranger=$(as_stranger /usr/bin/AwService status) || fail "a stranger's status is not 0"
+grep -q "cannot read the service's channel" <<<"$status_stranger" ||
+  fail "a stranger's status: $status_stranger"
 echo "mains fail" >&7
 "$probe" 560 1 20 >/dev/null || fail "the mains failure was not published"
 wait_for 20 test "$(event_count 1058)" -ge 1 || fail "the mains failure was not recorded"
 echo "mains restore" >&7
 "$probe" 560 0 20 >/dev/null || fail "the mains return was not published"
 stop_service
+run_words 3 /usr/bin/AwService status
 # The service completed the settings through the program directory's link:
 # the link stays, the file in /etc has the keys, its access is kept.
 [ -L /usr/lib/ampwarden/ampwarden.ini ] || fail "the settings link was replaced"
