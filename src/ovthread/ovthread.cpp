@@ -56,6 +56,10 @@ int COvThread::ShutdownThread() {
     return m_pThreadProcess->Stop();
 }
 
+int COvThread::IsThreadAbandoned() {
+    return m_pThreadProcess != nullptr && m_pThreadProcess->Abandoned() ? 1 : 0;
+}
+
 int COvThread::Sleep(int ms) {
     return m_pThreadProcess == nullptr ? 0 : m_pThreadProcess->Sleep(ms);
 }

@@ -1,19 +1,23 @@
 // COvThread: the one worker-thread base class of the system. A derived class
 // overrides Run; the base calls it in a loop on its own pthread until Run
 // returns 0 or a stop is requested, and stops the thread co-operatively with
-// a 10 s bound before it cancels it. Diagnostics go to the watch log under
+// a 10 s bound before it gives it up. Diagnostics go to the watch log under
 // "OvThread.dll".
 //
 // Linux has no preemptive suspension of another thread: here "suspended"
 // means the worker waits at its gate, before ThreadEntry or before its next
 // Run, until it is resumed. A stop request always opens the gate.
 //
-// A worker that ignores the stop request for 10 s is cancelled
-// (pthread_cancel, deferred: it acts at the worker's next cancellation point,
-// such as a blocking read, a sleep or a wait) and its ThreadExit is not run;
-// one that does not end 2 s later either is detached and logged, never waited
-// for without limit. Run must therefore let a cancellation's forced unwind
-// pass: a catch (...) in it has to rethrow.
+// A worker that ignores the stop request for 10 s is given up on: logged
+// ("TIME OUT"), detached and never waited for again; it makes no further call
+// into its object once its current Run returns, and its ThreadExit is not
+// run. It is never cancelled: a worker stuck that long is inside a library
+// call, where a cancellation would unwind through code that cannot let it
+// pass (a destructor, C code) or leave the library's locks held. What that
+// last Run still uses must outlive it: an owner that may give a worker up
+// asks IsThreadAbandoned after the stop and then keeps the object (or
+// ends the blocking call itself before the stop, as a sender shuts its
+// socket).
 //
 // The base destructor runs after a derived class's members are gone, so a
 // class whose Run uses its own members calls ShutdownThread in its own
@@ -45,9 +49,12 @@ public:
     // 1 on success; 0 when a thread is already held or creation fails.
     int CreateThread(int startSuspended);
     // Stops the worker: 1 if a running thread was stopped (also when it had
-    // to be cancelled after 10 s), 0 when none ran, it had already ended, or
-    // the call comes from the worker itself (refused, the loop goes on).
+    // to be given up on after 10 s), 0 when none ran, it had already ended,
+    // or the call comes from the worker itself (refused, the loop goes on).
     int ShutdownThread();
+    // 1 when the last stop gave the worker up: it still runs, detached,
+    // inside its last Run. 0 otherwise (also before any stop).
+    int IsThreadAbandoned();
     // Waits up to ms milliseconds (negative: without limit) on the stop
     // request: 1 if the whole time passed, 0 at once when a stop was
     // requested, the loop has ended or no thread was ever created.
@@ -66,7 +73,8 @@ public:
     int SetThreadPriority(int priority);
 
 protected:
-    // Called once on the worker after the last Run (not after a cancellation);
+    // Called once on the worker after the last Run (not by a worker that was
+    // given up on);
     // the default logs "Thread 0x%X Exit ...".
     virtual void ThreadExit();
     // Nonzero: call again; 0: end the thread. The default sleeps 5 s, then 0.

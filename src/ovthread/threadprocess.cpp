@@ -22,26 +22,12 @@ namespace {
 
 constexpr const char* kModule = "OvThread.dll";
 constexpr auto kStopWait = std::chrono::milliseconds(10000);
-// After cancellation, or for a thread whose loop has already ended: how long
-// it may take to leave before it is given up on (detached, never joined).
+// For a thread whose loop has already ended: how long it may take to leave
+// before it is given up on (detached, never joined).
 constexpr auto kLeaveWait = std::chrono::milliseconds(2000);
 constexpr auto kGatePause = std::chrono::milliseconds(5);
 constexpr int kMostNice = 19;
 constexpr int kLeastNice = -20;
-
-// A worker must not be cancelled while it holds the watch log's lock, or no
-// thread of the process could log again: its own messages are written with
-// cancellation held off.
-class CNoCancel {
-public:
-    CNoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_old); }
-    ~CNoCancel() { pthread_setcancelstate(m_old, nullptr); }
-    CNoCancel(const CNoCancel&) = delete;
-    CNoCancel& operator=(const CNoCancel&) = delete;
-
-private:
-    int m_old = PTHREAD_CANCEL_ENABLE;
-};
 
 // The nice value that stands for "normal": the main thread's, so that a
 // worker is normal relative to its process as a Windows-style priority is.
@@ -63,7 +49,7 @@ struct CThreadProcess::CWorker {
     bool gateOpen = false;   // the worker may pass to ThreadEntry / its next Run
     bool eventOpen = true;   // the stop event exists
     bool stop = false;       // the stop event is signalled
-    bool finished = false;   // the thread body has been left (or unwound)
+    bool finished = false;   // the thread body has been left
     bool abandoned = false;  // given up on: it must touch nothing but this block
     bool orphaned = false;   // the owner was destroyed on this worker
     CThreadProcess* controller = nullptr;
@@ -71,7 +57,7 @@ struct CThreadProcess::CWorker {
 
 thread_local CThreadProcess::CWorker* CThreadProcess::s_pSelf = nullptr;
 
-// Marks the worker finished when its body is left, also when a cancellation
+// Marks the worker finished when its body is left, also when an exception
 // unwinds it, so that the stop sequence knows it may join.
 class CThreadProcess::CFinishMark {
 public:
@@ -92,10 +78,7 @@ private:
 namespace {
 
 // Runs one call into the owner. A std::exception ends the worker's loop
-// instead of the process. Nothing else is caught: the forced unwind of a
-// cancellation is no std::exception and must pass untouched (catching it by
-// name binds a reference to no object, and a catch (...) would have to
-// rethrow it anyway).
+// instead of the process.
 template <typename F>
 bool Guarded(F&& call) {
     try {
@@ -135,7 +118,6 @@ CThreadProcess::~CThreadProcess() {
 }
 
 void CThreadProcess::Log(int level, const char* format, ...) {
-    CNoCancel noCancel;
     char text[512];
     va_list args;
     va_start(args, format);
@@ -146,7 +128,6 @@ void CThreadProcess::Log(int level, const char* format, ...) {
 }
 
 void CThreadProcess::ErrorBlock(const char* file, int line, const char* expression) {
-    CNoCancel noCancel;
     WatchErrorBlock(kModule, file, line, expression);
 }
 
@@ -179,7 +160,7 @@ int CThreadProcess::Create(int startSuspended) {
         return 0;
     }
     if (previous) {
-        // Left by a thread that was cancelled: a new thread has a new event.
+        // Left by a thread that was given up on: a new thread has a new event.
         std::lock_guard<std::mutex> g(previous->mutex);
         previous->eventOpen = false;
         previous->cond.notify_all();
@@ -196,6 +177,7 @@ int CThreadProcess::Create(int startSuspended) {
         m_hThread = handle;
         m_pThread = w;
         m_nPriority = 0;
+        m_bAbandoned = false;
     }
     SetPriority(0);
     if (startSuspended == 0) {
@@ -220,7 +202,7 @@ int CThreadProcess::Stop() {
         // A worker stopped before its owner goes, the usual order, ends here.
         Log(kWatchProgress, "The Thread already exit.. %x..\n", static_cast<unsigned>(ThreadId()));
         if (thread) {
-            EndThread(thread, handle, false);
+            EndThread(thread, handle, kLeaveWait);
             std::lock_guard<std::mutex> g(m_lock);
             m_pThread.reset();
         }
@@ -236,43 +218,46 @@ int CThreadProcess::Stop() {
         thread->stop = true;
         thread->cond.notify_all();
     }
-    EndThread(thread, handle, true);
+    EndThread(thread, handle, kStopWait);
     std::lock_guard<std::mutex> g(m_lock);
     m_pThread.reset();
     return 1;
 }
 
 void CThreadProcess::EndThread(const std::shared_ptr<CWorker>& w, pthread_t handle,
-                               bool cancelOnTimeout) {
-    auto finished = [&w] { return w->finished; };
+                               std::chrono::milliseconds bound) {
     bool ended;
     {
         std::unique_lock<std::mutex> lk(w->mutex);
-        ended = w->cond.wait_for(lk, cancelOnTimeout ? kStopWait : kLeaveWait, finished);
-    }
-    if (!ended && cancelOnTimeout) {
-        Log(kWatchError, "TIME OUT:0x%X ...\n", static_cast<unsigned>(handle));
-        // Deferred cancellation: it takes effect at the worker's next
-        // cancellation point (a blocking read, a sleep, a wait).
-        pthread_cancel(handle);
-        std::unique_lock<std::mutex> lk(w->mutex);
-        ended = w->cond.wait_for(lk, kLeaveWait, finished);
-    }
-    bool detach = false;
-    if (!ended) {
-        std::lock_guard<std::mutex> g(w->mutex);
-        if (!w->finished) {
+        ended = w->cond.wait_for(lk, bound, [&w] { return w->finished; });
+        if (!ended) {
+            // Never cancelled: a worker stuck past the bound is inside a
+            // library call (a mail server's answer, a modem, the sound
+            // device), and a cancellation there would unwind through C code
+            // and destructors that cannot let it pass, or leave the
+            // library's locks held. It is given up on instead.
             w->abandoned = true;
-            detach = true;
         }
     }
-    if (detach) {
-        pthread_detach(handle);
-        Log(kWatchError, "*** ERROR  *** Thread 0x%X does not end, left running detached\n",
-            static_cast<unsigned>(w->tid));
-    } else {
+    if (ended) {
         pthread_join(handle, nullptr);
+        return;
     }
+    if (bound == kStopWait) {
+        Log(kWatchError, "TIME OUT:0x%X ...\n", static_cast<unsigned>(handle));
+    }
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_bAbandoned = true;
+    }
+    pthread_detach(handle);
+    Log(kWatchError, "*** ERROR  *** Thread 0x%X does not end, left running detached\n",
+        static_cast<unsigned>(w->tid));
+}
+
+bool CThreadProcess::Abandoned() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_bAbandoned;
 }
 
 int CThreadProcess::Sleep(int ms) {

@@ -6,14 +6,15 @@
 // Everything the worker and the controlling thread both touch sits behind a
 // lock or is atomic. Each thread started gets its own CWorker block, shared
 // by the controller and that worker, so a worker that had to be given up on
-// (detached after cancellation did not end it) never sees the state of a
-// later thread of the same object.
+// (detached when it did not end within the stop's bound) never sees the
+// state of a later thread of the same object.
 #pragma once
 
 #include <pthread.h>
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,11 @@ public:
 
     // Creation; 1 on success, 0 (logged) when a thread is held or it fails.
     int Create(int startSuspended);
-    // The stop sequence: 1 if a running thread was stopped, else 0.
+    // The stop sequence: 1 if a running thread was stopped (or given up on),
+    // else 0.
     int Stop();
+    // Whether the last stop gave the thread up: it still runs, detached.
+    bool Abandoned();
     // Waits on the stop event: 1 if ms passed (negative: no limit), 0 when a
     // stop was requested or the event does not exist.
     int Sleep(int ms);
@@ -52,8 +56,7 @@ public:
     // further call into it and releases this controller when it ends.
     void Orphan();
 
-    // One watch-log message of "OvThread.dll" (never cut short by a
-    // cancellation of the calling worker).
+    // One watch-log message of "OvThread.dll".
     static void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The error block of a check that always reports.
     static void ErrorBlock(const char* file, int line, const char* expression);
@@ -69,9 +72,10 @@ private:
     static thread_local CWorker* s_pSelf;
 
     static void* StartRoutine(void* controller);
-    // Ends the thread of w once its body has finished (bounded), then joins
-    // or, when it does not end, detaches it.
-    void EndThread(const std::shared_ptr<CWorker>& w, pthread_t handle, bool cancelOnTimeout);
+    // Waits up to bound for the thread of w to finish its body, then joins
+    // it or, when it does not end, gives it up (detached, logged).
+    void EndThread(const std::shared_ptr<CWorker>& w, pthread_t handle,
+                   std::chrono::milliseconds bound);
     // Whether the worker must make no further call into its owner.
     static bool MustLeave(CWorker& w);
     // End of the loop: closes the stop event unless the thread was given up.
@@ -87,7 +91,8 @@ private:
     std::shared_ptr<CWorker> m_pThread;     // the thread whose handle is held
     std::shared_ptr<CWorker> m_pStopEvent;  // null before creation and once closed
     COvThread* m_pOwner;
-    int m_nPriority = 0;   // last priority set, for a finished thread
-    std::mutex m_lock;     // guards every field above but the id
-    std::mutex m_control;  // serialises Create and Stop
+    int m_nPriority = 0;        // last priority set, for a finished thread
+    bool m_bAbandoned = false;  // the last stop gave the thread up
+    std::mutex m_lock;          // guards every field above but the id
+    std::mutex m_control;       // serialises Create and Stop
 };

@@ -1,7 +1,7 @@
 // Guards the worker thread: suspended start and the gate, refused second
 // creation, the default Run ending by itself, stops (never created, from the
-// worker itself, after a 10 s time-out with cancellation, a worker that
-// cannot be cancelled), Sleep, restart, priority, and the watch-log texts.
+// worker itself, a worker given up on after the 10 s bound, never
+// cancelled), Sleep, restart, priority, and the watch-log texts.
 #include "ovthread/ovthread.h"
 
 #include <dirent.h>
@@ -143,10 +143,7 @@ protected:
     }
 };
 
-// A pipe nobody writes to: reading it blocks in a cancellation point.
-// Block keeps no locals of its own: AddressSanitizer (GCC 12) takes the
-// redzones of frames that a cancellation unwinds past without cleanup for an
-// overflow, so the frames below the first cleanup must have none.
+// A pipe nobody writes to: reading it blocks until Release.
 struct Pipe {
     Pipe() { EXPECT_EQ(pipe(fd), 0); }
     ~Pipe() {
@@ -270,13 +267,16 @@ TEST(OvThreadTest, NeverCreatedObjectAnswersWithoutAThread) {
     EXPECT_EQ(t.SetThreadPriority(1), 0);
 }
 
-// A Run that blocks for good in a cancellation point: after 10 s the worker
-// is cancelled; its locals unwind, ThreadExit does not run, and the object
+// A Run that blocks past the stop's bound (here in a read, which would be a
+// cancellation point) is given up on after 10 s, never cancelled: its
+// locals are not unwound under it, it leaves its Run normally once the call
+// returns and then makes no further call into its object, and the object
 // can start a new thread.
-TEST(OvThreadTest, RunBlockedPastTheStopBoundIsCancelledAfterTenSeconds) {
+TEST(OvThreadTest, RunBlockedPastTheStopBoundIsGivenUpOnNeverCancelled) {
     Pipe pipe;
     std::atomic<bool> unwound{false};
     std::atomic<bool> block{true};
+    std::atomic<bool> returned{false};
     struct Unwind {
         std::atomic<bool>* flag;
         ~Unwind() { *flag = true; }
@@ -285,67 +285,42 @@ TEST(OvThreadTest, RunBlockedPastTheStopBoundIsCancelledAfterTenSeconds) {
     t.run = [&](Probe&) {
         Unwind u{&unwound};
         if (block) {
-            pipe.Block();
+            returned = pipe.Block();
         }
         return 1;
     };
     ASSERT_EQ(t.CreateThread(0), 1);
     unsigned tid = t.GetThreadID();
     ASSERT_TRUE(WaitUntil([&] { return t.runs > 0; }));
+    EXPECT_EQ(t.IsThreadAbandoned(), 0);
 
     size_t mark = LogSize();
     auto start = steady_clock::now();
     EXPECT_EQ(t.ShutdownThread(), 1);
     long took = ElapsedMs(start);
     EXPECT_GE(took, 9900);
-    EXPECT_LT(took, 12000);
-    EXPECT_THAT(LogSince(mark), HasSubstr("TIME OUT:0x"));
-    EXPECT_THAT(LogSince(mark), Not(HasSubstr("detached")));
-    EXPECT_TRUE(unwound);
-    EXPECT_EQ(t.exits, 0);
+    EXPECT_LT(took, 11000);
+    std::string log = LogSince(mark);
+    EXPECT_THAT(log, HasSubstr("TIME OUT:0x"));
+    EXPECT_THAT(log, HasSubstr(Hex("*** ERROR  *** Thread 0x%X does not end", tid)));
+    EXPECT_EQ(t.IsThreadAbandoned(), 1);
+    EXPECT_TRUE(TaskAlive(tid)) << "still in its read";
+    EXPECT_FALSE(unwound) << "nothing was unwound under the blocked call";
+
+    pipe.Release();
+    ASSERT_TRUE(WaitUntil([&] { return returned.load(); }));
+    EXPECT_TRUE(WaitUntil([&] { return unwound.load(); }));
     EXPECT_TRUE(WaitUntil([&] { return !TaskAlive(tid); }));
+    EXPECT_EQ(t.runs, 1);
+    EXPECT_EQ(t.exits, 0);
 
     block = false;
     ASSERT_EQ(t.CreateThread(0), 1);
     ASSERT_TRUE(WaitUntil([&] { return t.entries == 2 && t.runs > 3; }));
+    EXPECT_EQ(t.IsThreadAbandoned(), 0);
     EXPECT_EQ(t.Sleep(0), 1) << "the new thread has a new stop event";
     EXPECT_EQ(t.ShutdownThread(), 1);
     EXPECT_EQ(t.exits, 1);
-}
-
-// A worker that cannot be cancelled is given up on after a further bound,
-// never waited for without limit, and never calls into its object again.
-TEST(OvThreadTest, WorkerThatCannotBeCancelledIsDetachedAndMakesNoFurtherCall) {
-    Pipe pipe;
-    std::atomic<bool> returned{false};
-    Probe t;
-    t.run = [&](Probe&) {
-        int old;
-        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
-        bool read = pipe.Block();
-        pthread_setcancelstate(old, nullptr);
-        returned = read;
-        return 1;
-    };
-    ASSERT_EQ(t.CreateThread(0), 1);
-    unsigned tid = t.GetThreadID();
-    ASSERT_TRUE(WaitUntil([&] { return t.runs > 0; }));
-
-    size_t mark = LogSize();
-    auto start = steady_clock::now();
-    EXPECT_EQ(t.ShutdownThread(), 1);
-    long took = ElapsedMs(start);
-    EXPECT_GE(took, 11900);
-    EXPECT_LT(took, 14000);
-    std::string log = LogSince(mark);
-    EXPECT_THAT(log, HasSubstr("TIME OUT:0x"));
-    EXPECT_THAT(log, HasSubstr(Hex("*** ERROR  *** Thread 0x%X does not end", tid)));
-
-    pipe.Release();
-    ASSERT_TRUE(WaitUntil([&] { return returned.load(); }));
-    EXPECT_TRUE(WaitUntil([&] { return !TaskAlive(tid); }));
-    EXPECT_EQ(t.runs, 1);
-    EXPECT_EQ(t.exits, 0);
 }
 
 // Deletes itself from inside Run: the worker must not call into it again.
