@@ -1,8 +1,12 @@
 // libcurl, loaded on first use.
 #include "ovwarn/curlsession.h"
 
-#include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+
+#include "ovwarn/sendabort.h"
 #include "ovwarn/sendersettings.h"
 #include "ovwarn/sharedlibrary.h"
 
@@ -62,7 +66,10 @@ const CurlApi* LoadCurl(std::string* error) {
 
 }  // namespace
 
-CCurlSession::CCurlSession(const char* protocols) {
+CCurlSession::CCurlSession(const char* protocols, CSendAbort* abort) : m_pAbort(abort) {
+    if (m_pAbort != nullptr) {
+        m_abortId = m_pAbort->Register([this] { ShutSockets(); });
+    }
     m_api = LoadCurl(&m_loadError);
     if (m_api == nullptr) {
         return;
@@ -74,10 +81,21 @@ CCurlSession::CCurlSession(const char* protocols) {
     }
     const SenderSettings settings = ReadSenderSettings();
     const long timeout = settings.sendTimeoutSec;
+    m_timeoutSec = timeout;
     Set(CURLOPT_NOSIGNAL, 1L);
     Set(CURLOPT_ERRORBUFFER, static_cast<void*>(m_errorBuffer));
     Set(CURLOPT_CONNECTTIMEOUT, timeout);
     Set(CURLOPT_TIMEOUT, timeout);
+    // Each single wait for an answer, which CURLOPT_TIMEOUT does not cover;
+    // the watchdog bounds their sum.
+    Set(CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    m_api->easySetopt(m_curl, CURLOPT_OPENSOCKETFUNCTION, &CCurlSession::OpenSocket);
+    m_api->easySetopt(m_curl, CURLOPT_OPENSOCKETDATA, static_cast<void*>(this));
+    m_api->easySetopt(m_curl, CURLOPT_CLOSESOCKETFUNCTION, &CCurlSession::CloseSocket);
+    m_api->easySetopt(m_curl, CURLOPT_CLOSESOCKETDATA, static_cast<void*>(this));
+    m_api->easySetopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CCurlSession::Progress);
+    m_api->easySetopt(m_curl, CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    Set(CURLOPT_NOPROGRESS, 0L);
     Set(CURLOPT_PROTOCOLS_STR, protocols);
     Set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     Set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -91,9 +109,82 @@ CCurlSession::~CCurlSession() {
     if (m_curl != nullptr) {
         m_api->easyCleanup(m_curl);
     }
+    StopWatchdog();
+    if (m_pAbort != nullptr) {
+        m_pAbort->Unregister(m_abortId);
+    }
     for (curl_slist* list : m_lists) {
         m_api->slistFreeAll(list);
     }
+}
+
+curl_socket_t CCurlSession::OpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+    auto* session = static_cast<CCurlSession*>(self);
+    std::lock_guard<std::mutex> lock(session->m_socketLock);
+    if (session->m_shut) {
+        return CURL_SOCKET_BAD;
+    }
+    const int fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd >= 0) {
+        session->m_sockets.push_back(fd);
+    }
+    return fd >= 0 ? fd : CURL_SOCKET_BAD;
+}
+
+int CCurlSession::CloseSocket(void* self, curl_socket_t socket) {
+    auto* session = static_cast<CCurlSession*>(self);
+    // Under the lock: a descriptor in the list is always still this
+    // transfer's, never a number that another thread has been given since.
+    std::lock_guard<std::mutex> lock(session->m_socketLock);
+    auto& sockets = session->m_sockets;
+    sockets.erase(std::remove(sockets.begin(), sockets.end(), socket), sockets.end());
+    return close(socket);
+}
+
+int CCurlSession::Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<CCurlSession*>(self)->Shut() ? 1 : 0;
+}
+
+void CCurlSession::ShutSockets() {
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_shut = true;
+    for (curl_socket_t fd : m_sockets) {
+        shutdown(fd, SHUT_RDWR);
+    }
+}
+
+bool CCurlSession::Shut() const {
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    return m_shut;
+}
+
+void CCurlSession::StartWatchdog() {
+    if (m_watchdog.joinable() || m_timeoutSec <= 0) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_timeoutSec);
+    m_watchdog = std::thread([this, deadline] {
+        std::unique_lock<std::mutex> lock(m_watchLock);
+        if (!m_watchWake.wait_until(lock, deadline, [this] { return m_ended; })) {
+            {
+                std::lock_guard<std::mutex> sockets(m_socketLock);
+                m_expired = !m_shut;
+            }
+            ShutSockets();
+        }
+    });
+}
+
+void CCurlSession::StopWatchdog() {
+    if (!m_watchdog.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_watchLock);
+        m_ended = true;
+    }
+    m_watchWake.notify_all();
+    m_watchdog.join();
 }
 
 void CCurlSession::Set(CURLoption option, long value) {
@@ -140,12 +231,26 @@ bool CCurlSession::Perform(std::string* error) {
         return false;
     }
     m_errorBuffer[0] = '\0';
-    const CURLcode code = m_api->easyPerform(m_curl);
+    StartWatchdog();
+    const CURLcode code = Shut() ? CURLE_ABORTED_BY_CALLBACK : m_api->easyPerform(m_curl);
     if (code == CURLE_OK) {
         return true;
     }
     if (error != nullptr) {
-        *error = m_errorBuffer[0] != '\0' ? m_errorBuffer : m_api->easyStrerror(code);
+        bool expired;
+        bool shut;
+        {
+            std::lock_guard<std::mutex> lock(m_socketLock);
+            expired = m_expired;
+            shut = m_shut;
+        }
+        if (expired) {
+            *error = "no answer within " + std::to_string(m_timeoutSec) + " s";
+        } else if (shut) {
+            *error = "the send was stopped";
+        } else {
+            *error = m_errorBuffer[0] != '\0' ? m_errorBuffer : m_api->easyStrerror(code);
+        }
     }
     return false;
 }

@@ -20,7 +20,8 @@ COvEmailMsg::COvEmailMsg() = default;
 
 COvEmailMsg::COvEmailMsg(const COvEmailMsg& other)
     : m_bInit(other.m_bInit),
-      m_pSmtp(other.m_pSmtp != nullptr ? new CSmtpLink(*other.m_pSmtp) : nullptr) {}
+      m_pSmtp(other.m_pSmtp != nullptr ? new CSmtpLink(*other.m_pSmtp) : nullptr),
+      m_pAbort(other.m_pAbort) {}
 
 COvEmailMsg& COvEmailMsg::operator=(const COvEmailMsg& other) {
     if (this != &other) {
@@ -28,6 +29,7 @@ COvEmailMsg& COvEmailMsg::operator=(const COvEmailMsg& other) {
         delete m_pSmtp;
         m_pSmtp = copy;
         m_bInit = other.m_bInit;
+        m_pAbort = other.m_pAbort;
     }
     return *this;
 }
@@ -54,8 +56,16 @@ int COvEmailMsg::Init(const char* lpSmtpAddr, const char* mailbox, const char* u
     m_pSmtp = new CSmtpLink(kDefaultMailSender);
     m_pSmtp->SetLocaAddress(mailbox);
     m_pSmtp->SetSmtpServer(lpSmtpAddr, user, password);
+    m_pSmtp->SetAbort(m_pAbort);
     m_bInit = 1;
     return 1;
+}
+
+void COvEmailMsg::SetAbort(std::shared_ptr<CSendAbort> abort) {
+    m_pAbort = std::move(abort);
+    if (m_pSmtp != nullptr) {
+        m_pSmtp->SetAbort(m_pAbort);
+    }
 }
 
 int COvEmailMsg::SendMsg(const char* to, const char* subject, const char* body) {

@@ -2,8 +2,11 @@
 // watch log under "OVWARND.dll"; the password is never logged.
 #pragma once
 
+#include <memory>
+
 #include "contracts/export.h"
 
+class CSendAbort;
 class CSmtpLink;
 
 // The sender address of a link whose mailbox is not set.
@@ -35,7 +38,12 @@ public:
     // "sendtimeout" seconds. The client stays initialised after a failure.
     int SendMsg(const char* to, const char* subject, const char* body);
 
+    // What ends a send under way from another thread: once it is aborted,
+    // the send gives 0 at once and so does every later one.
+    void SetAbort(std::shared_ptr<CSendAbort> abort);
+
 private:
     int m_bInit = 0;
     CSmtpLink* m_pSmtp = nullptr;
+    std::shared_ptr<CSendAbort> m_pAbort;
 };

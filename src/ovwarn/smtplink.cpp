@@ -82,7 +82,7 @@ int CSmtpLink::SendTo(const char* to, const char* subject, const char* body,
         BuildMailMessage(from, recipient, subject != nullptr ? subject : "",
                          body != nullptr ? body : "", std::time(nullptr), NewMessageId());
 
-    CCurlSession session("smtp,smtps");
+    CCurlSession session("smtp,smtps", m_pAbort.get());
     session.Set(CURLOPT_URL, url.c_str());
     // STARTTLS whenever the server offers it; a server that does not still
     // gets the message, as mail servers on a local network often do not.

@@ -6,9 +6,12 @@
 // seconds. The password is never written to any log.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "contracts/export.h"
+
+class CSendAbort;
 
 class AW_EXPORT CSmtpLink {
 public:
@@ -26,11 +29,16 @@ public:
     // "smtps://host:port" (port 25 when none is given), and the credentials:
     // user null or empty means no authentication.
     void SetSmtpServer(const char* server, const char* user, const char* password);
+    // What ends a send under way from another thread (null: nothing); a
+    // copy of the link shares it.
+    void SetAbort(std::shared_ptr<CSendAbort> abort) { m_pAbort = std::move(abort); }
 
     // Sends one message to one address. Nonzero when the server accepted
     // it; 0 when an address holds a line break, another control character,
     // "<" or ">" (refused: such an address could add recipients or headers),
-    // or the server is down, refuses, or does not answer in time. Line
+    // or the server is down, refuses, or does not answer in time (the whole
+    // exchange, QUIT included, takes at most WARNING "sendtimeout"
+    // seconds), or the send was aborted. Line
     // breaks in the subject are folded into blanks. attachment is not
     // supported and must be null (nonzero attachment: 0).
     int SendTo(const char* to, const char* subject, const char* body, const char* attachment);
@@ -46,4 +54,5 @@ private:
     std::string m_password;
     bool m_auth = false;
     std::string m_lastError;
+    std::shared_ptr<CSendAbort> m_pAbort;
 };

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ovapi/processpath.h"
 #include "ovapi/watch.h"
 #include "ovwarn/peers.h"
+#include "ovwarn/sendabort.h"
 #include "ovwarn/smtplink.h"
 
 namespace {
@@ -200,20 +202,28 @@ TEST_F(EmailTest, LineBreaksCanAddNoHeaderAndNoReceiver) {
         << LogEnvironment::Log();
 }
 
+// The time-out bounds the send as a whole: a server that took the session
+// and then stopped answering does not answer QUIT either, and closing the
+// session must not wait for it.
 TEST_F(EmailTest, AServerThatIsDownRefusesOrStaysSilentIsAFailureWithinTheTimeOut) {
     PythonPeer refusing("smtp_server.py", {mail_.path(), "--refuse", "nobody"});
     ASSERT_GT(refusing.port(), 0);
+    TempDir stalledMail("stalledmail");
+    PythonPeer stalling("smtp_server.py", {stalledMail.path(), "--stall"});
+    ASSERT_GT(stalling.port(), 0);
     SilentPort silent;
     ASSERT_GT(silent.port(), 0);
+    // sendtimeout is 3 s.
     const struct {
         std::string server;
         const char* to;
         long atLeastMs;
+        long atMostMs;
     } cases[] = {
-        {"127.0.0.1:" + std::to_string(DownPort()), "admin@example.org", 0},
-        {Server(refusing), "nobody@example.org", 0},
-        // sendtimeout is 3 s.
-        {"127.0.0.1:" + std::to_string(silent.port()), "admin@example.org", 2900},
+        {"127.0.0.1:" + std::to_string(DownPort()), "admin@example.org", 0, 1000},
+        {Server(refusing), "nobody@example.org", 0, 2000},
+        {"127.0.0.1:" + std::to_string(silent.port()), "admin@example.org", 2900, 4000},
+        {Server(stalling), "admin@example.org", 2900, 4000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
@@ -223,8 +233,43 @@ TEST_F(EmailTest, AServerThatIsDownRefusesOrStaysSilentIsAFailureWithinTheTimeOu
         EXPECT_EQ(sender.SendMsg(c.to, "Hi", "body"), 0);
         const long took = MsSince(start);
         EXPECT_GE(took, c.atLeastMs);
-        EXPECT_LT(took, 15000);
+        EXPECT_LT(took, c.atMostMs);
     }
+    EXPECT_TRUE(FileExists(stalledMail.file("stalled"))) << "the stalling server had the data";
+}
+
+// A worker that must stop ends its send from another thread: the send to a
+// server that stopped answering gives up at once, and so does every later
+// one, without a connection.
+TEST_F(EmailTest, AnAbortedSendEndsAtOnceAndLaterSendsFailBeforeTheyBegin) {
+    Settings("sendtimeout=30\n");
+    TempDir stalledMail("stalledmail");
+    PythonPeer stalling("smtp_server.py", {stalledMail.path(), "--stall"});
+    ASSERT_GT(stalling.port(), 0);
+    auto abort = std::make_shared<CSendAbort>();
+    COvEmailMsg sender;
+    sender.SetAbort(abort);
+    ASSERT_EQ(sender.Init(Server(stalling).c_str(), "ups@example.org", nullptr, nullptr), 1);
+    std::thread stopper([&] {
+        for (int i = 0; i < 500 && !FileExists(stalledMail.file("stalled")); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        abort->Abort();
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(sender.SendMsg("admin@example.org", "Hi", "body"), 0);
+    stopper.join();
+    EXPECT_TRUE(FileExists(stalledMail.file("stalled")));
+    EXPECT_LT(MsSince(start), 5000);
+
+    PythonPeer server("smtp_server.py", {mail_.path()});
+    ASSERT_GT(server.port(), 0);
+    COvEmailMsg later;
+    ASSERT_EQ(later.Init(Server(server).c_str(), "ups@example.org", nullptr, nullptr), 1);
+    later.SetAbort(abort);
+    EXPECT_EQ(later.SendMsg("admin@example.org", "Hi", "body"), 0);
+    EXPECT_TRUE(ReadRecord(mail_.path(), 1, 300).empty()) << "nothing was delivered";
+    EXPECT_NE(LogEnvironment::Log().find("the send was stopped"), std::string::npos);
 }
 
 TEST(EmailSender, RefusesMissingSettingsAndMasksSecrets) {

@@ -7,7 +7,9 @@ written to OUT/<n>.txt (written whole, then renamed), one field a line:
 
 Options: --tls CERT KEY (offer STARTTLS and require it), --auth USER PASS
 (require AUTH, checked against these), --refuse PREFIX (answer 550 to a
-receiver starting with PREFIX).
+receiver starting with PREFIX), --stall (take the session up to the end of
+the message's data, then never answer again, QUIT included; "stalled" is
+written to OUT/stalled when the data has come).
 """
 import argparse
 import asyncio
@@ -32,9 +34,10 @@ def record(out, fields):
 
 
 class Handler:
-    def __init__(self, out, refuse):
+    def __init__(self, out, refuse, stall):
         self.out = out
         self.refuse = refuse
+        self.stall = stall
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if self.refuse and address.startswith(self.refuse):
@@ -43,6 +46,12 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.stall:
+            with open(os.path.join(self.out, "stalled"), "w") as f:
+                f.write("stalled\n")
+            # The session's commands are handled in turn: none is answered
+            # while this waits.
+            await asyncio.Event().wait()
         raw = envelope.original_content or envelope.content
         msg = email.message_from_bytes(raw, policy=email.policy.default)
         fields = [
@@ -83,6 +92,7 @@ def main():
     parser.add_argument("--tls", nargs=2)
     parser.add_argument("--auth", nargs=2)
     parser.add_argument("--refuse")
+    parser.add_argument("--stall", action="store_true")
     args = parser.parse_args()
 
     context = None
@@ -96,7 +106,7 @@ def main():
               and auth_data.password == args.auth[1].encode())
         return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
 
-    handler = Handler(args.out, args.refuse)
+    handler = Handler(args.out, args.refuse, args.stall)
 
     def factory():
         return SMTP(handler, hostname="localhost", tls_context=context,
