@@ -23,6 +23,7 @@ CEmailThreadProc::~CEmailThreadProc() {
 
 int CEmailThreadProc::Setup(const WarnSettingsValues& settings) {
     m_pSender = std::make_unique<COvEmailMsg>();
+    m_pSender->SetAbort(m_pAbort);
     const bool auth = settings.smtpAuth != 0;
     // The settings come from any member of the channel: escaped, they can
     // neither end the line nor forge another.

@@ -1,7 +1,8 @@
 // CEmailThreadProc: the e-mail channel, through the SMTP server 1345 with
 // the sender mailbox 1346, and the user 1348 and password 1349 only while
 // authentication (1347) is on. The definition's text is the subject, its
-// note the body.
+// note the body. A stop ends a send under way at once (the mail server may
+// have stopped answering).
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "gwwarn/warnthreadproc.h"
 
 #include "ovwarn/ovemailmsg.h"
+#include "ovwarn/sendabort.h"
 
 class CEmailThreadProc : public CWarnThreadProc {
 public:
@@ -23,7 +25,11 @@ protected:
     void ReleaseSender() override { m_pSender.reset(); }
     bool HoldsSender() const override { return m_pSender != nullptr; }
     const char* OffMessage() const override { return "\nEMail device do not init!"; }
+    void AbortSend() override { m_pAbort->Abort(); }
 
 private:
     std::unique_ptr<COvEmailMsg> m_pSender;
+    // Shared by every sender this worker makes, so that Stop needs no lock
+    // against the worker's releasing and remaking them.
+    std::shared_ptr<CSendAbort> m_pAbort = std::make_shared<CSendAbort>();
 };

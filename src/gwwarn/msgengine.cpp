@@ -47,6 +47,27 @@ bool IsEvaluated(UINT id) {
            (id >= kItemMainsFailed && id <= kItemDisconnected);
 }
 
+// Stops a channel's worker and drops it; a worker whose thread had to be
+// given up on still runs in its object, which is kept for the process's
+// life rather than freed under it (in a list that is never destroyed, so
+// that the end of the process does not free it either).
+void RetireWorker(std::unique_ptr<CWarnThreadProc>& slot) {
+    if (!slot) {
+        return;
+    }
+    slot->Stop();
+    if (!slot->Abandoned()) {
+        slot.reset();
+        return;
+    }
+    GwWarnLog(kWatchError, "%s worker does not end: left running, its memory kept",
+              ChannelName(slot->ChannelCode()));
+    static std::mutex keptLock;
+    static auto* kept = new std::vector<CWarnThreadProc*>;
+    std::lock_guard<std::mutex> lock(keptLock);
+    kept->push_back(slot.release());
+}
+
 // The channels in the order the engine starts them.
 constexpr int kStartOrder[] = {kWarnTypePager,      kWarnTypeSms,   kWarnTypeEmail,
                                kWarnTypeNetMessage, kWarnTypeSound, kWarnTypeVoice};
@@ -81,7 +102,7 @@ CMsgEngine::~CMsgEngine() {
         m_pVoiceEngine.reset();
     }
     for (int type : kStartOrder) {
-        WorkerSlot(type)->reset();
+        RetireWorker(*WorkerSlot(type));
     }
     m_recorder.DestroyLog();
 }
@@ -225,7 +246,7 @@ std::unique_ptr<CWarnThreadProc> CMsgEngine::MakeWorker(int warnType) {
 
 void CMsgEngine::StartChannel(int warnType) {
     std::unique_ptr<CWarnThreadProc>& slot = *WorkerSlot(warnType);
-    slot.reset();
+    RetireWorker(slot);
     const WarnSettingsValues settings = m_settings.Snapshot();
     if (!settings.ChannelOn(warnType)) {
         return;

@@ -37,7 +37,12 @@ void CWarnThreadProc::Stop() {
     m_queue.Clear();
     m_quit.store(true);
     m_queue.Wake();
+    AbortSend();
     ShutdownThread();
+    if (Abandoned()) {
+        std::lock_guard<std::mutex> lock(m_hostLock);
+        m_detached = true;
+    }
 }
 
 void CWarnThreadProc::CountDown() {
@@ -83,9 +88,12 @@ void CWarnThreadProc::Process(const CWarnRequest& request) {
 }
 
 void CWarnThreadProc::Record(WORD result, const CWarnRequest& request) {
-    m_host.RecordResult(ChannelCode(), result, request.From(), request.RecordText());
+    Record(result, request.From(), request.RecordText());
 }
 
 void CWarnThreadProc::Record(WORD result, const std::string& from, const std::string& text) {
-    m_host.RecordResult(ChannelCode(), result, from, text);
+    std::lock_guard<std::mutex> lock(m_hostLock);
+    if (!m_detached) {
+        m_host.RecordResult(ChannelCode(), result, from, text);
+    }
 }

@@ -6,7 +6,10 @@
 //
 // Life: created with its thread held at the gate; Setup runs on the engine's
 // thread; the first request queued opens the gate; Stop frees what is
-// queued, sets the quit event and stops the thread.
+// queued, sets the quit event, ends a send under way (AbortSend) and stops
+// the thread. A worker whose sender is stuck in a call that cannot be ended
+// is given up on by that stop (Abandoned): its thread still runs in this
+// object, which the engine then keeps, and records nothing more.
 //
 // One pass: count the idle countdown down, at 0 release the sender and
 // start it again from the idle count; end on the quit event; take the
@@ -17,6 +20,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "contracts/wintypes.h"
 #include "gwwarn/warnchannel.h"
@@ -45,8 +49,11 @@ public:
     // Appends a request (dropping the oldest past the queue's limit) and
     // opens the gate on the first one.
     void Queue(std::unique_ptr<CWarnRequest> request);
-    // Frees the queued requests, sets the quit event and stops the thread.
+    // Frees the queued requests, sets the quit event, ends a send under way
+    // and stops the thread.
     void Stop();
+    // Whether the last Stop had to give the thread up (see above).
+    bool Abandoned() { return IsThreadAbandoned() != 0; }
 
     int WarnType() const { return m_warnType; }
     int ChannelCode() const;
@@ -64,6 +71,9 @@ protected:
     virtual void Deliver(const CWarnRequest& request, const WarnSettingsValues& settings) = 0;
     // Releases the sender (closing its port or connection).
     virtual void ReleaseSender() = 0;
+    // On the engine's thread, at Stop: makes a send under way give up at
+    // once (the channels whose sender can be ended that way).
+    virtual void AbortSend() {}
     virtual bool HoldsSender() const = 0;
     // The line logged when a request arrives while the channel is off
     // (nullptr: none).
@@ -85,5 +95,9 @@ private:
     const int m_warnType;
     CWarnQueue m_queue;
     std::atomic<bool> m_quit{false};
+    // Held while a result goes to the host; once the thread was given up on,
+    // the host may be gone and nothing more is recorded.
+    std::mutex m_hostLock;
+    bool m_detached = false;
     bool m_started = false;  // engine thread only
 };

@@ -5,7 +5,9 @@
 // its countdown is cancelled by the mains' return (1074); a countdown that
 // runs out sends 770 to the UPS, which serves FSD to a NUT client before the
 // power-off request is made, and a stop (SIGTERM) that comes during the
-// sequence lets the power-off request through before the service ends. A
+// sequence lets the power-off request through before the service ends; a
+// stop that comes while an e-mail warning waits on a server that took the
+// session and stopped answering ends the service cleanly at once. A
 // service that starts during a mains failure counts it down without warning
 // anybody again, also when a member kept the channel over the restart. A
 // database that another program holds locked at start is waited for, and so
@@ -27,6 +29,7 @@
 #include "gwwarn/warnresultlog.h"
 #include "latemariadb.h"
 #include "ovdb/ovdb.h"
+#include "ovwarn/peers.h"
 
 namespace {
 
@@ -214,6 +217,48 @@ TEST_F(RoadTest, ARestartDuringAMainsFailureCountsItDownWithoutWarningAgain) {
     EXPECT_FALSE(HasText(LogTexts(), "AC Fail"));
     EXPECT_FALSE(FileExists(m_home.PowerFile()));
     StopService();
+}
+
+// The stop of a service whose e-mail warning waits on a server that took the
+// message's data and then stopped answering: the worker's send is ended,
+// never cancelled inside the mail library, and the service exits 0 within
+// its stop time-out, well before the worker's own 10 s bound.
+TEST_F(RoadTest, AStopWhileAnEmailWaitsOnAServerThatStoppedAnsweringEndsCleanlyAtOnce) {
+    TempDir mail("stallmail");
+    PythonPeer smtp("smtp_server.py", {mail.path(), "--stall"});
+    ASSERT_GT(smtp.port(), 0);
+    {
+        COvDB db;
+        ASSERT_EQ(db.Connect(("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                              m_home.File("gridwarden.mdb"))
+                                 .c_str()),
+                  1);
+        ASSERT_NE(db.ExecuteSQL("insert into T_WarnDef(et_id, wt_id, wd_user, wd_target, "
+                                "wd_desc, wd_memo, wd_userid, wd_active) values (1058, 3, "
+                                "'admin', 'admin@example.org', 'AC Fail', 'The mains failed', "
+                                "0, 1)"),
+                  0);
+    }
+    // A time-out far beyond the worker's stop bound: only an ended send
+    // lets the stop through in time.
+    std::string settings = Settings(5);
+    settings.insert(settings.find("[WARNING]\n") + 10,
+                    "isemail=1\nsmtpaddr=127.0.0.1:" + std::to_string(smtp.port()) +
+                        "\nsendemaill=ups@example.org\nisattestation=0\nsendtimeout=120\n");
+    m_home.Settings(settings);
+    StartService();
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(Eventually([&] { return FileExists(mail.file("stalled")); }, 20000))
+        << "the e-mail reached the server";
+    const auto stop = e2e::Clock::now();
+    m_service->Signal(SIGTERM);
+    const int status = m_service->Wait(30000);
+    const auto took = e2e::Clock::now() - stop;
+    ASSERT_NE(status, -1) << "the service did not end on SIGTERM";
+    EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_TRUE(Eventually([&] { return m_watcher.quits.load() == 1; }, 5000));
 }
 
 // Another program's exclusive lock on the database, held by a process of

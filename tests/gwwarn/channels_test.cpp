@@ -149,6 +149,36 @@ TEST_F(ChannelTest, APagerModemThatStaysSilentFailsThatCallOnlyAndIsReleasedWhen
     }));
 }
 
+// A sender stuck past the worker's stop bound (a modem that takes the dial
+// and then stays silent for the call's 30 s) is given up on by the stop: the
+// engine goes within the bound, and the worker, kept with what it holds,
+// ends its call later without touching the engine or recording anything.
+TEST_F(ChannelTest, AWorkerStuckPastTheStopBoundIsGivenUpAndRecordsNothingAfterTheStop) {
+    std::atomic<bool> dialled{false};
+    PtyModem modem([&](const std::string& c) {
+        if (c.rfind("ATDT", 0) == 0) {
+            dialled = true;
+            return std::string();
+        }
+        return std::string("\r\nOK\r\n");
+    });
+    m_home.SetSetting("PORTS", "COM3", modem.path());
+    m_home.Define(kEventMainsFailed, kWarnTypePager, "Anna", "0301234", "911");
+    Store({{kItemIsBp, 1}, {kItemBpCom, 3}});
+    Start();
+    MainsFail();
+    ASSERT_TRUE(Eventually([&] { return dialled.load(); }, 15000));
+    const auto stop = std::chrono::steady_clock::now();
+    m_warn.reset();
+    const auto took = std::chrono::steady_clock::now() - stop;
+    EXPECT_GE(took, std::chrono::milliseconds(9900));
+    EXPECT_LT(took, std::chrono::seconds(12));
+    // A deliberate wait: the worker's call must run out (30 s from the dial)
+    // while this process lives, for its return to meet the freed engine.
+    std::this_thread::sleep_for(std::chrono::seconds(22));
+    EXPECT_TRUE(m_home.Results().empty()) << "nothing recorded after the stop";
+}
+
 TEST_F(ChannelTest, TransportSettingsAreLoggedWithTheirControlBytesEscaped) {
     // Any member of the channel may set them; the set-up lines must not let
     // a value end the line and forge another.
