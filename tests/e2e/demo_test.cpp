@@ -1,5 +1,6 @@
 // Guards scripts/demo, the README's first command, as a user runs it: the
-// scripted scenario on this machine's build, without a display. Its
+// scripted scenario on this machine's build, without a display, its own
+// pauses shortened (--pace; the countdown keeps its minute). Its
 // timeline shows the road of one event (the UPS found, the mains failure
 // recorded and warned, the countdown), the cancellation by the mains'
 // return, the second failure running out into the UPS's turn-off and the
@@ -22,11 +23,14 @@ size_t After(const std::string& text, const std::string& what, size_t from) {
 }
 
 TEST(Demo, TheScenarioShowsTheRoadOfAnEventAndEndsInARecordedPowerOff) {
-    const std::string build = std::filesystem::path(e2e::CHome::Bin()).parent_path().string();
+    // The build tree above bin/: Bin() ends in '/', so its parent_path() is
+    // bin/ itself, where the script would build a second, stale tree.
+    const std::string build =
+        std::filesystem::path(e2e::CHome::Bin()).parent_path().parent_path().string();
     const std::string command =
         "env -u DISPLAY -u WAYLAND_DISPLAY -u AMPWARDEN_HOME "
         "-u AMPWARDEN_RUNTIME_DIR -u AMPWARDEN_POWER_BACKEND AW_DEMO_BUILD='" +
-        build + "' bash '" AW_SOURCE_DIR "/scripts/demo' 2>&1";
+        build + "' bash '" AW_SOURCE_DIR "/scripts/demo' --pace 10 2>&1";
     FILE* demo = popen(command.c_str(), "r");
     ASSERT_NE(demo, nullptr);
     std::string out;

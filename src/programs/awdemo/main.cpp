@@ -2,14 +2,15 @@
 // channel, the event table, the result log, the files named with --follow
 // and the recording backend's file, and prints what happens.
 //
-//   awdemo --control FILE --power FILE --log FILE [--netport N]
+//   awdemo --control FILE --power FILE --log FILE [--netport N] [--pace N]
 //          [--follow FILE LABEL]... (--scenario | --interactive)
 //
 // --scenario writes the state changes of the scripted demo into the
 // simulator's control file at the right moments: a mains failure, the mains
 // back before the countdown ends (it is cancelled), a failure again, and a
 // countdown that runs out into the shutdown sequence; it ends once the
-// power-off was recorded. --interactive passes each line typed to the
+// power-off was recorded; --pace N makes its own pauses N times shorter
+// (the service's countdown keeps its length). --interactive passes each line typed to the
 // simulator until "quit" or the end of input.
 #include <clocale>
 #include <cstdio>
@@ -27,7 +28,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: awdemo --control FILE --power FILE --log FILE [--netport N]\n"
+    "usage: awdemo --control FILE --power FILE --log FILE [--netport N] [--pace N]\n"
     "              [--follow FILE LABEL]... (--scenario | --interactive)\n"
     "The timeline of Ampwarden's demo (scripts/demo): it follows the channel, the\n"
     "event table, the warning result log, the power backend's record and the\n"
@@ -40,6 +41,8 @@ const char* const kUsage =
     "  --scenario           play the scripted demo: a mains failure cancelled by\n"
     "                       the mains' return, then one that runs out into the\n"
     "                       shutdown sequence; it ends once the power-off was recorded\n"
+    "  --pace N             make the scenario's own pauses N (1 to 100) times shorter;\n"
+    "                       the service's countdown keeps its length\n"
     "  --interactive        pass each line typed to the simulator until \"quit\"\n"
     "  --help, -h           print this help;  --version  print the version\n"
     "Exit status: 0 the demo ran; 1 it failed (see its lines); 2 a word it does not\n"
@@ -56,6 +59,25 @@ bool TakePort(const std::string& word, int* port) {
     return true;
 }
 
+// The scenario's pauses let a person follow what happens; --pace shortens
+// them for a test that plays it.
+int g_pace = 1;
+
+void Pause(int seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 1000 / g_pace));
+}
+
+// A pace option's value: a whole number of 1 to 100.
+bool TakePace(const std::string& word, int* pace) {
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || value < 1 || value > 100) {
+        return false;
+    }
+    *pace = static_cast<int>(value);
+    return true;
+}
+
 void Control(const std::string& file, const std::string& line) {
     std::ofstream(file, std::ios::app) << line << "\n";
 }
@@ -67,14 +89,14 @@ int Scenario(CDemoTimeline& timeline, const std::string& control) {
         timeline.Print("demo    the UPS was not found within a minute: see the service's lines");
         return 1;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Pause(3);
     timeline.Print("demo    >>> the mains fail");
     Control(control, "mains fail");
     if (!timeline.WaitFor([](const S& s) { return s.countdowns >= 1; }, 30000)) {
         timeline.Print("demo    no countdown started");
         return 1;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(12));
+    Pause(12);
     timeline.Print("demo    >>> the mains return before the countdown ends");
     Control(control, "mains restore");
     const UINT cleared = ClearingEventOf(kEventMainsFailed);
@@ -88,7 +110,7 @@ int Scenario(CDemoTimeline& timeline, const std::string& control) {
             return false;
         },
         30000);
-    std::this_thread::sleep_for(std::chrono::seconds(8));
+    Pause(8);
     timeline.Print("demo    >>> the mains fail again, and stay off");
     Control(control, "mains fail");
     if (!timeline.WaitFor([](const S& s) { return s.countdowns >= 2; }, 30000)) {
@@ -100,7 +122,7 @@ int Scenario(CDemoTimeline& timeline, const std::string& control) {
         return 1;
     }
     // The UPS's own turn-off follows later; show what comes right after.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    Pause(4);
     timeline.Print("demo    done: the power-off was requested (and only recorded)");
     return 0;
 }
@@ -136,6 +158,9 @@ int main(int argc, char** argv) {
         .Flag("--interactive", &interactive);
     words.Option("--netport", 1, [&options](const CProgramOptions::Values& values) {
         return TakePort(values[0], &options.netMessagePort);
+    });
+    words.Option("--pace", 1, [](const CProgramOptions::Values& values) {
+        return TakePace(values[0], &g_pace);
     });
     words.Option("--follow", 2, [&options](const CProgramOptions::Values& values) {
         options.follow.emplace_back(values[0], values[1]);
