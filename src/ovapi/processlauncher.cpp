@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "ovapi/commandline.h"
+#include "ovapi/programaccount.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -114,6 +115,7 @@ std::vector<std::string> SystemdRunArguments(const std::vector<std::string>& arg
 
 CProcessLauncher::CProcessLauncher()
     : m_findSession(FindActiveGraphicalSession),
+      m_rootProgramFile(kRootProgramFile),
       m_now([] {
           return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now().time_since_epoch())
@@ -140,26 +142,60 @@ pid_t CProcessLauncher::StartInUserSession(const std::string& commandLine) {
     std::optional<SessionUser> session = m_findSession ? m_findSession() : std::nullopt;
     Identity identity;
     std::vector<std::string> env = CurrentEnvironment();
-    if (session) {
-        if (geteuid() == 0 && session->uid != 0) {
-            identity.drop = true;
-            identity.uid = session->uid;
-            identity.gid = session->gid;
-            identity.name = session->name;
-            identity.home = session->home;
-            env = SessionEnvironment(*session, env);
-            if (InSandbox()) {
-                // systemd starts it afresh, as the user, outside the
-                // service's sandbox; the wait is for systemd-run, which
-                // ends when the program does.
-                return Start(SystemdRunArguments(args, env, *session), CurrentEnvironment(),
-                             Identity{});
-            }
-        } else if (geteuid() == session->uid) {
-            env = SessionEnvironment(*session, env);
+    if (geteuid() == 0 && session && session->uid != 0) {
+        identity = IdentityOf(*session);
+        env = SessionEnvironment(*session, env);
+        if (InSandbox()) {
+            // systemd starts it afresh, as the user, outside the
+            // service's sandbox; the wait is for systemd-run, which
+            // ends when the program does.
+            return Start(SystemdRunArguments(args, env, *session), CurrentEnvironment(),
+                         Identity{});
         }
+    } else if (geteuid() == 0) {
+        // The line is the settings', which the access group may change: it
+        // runs as root only where root itself said so.
+        std::string why;
+        if (RootMayRunUserProgram(m_rootProgramFile, &why)) {
+            InitWatch(kModule, kWatchProgress);
+            Watch("the user program runs as root, as %s allows", m_rootProgramFile.c_str());
+            if (session) {
+                env = SessionEnvironment(*session, env);
+            }
+        } else {
+            if (!why.empty()) {
+                InitWatch(kModule, kWatchWarning);
+                Watch("%s: it allows nothing", why.c_str());
+            }
+            std::optional<SessionUser> account = FindProgramAccount();
+            if (!account) {
+                InitWatch(kModule, kWatchError);
+                Watch(
+                    "the user program is not started: no user's desktop session is active "
+                    "and neither %s nor %s exists to run it without rights",
+                    kProgramAccount, kProgramAccountFallback);
+                return -1;
+            }
+            identity = IdentityOf(*account);
+            env = AccountEnvironment(*account, env);
+            InitWatch(kModule, kWatchProgress);
+            Watch("the user program runs as %s (uid %u): no user's desktop session is active",
+                  account->name.c_str(), static_cast<unsigned>(account->uid));
+        }
+    } else if (session && geteuid() == session->uid) {
+        env = SessionEnvironment(*session, env);
     }
     return Start(args, env, identity);
+}
+
+CProcessLauncher::Identity CProcessLauncher::IdentityOf(const SessionUser& user) {
+    Identity identity;
+    identity.drop = true;
+    identity.uid = user.uid;
+    identity.gid = user.gid;
+    identity.name = user.name;
+    identity.home = user.home;
+    return identity;
 }
 
 pid_t CProcessLauncher::StartAsService(const std::vector<std::string>& args) {

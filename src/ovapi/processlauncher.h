@@ -3,11 +3,15 @@
 // injectable clock.
 //
 // "In the user's desktop" means: when logind has an active graphical session
-// and the service runs as root, the program runs as that session's user
-// (its groups, uid and home directory) with the session's environment; when
-// the service already runs as that user, with the service's identity and the
-// session's environment; otherwise (no session, or another user's session
-// while not root) with the service's identity and environment. Programs
+// of a user other than root and the service runs as root, the program runs
+// as that session's user (its groups, uid and home directory) with the
+// session's environment; when the service already runs as that user, with
+// the service's identity and the session's environment. A service that runs
+// as root with no such session runs the program as the system account of
+// programaccount.h, never as root, unless root allowed root for it in its
+// own file (then with root's session environment, if root has a session).
+// Otherwise (not root, and not the session's user) the program runs with
+// the service's identity and environment. Programs
 // started "as the service" always keep the service's identity and
 // environment; those started "as the service in the session" keep the
 // service's identity and take the session's environment where the
@@ -53,12 +57,16 @@ public:
     CProcessLauncher& operator=(const CProcessLauncher&) = delete;
 
     void SetSessionFinder(SessionFinder finder) { m_findSession = std::move(finder); }
+    // Where root allows root for the user's program (kRootProgramFile unless
+    // set).
+    void SetRootProgramFile(std::string path) { m_rootProgramFile = std::move(path); }
     // The clock of the waits: now in milliseconds, and a sleep.
     void SetClock(NowMs now, SleepMs sleep);
 
     // Splits commandLine (commandline.h) and starts it in the user's desktop.
     // The pid, or -1 when the line is empty or malformed, the program cannot
-    // be found or executed, or the identity cannot be taken (logged).
+    // be found or executed, no account without rights exists to run it as,
+    // or the identity cannot be taken (logged).
     pid_t StartInUserSession(const std::string& commandLine);
     // Starts args[0] with the other words as arguments, as the service. The
     // pid, or -1 as above.
@@ -84,11 +92,13 @@ private:
         std::string name;
         std::string home;
     };
+    static Identity IdentityOf(const SessionUser& user);
     pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
                 const Identity& identity);
     void ReapEnded();
 
     SessionFinder m_findSession;
+    std::string m_rootProgramFile;
     NowMs m_now;
     SleepMs m_sleep;
     std::vector<pid_t> m_running;  // started, not yet reaped

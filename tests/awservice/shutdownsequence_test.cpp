@@ -22,11 +22,14 @@
 #include "contracts/items.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/profile.h"
+#include "ovapi/programaccount.h"
 #include "ovapi/settingstable.h"
+#include "ovmsgeng/segmentname.h"
 #include "ovpower/powerflags.h"
 #include "ovpower/recordpowerbackend.h"
 #include "ovpower/refusepowerbackend.h"
 #include "servicefixture.h"
+#include "support/stranger.h"
 
 namespace {
 
@@ -143,6 +146,9 @@ protected:
 };
 
 TEST_F(ShutdownSequenceTest, RunsEveryStepInOrderAndPowersOffThroughPowerdown) {
+    // With no user's session the user's program runs without rights: it
+    // writes its notes where anyone may.
+    ASSERT_EQ(chmod(m_home.path().c_str(), 0777), 0);
     Install("closent", HELPER_PATH);
     Install("Powerdown", POWERDOWN_PATH);
     std::string report = m_home.file("report.txt");
@@ -437,6 +443,7 @@ TEST(PowerAttemptItem, CarriesEveryFieldAndRejectsOtherItems) {
 // proovertime bounds the wait for the user's program ((proovertime + 1)
 // steps), and the closer is given up after its limit.
 TEST_F(ShutdownSequenceTest, WaitsEndAtTheirBounds) {
+    ASSERT_EQ(chmod(m_home.path().c_str(), 0777), 0);  // the user's program has no rights
     Install("closent", HELPER_PATH);
     const SettingRow* overTime = FindSetting(SettingKey::kProOverTime);
     ASSERT_EQ(
@@ -525,6 +532,62 @@ TEST_F(ShutdownSequenceTest, UserProgramRunsAsTheSessionUser) {
                     "/bus"));
     EXPECT_TRUE(has("env:AMPWARDEN_HOME=" + m_home.path()));
     EXPECT_FALSE(has("env:AW_UNRELATED_SECRET=1"));
+}
+
+// The user's program is the settings', which a member of the access group
+// may set over the channel. Tried as such a member (uid 65534 in the
+// channel's group), with the line that showed root's identity before: with
+// no user's session it runs as the account without rights, and as root only
+// when root's own file says so.
+TEST_F(ShutdownSequenceTest, AProgramAMemberSetNeverRunsAsRootUnlessRootAllowsIt) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    constexpr gid_t kGroup = 4242;
+    const std::string segment = "/dev/shm" + OvLMsgSegmentName(m_channel.c_str());
+    ASSERT_EQ(chown(segment.c_str(), static_cast<uid_t>(-1), kGroup), 0);
+    ASSERT_EQ(chmod(segment.c_str(), 0660), 0);
+    ASSERT_EQ(chmod(m_home.path().c_str(), 0777), 0);
+    const std::string status = m_home.file("status");
+    Stranger member(
+        [&]() -> std::string {
+            COvLMsg channel;
+            if (channel.InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128) == 0) {
+                return "cannot join";
+            }
+            COvfDataGroup group;
+            group.Add(("/bin/cp /proc/self/status " + status).c_str(), kItemDoProgram);
+            return channel.SendMsg(group, 0) == 1 ? "" : "cannot send";
+        },
+        {kGroup});
+    ASSERT_EQ(member.said(), "");
+    member.Leave();
+    const std::optional<SessionUser> account = FindProgramAccount();
+    ASSERT_TRUE(account.has_value());
+    // The uid line of /proc/self/status: real, effective, saved, file system.
+    auto uids = [&] {
+        for (const std::string& line : Lines(status)) {
+            if (line.rfind("Uid:", 0) == 0) {
+                return line.substr(4);
+            }
+        }
+        return std::string("none");
+    };
+    const std::string policy = m_home.file("rootprogram.conf");
+    m_manager.Sequence().Launcher().SetRootProgramFile(policy);
+    m_manager.SetCloseType(1);
+    m_manager.Shutdown();
+    const std::string a = std::to_string(account->uid);
+    EXPECT_EQ(uids(), "\t" + a + "\t" + a + "\t" + a + "\t" + a);
+
+    // A file of the member's own allows nothing; root's does.
+    WriteText(policy, "doprogram=root\n");
+    ASSERT_EQ(chown(policy.c_str(), kStrangerUid, kGroup), 0);
+    unlink(status.c_str());
+    m_manager.Shutdown();
+    EXPECT_EQ(uids(), "\t" + a + "\t" + a + "\t" + a + "\t" + a);
+    ASSERT_EQ(chown(policy.c_str(), 0, 0), 0);
+    unlink(status.c_str());
+    m_manager.Shutdown();
+    EXPECT_EQ(uids(), "\t0\t0\t0\t0");
 }
 
 // In the packaged unit's sandbox (read-only homes, a private /tmp) the

@@ -131,6 +131,9 @@ echo "== install $(basename "$deb")"
 getent group ampwarden >/dev/null && echo "install test: the group ampwarden exists already"
 dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "dpkg -i failed"; exit 1; }
 getent group ampwarden >/dev/null || fail "no group ampwarden"
+# The account of the user program: a system account outside the group.
+[ "$(id -u ampwarden-run 2>/dev/null || echo 0)" -gt 0 ] || fail "no account ampwarden-run"
+! id -nG ampwarden-run 2>/dev/null | grep -qw ampwarden || fail "ampwarden-run is in the group"
 for dir in /etc/ampwarden /var/lib/ampwarden /var/log/ampwarden; do
   expect_stat "$dir" "2770 root:ampwarden"
 done

@@ -1,6 +1,7 @@
 // A hostile local user for access tests: a child process that gives up root
-// for uid and gid 65534 (nobody, in no group) and runs an attack, then keeps
-// whatever the attack opened or locked until the object goes. The tests run
+// for uid and gid 65534 (nobody, in no group, or only in the groups given:
+// a member of the access group) and runs an attack, then keeps whatever the
+// attack opened or locked until the object goes. The tests run
 // as root (here and in CI); without root there is nobody to become, and
 // RequireRoot() says so.
 #pragma once
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 inline constexpr uid_t kStrangerUid = 65534;
 
@@ -20,7 +22,8 @@ inline constexpr uid_t kStrangerUid = 65534;
 // test may expect).
 class Stranger {
 public:
-    explicit Stranger(const std::function<std::string()>& attack) {
+    explicit Stranger(const std::function<std::string()>& attack,
+                      const std::vector<gid_t>& groups = {}) {
         int result[2];
         int hold[2];
         if (pipe(result) != 0 || pipe(hold) != 0) {
@@ -31,7 +34,7 @@ public:
             close(result[0]);
             close(hold[1]);
             std::string said = "could not become the stranger";
-            if (setgroups(0, nullptr) == 0 &&
+            if (setgroups(groups.size(), groups.data()) == 0 &&
                 setresgid(kStrangerUid, kStrangerUid, kStrangerUid) == 0 &&
                 setresuid(kStrangerUid, kStrangerUid, kStrangerUid) == 0 &&
                 geteuid() == kStrangerUid) {
