@@ -160,7 +160,7 @@ bool WriteWhole(int fd, const BYTE* data, size_t size) {
 }  // namespace
 
 std::string CWarnResultLog::Path() const {
-    return m_path.empty() ? ProgramFile("Ampwarden.log") : m_path;
+    return m_path.empty() ? ProgramFile(kWarnResultLogName) : m_path;
 }
 
 void CWarnResultLog::Encode(const Record& record, BYTE* out) {

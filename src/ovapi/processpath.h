@@ -25,6 +25,9 @@ AW_EXPORT int GetProcessExeName(char* buffer, int size);
 // length.
 AW_EXPORT int GetModuleName(char* buffer, unsigned long size, HINSTANCE module);
 
+// The warning result log's name; it lives in the program directory.
+inline constexpr const char* kWarnResultLogName = "Ampwarden.log";
+
 // Convenience forms for C++ callers: the program directory with its trailing
 // '/' (empty when it cannot be found), and a file inside it.
 AW_EXPORT std::string ProgramDirectory();

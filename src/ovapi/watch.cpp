@@ -21,6 +21,7 @@
 #include <string>
 
 #include "ovapi/numbertext.h"
+#include "ovapi/watchlogpath.h"
 #include "ovapi/watchsettings.h"
 
 namespace {
@@ -104,6 +105,7 @@ bool ClosePair() {
 
 void Lock(State& state);
 void Unlock(State& state);
+void EmitToStandardError(const char* message, size_t length);
 
 State& TheState() {
     static State* state = new State;  // never destroyed: logging may run at exit
@@ -129,9 +131,16 @@ void WriteAll(int fd, const char* data, size_t size) {
 bool ShouldWrite(const State& state, std::string* file) {
     int threshold = kNoSettingsThreshold;
     bool stored = false;
-    if (CWatchSettings::Find(state.module, &threshold, file, &stored)) {
+    std::string refused;
+    if (CWatchSettings::Find(state.module, &threshold, file, &stored, &refused)) {
         if (stored) {
             Remember(state.module, state.modulePointer, threshold);
+        }
+        if (!refused.empty()) {
+            // Once, when the settings are read: whatever the level, the
+            // admin who set the file learns why it stays empty.
+            const std::string line = state.module + ": " + refused;
+            EmitToStandardError(line.data(), line.size());
         }
     } else {
         // No table: keep errors visible on standard error, but write no file.
@@ -191,7 +200,7 @@ void Emit(const std::string& file, const char* message, size_t length) {
                       tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     std::string line(stamp, static_cast<size_t>(n));
     line.append(message, length);
-    int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    int fd = OpenWatchLogFile(file);
     if (fd < 0) {
         return;  // lost silently, as any failure of the log itself
     }

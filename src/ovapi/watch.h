@@ -4,7 +4,8 @@
 // line each (carriage returns dropped, a line end added where the message
 // has none), and, when the module's FILE_NAME is set, are appended to that
 // file as they stand after a "[YYYY-MM-DD,HH:MM:SS]:" time stamp (no line
-// end added, line feeds stored as they are).
+// end added, line feeds stored as they are). Where that file may lie, and why
+// one elsewhere is refused with a line on standard error: watchlogpath.h.
 // When the shared settings table cannot be set up, a message of level 400 or
 // more still goes to standard error, and no file is written.
 //

@@ -36,10 +36,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "ovapi/processpath.h"
 #include "ovapi/profile.h"
 #include "ovapi/sharedaccess.h"
+#include "ovapi/watchlogpath.h"
 
 namespace {
 
@@ -287,9 +289,13 @@ std::string CWatchSettings::TableName() {
     return name;
 }
 
-void CWatchSettings::ReadFile(const std::string& module, int* threshold, std::string* file) {
+void CWatchSettings::ReadFile(const std::string& module, int* threshold, std::string* file,
+                              std::string* refused) {
     *threshold = kDefaultThreshold;
     file->clear();
+    if (refused != nullptr) {
+        refused->clear();
+    }
     std::string dir = ProgramDirectory();
     if (dir.empty()) {
         return;
@@ -300,11 +306,27 @@ void CWatchSettings::ReadFile(const std::string& module, int* threshold, std::st
         *threshold = std::atoi(value);
     }
     OvGetProfileString(module.c_str(), "FILE_NAME", "", value, sizeof(value), ini.c_str());
-    file->assign(value);
+    if (value[0] == '\0') {
+        return;
+    }
+    std::string why;
+    if (!CheckWatchLogPath(value, file, &why)) {
+        // Said once per module and process, also for a module that the full
+        // table makes read the file again at every message. Called under
+        // the log lock.
+        static auto* told = new std::set<std::string>;  // never destroyed: logging may run at exit
+        if (refused != nullptr && told->insert(module).second) {
+            *refused = "FILE_NAME " + std::string(value) + " refused: " + why;
+        }
+        file->clear();
+    }
 }
 
 bool CWatchSettings::Find(const std::string& module, int* threshold, std::string* file,
-                          bool* stored) {
+                          bool* stored, std::string* refused) {
+    if (refused != nullptr) {
+        refused->clear();
+    }
     bool held = false;
     if (stored == nullptr) {
         stored = &held;
@@ -321,7 +343,7 @@ bool CWatchSettings::Find(const std::string& module, int* threshold, std::string
         *stored = true;
         return true;
     }
-    ReadFile(module, threshold, file);
+    ReadFile(module, threshold, file, refused);
     // An empty name marks a free entry, and a longer name than the field
     // holds could never match again: such modules are read every time.
     if (module.empty() || module.size() >= kNameSize) {

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -97,6 +99,7 @@ protected:
     void SetIni(const std::string& text) const { WriteText(Ini(), text); }
 
     TempDir home_{"ovapi"};
+    TempDir outside_{"ovapi_out"};
 };
 
 std::string Capture(const std::string& module, int level, const std::string& text) {
@@ -228,6 +231,156 @@ TEST_F(WatchTest, ProcessesAppendingToOneFileKeepTheirLinesWhole) {
 TEST_F(WatchTest, UnopenableLogFileLosesOnlyTheFileOutput) {
     SetIni("[BadFile.dll]\nLEVEL=100\nFILE_NAME=" + home_.file("missing/dir/x.log") + "\n");
     EXPECT_EQ(Capture("BadFile.dll", 100, "kept\n"), "kept\n");
+}
+
+// Where FILE_NAME may point: inside the program directory's tree or the log
+// directory (where the program directory's result log links to), reached
+// through no link; anywhere else it is refused, once, with a line saying
+// why, and no file is made there.
+struct PlaceCase {
+    const char* module;
+    // FILE_NAME for the program directory home and a directory out of it.
+    std::function<std::string(const std::string& home, const std::string& out)> name;
+    // The file that receives the lines, "" when refused.
+    std::function<std::string(const std::string& home, const std::string& out)> written;
+    const char* why;  // a word of the refusal line
+};
+
+class WatchPlaceTest : public WatchTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(WatchPlaceTest, LogFilesStayInTheProgramAndLogDirectories) {
+    const PlaceCase& c = GetParam();
+    const std::string home = home_.path();
+    const std::string out = outside_.path();
+    // The package's layout: the result log is a link into the log directory.
+    ASSERT_EQ(mkdir((out + "/log").c_str(), 0770), 0);
+    ASSERT_EQ(symlink((out + "/log/Ampwarden.log").c_str(), home_.file("Ampwarden.log").c_str()),
+              0);
+    ASSERT_EQ(symlink(out.c_str(), home_.file("away").c_str()), 0);
+    ASSERT_EQ(mkdir(home_.file("sub").c_str(), 0755), 0);
+    WriteText(out + "/target", "untouched\n");
+    ASSERT_EQ(symlink((out + "/target").c_str(), home_.file("link.log").c_str()), 0);
+    SetIni(std::string("[") + c.module + "]\nLEVEL=100\nFILE_NAME=" + c.name(home, out) + "\n");
+
+    StderrCapture capture;
+    for (int i = 0; i < 2; ++i) {
+        InitWatch(c.module, 100);
+        Watch("line %d\n", i);
+    }
+    const std::string said = capture.Stop();
+    const std::string written = c.written(home, out);
+    if (written.empty()) {
+        EXPECT_EQ(said.find(std::string(c.module) + ": FILE_NAME "), 0u) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        EXPECT_EQ(said.find("refused"), said.rfind("refused")) << "said once: " << said;
+    } else {
+        EXPECT_EQ(said, "line 0\nline 1\n");
+        EXPECT_EQ(std::regex_replace(ReadText(written), std::regex(R"(\[[^\]]*\]:)"), ""),
+                  "line 0\nline 1\n");
+    }
+    EXPECT_EQ(ReadText(out + "/target"), "untouched\n");
+    EXPECT_FALSE(FileExists(out + "/x.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, WatchPlaceTest,
+    ::testing::Values(PlaceCase{"InHome.dll", [](auto h, auto) { return h + "/in.log"; },
+                                [](auto h, auto) { return h + "/in.log"; }, ""},
+                      PlaceCase{"Relative.dll",
+                                [](auto, auto) { return std::string("sub/rel.log"); },
+                                [](auto h, auto) { return h + "/sub/rel.log"; }, ""},
+                      PlaceCase{"LogDirectory.dll", [](auto, auto o) { return o + "/log/x.log"; },
+                                [](auto, auto o) { return o + "/log/x.log"; }, ""},
+                      PlaceCase{"Outside.dll", [](auto, auto o) { return o + "/x.log"; },
+                                [](auto, auto) { return std::string(); }, "lies in"},
+                      PlaceCase{"UpAndOut.dll",
+                                [](auto h, auto o) {
+                                    return h + "/sub/../.." + o.substr(o.rfind('/')) + "/x.log";
+                                },
+                                [](auto, auto) { return std::string(); }, "lies in"},
+                      PlaceCase{"ThroughALink.dll", [](auto h, auto) { return h + "/away/x.log"; },
+                                [](auto, auto) { return std::string(); }, "lies in"},
+                      PlaceCase{"LinkAsTheFile.dll", [](auto h, auto) { return h + "/link.log"; },
+                                [](auto, auto) { return std::string(); }, "not a plain file"}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) {
+        std::string name = info.param.module;
+        return name.substr(0, name.find('.'));
+    });
+
+// The settings file beside the settings is one that members of the access
+// group may write. One of them plants it, naming a file in a directory of
+// root's alone: the service (root) writes nothing there.
+TEST_F(WatchTest, AMemberCannotMakeRootWriteOutsideTheLogDirectories) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    constexpr gid_t kGroup = 4243;
+    ASSERT_EQ(chown(home_.path().c_str(), 0, kGroup), 0);
+    ASSERT_EQ(chmod(home_.path().c_str(), 02770), 0);
+    const std::string target = outside_.file("root-only.log");
+    const std::string ini = Ini();
+    Stranger member(
+        [&]() -> std::string {
+            std::ofstream(ini) << "[Planted.dll]\nLEVEL=100\nFILE_NAME=" << target << "\n";
+            return FileExists(ini) ? "" : "cannot write";
+        },
+        {kGroup});
+    ASSERT_EQ(member.said(), "");
+    const std::string said = Capture("Planted.dll", 400, "as root\n");
+    EXPECT_FALSE(FileExists(target));
+    EXPECT_NE(said.find("Planted.dll: FILE_NAME " + target + " refused"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("as root\n"), std::string::npos) << said;
+}
+
+// The place is judged when the settings are read; a directory on the way
+// that someone swaps for a link afterwards leads nowhere.
+TEST_F(WatchTest, ADirectorySwappedForALinkAfterTheCheckLeadsNowhere) {
+    ASSERT_EQ(mkdir(home_.file("sub").c_str(), 0755), 0);
+    SetIni("[Swapped.dll]\nLEVEL=100\nFILE_NAME=" + home_.file("sub/x.log") + "\n");
+    Capture("Swapped.dll", 400, "checked\n");
+    ASSERT_TRUE(FileExists(home_.file("sub/x.log")));
+    ASSERT_EQ(rename(home_.file("sub").c_str(), home_.file("old").c_str()), 0);
+    ASSERT_EQ(symlink(outside_.path().c_str(), home_.file("sub").c_str()), 0);
+    EXPECT_EQ(Capture("Swapped.dll", 400, "after the swap\n"), "after the swap\n");
+    EXPECT_FALSE(FileExists(outside_.file("x.log")));
+}
+
+// A FIFO under the name blocks an ordinary open until someone reads it, and
+// the open is made under the process's log lock: the message must go on to
+// standard error, and the next messages too, without the file.
+TEST_F(WatchTest, AFifoAsTheLogFileHoldsUpNoThread) {
+    // The FIFO comes after the settings were read, in a directory that was
+    // not there then, so that only the open itself can catch it.
+    const std::string fifo = home_.file("later/pipe.log");
+    SetIni("[Fifo.dll]\nLEVEL=100\nFILE_NAME=" + fifo + "\n");
+    EXPECT_EQ(Capture("Fifo.dll", 100, "before\n"), "before\n");
+    ASSERT_EQ(mkdir(home_.file("later").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string err = home_.file("fifo.err");
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        std::thread other([] {
+            InitWatch("Fifo.dll", 400);
+            Watch("other thread\n");
+        });
+        InitWatch("Fifo.dll", 400);
+        Watch("into the fifo\n");
+        other.join();
+        _exit(0);
+    }
+    int status = -1;
+    for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "logging hung on the FIFO";
+    }
+    const std::string said = ReadText(err);
+    EXPECT_NE(said.find("into the fifo\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("other thread\n"), std::string::npos) << said;
 }
 
 TEST_F(WatchTest, LockSpansFromInitWatchToWatch) {
