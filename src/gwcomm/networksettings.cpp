@@ -1,65 +1,71 @@
 // Reading the [NETWORK] keys.
 #include "gwcomm/networksettings.h"
 
-#include "ovapi/profile.h"
+#include "ovapi/settingstable.h"
 
 namespace {
 
-constexpr const char* kDefaultBroadcast = "255.255.255.255";
-constexpr int kMostClients = 65536;
-
-bool Flag(const char* key, bool current, const std::string& file) {
-    return OvGetProfileInt(kNetworkSection, key, current ? 1 : 0, file.c_str()) == 1;
+// The key's value when the file holds an allowed one; a missing key keeps
+// what the caller has, a refused one (said in the watch log) its default.
+const SettingRow& Row(SettingKey key) {
+    return *FindSetting(key);
 }
 
-// A positive number of at most `most`, else the current value.
-int Count(const char* key, int current, int most, const std::string& file) {
-    const int v = OvGetProfileInt(kNetworkSection, key, current, file.c_str());
-    return v >= 1 && v <= most ? v : current;
+bool Present(SettingKey key, const std::string& file) {
+    const SettingReading reading = InspectSetting(Row(key), file);
+    return reading.present && !(reading.written.empty() && Row(key).type != SettingType::kString);
 }
 
-// A name that every client can write in a request unquoted.
-bool UpsNameOk(const std::string& name) {
-    if (name.empty() || name.size() > 64) {
-        return false;
+void ReadFlag(SettingKey key, bool& field, const std::string& file) {
+    if (Present(key, file)) {
+        field = ReadSetting(Row(key), file).number == 1;
     }
-    for (char ch : name) {
-        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-                        (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
-        if (!ok) {
-            return false;
-        }
+}
+
+void ReadCount(SettingKey key, int& field, const std::string& file) {
+    if (Present(key, file)) {
+        field = ReadSetting(Row(key), file).number;
     }
-    return true;
+}
+
+void ReadText(SettingKey key, std::string& field, const std::string& file) {
+    if (Present(key, file)) {
+        field = ReadSetting(Row(key), file).text;
+    }
 }
 
 }  // namespace
 
 void ReadServerFileSettings(UpsServerSettings& s, const std::string& file) {
-    s.listenAddress = OvProfileValue(kNetworkSection, kNetKeyListen, s.listenAddress, file);
-    s.allowAnonymousRead = Flag(kNetKeyAnonymous, s.allowAnonymousRead, file);
-    s.allowCommands = Flag(kNetKeyInstCmd, s.allowCommands, file);
-    s.maxClients = Count(kNetKeyMaxClients, s.maxClients, kMostClients, file);
-    s.maxWaitingPerAddress =
-        Count(kNetKeyMaxPerAddress, s.maxWaitingPerAddress, kMostClients, file);
-    s.loginTimeoutMs =
-        Count(kNetKeyLoginTimeout, s.loginTimeoutMs / 1000, s.idleMs / 1000, file) * 1000;
-    const std::string name = OvProfileValue(kNetworkSection, kNetKeyUpsName, s.upsName, file);
-    if (UpsNameOk(name)) {
+    ReadText(SettingKey::kNetListen, s.listenAddress, file);
+    ReadFlag(SettingKey::kNetAnonymous, s.allowAnonymousRead, file);
+    ReadFlag(SettingKey::kNetInstCmd, s.allowCommands, file);
+    ReadCount(SettingKey::kNetMaxClients, s.maxClients, file);
+    ReadCount(SettingKey::kNetMaxPerAddress, s.maxWaitingPerAddress, file);
+    int loginSeconds = s.loginTimeoutMs / 1000;
+    ReadCount(SettingKey::kNetLoginTimeout, loginSeconds, file);
+    // A login may not take longer than a logged-in client may stay silent.
+    if (loginSeconds * 1000 <= s.idleMs) {
+        s.loginTimeoutMs = loginSeconds * 1000;
+    }
+    std::string name;
+    ReadText(SettingKey::kNetUpsName, name, file);
+    if (!name.empty()) {
         s.upsName = name;
     }
 }
 
 void ReadRemoteFileSettings(RemoteSettings& s, const std::string& file) {
-    s.upsName = OvProfileValue(kNetworkSection, kNetKeyUpsName, s.upsName, file);
-    s.username = OvProfileValue(kNetworkSection, kNetKeyUserName, s.username, file);
+    ReadText(SettingKey::kNetUpsName, s.upsName, file);
+    ReadText(SettingKey::kNetUserName, s.username, file);
     if (s.username.empty()) {
         s.username = RemoteSettings().username;
     }
 }
 
 std::string ReadSearchBroadcast(const std::string& file) {
-    return OvProfileValue(kNetworkSection, kNetKeyBroadcast, kDefaultBroadcast, file);
+    std::string address = ReadSetting(Row(SettingKey::kNetBroadcast), file).text;
+    return address.empty() ? Row(SettingKey::kNetBroadcast).readDefault : address;
 }
 
 UpsServerSettings ServerSettingsFor(int netPort, const std::string& accessCode,

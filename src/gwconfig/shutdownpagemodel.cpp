@@ -5,13 +5,7 @@
 
 #include "contracts/items.h"
 #include "gwconfig/gwconfigstrings.h"
-
-namespace {
-
-// The service reads the command line back with this many bytes.
-constexpr int kProgramBytes = 59;
-
-}  // namespace
+#include "gwconfig/settingtext.h"
 
 void CShutdownPageModel::Load(const CSettingsSnapshot& s) {
     m_snapSaveFiles = s.IntOrDefault(kItemIsSaveFile) != 0;
@@ -40,7 +34,7 @@ PageSave CShutdownPageModel::Save() {
         return PageSave::Refuse(message);
     }
     if (program != m_snapProgram &&
-        !CheckStoredText(program, kProgramBytes, kStrFieldProgram, &message)) {
+        !CheckSettingText(kItemDoProgram, program, kStrFieldProgram, &message)) {
         return PageSave::Refuse(message);
     }
     const int sent = std::clamp(*seconds, kSentLowest, kSentHighest);

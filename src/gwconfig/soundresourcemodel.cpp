@@ -27,7 +27,7 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The name the service reads back (file names at most 59 bytes), without a
+// The name the service reads back (at most its row's bytes), without a
 // folder or anything that is not text.
 std::size_t NameBytes() {
     return static_cast<std::size_t>(FindSetting(kItemSoundFileVolt)->maxLength);

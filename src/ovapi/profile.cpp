@@ -140,8 +140,10 @@ bool ReadWholeFile(const char* file, std::string* content) {
     return true;
 }
 
-// The value of section/key in the file; false when the file or key is missing.
-bool Lookup(const char* section, const char* key, const char* file, std::string* value) {
+// The value of section/key in the file and its line (from 1); false when the
+// file or key is missing.
+bool Lookup(const char* section, const char* key, const char* file, std::string* value,
+            int* lineNumber = nullptr) {
     if (section == nullptr || key == nullptr || file == nullptr) {
         return false;
     }
@@ -151,7 +153,9 @@ bool Lookup(const char* section, const char* key, const char* file, std::string*
     }
     bool inSection = false;
     bool seenSection = false;
+    int number = 0;
     for (const Line& line : SplitLines(content)) {
+        ++number;
         Parsed p = Parse(line.text);
         if (p.kind == Kind::kSection) {
             if (inSection) {
@@ -161,6 +165,9 @@ bool Lookup(const char* section, const char* key, const char* file, std::string*
             seenSection = seenSection || inSection;
         } else if (p.kind == Kind::kKey && inSection && SameName(p.name, key)) {
             *value = std::string(p.value);
+            if (lineNumber != nullptr) {
+                *lineNumber = number;
+            }
             return true;
         }
     }
@@ -520,4 +527,42 @@ std::string OvProfileValue(const std::string& section, const std::string& key,
 bool OvProfileHasKey(const std::string& section, const std::string& key, const std::string& file) {
     std::string value;
     return Lookup(section.c_str(), key.c_str(), file.c_str(), &value);
+}
+
+bool OvProfileFind(const std::string& section, const std::string& key, const std::string& file,
+                   std::string* value, int* line) {
+    std::string found;
+    int number = 0;
+    if (!Lookup(section.c_str(), key.c_str(), file.c_str(), &found, &number)) {
+        return false;
+    }
+    if (value != nullptr) {
+        *value = std::move(found);
+    }
+    if (line != nullptr) {
+        *line = number;
+    }
+    return true;
+}
+
+std::vector<ProfileEntry> OvProfileEntries(const std::string& file, bool* readable) {
+    std::vector<ProfileEntry> entries;
+    std::string content;
+    const bool ok = ReadWholeFile(file.c_str(), &content);
+    if (readable != nullptr) {
+        *readable = ok;
+    }
+    std::string section;
+    int number = 0;
+    for (const Line& line : SplitLines(content)) {
+        ++number;
+        Parsed p = Parse(line.text);
+        if (p.kind == Kind::kSection) {
+            section = std::string(p.name);
+            entries.push_back({section, std::string(), std::string(), number});
+        } else if (p.kind == Kind::kKey) {
+            entries.push_back({section, std::string(p.name), std::string(p.value), number});
+        }
+    }
+    return entries;
 }

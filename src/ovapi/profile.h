@@ -64,3 +64,20 @@ AW_EXPORT std::string OvProfileValue(const std::string& section, const std::stri
                                      const std::string& defaultValue, const std::string& file);
 AW_EXPORT bool OvProfileHasKey(const std::string& section, const std::string& key,
                                const std::string& file);
+
+// The whole value of section/key and its line in the file (from 1); false
+// when the file or the key is missing (value and line are then untouched).
+AW_EXPORT bool OvProfileFind(const std::string& section, const std::string& key,
+                             const std::string& file, std::string* value, int* line);
+
+// A section header (key empty) or a key line of a profile file, in file order.
+struct ProfileEntry {
+    std::string section;  // the section the line is in ("" before the first)
+    std::string key;      // empty for a section header
+    std::string value;
+    int line = 0;  // from 1
+};
+// Every section header and key line of the file; *readable (when given) says
+// whether the file could be read at all.
+AW_EXPORT std::vector<ProfileEntry> OvProfileEntries(const std::string& file,
+                                                     bool* readable = nullptr);

@@ -7,22 +7,16 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "ovapi/processpath.h"
-#include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
 
 namespace {
 
-// The [PORTS] table holds one key per mapped port, so it has no rows in the
-// settings table; its section and key pattern live here alone.
-constexpr const char* kPortsSection = "PORTS";
-constexpr const char* kPortKeyFormat = "COM%d";
 constexpr int kHighestPort = 255;
 
 // Unix98 pseudo-terminal slaves: they have no modem lines, so opening one to
@@ -104,12 +98,15 @@ std::string SerialPortDevice(int port) {
     if (port < 1) {
         return {};
     }
-    char key[32];
-    std::snprintf(key, sizeof key, kPortKeyFormat, port);
-    const std::string mapped =
-        OvProfileValue(kPortsSection, key, "", ProgramFile(kSettingsFileName));
-    if (!mapped.empty()) {
-        return mapped;
+    // [PORTS] holds one key per mapped port: a family of keys in the table.
+    // A mapping the table refuses (not an absolute path) is still this
+    // port's: the open refuses it and says why. Falling back to ttyS<n-1>
+    // would open another port, and raising its lines may turn a UPS off.
+    const SettingRow& row = *FindSetting(SettingKey::kPortDevice);
+    const SettingReading mapped =
+        InspectSetting(row, ProgramFile(kSettingsFileName), NumberedKey(row, port));
+    if (mapped.present && !mapped.written.empty()) {
+        return mapped.written;
     }
     return "/dev/ttyS" + std::to_string(port - 1);
 }

@@ -1,4 +1,4 @@
-// The [DATABASE] section. Its key names live here alone.
+// The [DATABASE] section, read through its rows of the settings table.
 #include "ovdb/dbsettings.h"
 
 #include <strings.h>
@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "ovapi/processpath.h"
-#include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 #include "ovdb/ovdb.h"
@@ -15,25 +14,27 @@
 namespace {
 
 constexpr const char* kModule = "OvDB.dll";
-constexpr const char* kSection = "DATABASE";
+
+std::string Text(SettingKey key, const std::string& file) {
+    return ReadSetting(*FindSetting(key), file).text;
+}
 
 }  // namespace
 
 CDbSettings CDbSettings::Read(const std::string& iniFile) {
     CDbSettings s;
-    std::string backend = OvProfileValue(kSection, "backend", "sqlite", iniFile);
+    // The table allows sqlite, mysql and mariadb only; anything else was
+    // said in the watch log and reads as sqlite.
+    const std::string backend = Text(SettingKey::kDbBackend, iniFile);
     if (strcasecmp(backend.c_str(), "mysql") == 0 || strcasecmp(backend.c_str(), "mariadb") == 0) {
         s.backend = Backend::kMySql;
-    } else if (!backend.empty() && strcasecmp(backend.c_str(), "sqlite") != 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("[DATABASE] backend=%s is unknown; using the embedded database", backend.c_str());
     }
-    s.name = OvProfileValue(kSection, "name", "", iniFile);
-    s.host = OvProfileValue(kSection, "host", "", iniFile);
-    s.port = OvGetProfileInt(kSection, "port", 0, iniFile.c_str());
-    s.user = OvProfileValue(kSection, "user", "", iniFile);
-    s.password = OvProfileValue(kSection, "password", "", iniFile);
-    s.wal = strcasecmp(OvProfileValue(kSection, "journal", "delete", iniFile).c_str(), "wal") == 0;
+    s.name = Text(SettingKey::kDbName, iniFile);
+    s.host = Text(SettingKey::kDbHost, iniFile);
+    s.port = ReadSetting(*FindSetting(SettingKey::kDbPort), iniFile).number;
+    s.user = Text(SettingKey::kDbUser, iniFile);
+    s.password = Text(SettingKey::kDbPassword, iniFile);
+    s.wal = strcasecmp(Text(SettingKey::kDbJournal, iniFile).c_str(), "wal") == 0;
     return s;
 }
 

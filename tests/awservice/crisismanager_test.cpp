@@ -87,16 +87,16 @@ TEST_F(IntakeTest, EveryClosingItemWritesItsKeysFromTheSameGroup) {
             ASSERT_TRUE(WaitForNumber(kItemIsStarPm, 1));
             continue;
         }
+        // The file as written, not as a reader would check it: these values
+        // need not lie in the keys' ranges.
+        auto written = [&](const SettingRow* row) {
+            return OvProfileValue(row->section, row->key, "", Settings());
+        };
         const SettingRow* last = expected.back().first;
-        ASSERT_TRUE(awtest::EventuallyTrue([&] {
-            return ReadSetting(*last, Settings()).text == expected.back().second ||
-                   std::to_string(ReadSetting(*last, Settings()).number) == expected.back().second;
-        }));
+        ASSERT_TRUE(
+            awtest::EventuallyTrue([&] { return written(last) == expected.back().second; }));
         for (const auto& [row, value] : expected) {
-            SettingValue read = ReadSetting(*row, Settings());
-            std::string got =
-                row->type == SettingType::kString ? read.text : std::to_string(read.number);
-            EXPECT_EQ(got, value) << row->section << " " << row->key;
+            EXPECT_EQ(written(row), value) << row->section << " " << row->key;
         }
     }
     EXPECT_EQ(m_historyRestarts.load(), 1);
@@ -227,7 +227,7 @@ TEST(LogonStart, DirectoryCanBeRedirectedAndExecValueIsQuoted) {
 }
 
 // At start-up every setting goes out in one group, the recording switches as
-// stored, strings cut, a key the file lacks at its default; then the
+// stored, strings whole, a key the file lacks at its default; then the
 // indications all at 0.
 TEST_F(IntakeTest, StartUpPublishesTheFileWithTheStoredRecordingSwitches) {
     const SettingRow* isRecord = FindSetting(kItemIsRecord);
@@ -247,7 +247,7 @@ TEST_F(IntakeTest, StartUpPublishesTheFileWithTheStoredRecordingSwitches) {
     COvfDataGroup published = m_peer.Groups()[position];
     EXPECT_EQ(published[kItemRecordEvents].Get_int(), 0);  // absent: its default
     EXPECT_EQ(published[kItemIsRecord].Get_int(), 1);
-    EXPECT_EQ(std::string(published[kItemDoProgram].Get_string()), longLine.substr(0, 59));
+    EXPECT_EQ(std::string(published[kItemDoProgram].Get_string()), longLine);
     // Absent from a file that could not be completed: its default, not 0.
     EXPECT_EQ(published[kItemIsAcFailDelayTime].Get_int(),
               atoi(FindSetting(kItemIsAcFailDelayTime)->defaultText));

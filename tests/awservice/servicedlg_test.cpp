@@ -359,7 +359,7 @@ TEST_F(ServiceWindowTest, AQuitDuringTheShutdownSequenceWaitsForThePowerOffReque
     const std::string power = home.File("power.txt");
     setenv("AMPWARDEN_POWER_BACKEND", ("record:" + power).c_str(), 1);
     WriteText(home.File("ampwarden.ini"),
-              "[CRISIS]\nisacfaildelay=1\nisacfaildelaytime=0\n[POWER]\nIssavefile=1\n");
+              "[CRISIS]\nislowvolt=1\nislowvolttime=0\n[POWER]\nIssavefile=1\n");
 
     CSequencePeer peer;
     peer.powerFile = power;
@@ -373,11 +373,11 @@ TEST_F(ServiceWindowTest, AQuitDuringTheShutdownSequenceWaitsForThePowerOffReque
     CServiceDlg dlg(options);
     std::atomic<bool> quitSent{false};
     std::thread warnEngine([&] {
-        ASSERT_GE(peer.WaitForItem(kItemIsAcFailDelay), 0);
+        ASSERT_GE(peer.WaitForItem(kItemIsLowVolt), 0);
         // Sent by the watching member, which never gets its own groups back:
         // the 2048 it sees is the service's.
         COvfDataGroup warned;
-        warned.Add(static_cast<int>(kEventMainsFailed), kItemEventWarned);
+        warned.Add(static_cast<int>(kEventBatteryLow), kItemEventWarned);
         ASSERT_EQ(peer.SendMsg(warned, 0), 1);
         // A stop while the application closer runs and messages are pumped.
         ASSERT_TRUE(

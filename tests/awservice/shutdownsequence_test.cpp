@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, TurnOffDelayTest,
                                            TurnOffDelay{"systemshutdowntime=30\n", 2, 30},
                                            TurnOffDelay{"systemshutdowntime=120\n", 300, 300},
                                            TurnOffDelay{"systemshutdowntime=0\n", 2, 2},
-                                           TurnOffDelay{"systemshutdowntime=-5\n", 2, 2},
+                                           TurnOffDelay{"systemshutdowntime=-5\n", 2, 120},
                                            TurnOffDelay{"", 0xFFFFFFFFu, INT_MAX}));
 
 // A refused power request is tried again: a refused hibernation falls back

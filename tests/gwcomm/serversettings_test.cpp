@@ -9,6 +9,7 @@
 #include "gwcomm/networksettings.h"
 #include "netfixture.h"
 #include "ovapi/profile.h"
+#include "ovapi/settingstable.h"
 
 namespace {
 
@@ -33,16 +34,18 @@ TEST(NetworkSettings, MissingFileKeepsTheSafeDefaults) {
 TEST(NetworkSettings, ReadsEachKey) {
     const std::string dir = gwnet::TempDir();
     const std::string file = dir + "/ampwarden.ini";
+    using K = SettingKey;
     struct Key {
-        const char* key;
+        SettingKey key;
         const char* value;
     };
     for (const Key& k :
-         {Key{kNetKeyListen, "127.0.0.1"}, Key{kNetKeyAnonymous, "1"}, Key{kNetKeyInstCmd, "1"},
-          Key{kNetKeyBroadcast, "127.255.255.255"}, Key{kNetKeyUpsName, "rack"},
-          Key{kNetKeyUserName, ""}, Key{kNetKeyMaxClients, "2000"}, Key{kNetKeyMaxPerAddress, "4"},
-          Key{kNetKeyLoginTimeout, "3"}}) {
-        ASSERT_EQ(OvWriteProfileString(kNetworkSection, k.key, k.value, file.c_str()), 1);
+         {Key{K::kNetListen, "127.0.0.1"}, Key{K::kNetAnonymous, "1"}, Key{K::kNetInstCmd, "1"},
+          Key{K::kNetBroadcast, "127.255.255.255"}, Key{K::kNetUpsName, "rack"},
+          Key{K::kNetUserName, ""}, Key{K::kNetMaxClients, "2000"}, Key{K::kNetMaxPerAddress, "4"},
+          Key{K::kNetLoginTimeout, "3"}}) {
+        const SettingRow& row = *FindSetting(k.key);
+        ASSERT_EQ(OvWriteProfileString(row.section, row.key, k.value, file.c_str()), 1);
     }
     UpsServerSettings server;
     ReadServerFileSettings(server, file);
@@ -64,14 +67,15 @@ TEST(NetworkSettings, ReadsEachKey) {
     // Only 1 switches a permission on; numbers out of range and names that a
     // request could not carry keep the defaults.
     struct Bad {
-        const char* key;
+        SettingKey key;
         const char* value;
     };
-    for (const Bad& b : {Bad{kNetKeyAnonymous, "yes"}, Bad{kNetKeyMaxClients, "0"},
-                         Bad{kNetKeyMaxClients, "100000"}, Bad{kNetKeyMaxPerAddress, "-1"},
-                         Bad{kNetKeyLoginTimeout, "301"}, Bad{kNetKeyUpsName, "my ups"},
-                         Bad{kNetKeyUpsName, "a\"b"}}) {
-        OvWriteProfileString(kNetworkSection, b.key, b.value, file.c_str());
+    for (const Bad& b : {Bad{K::kNetAnonymous, "yes"}, Bad{K::kNetMaxClients, "0"},
+                         Bad{K::kNetMaxClients, "100000"}, Bad{K::kNetMaxPerAddress, "-1"},
+                         Bad{K::kNetLoginTimeout, "301"}, Bad{K::kNetUpsName, "my ups"},
+                         Bad{K::kNetUpsName, "a\"b"}}) {
+        const SettingRow& row = *FindSetting(b.key);
+        OvWriteProfileString(row.section, row.key, b.value, file.c_str());
     }
     const UpsServerSettings bad = ServerSettingsFor(7000, "code", file);
     EXPECT_EQ(bad.port, 7000);

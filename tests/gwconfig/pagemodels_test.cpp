@@ -58,8 +58,8 @@ const ShutdownCase kShutdownCases[] = {
     {"program", [](CShutdownPageModel& m) { m.program = "/usr/local/bin/save-all --now"; },
      "1052=\"/usr/local/bin/save-all --now\" 267=1", ""},
     {"program_longer_than_stored",
-     [](CShutdownPageModel& m) { m.program = "/" + std::string(59, 'x'); }, "",
-     "The command line may hold at most 59 bytes."},
+     [](CShutdownPageModel& m) { m.program = "/" + std::string(1000, 'x'); }, "",
+     "The command line may hold at most 1000 bytes."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ShutdownPage, ::testing::ValuesIn(kShutdownCases),

@@ -211,8 +211,8 @@ const EmailCase kEmailCases[] = {
      },
      "1091=0 1345=\"127.0.0.1:2525\" 1346=\"nobody\" 1347=1 1348=\"ups\" 1349=\"s3cret\" 265=1",
      ""},
-    {"password_longer_than_stored", [](CEmailPageModel& m) { m.password = std::string(26, 'p'); },
-     "", "The password may hold at most 25 bytes."},
+    {"password_longer_than_stored", [](CEmailPageModel& m) { m.password = std::string(256, 'p'); },
+     "", "The password may hold at most 255 bytes."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, EmailPage, ::testing::ValuesIn(kEmailCases),
@@ -312,8 +312,8 @@ const SmsRefusal kSmsRefusals[] = {
      "The SMS centre number may hold only the digits 0 to 9, * and #, with a + in front, at "
      "most 20 of them."},
     {"gateway_longer_than_stored", "1092=1 1350=1",
-     [](CSmsPageModel& m) { m.gateway = "https://" + std::string(42, 'g'); },
-     "The SMS gateway address may hold at most 49 bytes."},
+     [](CSmsPageModel& m) { m.gateway = "https://" + std::string(993, 'g'); },
+     "The SMS gateway address may hold at most 1000 bytes."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SmsPageRefusal, ::testing::ValuesIn(kSmsRefusals),

@@ -220,6 +220,23 @@ const Expected kExpected[] = {
     {"SETING", "COMRemote", nullptr, 0, T::kInt},
     {"view", "IsviewUpsSetting", nullptr, 0, T::kInt},
     {"CONFIG", "upstype", nullptr, 0, T::kInt},
+    {"NETWORK", "listen", nullptr, 0, T::kString},
+    {"NETWORK", "anonymous", nullptr, 0, T::kInt},
+    {"NETWORK", "instcmd", nullptr, 0, T::kInt},
+    {"NETWORK", "maxclients", nullptr, 0, T::kInt},
+    {"NETWORK", "maxperaddress", nullptr, 0, T::kInt},
+    {"NETWORK", "logintimeout", nullptr, 0, T::kInt},
+    {"NETWORK", "upsname", nullptr, 0, T::kString},
+    {"NETWORK", "broadcast", nullptr, 0, T::kString},
+    {"NETWORK", "username", nullptr, 0, T::kString},
+    {"DATABASE", "backend", nullptr, 0, T::kString},
+    {"DATABASE", "name", nullptr, 0, T::kString},
+    {"DATABASE", "host", nullptr, 0, T::kString},
+    {"DATABASE", "port", nullptr, 0, T::kInt},
+    {"DATABASE", "user", nullptr, 0, T::kString},
+    {"DATABASE", "password", nullptr, 0, T::kString},
+    {"DATABASE", "journal", nullptr, 0, T::kString},
+    {"PORTS", "COM", nullptr, 0, T::kString},
 };
 
 TEST_F(SettingsTableTest, EveryKeyIsInTheTableWithItsSpellingItemAndType) {
@@ -237,7 +254,8 @@ TEST_F(SettingsTableTest, EveryKeyIsInTheTableWithItsSpellingItemAndType) {
         }
         EXPECT_EQ(row.item, e.item);
         EXPECT_EQ(row.type, e.type);
-        EXPECT_EQ(FindSetting(e.section, e.key), &row);
+        const bool numbered = (row.flags & kSettingNumberedKey) != 0;
+        EXPECT_EQ(FindSetting(e.section, numbered ? std::string(e.key) + "7" : e.key), &row);
         if (e.item != 0) {
             EXPECT_EQ(FindSetting(e.item), &row);
         } else {
@@ -533,60 +551,60 @@ TEST_F(SettingsTableTest, EachClosingItemWritesItsKeysInOrder) {
     }
 }
 
-// Strings are cut to their row's length in bytes, on a UTF-8 character
-// boundary; a value that fits comes back whole.
-TEST_F(SettingsTableTest, StringsAreCutToTheirReadLength) {
-    const std::string e_acute = "\xC3\xA9";
+// Strings are read whole up to their row's length (at least 255 bytes: an
+// address or a command line cut short names another one); a longer value
+// is not used at all, and the row's default is.
+TEST_F(SettingsTableTest, StringsAreReadWholeUpToTheirLimit) {
     struct Case {
         UINT item;
         std::string stored;
         std::string expected;
     } cases[] = {
-        {kItemDoProgram, std::string(60, 'x'), std::string(59, 'x')},
-        {kItemDoProgram, std::string(59, 'y'), std::string(59, 'y')},
-        {kItemDoProgram, std::string(58, 'z') + e_acute, std::string(58, 'z')},
-        {kItemDoProgram, std::string(57, 'z') + e_acute, std::string(57, 'z') + e_acute},
-        {kItemSoundOverload, std::string(70, 's'), std::string(59, 's')},
-        {kItemTelFileTestC, std::string(70, 't'), std::string(59, 't')},
-        {kItemIp, "192.168.100.200.300.400.500.600", "192.168.100.200.300.400.5"},
-        {kItemNetVer, std::string(26, 'n'), std::string(25, 'n')},
-        {kItemEmailPwd, std::string(40, 'p'), std::string(25, 'p')},
-        {kItemNoteCenter, std::string(30, '1'), std::string(25, '1')},
-        {kItemUrlUser, std::string(30, 'u'), std::string(25, 'u')},
-        {kItemUrl, std::string(80, 'w'), std::string(49, 'w')},
-        {kItemUrlExt, std::string(50, 'e'), std::string(49, 'e')},
+        {kItemDoProgram, std::string(60, 'x'), std::string(60, 'x')},
+        {kItemDoProgram, "/usr/local/sbin/save-the-databases --all --timeout 90 --log /var/log/x",
+         "/usr/local/sbin/save-the-databases --all --timeout 90 --log /var/log/x"},
+        {kItemSendEmaill, "ups-alerts@datacenter.example.org", "ups-alerts@datacenter.example.org"},
+        {kItemSmtpAddr, "smtps://mail.datacenter.example.org:465",
+         "smtps://mail.datacenter.example.org:465"},
+        {kItemEmailPwd, std::string(255, 'p'), std::string(255, 'p')},
+        {kItemEmailPwd, std::string(256, 'p'), ""},
+        {kItemSmtpAddr, std::string(256, 'h'), "localhost"},
+        {kItemSoundOverload, std::string(70, 's'), std::string(70, 's')},
+        {kItemUrl, std::string(1000, 'w'), std::string(1000, 'w')},
+        {kItemUrl, std::string(1001, 'w'), ""},
     };
     for (const Case& c : cases) {
         const SettingRow& row = *FindSetting(c.item);
-        SCOPED_TRACE(row.key);
+        SCOPED_TRACE(row.key + std::string(" ") + std::to_string(c.stored.size()));
         ASSERT_EQ(OvWriteProfileString(row.section, row.key, c.stored.c_str(), file_.c_str()), 1);
         EXPECT_EQ(ReadSetting(row, file_).text, c.expected);
     }
-    const SettingRow& version = *FindSetting(SettingKey::kVersion);
-    ASSERT_EQ(
-        OvWriteProfileString("about", "VERSION", std::string(300, 'v').c_str(), file_.c_str()), 1);
-    EXPECT_EQ(ReadSetting(version, file_).text, std::string(255, 'v'));
 }
 
 TEST_F(SettingsTableTest, HandWrittenFilesReadWithoutRegardToCase) {
     WriteFile(
         "[power]\nISSAVEFILE=1\n"
         "[config]\nbatvoltmax= 13.75\nIP=10.1.2.3\n"
-        "[Warning]\nTELLINE=-1\nIDLETIME=-1\n");
+        "[Warning]\nTELLINE=-1\n[ports]\ncom7=/dev/ttyUSB0\n");
     EXPECT_EQ(ReadSetting(*FindSetting(kItemIsSaveFile), file_).UInt(), 1u);
     EXPECT_FLOAT_EQ(ReadSetting(*FindSetting(kItemBatVoltMax), file_).real, 13.75f);
     EXPECT_EQ(ReadSetting(*FindSetting(kItemIp), file_).text, "10.1.2.3");
     EXPECT_EQ(ReadSetting(*FindSetting(kItemTelLine), file_).number, -1);
-    EXPECT_EQ(ReadSetting(*FindSetting(kItemIdleTime), file_).UInt(), 0xFFFFFFFFu);
     EXPECT_NE(FindSetting("power", "ISSAVEFILE"), nullptr);
+    const SettingRow& ports = *FindSetting(SettingKey::kPortDevice);
+    EXPECT_EQ(FindSetting("Ports", "COM7"), &ports);
+    EXPECT_EQ(ReadSetting(ports, file_, NumberedKey(ports, 7)).text, "/dev/ttyUSB0");
+    EXPECT_EQ(ReadSetting(ports, file_, NumberedKey(ports, 8)).text, "");
+    for (const char* notAPort : {"COM", "COM0", "COM07", "COMx", "COM7a"}) {
+        EXPECT_EQ(FindSetting("PORTS", notAPort), nullptr) << notAPort;
+    }
 }
 
-// A missing or unreadable value reads as 0 or empty, except where the row
-// names a read default (the console's own keys and the media folders).
-TEST_F(SettingsTableTest, MissingAndMalformedValuesReadAsZeroOrTheReadDefault) {
-    WriteFile("[CONFIG]\nbaud=fast\nBatVoltMax=nan\n[SIGNAL]\nvolpolarity=\n");
+// A missing key reads as 0 or empty, except where the row names a read
+// default (the console's own keys and the media folders).
+TEST_F(SettingsTableTest, MissingValuesReadAsZeroOrTheReadDefault) {
+    WriteFile("[SIGNAL]\nvolpolarity=\n");
     EXPECT_EQ(ReadSetting(*FindSetting(kItemLink), file_).number, 0);  // not its default 1
-    EXPECT_EQ(ReadSetting(*FindSetting(kItemBaud), file_).number, 0);
     EXPECT_EQ(ReadSetting(*FindSetting(kItemVolPolarity), file_).number, 0);
     EXPECT_EQ(ReadSetting(*FindSetting(kItemBatVoltMax), file_).real, 0.0f);
     EXPECT_EQ(ReadSetting(*FindSetting(kItemSmtpAddr), file_).text, "");
@@ -605,6 +623,7 @@ TEST_F(SettingsTableTest, MissingAndMalformedValuesReadAsZeroOrTheReadDefault) {
         {SettingKey::kSendTimeout, 30},
         {SettingKey::kSystemShutdownTime, 120},
         {SettingKey::kMonitorWait, 15},
+        {SettingKey::kNetMaxClients, 1024},
     };
     for (auto [key, value] : readDefaults) {
         EXPECT_EQ(ReadSetting(*FindSetting(key), file_).number, value) << FindSetting(key)->key;
