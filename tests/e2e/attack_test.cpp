@@ -30,12 +30,12 @@ class AttackTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(m_sim.Path().empty()) << "upssim did not start"; }
 
-    // The UPS on the simulator and a mains failure that is acted on at the
+    // The UPS on the simulator, and a low battery that is acted on at the
     // countdown's first tick.
     void WriteSettings() const {
         m_home.Settings("[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
                         "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) +
-                        "\n[CRISIS]\nisacfaildelay=1\nisacfaildelaytime=0\n"
+                        "\n[CRISIS]\nislowvolt=1\nislowvolttime=0\n"
                         "[WARNING]\niswindow=1\nissound=0\nscantime=1\n");
     }
 
@@ -63,9 +63,11 @@ protected:
             << "the UPS was found: " << ReadText(m_home.File("service.out"));
     }
 
-    // A mains failure ends in the power-off request of the recording backend.
+    // A mains failure that runs the battery low ends in the power-off
+    // request of the recording backend.
     void ExpectPowerOffOnMainsFailure() {
         m_sim.Send("mains fail");
+        m_sim.Send("battery low");
         ASSERT_TRUE(Eventually([&] { return FileExists(m_home.PowerFile()); }, 30000))
             << ReadText(m_home.File("service.out"));
         EXPECT_NE(ReadText(m_home.PowerFile()).find("poweroff mode=2"), std::string::npos);

@@ -66,13 +66,14 @@ protected:
 
     // The UPS on the simulator, a mains-failure shutdown after that many
     // minutes that turns the UPS off, pop-up warnings, event recording;
-    // extra lines go into CONFIG and POWER, tail after everything.
+    // extra lines go into CONFIG, CRISIS and POWER, tail after everything.
     std::string Settings(int delayMinutes, const std::string& config = "",
-                         const std::string& power = "", const std::string& tail = "") const {
+                         const std::string& power = "", const std::string& tail = "",
+                         const std::string& crisis = "") const {
         return "[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
                "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) + "\n" + config +
                "[CRISIS]\nisacfaildelay=1\nisacfaildelaytime=" + std::to_string(delayMinutes) +
-               "\n[POWER]\niscloseups=1\n" + power +
+               "\n" + crisis + "[POWER]\niscloseups=1\n" + power +
                "[WARNING]\niswindow=1\nissound=0\nscantime=1\n"
                "[RECORD]\nisaffair=1\n" +
                tail;
@@ -417,10 +418,12 @@ TEST_F(RoadTest, ACountdownThatRunsOutTurnsTheUpsOffAndRequestsThePowerOffBefore
     std::error_code error;
     std::filesystem::create_symlink(CHome::Bin() + "awservice_sequencehelper",
                                     m_home.File("closent"), error);
-    // 0 minutes: the countdown runs out at its first tick.
+    // The low battery that follows the mains failure is acted on at the
+    // countdown's first tick.
     m_home.Settings(
-        Settings(0, "isnetcontrol=1\nloadver=code1234\nnetport=" + std::to_string(port) + "\n",
-                 "Issavefile=1\n", "[NETWORK]\nlisten=127.0.0.1\nanonymous=1\n"));
+        Settings(1, "isnetcontrol=1\nloadver=code1234\nnetport=" + std::to_string(port) + "\n",
+                 "Issavefile=1\n", "[NETWORK]\nlisten=127.0.0.1\nanonymous=1\n",
+                 "islowvolt=1\nislowvolttime=0\n"));
     StartService();
 
     // A NUT client polls the status this computer serves.
@@ -446,7 +449,8 @@ TEST_F(RoadTest, ACountdownThatRunsOutTurnsTheUpsOffAndRequestsThePowerOffBefore
         m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
     EXPECT_TRUE(Eventually(
         [&] { return !m_watcher.Items(kItemCountdownStartMainsFailed, mark).empty(); }, 5000));
-    // The countdown runs out; then the closer starts.
+    m_sim.Send("battery low");
+    // The low battery's countdown runs out; then the closer starts.
     ASSERT_TRUE(Eventually([&] { return FileExists(m_home.File("steps.txt")); }, 30000))
         << ReadText(m_home.File("service.out"));
     m_service->Signal(SIGTERM);
