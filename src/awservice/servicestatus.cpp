@@ -1,6 +1,7 @@
 // The service's status block.
 #include "awservice/servicestatus.h"
 
+#include "awservice/upsconditions.h"
 #include "contracts/items.h"
 #include "contracts/ovlmsg.h"
 #include "gwwarn/linkdescription.h"
@@ -29,31 +30,17 @@ std::string Line(const char* name, const std::string& value) {
 }
 
 std::string UpsState(const COvfDataGroup& stored) {
-    if (!Has(stored, kItemDisconnected)) {
+    const std::vector<UpsCondition> conditions = UpsConditions(stored);
+    if (conditions.empty()) {
         return "no status yet (the service is still looking for the UPS)";
     }
-    if (Int(stored, kItemDisconnected) == 1) {
-        return "not connected (no answer on the link)";
+    std::string words;
+    std::string tokens;
+    for (const UpsCondition& c : conditions) {
+        words += (words.empty() ? "" : ", ") + std::string(c.words);
+        tokens += (tokens.empty() ? "" : " ") + std::string(c.token);
     }
-    std::string state = "connected, ";
-    state += Int(stored, kItemMainsFailed) == 1 ? "on battery" : "on mains";
-    const struct {
-        UINT id;
-        const char* text;
-    } flags[] = {
-        {kItemBatteryLow, "battery low"},
-        {kItemOnBypass, "on bypass"},
-        {kItemUpsFailed, "UPS failure"},
-        {kItemSelfTestRunning, "self-test running"},
-        {kItemUpsShutdownActive, "UPS turn-off pending"},
-    };
-    for (const auto& flag : flags) {
-        if (Int(stored, flag.id) == 1) {
-            state += ", ";
-            state += flag.text;
-        }
-    }
-    return state;
+    return words + " [" + tokens + "]";
 }
 
 std::string Readings(const COvfDataGroup& stored) {

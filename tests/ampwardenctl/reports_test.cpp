@@ -38,7 +38,7 @@ CSettingsSnapshot Values(const std::vector<std::pair<UINT, double>>& values) {
 
 std::string Tokens(const CSettingsSnapshot& s) {
     std::string text;
-    for (const UpsCondition& c : UpsConditions(s)) {
+    for (const UpsCondition& c : UpsConditions(s.Group())) {
         text += std::string(text.empty() ? "" : " ") + c.token;
     }
     return text;

@@ -71,14 +71,14 @@ TEST(ServiceProgram, StatusShowsTheLinkAndTheUpsStateWhileItRuns) {
     EXPECT_EQ(RunService(home, {"status"}, &output), 0) << output;
     EXPECT_EQ(output.rfind("AwService is running\n", 0), 0u) << output;
     EXPECT_NE(output.find("  link:      Local:COM5\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("  UPS:       connected, on mains\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  UPS:       on line [OL]\n"), std::string::npos) << output;
     EXPECT_NE(output.find("  readings:  input "), std::string::npos) << output;
 
     const std::size_t mark = peer.Mark();
     sim.Send("mains fail");
     ASSERT_TRUE(peer.WaitFor(kItemMainsFailed, 1, 15000, mark));
     EXPECT_EQ(RunService(home, {"status"}, &output), 0) << output;
-    EXPECT_NE(output.find("  UPS:       connected, on battery\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  UPS:       on battery [OB]\n"), std::string::npos) << output;
 
     service.Signal(SIGTERM);
     ASSERT_NE(service.Wait(30000), -1) << "still running after SIGTERM";

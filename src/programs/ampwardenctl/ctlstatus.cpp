@@ -5,7 +5,6 @@
 
 #include "awservice/countdownstart.h"
 #include "awservice/crisisconditions.h"
-#include "contracts/events.h"
 #include "contracts/items.h"
 #include "ctljson.h"
 #include "gwwarn/linkdescription.h"
@@ -90,37 +89,6 @@ std::string Line(const char* label, const std::string& value) {
 
 }  // namespace
 
-std::vector<UpsCondition> UpsConditions(const CSettingsSnapshot& s) {
-    if (!s.Has(kItemDisconnected)) {
-        return {};
-    }
-    if (On(s, kItemDisconnected)) {
-        return {{"COMMLOST", "comm lost"}};
-    }
-    std::vector<UpsCondition> c;
-    c.push_back(On(s, kItemMainsFailed) ? UpsCondition{"OB", "on battery"}
-                                        : UpsCondition{"OL", "on line"});
-    if (On(s, kItemBatteryLow)) {
-        c.push_back({"LB", "low battery"});
-    }
-    if (s.Has(kItemOutputLoad) && IsOverloaded(s.Float(kItemOutputLoad))) {
-        c.push_back({"OVER", "overload"});
-    }
-    if (On(s, kItemOnBypass)) {
-        c.push_back({"BYPASS", "bypass"});
-    }
-    if (On(s, kItemUpsFailed)) {
-        c.push_back({"ALARM", "fault"});
-    }
-    if (On(s, kItemSelfTestRunning)) {
-        c.push_back({"CAL", "self-test running"});
-    }
-    if (On(s, kItemUpsShutdownActive)) {
-        c.push_back({"FSD", "turning off"});
-    }
-    return c;
-}
-
 std::optional<StatusCrisis> CurrentCrisis(const StatusFacts& facts) {
     const CSettingsSnapshot& s = facts.stored;
     const int owner = s.Int(kItemCountdownOwner, -1);
@@ -149,7 +117,7 @@ std::string StatusText(const StatusFacts& facts) {
     if (!maker.empty() || !model.empty()) {
         text += Line("UPS", maker + (maker.empty() || model.empty() ? "" : " ") + model);
     }
-    const std::vector<UpsCondition> conditions = UpsConditions(s);
+    const std::vector<UpsCondition> conditions = UpsConditions(s.Group());
     text += Line("State", conditions.empty()
                               ? "no status from the UPS yet"
                               : Joined(conditions, false) + "  [" + Joined(conditions, true) + "]");
@@ -179,7 +147,7 @@ std::string StatusJson(const StatusFacts& facts) {
         json.Text("device", SerialPortDevice(link.port));
     }
     json.Flag("connected", s.Has(kItemDisconnected) && !On(s, kItemDisconnected));
-    const std::vector<UpsCondition> conditions = UpsConditions(s);
+    const std::vector<UpsCondition> conditions = UpsConditions(s.Group());
     json.Text("status", Joined(conditions, true));
     json.Text("state", Joined(conditions, false));
     if (s.Has(kItemUpsMaker)) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "awservice/upsconditions.h"
 #include "contracts/wintypes.h"
 #include "gwconfig/settingssnapshot.h"
 
@@ -20,17 +21,6 @@ struct StatusFacts {
     std::time_t now = 0;
     int nowTimeOfDay = 0;  // seconds after local midnight
 };
-
-// One condition of the UPS: NUT's ups.status token and the words for it.
-struct UpsCondition {
-    const char* token;
-    const char* words;
-    bool operator==(const UpsCondition&) const = default;
-};
-
-// The conditions that hold, most important first; "comm lost" alone while
-// the UPS does not answer, none before its first status.
-std::vector<UpsCondition> UpsConditions(const CSettingsSnapshot& stored);
 
 struct StatusCrisis {
     UINT event = 0;
