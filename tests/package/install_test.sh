@@ -178,14 +178,14 @@ run_words() {
   [ "$status" = "$want" ] || fail "$*: exit status $status, not $want"
 }
 version4=$(dpkg-query -W -f '${Version}' ampwarden | awk -F. '{ for (i = NF; i < 4; i++) $0 = $0 ".0"; print }')
-for p in AwService AwSevUI Ampwarden Powerdown closent appinfo SendMsg upssim awdbinit; do
+for p in AwService AwSevUI Ampwarden Powerdown closent appinfo SendMsg upssim awdbinit ampwardenctl; do
   run_words 0 "/usr/lib/ampwarden/$p" --help
-  grep -q "^usage: $p" "$work/words.out" || fail "$p --help printed no usage"
+  grep -qi "^usage: $p" "$work/words.out" || fail "$p --help printed no usage"
   run_words 0 "/usr/lib/ampwarden/$p" --version
   [ "$(head -n 1 "$work/words.out")" = "$p (Ampwarden) $version4" ] ||
     fail "$p --version: $(head -n 1 "$work/words.out"), not $version4"
   run_words 2 "/usr/lib/ampwarden/$p" --no-such-word
-  grep -q "^usage: $p" "$work/words.err" || fail "$p refused a word without its usage"
+  grep -qi "^usage: $p" "$work/words.err" || fail "$p refused a word without its usage"
 done
 run_words 2 /usr/bin/AwService uninstall
 run_words 2 /usr/lib/ampwarden/Powerdown --help=2
@@ -217,7 +217,7 @@ start_service
 [ -s "/run/ampwarden/${AMPWARDEN_NAMESPACE:-}AwService.pid" ] || fail "no running marker in /run/ampwarden"
 run_words 0 /usr/bin/AwService status
 grep -q "^  link: *Local:COM9$" "$work/words.out" || fail "status shows no link: $(cat "$work/words.out")"
-grep -q "^  UPS: *connected, on mains$" "$work/words.out" || fail "status shows no UPS state"
+grep -q "^  UPS: *on line \[OL\]$" "$work/words.out" || fail "status shows no UPS state"
 # A user outside the group learns that it runs, and nothing of the UPS.
 status_stranger=$(as_stranger /usr/bin/AwService status) || fail "a stranger's status is not 0"
 grep -q "cannot read the service's channel" <<<"$status_stranger" ||

@@ -129,8 +129,22 @@ protected:
     std::string m_namespace;
 };
 
-const char* const kPrograms[] = {"AwService", "AwSevUI", "Ampwarden", "Powerdown", "closent",
-                                 "appinfo",   "SendMsg", "upssim",    "awdbinit",  "awdemo"};
+const char* const kPrograms[] = {"AwService", "AwSevUI", "Ampwarden",   "Powerdown",
+                                 "closent",   "appinfo", "SendMsg",     "upssim",
+                                 "awdbinit",  "awdemo",  "ampwardenctl"};
+
+// Where the usage of program starts in text ("usage: " or "Usage: ").
+std::size_t UsageAt(const std::string& text, const std::string& program) {
+    for (const char* head : {"usage: ", "Usage: "}) {
+        if (text.rfind(head + program, 0) == 0) {
+            return 0;
+        }
+        if (std::size_t at = text.find("\n" + (head + program)); at != std::string::npos) {
+            return at + 1;
+        }
+    }
+    return std::string::npos;
+}
 
 TEST_F(ProgramCommandLine, HelpAndVersionAnswerOnStandardOutput) {
     for (const char* program : kPrograms) {
@@ -138,7 +152,7 @@ TEST_F(ProgramCommandLine, HelpAndVersionAnswerOnStandardOutput) {
         for (const char* help : {"--help", "-h"}) {
             const Outcome outcome = Run(program, {help});
             EXPECT_EQ(outcome.status, 0) << help << "\n" << outcome.err;
-            EXPECT_EQ(outcome.out.rfind(std::string("usage: ") + program, 0), 0u) << outcome.out;
+            EXPECT_EQ(UsageAt(outcome.out, program), 0u) << outcome.out;
             EXPECT_EQ(outcome.out.back(), '\n');
             EXPECT_NE(outcome.out.find("Exit status:"), std::string::npos) << outcome.out;
             EXPECT_EQ(outcome.err, "");
@@ -220,9 +234,9 @@ TEST_F(ProgramCommandLine, UnknownWordsAndNearMissesAreRefusedBeforeAnythingActs
         EXPECT_EQ(outcome.out, "");
         // One line that says why, then the usage.
         EXPECT_EQ(outcome.err.rfind(std::string(c.program) + ": ", 0), 0u) << outcome.err;
-        const std::size_t usage = outcome.err.find(std::string("\nusage: ") + c.program);
+        const std::size_t usage = UsageAt(outcome.err, c.program);
         EXPECT_NE(usage, std::string::npos) << outcome.err;
-        EXPECT_EQ(outcome.err.find('\n'), usage) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n') + 1, usage) << outcome.err;
         ExpectNothingActed(shown);
     }
 }

@@ -27,10 +27,10 @@
 #include "gwconfig/historyseries.h"
 #include "gwconfig/warnchannels.h"
 #include "gwconfig/warndeftable.h"
+#include "ovapi/programoptions.h"
 #include "ovapi/settingstable.h"
 #include "ovdb/dbsettings.h"
 #include "ovdb/ovdb.h"
-#include "ovshell/ovfileversion.h"
 
 namespace {
 
@@ -57,9 +57,14 @@ struct Run {
     COvDB db;
     bool connected = false;
 
+    // A refused command line is followed by the usage, as every program of
+    // the system does.
     int Say(int status, const std::string& text) const {
         std::fprintf(status == kCtlOk ? out : err, "%s%s\n",
                      status == kCtlOk ? "" : "ampwardenctl: ", text.c_str());
+        if (status == kCtlUsage) {
+            std::fputs(CtlHelp().c_str(), err);
+        }
         return status;
     }
     void Print(const std::string& text) const {
@@ -97,12 +102,6 @@ struct Run {
     }
 };
 
-std::string Version() {
-    COvFileVersion version;
-    version.Open(nullptr);
-    return std::string(kProgram) + " (Ampwarden) " + version.GetProductVersion() + "\n";
-}
-
 // The options a command takes beside --help; any other is a usage error.
 struct CommandRule {
     const char* word;
@@ -124,7 +123,7 @@ int CheckRule(const Run& r, const CommandRule& rule) {
     const CtlOptions& o = r.options;
     const std::string word = rule.word;
     auto refuse = [&](const char* option) {
-        return r.Say(kCtlUsage, "\"" + word + "\" takes no " + option + " (see --help)");
+        return r.Say(kCtlUsage, "\"" + word + "\" takes no " + option);
     };
     if (o.json && !rule.json) {
         return refuse("--json");
@@ -148,7 +147,7 @@ int CheckRule(const Run& r, const CommandRule& rule) {
         return refuse("--code");
     }
     if (o.words.size() < rule.leastWords || o.words.size() > rule.mostWords) {
-        return r.Say(kCtlUsage, "wrong number of words for \"" + word + "\" (see --help)");
+        return r.Say(kCtlUsage, "wrong number of words for \"" + word + "\"");
     }
     return kCtlOk;
 }
@@ -510,7 +509,7 @@ int RunCtl(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     Run r{.out = out, .err = err};
     std::string message;
     if (!ParseCtlOptions(args, &r.options, &message)) {
-        return r.Say(kCtlUsage, message + " (see --help)");
+        return r.Say(kCtlUsage, message);
     }
     const std::vector<std::string>& w = r.options.words;
     if (r.options.help || (!w.empty() && w[0] == "help")) {
@@ -518,7 +517,7 @@ int RunCtl(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
         return kCtlOk;
     }
     if (r.options.version) {
-        r.Print(Version());
+        r.Print(CProgramOptions::VersionText(kProgram));
         return kCtlOk;
     }
     if (w.empty()) {
@@ -531,7 +530,7 @@ int RunCtl(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     };
     const auto command = commands.find(w[0]);
     if (command == commands.end()) {
-        return r.Say(kCtlUsage, "unknown command \"" + w[0] + "\" (see --help)");
+        return r.Say(kCtlUsage, "unknown command \"" + w[0] + "\"");
     }
     for (const CommandRule& rule : kRules) {
         if (w[0] == rule.word) {
