@@ -19,6 +19,9 @@ inline constexpr UINT kItemOutputLoad = 548;           // float, percent
 inline constexpr UINT kItemBatteryCapacity = 549;      // float, percent
 inline constexpr UINT kItemInternalTemperature = 550;  // float, degrees Celsius
 inline constexpr UINT kItemBatteryVoltage = 551;       // int
+// int, seconds the battery lasts at the present load; published only by a
+// UPS that reports it (a remote UPS whose server gives battery.runtime).
+inline constexpr UINT kItemBatteryRuntime = 552;
 
 // Indications, int: 1 when the condition holds.
 inline constexpr UINT kItemMainsFailed = 560;
@@ -30,6 +33,19 @@ inline constexpr UINT kItemSelfTestRunning = 565;
 inline constexpr UINT kItemUpsShutdownActive = 566;
 inline constexpr UINT kItemBeeperOn = 567;
 inline constexpr UINT kItemDisconnected = 568;  // 1 disconnected, 0 connected
+
+// What NUT's ups.status carries beside the indications above, for the
+// console's panel (int: 1 when the condition holds).
+inline constexpr UINT kItemOverloaded = 569;
+inline constexpr UINT kItemBoosting = 570;  // raising low mains to the output voltage
+inline constexpr UINT kItemBucking = 571;   // lowering high mains
+inline constexpr UINT kItemOutputOff = 572;
+// int, the time of day (seconds after local midnight) at which the UPS
+// turns its output off as it was told; -1 when no turn-off is pending.
+inline constexpr UINT kItemTurnOffAt = 573;
+// int, counts the good readings of the UPS (wrapping): sent after each one,
+// so that a reader sees how old the last reading is even when nothing changed.
+inline constexpr UINT kItemReadings = 574;
 
 // Device information and ratings; the console only relays them to its window.
 inline constexpr UINT kItemUpsMaker = 513;             // string

@@ -2,6 +2,9 @@
 // after the other.
 #include "gwcomm/gwcommworker.h"
 
+#include <climits>
+#include <ctime>
+
 #include <algorithm>
 
 #include "contracts/items.h"
@@ -13,6 +16,7 @@
 #include "gwcomm/signaldriver.h"
 #include "gwcomm/upsserver.h"
 #include "gwcomm/usbupslink.h"
+#include "ovapi/localsystemtime.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 #include "ovcomm/serialports.h"
@@ -380,7 +384,12 @@ bool CGwCommWorker::PollOnce() {
         if (m_pServer) {
             m_pServer->Update(status);
         }
-        Publish(m_publisher.Connected(status));
+        // The reading's count goes with it, changed or not: how old the
+        // last reading is tells a reader that the UPS still answers.
+        COvfDataGroup group = m_publisher.Connected(status);
+        m_readings = m_readings == INT_MAX ? 0 : m_readings + 1;
+        group.Add(m_readings, kItemReadings);
+        Publish(group);
         if (m_settings.link == kLinkRemote) {
             Alert(false);
         }
@@ -487,6 +496,11 @@ void CGwCommWorker::SendCommand(const UpsCommand& command) {
     if (turnOff || command.kind == UpsCommandKind::CancelTurnOff) {
         m_forcedShutdown = turnOff;
         ServeForcedShutdown();
+        // When the output goes, for the console's panel.
+        COvfDataGroup due;
+        due.Add(turnOff ? LocalTimeOfDay(std::time(nullptr) + command.delaySeconds) : -1,
+                kItemTurnOffAt);
+        Publish(due);
     }
     if (turnOff && most >= 0 && command.delaySeconds > most) {
         // The UPS cannot wait that long itself: wait here, then send the

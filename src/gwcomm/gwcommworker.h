@@ -120,6 +120,7 @@ private:
     Clock::time_point m_nextOpen{};
     Clock::time_point m_nextPoll{};
     int m_failures = 0;
+    int m_readings = 0;  // good readings so far (kItemReadings)
     bool m_sent777 = false;
     CStatusPublisher m_publisher;
     int m_alertValue = -1;

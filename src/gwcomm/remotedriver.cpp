@@ -383,6 +383,13 @@ bool CRemoteDriver::MapVariables(const std::vector<std::pair<std::string, std::s
     s.beeperOn = (beeper != nullptr && *beeper == "enabled") ? 1 : 0;
     s.overload = f.overload ? 1 : 0;
     s.overheat = 0;
+    s.boost = f.boost ? 1 : 0;
+    s.buck = f.trim ? 1 : 0;
+    s.outputOff = f.off ? 1 : 0;
+    double runtime;
+    if (Number(vars, "battery.runtime", runtime) && runtime >= 0 && runtime < 1e7) {
+        s.runtimeSeconds = static_cast<int>(std::lround(runtime));
+    }
     return true;
 }
 

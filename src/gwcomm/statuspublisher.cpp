@@ -48,6 +48,13 @@ COvfDataGroup CStatusPublisher::Connected(const UpsStatus& s) {
     flag(s.selfTestRunning, o.selfTestRunning, kItemSelfTestRunning);
     flag(s.shutdownActive, o.shutdownActive, kItemUpsShutdownActive);
     flag(s.beeperOn, o.beeperOn, kItemBeeperOn);
+    flag(s.overload, o.overload, kItemOverloaded);
+    flag(s.boost, o.boost, kItemBoosting);
+    flag(s.buck, o.buck, kItemBucking);
+    flag(IsOutputOff(s) ? 1 : 0, IsOutputOff(o) ? 1 : 0, kItemOutputOff);
+    if (s.runtimeSeconds >= 0 && (whole || s.runtimeSeconds != o.runtimeSeconds)) {
+        group.Add(s.runtimeSeconds, kItemBatteryRuntime);
+    }
     if (whole || !m_connected) {
         group.Add(0, kItemDisconnected);
     }

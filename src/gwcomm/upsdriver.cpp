@@ -1,5 +1,17 @@
-// Names of the UPS commands for log lines.
+// Names of the UPS commands for log lines, and what a snapshot says.
 #include "gwcomm/upsdriver.h"
+
+namespace {
+
+// Below this an output counts as off.
+constexpr float kOutputOffVolts = 20.0f;
+
+}  // namespace
+
+bool IsOutputOff(const UpsStatus& s) {
+    return s.outputOff != 0 ||
+           (s.shutdownActive != 0 && s.measured && s.outputVoltage < kOutputOffVolts);
+}
 
 const char* UpsCommandName(UpsCommandKind kind) {
     switch (kind) {

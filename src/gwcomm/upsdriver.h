@@ -54,7 +54,16 @@ struct UpsStatus {
     // lowering surging ones (buck) to its output voltage; never on bypass.
     int boost = 0;
     int buck = 0;
+    // The output is off (a server's OFF); a Megatec UPS tells it only by
+    // its output voltage, see IsOutputOff.
+    int outputOff = 0;
+    // Seconds the battery lasts at this load, -1 where the UPS does not say.
+    int runtimeSeconds = -1;
 };
+
+// Whether the UPS's output is off: reported so, or a turn-off under way
+// with (almost) no voltage at the output.
+AW_EXPORT bool IsOutputOff(const UpsStatus& status);
 
 // What the UPS says about itself (items 513-515 and 528-531); zero / empty
 // where unknown.

@@ -47,8 +47,6 @@ constexpr int kSocketSendBuffer = 32768;
 constexpr int kAcceptPauseMs = 200;            // after running out of descriptors
 constexpr int kMonitorsReportMs = 500;         // at most this often to the module
 constexpr std::int64_t kRefusalLogMs = 60000;  // refusals are summed up per minute
-// An output this far below the rated one (V) is off, whatever the UPS.
-constexpr float kOutputOffVolts = 20.0f;
 
 // Lets the process hold a descriptor per client, within its hard limit.
 void RaiseDescriptorLimit(int clients) {
@@ -312,7 +310,7 @@ std::vector<NutVariable> UpsStatusToNutVariables(const UpsStatus& s) {
     // UPS counts down to its turn-off the output is still on: that is FSD,
     // the order to shut down now.
     f.forcedShutdown = s.shutdownActive != 0;
-    f.off = s.shutdownActive != 0 && s.measured && s.outputVoltage < kOutputOffVolts;
+    f.off = IsOutputOff(s);
     f.alarm = s.upsFailed != 0;
     std::vector<NutVariable> v;
     v.emplace_back("device.type", "ups");

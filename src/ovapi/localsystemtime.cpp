@@ -14,3 +14,9 @@ SYSTEMTIME LocalSystemTime(std::time_t when) {
     t.wSecond = static_cast<WORD>(local.tm_sec);
     return t;
 }
+
+int LocalTimeOfDay(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}

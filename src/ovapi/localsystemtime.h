@@ -9,3 +9,7 @@
 
 // The local date, weekday and time of day (to the second) of when.
 AW_EXPORT SYSTEMTIME LocalSystemTime(std::time_t when);
+
+// The local time of day of when, in seconds after midnight (0 ... 86399):
+// how the programs tell each other when a countdown or turn-off began.
+AW_EXPORT int LocalTimeOfDay(std::time_t when);

@@ -26,7 +26,8 @@ UpsStatus Normal() {
 TEST(StatusPublisher, WholeSetFirstThenOnlyChanges) {
     CStatusPublisher p;
     COvfDataGroup first = p.Connected(Normal());
-    EXPECT_EQ(first.GetSize(), 8 + 8 + 1);
+    EXPECT_EQ(first.GetSize(), 8 + 8 + 1 + 4);
+    EXPECT_EQ(first.GetIndex(kItemBatteryRuntime), -1) << "the UPS gives no runtime";
     EXPECT_EQ(first[kItemDisconnected].Get_int(), 0);
     EXPECT_FLOAT_EQ(first[kItemInputVoltage].Get_float(), 230.0f);
     EXPECT_EQ(p.Connected(Normal()).GetSize(), 0) << "nothing changed";
@@ -48,7 +49,7 @@ TEST(StatusPublisher, DisconnectionOnceThenTheWholeSetAgain) {
     p.Connected(Normal());
     EXPECT_EQ(p.Disconnected().GetSize(), 1);
     COvfDataGroup back = p.Connected(Normal());
-    EXPECT_EQ(back.GetSize(), 17);
+    EXPECT_EQ(back.GetSize(), 21);
     EXPECT_EQ(back[kItemDisconnected].Get_int(), 0);
 }
 
@@ -69,7 +70,33 @@ TEST(StatusPublisher, UnreportedValuesAreLeftOut) {
     g = q.Connected(noCapacity);
     EXPECT_EQ(g.GetIndex(kItemBatteryCapacity), -1);
     EXPECT_EQ(g.GetIndex(kItemInternalTemperature), -1);
-    EXPECT_EQ(g.GetSize(), 15);
+    EXPECT_EQ(g.GetSize(), 19);
+}
+
+// What NUT's ups.status says beside the indications, and the runtime where
+// the UPS gives it: an output counts as off when the UPS says so, or when
+// it turns off with no voltage left at the output.
+TEST(StatusPublisher, ConditionsAndRuntimeFollowTheUps) {
+    CStatusPublisher p;
+    UpsStatus s = Normal();
+    s.runtimeSeconds = 1500;
+    COvfDataGroup g = p.Connected(s);
+    EXPECT_EQ(g[kItemBatteryRuntime].Get_int(), 1500);
+    EXPECT_EQ(g[kItemOutputOff].Get_int(), 0);
+    s.overload = 1;
+    s.boost = 1;
+    s.shutdownActive = 1;  // counting down to the turn-off, output still on
+    g = p.Connected(s);
+    EXPECT_EQ(g[kItemOverloaded].Get_int(), 1);
+    EXPECT_EQ(g[kItemBoosting].Get_int(), 1);
+    EXPECT_EQ(g.GetIndex(kItemOutputOff), -1);
+    EXPECT_EQ(g.GetIndex(kItemBatteryRuntime), -1) << "unchanged";
+    s.outputVoltage = 0;
+    g = p.Connected(s);
+    EXPECT_EQ(g[kItemOutputOff].Get_int(), 1);
+    UpsStatus remote = Normal();
+    remote.outputOff = 1;  // a server's OFF
+    EXPECT_TRUE(IsOutputOff(remote));
 }
 
 }  // namespace
