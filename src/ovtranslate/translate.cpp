@@ -48,3 +48,18 @@ std::string ReadLocalLang(const char* defaultName) {
                        sizeof(name), ProgramFile("local.ini").c_str());
     return name;
 }
+
+std::string FormatText(const std::string& text, std::initializer_list<std::string> words) {
+    std::string out;
+    auto next = words.begin();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd') &&
+            next != words.end()) {
+            out += *next++;
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}

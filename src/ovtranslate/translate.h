@@ -5,6 +5,7 @@
 // section Language in "local.ini" there. Nothing here logs or throws.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "contracts/export.h"
@@ -28,3 +29,8 @@ AW_EXPORT std::string GetLocalLang();
 // The language named by "local.ini" in the program directory, at most 127
 // bytes; defaultName when the file or key is missing.
 AW_EXPORT std::string ReadLocalLang(const char* defaultName);
+
+// text (a translated format) with each "%s" and "%d", in order, replaced by
+// the next of words; every other '%' stays as it is, so that a language file
+// cannot make a format of it, and a placeholder without a word stays too.
+AW_EXPORT std::string FormatText(const std::string& text, std::initializer_list<std::string> words);

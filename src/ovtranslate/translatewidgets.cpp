@@ -2,18 +2,25 @@
 #include "ovtranslate/translatewidgets.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSet>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
 #include "ovtranslate/translate.h"
 
@@ -100,7 +107,206 @@ void TranslateActions(const QList<QAction*>& actions) {
     }
 }
 
+// The letter an access key of text names (0: none); "&&" is a plain '&'.
+QChar AccessLetter(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            return text[i + 1].toLower();
+        }
+    }
+    return QChar();
+}
+
+// text with an access key on a letter not in used (unchanged when none is
+// free); the letter is added to used.
+QString WithAccessKey(const QString& text, QSet<QChar>& used) {
+    auto free = [&](qsizetype i) {
+        return text[i].isLetterOrNumber() && !used.contains(text[i].toLower());
+    };
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < text.size() && at < 0; ++i) {
+        if (free(i) && (i == 0 || !text[i - 1].isLetterOrNumber())) {
+            at = i;
+        }
+    }
+    for (qsizetype i = 0; i < text.size() && at < 0; ++i) {
+        if (free(i)) {
+            at = i;
+        }
+    }
+    if (at < 0) {
+        return text;
+    }
+    used.insert(text[at].toLower());
+    QString keyed = text;
+    keyed.insert(at, '&');
+    return keyed;
+}
+
+bool IsField(const QWidget* w) {
+    return w != nullptr && (qobject_cast<const QLineEdit*>(w) != nullptr ||
+                            qobject_cast<const QComboBox*>(w) != nullptr ||
+                            qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
+                            qobject_cast<const QTextEdit*>(w) != nullptr ||
+                            qobject_cast<const QPlainTextEdit*>(w) != nullptr ||
+                            qobject_cast<const QAbstractItemView*>(w) != nullptr);
+}
+
+// The field that a label stands before in its layout: the next widget of a
+// box layout, the field of a form row, the next column of a grid row.
+QWidget* FieldBeside(QLabel* label) {
+    QWidget* parent = label->parentWidget();
+    QLayout* top = parent != nullptr ? parent->layout() : nullptr;
+    if (top == nullptr) {
+        return nullptr;
+    }
+    QList<QLayout*> layouts{top};
+    for (qsizetype n = 0; n < layouts.size(); ++n) {
+        QLayout* layout = layouts[n];
+        const int index = layout->indexOf(label);
+        if (index < 0) {
+            for (int i = 0; i < layout->count(); ++i) {
+                if (QLayout* inner = layout->itemAt(i)->layout()) {
+                    layouts.push_back(inner);
+                }
+            }
+            continue;
+        }
+        QWidget* field = nullptr;
+        if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+            int row = 0;
+            QFormLayout::ItemRole role;
+            form->getItemPosition(index, &row, &role);
+            if (role == QFormLayout::LabelRole) {
+                if (QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole)) {
+                    field = item->widget();
+                }
+            }
+        } else if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+            if (QLayoutItem* item = grid->itemAtPosition(row, column + columns)) {
+                field = item->widget();
+            }
+        } else if (index + 1 < layout->count()) {
+            field = layout->itemAt(index + 1)->widget();
+        }
+        return IsField(field) ? field : nullptr;
+    }
+    return nullptr;
+}
+
+// A control that takes an access key, with its text.
+struct Keyed {
+    QWidget* widget;
+    QString text;
+};
+
+std::optional<Keyed> KeyedControl(QWidget* w) {
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        if (button->text().isEmpty() || qobject_cast<QTabBar*>(w->parentWidget()) != nullptr) {
+            return std::nullopt;
+        }
+        return Keyed{w, button->text()};
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        if (group->isCheckable() && !group->title().isEmpty()) {
+            return Keyed{w, group->title()};
+        }
+        return std::nullopt;
+    }
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->textFormat() == Qt::RichText || label->text().isEmpty() ||
+            Qt::mightBeRichText(label->text())) {
+            return std::nullopt;
+        }
+        if (label->buddy() == nullptr) {
+            if (QWidget* field = FieldBeside(label)) {
+                label->setBuddy(field);
+            }
+        }
+        if (label->buddy() == nullptr) {
+            return std::nullopt;
+        }
+        return Keyed{w, label->text()};
+    }
+    return std::nullopt;
+}
+
+void SetKeyedText(const Keyed& k, const QString& text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(k.widget)) {
+        button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(k.widget)) {
+        group->setTitle(text);
+    } else if (auto* label = qobject_cast<QLabel*>(k.widget)) {
+        label->setText(text);
+    }
+}
+
+// The page a control lies on: its nearest ancestor that is a page of a
+// stacked widget (a tab widget's pages are), else the window.
+QWidget* PageOf(QWidget* w, QWidget* window) {
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+        if (qobject_cast<QStackedWidget*>(p->parentWidget()) != nullptr) {
+            return p;
+        }
+    }
+    return window;
+}
+
 }  // namespace
+
+void AssignAccessKeys(QWidget* window) {
+    if (window == nullptr) {
+        return;
+    }
+    // By page, in the order the controls were made (the reading order).
+    std::vector<std::pair<QWidget*, std::vector<Keyed>>> pages{{window, {}}};
+    auto pageList = [&](QWidget* page) -> std::vector<Keyed>& {
+        for (auto& [p, list] : pages) {
+            if (p == page) {
+                return list;
+            }
+        }
+        pages.emplace_back(page, std::vector<Keyed>());
+        return pages.back().second;
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (std::optional<Keyed> k = KeyedControl(w)) {
+            pageList(PageOf(w, window)).push_back(*k);
+        }
+    }
+    QSet<QChar> windowUsed;
+    for (const Keyed& k : pages.front().second) {
+        if (QChar c = AccessLetter(k.text); !c.isNull()) {
+            windowUsed.insert(c);
+        }
+    }
+    // The window's own controls first: their keys hold on every page.
+    for (auto& [page, list] : pages) {
+        QSet<QChar> used = page == window ? windowUsed : QSet<QChar>(windowUsed);
+        for (const Keyed& k : list) {
+            if (QChar c = AccessLetter(k.text); !c.isNull()) {
+                used.insert(c);
+            }
+        }
+        for (const Keyed& k : list) {
+            if (AccessLetter(k.text).isNull()) {
+                const QString keyed = WithAccessKey(k.text, used);
+                if (keyed != k.text) {
+                    SetKeyedText(k, keyed);
+                }
+            }
+        }
+        if (page == window) {
+            windowUsed = used;
+        }
+    }
+}
 
 int TranslateWindow(QWidget* window) {
     if (window == nullptr) {
@@ -118,6 +324,9 @@ int TranslateWindow(QWidget* window) {
         }
         TranslateTitle(w);
         TranslateOwnText(w);
+    }
+    if (window->isWindow()) {
+        AssignAccessKeys(window);
     }
     return 1;
 }

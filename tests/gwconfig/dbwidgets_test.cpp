@@ -117,7 +117,7 @@ TEST_P(DbDialogs, AReceiverIsAddedRefusedChangedAndDeletedThroughTheDialogs) {
     std::vector<std::string> refusals;
     OnNextModal<CReceiverDlg>([&](CReceiverDlg* d) {
         EXPECT_EQ(d->windowTitle(), "Warning Receiver Add");
-        EXPECT_EQ(d->OkButton()->text(), "Add");
+        EXPECT_EQ(d->OkButton()->text().remove('&'), "Add");
         Choose(d->ModeCombo(), 2);  // pager, SMS, e-mail, telephone
         EXPECT_FALSE(d->CodeEdit()->isVisible());
         Type(d->UserEdit(), "Anna Berg");

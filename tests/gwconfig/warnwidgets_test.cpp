@@ -135,7 +135,7 @@ protected:
     void ClickOk(CWarnSettingDlg& d) {
         QPushButton* ok = nullptr;
         for (QPushButton* b : d.findChildren<QPushButton*>()) {
-            if (b->text() == "OK" || b->text() == "&OK") {
+            if (b->text().remove('&') == "OK") {
                 ok = b;
             }
         }

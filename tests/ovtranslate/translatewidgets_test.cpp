@@ -1,6 +1,9 @@
 // Guards window and menu translation on real Qt widgets (offscreen): which
 // widgets are translated, which are left alone, and that combo boxes keep
-// their item data, selection and typed text, and menus their actions.
+// their item data, selection and typed text, and menus their actions; and
+// the access keys a window gets: one per control, unique on its page, the
+// window's own ones kept on every page, written ones kept, field labels
+// given their field.
 #include "ovtranslate/translatewidgets.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +20,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -69,8 +74,9 @@ TEST_F(TranslateWidgetsTest, TitlesLabelsButtonsAndGroupsAreTranslatedEditsAndTa
     EXPECT_EQ(dialog.windowTitle(), "USV-Warnung");
     EXPECT_EQ(group->title(), "Ereignisse");
     EXPECT_EQ(label->text(), "Batterie");
-    EXPECT_EQ(button->text(), "Ausblenden");
-    EXPECT_EQ(check->text(), "Netz");
+    // Translated, then given an access key.
+    EXPECT_EQ(button->text(), "&Ausblenden");
+    EXPECT_EQ(check->text(), "&Netz");
     EXPECT_EQ(unknown->text(), "Not in the table");
     EXPECT_EQ(line->text(), "Hide");
     EXPECT_EQ(text->toPlainText(), "Hide");
@@ -146,3 +152,65 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+QChar KeyOf(const QString& text) {
+    const qsizetype at = text.indexOf('&');
+    return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+}
+
+TEST_F(TranslateWidgetsTest, AccessKeysAreUniqueOnEachPageAndKeepTheWrittenOnes) {
+    COvTranslator::Instance().Clear();
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* tabs = new QTabWidget;
+    layout->addWidget(tabs);
+    auto* ok = new QPushButton("OK");
+    auto* cancel = new QPushButton("&Cancel");
+    layout->addWidget(ok);
+    layout->addWidget(cancel);
+    QList<QAbstractButton*> pageButtons[2];
+    QLabel* fieldLabel = nullptr;
+    QSpinBox* field = nullptr;
+    for (int p = 0; p < 2; ++p) {
+        auto* page = new QWidget;
+        auto* form = new QFormLayout(page);
+        for (const char* text : {"Add", "Apply", "Automatic", "Open", "Cancel test"}) {
+            pageButtons[p] << new QCheckBox(text);
+            form->addRow(pageButtons[p].back());
+        }
+        if (p == 0) {
+            field = new QSpinBox;
+            form->addRow("Play times:", field);
+            fieldLabel = qobject_cast<QLabel*>(form->labelForField(field));
+        }
+        tabs->addTab(page, p == 0 ? "First" : "Second");
+    }
+    auto* value = new QLabel("230 V");  // a value, beside no field
+    layout->addWidget(value);
+
+    TranslateWindow(&dialog);
+
+    EXPECT_EQ(cancel->text(), "&Cancel") << "written keys stay";
+    EXPECT_EQ(ok->text(), "&OK");
+    for (const QList<QAbstractButton*>& buttons : pageButtons) {
+        QSet<QChar> keys{'o', 'c'};
+        for (QAbstractButton* b : buttons) {
+            const QChar key = KeyOf(b->text());
+            ASSERT_FALSE(key.isNull()) << b->text().toStdString();
+            EXPECT_FALSE(keys.contains(key)) << b->text().toStdString() << " repeats a key";
+            keys.insert(key);
+        }
+        // Word starts first: "Add", "Apply" and "Automatic" cannot all have one.
+        EXPECT_EQ(buttons[0]->text(), "&Add");
+        EXPECT_EQ(buttons[4]->text(), "Cancel &test");
+    }
+    ASSERT_NE(fieldLabel, nullptr);
+    EXPECT_EQ(fieldLabel->buddy(), field);
+    EXPECT_FALSE(KeyOf(fieldLabel->text()).isNull()) << fieldLabel->text().toStdString();
+    EXPECT_EQ(value->text(), "230 V");
+    EXPECT_EQ(tabs->tabText(0), "First") << "tabs are left as they are";
+}
+
+}  // namespace
