@@ -19,7 +19,8 @@ CCountdown::TickResult CCountdown::Tick() {
         ++m_progress;
     }
     result.progress = m_progress;
-    result.text = FormatLine(m_eventName, m_seconds - m_tick);
+    result.secondsLeft = m_seconds - m_tick;
+    result.text = FormatLine(m_eventName, result.secondsLeft);
     if (m_tick == m_seconds) {
         m_running = false;
         result.shutdown = true;

@@ -17,6 +17,7 @@ public:
         bool ticked = false;    // false once stopped (refused or shut down)
         std::string text;       // "[<event name>]System wiil be shutdown after N seconds"
         int progress = 0;       // progress bar position, 0 ... Seconds()
+        int secondsLeft = 0;    // the number the text shows
         bool shutdown = false;  // true on the one tick that runs the shutdown
     };
 
@@ -29,6 +30,8 @@ public:
     void Refuse();
     // "Hide": only the view goes; the countdown goes on.
     void Hide() { m_hidden = true; }
+    // The view is back (the user asked for it after hiding it).
+    void Unhide() { m_hidden = false; }
 
     int Seconds() const { return m_seconds; }
     UINT Event() const { return m_event; }

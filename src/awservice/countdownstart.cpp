@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "ovapi/localsystemtime.h"
+
 namespace {
 
 constexpr int kDaySeconds = 24 * 3600;
@@ -37,8 +39,5 @@ std::optional<int> CountdownSecondsLeft(int delaySeconds, int startTimeOfDay, in
 }
 
 int LocalTimeOfDaySeconds() {
-    time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return LocalTimeOfDay(std::time(nullptr));
 }

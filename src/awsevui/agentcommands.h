@@ -11,6 +11,8 @@ inline constexpr UINT kCmdEventsDisplay = 32788;
 inline constexpr UINT kCmdHelp = 40002;
 inline constexpr UINT kCmdAbout = 40003;
 inline constexpr UINT kCmdQuitAgent = 40004;
+// Shows the countdown again after Hide (only offered while one runs).
+inline constexpr UINT kCmdShowCountdown = 40010;
 
 // The console (kConsoleProgram) is started by "Start &Monitor..." and a
 // double-click; the documents list (kShowCaseProgram) at the agent's start

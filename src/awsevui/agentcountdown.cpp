@@ -66,6 +66,15 @@ void CAgentCountdown::Hide() {
     }
 }
 
+void CAgentCountdown::Unhide() {
+    if (m_pModel) {
+        m_pModel->Unhide();
+        if (m_listener.unhidden) {
+            m_listener.unhidden();
+        }
+    }
+}
+
 void CAgentCountdown::Close() {
     if (m_pTimer) {
         m_pTimer->KillTimer(kCountdownTimer);

@@ -20,6 +20,7 @@ public:
         std::function<void(const CCountdown::TickResult&)> ticked;
         std::function<void()> closed;  // ran out, refused, cancelled or replaced
         std::function<void()> hidden;
+        std::function<void()> unhidden;
     };
 
     // eventNames: id = event, text = name; kept by reference.
@@ -32,6 +33,8 @@ public:
     // The buttons: refusal ends it (the caller sends 1084), hiding only hides.
     void Refuse();
     void Hide();
+    // Shows it again after Hide; nothing when none runs.
+    void Unhide();
 
     const CCountdown* Current() const;
     const CCountdown::TickResult& LastTick() const { return m_lastTick; }

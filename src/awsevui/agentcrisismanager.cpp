@@ -163,7 +163,11 @@ void CAgentCrisisManager::Handle(const COvfDataGroup& group, int position, bool 
             return;
         }
         case kItemDisconnected:
-            m_host.TrayState(item.Get_int());
+        case kItemMainsFailed:
+        case kItemBatteryLow:
+        case kItemBatteryCapacity:
+        case kItemBatteryRuntime:
+            m_host.PowerItem(item);
             return;
         case kItemCmdAbout:
             if (!replay) {
@@ -245,6 +249,9 @@ void CAgentCrisisManager::Handle(const COvfDataGroup& group, int position, bool 
 }
 
 void CAgentCrisisManager::EventWarned(UINT event, const COvfDataGroup& stored, bool replay) {
+    if (!replay) {
+        m_host.EventBegun(event);
+    }
     if (!replay || ReplayWarns(event)) {
         Warn(event);
     }

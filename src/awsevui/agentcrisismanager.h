@@ -4,8 +4,8 @@
 // window (IAgentHost): the sound and pop-up warnings of each event (by the
 // definitions of both channels), the countdown of a crisis event and its
 // end, the pop-up window's switch, the delivery results for the log window,
-// the connection state for the tray icon, the About box, and the service's
-// power-off requests.
+// the power (connection, mains, battery, charge, runtime) for the tray
+// icon, the About box, and the service's power-off requests.
 //
 // The countdown follows the service's rules (switch 1 and delay stored).
 // Besides the event itself, the service's word on which crisis owns its
@@ -61,6 +61,9 @@ public:
     // "&Quit...": 2048 = 1 goes out.
     int SendQuit();
     // "&Events display...": nothing to send; the agent shows its own log.
+
+    // The countdown is over without a word from the service (it died).
+    void ForgetCountdown() { m_currentEvent.store(-1); }
 
     int CurrentEvent() const { return m_currentEvent.load(); }
     const CWarnDefinitionMap& Definitions() const { return m_definitions; }

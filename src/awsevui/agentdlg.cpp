@@ -11,10 +11,12 @@
 #include "awsevui/channeladvice.h"
 #include "awsevui/desktopnotifier.h"
 #include "awsevui/netmessagelistener.h"
+#include "contracts/events.h"
 #include "gwwarn/gwwarnstrings.h"
 #include "gwwarn/warnchannel.h"
 #include "ovapi/processlauncher.h"
 #include "ovapi/processpath.h"
+#include "ovapi/runmarker.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 #include "ovdb/dbsettings.h"
@@ -30,6 +32,7 @@ constexpr UINT kMsgCountdownStart = 5024;
 constexpr UINT kMsgCountdownCancel = 6024;
 constexpr UINT kMsgRunQueued = 9024;
 constexpr UINT kTimerTray = 2;
+constexpr UINT kTimerService = 3;
 constexpr int kTrayRefreshMs = 2000;
 // The pop-up list keeps this many lines; a flood of network messages must
 // not grow it without end.
@@ -58,7 +61,8 @@ CAgentDlg::CAgentDlg(IAgentView& view, Options options)
     CAgentCountdown::Listener listener;
     listener.opened = [this](const CCountdown& countdown) {
         m_view.CountdownOpened(countdown);
-        m_view.SetTrayAlert(true);
+        m_power.SetCountdownLeft(countdown.Seconds());
+        UpdateTray();
         if (m_pNotifier) {
             const bool critical = FindCrisisByEvent(countdown.Event()) != nullptr;
             m_pNotifier->NotifyCountdown(
@@ -68,11 +72,18 @@ CAgentDlg::CAgentDlg(IAgentView& view, Options options)
                 critical, QString::fromUtf8(TranslatedAgentText(kStrAgentDoNotShutdown)));
         }
     };
-    listener.ticked = [this](const CCountdown::TickResult& tick) { m_view.CountdownTicked(tick); };
+    listener.ticked = [this](const CCountdown::TickResult& tick) {
+        m_view.CountdownTicked(tick);
+        if (tick.ticked && m_power.SetCountdownLeft(tick.secondsLeft)) {
+            UpdateTray();
+        }
+    };
     listener.hidden = [this] { m_view.CountdownHidden(); };
+    listener.unhidden = [this] { m_view.CountdownUnhidden(); };
     listener.closed = [this] {
         m_view.CountdownClosed();
-        m_view.SetTrayAlert(false);
+        m_power.SetCountdownLeft(std::nullopt);
+        UpdateTray();
         if (m_pNotifier) {
             m_pNotifier->CloseCountdown();
         }
@@ -94,12 +105,18 @@ CAgentDlg::CAgentDlg(IAgentView& view, Options options)
     SetTimerHandler([this](UINT id) {
         if (id == kTimerTray) {
             m_view.ShowTrayIcon();
+        } else if (id == kTimerService) {
+            CheckService();
         }
     });
+    if (!m_options.serviceRuns) {
+        m_options.serviceRuns = [] { return CRunMarker::Exists(kServiceMarker); };
+    }
 }
 
 CAgentDlg::~CAgentDlg() {
     KillTimer(kTimerTray);
+    KillTimer(kTimerService);
     m_pNetListener.reset();
     m_pNotifier.reset();
     m_pCountdown->Cancel();
@@ -140,6 +157,8 @@ CAgentDlg::Opened CAgentDlg::Open() {
     }
 
     SetTimer(kTimerTray, kTrayRefreshMs);  // 5
+    CheckService();
+    SetTimer(kTimerService, static_cast<UINT>(m_options.serviceCheckMs));
     m_pNetListener = std::make_unique<CNetMessageListener>(
         [this](const PopupLine& line) { AddPopupLine(line, true); });
     m_pNetListener->Listen(static_cast<quint16>(m_settings.netMsgPort),
@@ -267,7 +286,7 @@ void CAgentDlg::AddPopupLine(const PopupLine& line, bool createWindow, bool noti
             line.event == 0 && line.level == 0 && !line.from.empty()
                 ? QString::fromStdString(FormatAgentText(kStrAgentNotifyNetMessage, {line.from}))
                 : QString::fromUtf8(TranslatedAgentText(kStrAgentNotifyWarning));
-        m_pNotifier->Notify(summary, QString::fromStdString(line.text), line.crisis);
+        m_pNotifier->Notify(summary, QString::fromStdString(line.text), line.crisis, line.event);
     }
 }
 
@@ -282,8 +301,57 @@ void CAgentDlg::WarnResult(const WarnResultLine& line) {
     });
 }
 
-void CAgentDlg::TrayState(int disconnected) {
-    Queue([this, disconnected] { m_view.SetTrayState(disconnected); });
+void CAgentDlg::PowerItem(const COvfData& item) {
+    Queue([this, item] {
+        if (m_power.Take(item)) {
+            UpdateTray();
+        }
+    });
+}
+
+void CAgentDlg::EventBegun(UINT event) {
+    Queue([this, event] {
+        // What was told of a condition goes when it clears (1073-1083 clear
+        // 1057-1067).
+        if (m_pNotifier && event >= ClearingEventOf(kEventBatteryLow) &&
+            event <= ClearingEventOf(kEventCapacityLow)) {
+            m_pNotifier->Withdraw(event - kClearingEventOffset);
+        }
+    });
+}
+
+void CAgentDlg::UpdateTray() {
+    m_view.ShowTrayPower(m_power);
+}
+
+void CAgentDlg::CheckService() {
+    const bool runs = m_options.serviceRuns();
+    const bool died = m_serviceSeen && !runs && m_power.ServiceRunning();
+    m_serviceSeen = m_serviceSeen || runs;
+    if (!m_power.SetServiceRunning(runs)) {
+        return;
+    }
+    InitWatch(kModule, runs ? kWatchProgress : kWatchWarning);
+    Watch(runs ? "the monitoring service runs" : "the monitoring service is not running");
+    UpdateTray();
+    if (!died) {
+        return;
+    }
+    // Nothing counts down any more: no shutdown comes, and the window must
+    // not say that one does.
+    if (m_pCountdown->Current() != nullptr) {
+        Watch("its countdown ends here: nothing would shut the computer down");
+        if (m_pCrisisManager) {
+            m_pCrisisManager->ForgetCountdown();
+        }
+        m_pCountdown->Cancel();
+    }
+    PopupLine line;
+    line.level = 2;
+    line.from = TranslatedAgentText(kStrAgentPowerFrom);
+    line.text = TranslatedAgentText(kStrAgentServiceStopped);
+    line.crisis = true;
+    AddPopupLine(line, true);
 }
 
 void CAgentDlg::ShowAbout() {
@@ -343,6 +411,9 @@ void CAgentDlg::OnCommand(UINT command) {
             break;
         case kCmdAbout:
             m_view.ShowAbout();
+            break;
+        case kCmdShowCountdown:
+            m_pCountdown->Unhide();
             break;
         case kCmdQuitAgent:
             Quit();
@@ -408,10 +479,7 @@ void CAgentDlg::OpenHelp() {
         m_view.ShowMessage(FormatAgentText(kStrAgentHelpMissing, {manual}));
         return;
     }
-    CProcessLauncher launcher;
-    if (launcher.StartAsService({"xdg-open", manual}) < 0) {
-        m_view.ShowMessage(FormatAgentText(kStrAgentOpenFailed, {manual, "xdg-open"}));
-    }
+    m_view.OpenDocument(manual);
 }
 
 void CAgentDlg::StartProgram(const char* name) {

@@ -15,6 +15,10 @@
 //      channel's access refuses says which group the user must be in)
 //   4  the documents list "appinfo" when POWER isshowcase is on
 //   5  the tray refresh timer (2 s), network messages, notifications
+//
+// The service's running marker is looked at every second: a service that
+// dies (killed, crashed) shows in the tray at once, and a countdown it
+// was running ends here, since nothing would shut the computer down.
 #pragma once
 
 #include <QHostAddress>
@@ -29,6 +33,7 @@
 #include "awsevui/agenthost.h"
 #include "awsevui/agentsettings.h"
 #include "awsevui/agentview.h"
+#include "awsevui/traypower.h"
 #include "awsevui/warnlogfile.h"
 #include "contracts/channels.h"
 #include "contracts/export.h"
@@ -48,6 +53,10 @@ public:
         QHostAddress netMessageAddress = QHostAddress::AnyIPv4;
         // Seams of the receiver: the local time of day, set before it joins.
         std::function<int()> timeOfDay;
+        // Whether the service runs (default: its running marker is held),
+        // looked at every serviceCheckMs.
+        std::function<bool()> serviceRuns;
+        int serviceCheckMs = 1000;
     };
 
     enum class Opened { kNotYet, kChannelFailed, kComplete };
@@ -87,6 +96,7 @@ public:
     CNetMessageListener* NetMessages() { return m_pNetListener.get(); }
     CDesktopNotifier* Notifier() { return m_pNotifier.get(); }
     const AgentSettings& Settings() const { return m_settings; }
+    const CTrayPower& Power() const { return m_power; }
 
 private:
     // IAgentHost, on the engine's thread: each queues its work.
@@ -95,7 +105,8 @@ private:
     void PopupSwitch(bool on) override;
     void ShowPopupLine(const PopupLine& line) override;
     void WarnResult(const WarnResultLine& line) override;
-    void TrayState(int disconnected) override;
+    void PowerItem(const COvfData& item) override;
+    void EventBegun(UINT event) override;
     void ShowAbout() override;
     void PowerAttemptReported(const PowerAttempt& attempt) override;
     void ServiceStopped() override;
@@ -109,6 +120,8 @@ private:
     void OpenHelp();
     void StartProgram(const char* name);
     void Quit();
+    void UpdateTray();
+    void CheckService();
 
     IAgentView& m_view;
     Options m_options;
@@ -127,6 +140,8 @@ private:
     CWarnLogFile m_log;
     bool m_logOpen = false;
     bool m_trayShown = false;
+    CTrayPower m_power;
+    bool m_serviceSeen = false;  // its marker was held since the agent began
     bool m_quitting = false;
 
     std::mutex m_queueLock;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "awservice/powerattempt.h"
+#include "contracts/ovfdata.h"
 #include "contracts/wintypes.h"
 
 // One line of the pop-up window, as a pop-up definition or a network
@@ -36,8 +37,11 @@ public:
     // A pop-up definition fired: show the window on top with the line.
     virtual void ShowPopupLine(const PopupLine& line) = 0;
     virtual void WarnResult(const WarnResultLine& line) = 0;
-    // Item 568: 1 disconnected, 0 connected.
-    virtual void TrayState(int disconnected) = 0;
+    // Items 549, 552, 560, 561 and 568: the power as the tray shows it.
+    virtual void PowerItem(const COvfData& item) = 0;
+    // Item 259 outside the replay: an event began (its warnings are given
+    // apart); a clearing event withdraws what was told of its condition.
+    virtual void EventBegun(UINT event) = 0;
     virtual void ShowAbout() = 0;
     virtual void PowerAttemptReported(const PowerAttempt& attempt) = 0;
     // The service quits (2048): a countdown still shown ends, and the user

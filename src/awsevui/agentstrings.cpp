@@ -64,6 +64,17 @@ const Entry kTexts[] = {
     {kStrAgentHelpMissing, "The manual %s is not installed."},
     {kStrAgentOpenFailed, "%s cannot be opened:\n\n%s"},
     {kStrAgentConfirmQuit, "Quit Ampwarden? The monitoring service stops too."},
+    {kStrAgentTipOnMains, "On mains"},
+    {kStrAgentTipOnBattery, "On battery"},
+    {kStrAgentTipBatteryLow, "Battery low"},
+    {kStrAgentTipNoAnswer, "The UPS does not answer"},
+    {kStrAgentTipNoService, "The monitoring service is not running"},
+    {kStrAgentTipRuntime, "%s left"},
+    {kStrAgentTipShutdownIn, "Shutdown in %s"},
+    {kStrAgentMenuCountdown, "Show the &countdown"},
+    {kStrAgentServiceStopped,
+     "The monitoring service stopped: nothing shuts this computer down now. Start "
+     "Ampwarden to start the service again."},
 };
 
 }  // namespace
@@ -82,17 +93,5 @@ const char* TranslatedAgentText(UINT id) {
 }
 
 std::string FormatAgentText(UINT id, std::initializer_list<std::string> words) {
-    const std::string text = TranslatedAgentText(id);
-    std::string out;
-    auto next = words.begin();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd') &&
-            next != words.end()) {
-            out += *next++;
-            ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
+    return FormatText(TranslatedAgentText(id), words);
 }

@@ -43,6 +43,15 @@ inline constexpr UINT kStrAgentNotifyPower = 63;
 inline constexpr UINT kStrAgentHelpMissing = 70;  // %s file
 inline constexpr UINT kStrAgentOpenFailed = 71;   // %s what, %s reason
 inline constexpr UINT kStrAgentConfirmQuit = 72;
+inline constexpr UINT kStrAgentTipOnMains = 80;  // the tray's tool tip
+inline constexpr UINT kStrAgentTipOnBattery = 81;
+inline constexpr UINT kStrAgentTipBatteryLow = 82;
+inline constexpr UINT kStrAgentTipNoAnswer = 83;
+inline constexpr UINT kStrAgentTipNoService = 84;
+inline constexpr UINT kStrAgentTipRuntime = 85;     // %s runtime
+inline constexpr UINT kStrAgentTipShutdownIn = 86;  // %s time left
+inline constexpr UINT kStrAgentMenuCountdown = 36;  // brings the countdown back
+inline constexpr UINT kStrAgentServiceStopped = 87;
 
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* AgentText(UINT id);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "awservice/countdown.h"
+#include "awsevui/traypower.h"
 
 class IAgentView {
 public:
@@ -20,16 +21,17 @@ public:
     }
     // The 2 s refresh: the icon is shown again (and added once a tray exists).
     virtual void ShowTrayIcon() {}
-    // 1 disconnected, 0 connected.
-    virtual void SetTrayState(int disconnected) { (void)disconnected; }
-    // A countdown runs: the icon blinks.
-    virtual void SetTrayAlert(bool on) { (void)on; }
+    // The power changed: the icon, its tool tip, the blinking while a
+    // countdown runs and the menu's way back to the countdown.
+    virtual void ShowTrayPower(const CTrayPower& power) { (void)power; }
 
     // The countdown window: shown on top and centred, each tick's text and
     // progress, hidden by "Hide", closed when it ends.
     virtual void CountdownOpened(const CCountdown& countdown) { (void)countdown; }
     virtual void CountdownTicked(const CCountdown::TickResult& tick) { (void)tick; }
     virtual void CountdownHidden() {}
+    // Shown again after Hide (the tray's menu or a click on the icon).
+    virtual void CountdownUnhidden() {}
     virtual void CountdownClosed() {}
 
     // The pop-up window: made (hidden) or destroyed with the pop-up switch;
@@ -48,6 +50,9 @@ public:
         return false;
     }
     virtual void ShowMessage(const std::string& text) { (void)text; }
+    // Opens a document with the desktop's opener; a failure is told with
+    // its reason.
+    virtual void OpenDocument(const std::string& path) { (void)path; }
     virtual void ShowAbout() {}
     virtual void Quit() {}
 };

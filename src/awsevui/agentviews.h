@@ -25,11 +25,11 @@ public:
 
     bool CreateTray(const std::string& tip) override;
     void ShowTrayIcon() override;
-    void SetTrayState(int disconnected) override;
-    void SetTrayAlert(bool on) override;
+    void ShowTrayPower(const CTrayPower& power) override;
     void CountdownOpened(const CCountdown& countdown) override;
     void CountdownTicked(const CCountdown::TickResult& tick) override;
     void CountdownHidden() override;
+    void CountdownUnhidden() override;
     void CountdownClosed() override;
     void PopupCreated(bool exists) override;
     void PopupShown() override;
@@ -37,6 +37,7 @@ public:
     void WarningLogRowsChanged() override;
     bool Confirm(const std::string& question) override;
     void ShowMessage(const std::string& text) override;
+    void OpenDocument(const std::string& path) override;
     void ShowAbout() override;
     void Quit() override;
 
@@ -48,11 +49,27 @@ public:
     QMenu* TrayMenu() { return &m_menu; }
     COvSysTray* Tray() { return m_pTray.get(); }
 
+    // The tray menu's way back to a hidden countdown.
+    QAction* CountdownAction() const { return m_pCountdownAction; }
+
 private:
+    // Whether the countdown is on the screen; then the agent's other
+    // windows come up without taking the keyboard and apart from it, and
+    // it is raised over them.
+    bool CountdownVisible() const;
+    void KeepCountdownOnTop();
+    // Shows w: placed apart from a visible countdown (else centred when
+    // centre), in front, active only when no countdown is on the screen.
+    void Present(QWidget* w, bool centre);
+    void SetTrayIconFor(const char* name);
+
     CAgentDlg* m_pAgent = nullptr;
     QMenu m_menu;
+    QAction* m_pCountdownAction = nullptr;
     std::unique_ptr<COvSysTray> m_pTray;
-    bool m_disconnected = true;
+    std::string m_trayIcon;
+    std::string m_trayTip;
+    bool m_trayAlert = false;
     bool m_trayWasShown = false;
     std::unique_ptr<CCountdownDlg> m_pCountdown;
     std::unique_ptr<CWarnListDlg> m_pPopup;

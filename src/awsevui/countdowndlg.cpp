@@ -50,8 +50,15 @@ CCountdownDlg::CCountdownDlg(std::function<void()> refuse, std::function<void()>
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_pRefuse = new QPushButton(QString::fromUtf8(AgentText(kStrAgentDoNotShutdown)));
-    m_pRefuse->setDefault(true);
     m_pHide = new QPushButton(QString::fromUtf8(AgentText(kStrAgentHide)));
+    // Neither button is the default nor takes the keyboard: a Return or
+    // Space typed for another window as this one comes up does nothing.
+    // Refusing is a click or the button's access key.
+    for (QPushButton* button : {m_pRefuse, m_pHide}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
     buttons->addWidget(m_pRefuse);
     buttons->addWidget(m_pHide);
     layout->addLayout(buttons);
@@ -75,6 +82,10 @@ void CCountdownDlg::Open(const CCountdown& countdown) {
         QString::fromStdString(CCountdown::FormatLine(countdown.EventName(), countdown.Seconds())));
     adjustSize();
     Centre();
+    ShowAgain();
+}
+
+void CCountdownDlg::ShowAgain() {
     show();
     raise();
     activateWindow();
@@ -105,8 +116,6 @@ void CCountdownDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CCountdownDlg::reject() {
-    // Esc hides, as the frame's close does; it never refuses.
-    if (m_hide) {
-        m_hide();
-    }
+    // Esc does nothing: a stray key must neither refuse nor take the
+    // warning off the screen. The frame's close hides, as "Hide" does.
 }

@@ -2,7 +2,9 @@
 // shutdown..."): the text line and the progress of the countdown, "Do not
 // shutdown this computer" and "Hide". Shown on top of every window and
 // centred on the screen; closing it from its frame only hides it, as
-// "Hide" does, since the countdown goes on.
+// "Hide" does, since the countdown goes on. No button is the default or
+// takes the keyboard, and Esc does nothing: only a click or an access key
+// answers it.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +26,8 @@ public:
     // A countdown began: range 0 ... seconds, the first line, shown.
     void Open(const CCountdown& countdown);
     void Tick(const CCountdown::TickResult& tick);
+    // On the screen again, in front (after Hide).
+    void ShowAgain();
 
     QLabel* TextLine() const { return m_pText; }
     QProgressBar* Progress() const { return m_pProgress; }

@@ -48,15 +48,37 @@ bool CDesktopNotifier::Suspended() const {
     return !m_available && NowMs() < m_retryAtMs;
 }
 
-void CDesktopNotifier::Notify(const QString& summary, const QString& body, bool critical) {
-    Send(summary, body, critical, {}, 0, false);
+void CDesktopNotifier::Notify(const QString& summary, const QString& body, bool critical,
+                              uint key) {
+    Send(summary, body, critical, {}, 0, false, key);
+}
+
+void CDesktopNotifier::Withdraw(uint key) {
+    if (key == 0) {
+        return;
+    }
+    const QList<uint> ids = m_byKey.values(key);
+    m_byKey.remove(key);
+    for (uint id : ids) {
+        Close(id);
+    }
+    if (m_pendingByKey.value(key) > 0) {
+        m_withdrawWhenAnswered.insert(key);
+    }
+}
+
+void CDesktopNotifier::Close(uint id) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
+    call << id;
+    QDBusConnection::sessionBus().asyncCall(call, m_timeoutMs);
 }
 
 void CDesktopNotifier::NotifyCountdown(const QString& summary, const QString& body, bool critical,
                                        const QString& refuseLabel) {
     m_closeWhenAnswered = false;
     Send(summary, body, critical, {QString::fromLatin1(kRefuseAction), refuseLabel}, m_countdownId,
-         true);
+         true, 0);
 }
 
 void CDesktopNotifier::CloseCountdown() {
@@ -67,15 +89,13 @@ void CDesktopNotifier::CloseCountdown() {
     if (m_countdownId == 0) {
         return;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
-    call << m_countdownId;
+    const uint id = m_countdownId;
     m_countdownId = 0;
-    QDBusConnection::sessionBus().asyncCall(call, m_timeoutMs);
+    Close(id);
 }
 
 void CDesktopNotifier::Send(const QString& summary, const QString& body, bool critical,
-                            const QStringList& actions, uint replaces, bool countdown) {
+                            const QStringList& actions, uint replaces, bool countdown, uint key) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         if (!m_toldMissing) {
@@ -99,13 +119,24 @@ void CDesktopNotifier::Send(const QString& summary, const QString& body, bool cr
     if (countdown) {
         m_countdownPending = true;
     }
+    if (key != 0) {
+        ++m_pendingByKey[key];
+    }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, m_timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, countdown](QDBusPendingCallWatcher* w) {
+            [this, countdown, key](QDBusPendingCallWatcher* w) {
                 QDBusPendingReply<uint> reply = *w;
                 w->deleteLater();
                 if (countdown) {
                     m_countdownPending = false;
+                }
+                bool withdrawn = false;
+                if (key != 0) {
+                    withdrawn = m_withdrawWhenAnswered.contains(key);
+                    if (--m_pendingByKey[key] <= 0) {
+                        m_pendingByKey.remove(key);
+                        m_withdrawWhenAnswered.remove(key);
+                    }
                 }
                 if (reply.isError()) {
                     if (m_available || !m_toldMissing) {
@@ -126,6 +157,13 @@ void CDesktopNotifier::Send(const QString& summary, const QString& body, bool cr
                 }
                 m_available = true;
                 ++m_answered;
+                if (key != 0) {
+                    if (withdrawn) {
+                        Close(reply.value());
+                    } else {
+                        m_byKey.insert(key, reply.value());
+                    }
+                }
                 if (countdown) {
                     m_countdownId = reply.value();
                     if (m_closeWhenAnswered) {
@@ -145,5 +183,8 @@ void CDesktopNotifier::OnActionInvoked(uint id, const QString& key) {
 void CDesktopNotifier::OnClosed(uint id, uint) {
     if (id != 0 && id == m_countdownId) {
         m_countdownId = 0;
+    }
+    for (auto it = m_byKey.begin(); it != m_byKey.end();) {
+        it = it.value() == id ? m_byKey.erase(it) : std::next(it);
     }
 }

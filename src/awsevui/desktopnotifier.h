@@ -11,7 +11,10 @@
 // start later). Lives on the GUI thread.
 #pragma once
 
+#include <QHash>
+#include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -26,8 +29,12 @@ public:
     explicit CDesktopNotifier(QObject* parent = nullptr);
     ~CDesktopNotifier() override;
 
-    // A notification; critical gives urgency 2, else 1.
-    void Notify(const QString& summary, const QString& body, bool critical);
+    // A notification; critical gives urgency 2, else 1. key (an event, 0
+    // none) names it for Withdraw.
+    void Notify(const QString& summary, const QString& body, bool critical, uint key = 0);
+    // Takes away the notifications given with key (also those whose
+    // answer has not come yet): their condition has cleared.
+    void Withdraw(uint key);
     // The countdown's notification, replacing the last one of the
     // countdown (so that a restarted countdown shows once).
     void NotifyCountdown(const QString& summary, const QString& body, bool critical,
@@ -52,7 +59,8 @@ private slots:
 
 private:
     void Send(const QString& summary, const QString& body, bool critical,
-              const QStringList& actions, uint replaces, bool countdown);
+              const QStringList& actions, uint replaces, bool countdown, uint key);
+    void Close(uint id);
     bool Suspended() const;
     void Connect();
 
@@ -66,4 +74,9 @@ private:
     uint m_countdownId = 0;
     bool m_countdownPending = false;
     bool m_closeWhenAnswered = false;
+    // The notifications given with a key, those still waiting for their
+    // id, and the keys withdrawn while some were waiting.
+    QMultiHash<uint, uint> m_byKey;
+    QHash<uint, int> m_pendingByKey;
+    QSet<uint> m_withdrawWhenAnswered;
 };

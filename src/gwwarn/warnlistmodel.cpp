@@ -20,13 +20,13 @@ const std::vector<UINT>& CWarnListModel::PopupColumns() {
 
 std::string CWarnListModel::DateText(const SYSTEMTIME& t) {
     char text[64];
-    std::snprintf(text, sizeof text, "%d-%d-%d", t.wYear, t.wMonth, t.wDay);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
     return text;
 }
 
 std::string CWarnListModel::TimeText(const SYSTEMTIME& t) {
     char text[64];
-    std::snprintf(text, sizeof text, "%2d:%2d:%2d", t.wHour, t.wMinute, t.wSecond);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
     return text;
 }
 

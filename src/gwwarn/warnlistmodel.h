@@ -14,8 +14,8 @@
 struct WarnListRow {
     std::string type;    // level name: "Information", "Warning", "Error"
     std::string number;  // "%04d"
-    std::string date;    // "%d-%d-%d", year, month, day
-    std::string time;    // "%2d:%2d:%2d"
+    std::string date;    // "%04d-%02d-%02d", year, month, day
+    std::string time;    // "%02d:%02d:%02d": padded, so that the column reads as times
     std::string from;
     std::string text;    // the warning event
     std::string status;  // channel and result names; empty in the pop-up list

@@ -11,6 +11,7 @@
 #include "ovapi/settingstable.h"
 #include "ovgui/hyperlink.h"
 #include "ovgui/pictureex.h"
+#include "ovtranslate/translate.h"
 #include "ovtranslate/translatewidgets.h"
 
 namespace {
@@ -73,6 +74,10 @@ void CAboutDlg::Build(const AboutInfo& info, const std::string& logoFile) {
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     m_pProduct->setFont(bold);
+    if (!info.programVersion.empty()) {
+        m_pVersion =
+            AddLine(lines, FormatText(GetTranslateText("Version %s"), {info.programVersion}));
+    }
     AddLine(lines, info.companyName);
     m_pCompanyEmail = AddLink(lines, info.companyEmail);
     AddLine(lines, info.email);

@@ -1,7 +1,8 @@
 // CAboutDlg: "About Ampwarden", shared by the session agent and the
 // console: the animated logo.gif of the program directory beside the ABOUT
 // texts of the settings file, the maker's mail address and web site as
-// links, translated after it is set up. Empty texts leave their lines out.
+// links, and the running program's version, translated after it is set
+// up. Empty texts leave their lines out.
 #pragma once
 
 #include <QDialog>
@@ -25,12 +26,15 @@ public:
     CHyperLink* CompanyEmailLink() const { return m_pCompanyEmail; }
     CHyperLink* CompanyServiceLink() const { return m_pCompanyService; }
     QLabel* ProductLine() const { return m_pProduct; }
+    // "Version 0.1.0.0": the running program's (null when it has none).
+    QLabel* VersionLine() const { return m_pVersion; }
 
 private:
     void Build(const AboutInfo& info, const std::string& logoFile);
 
     CPictureEx* m_pLogo = nullptr;
     QLabel* m_pProduct = nullptr;
+    QLabel* m_pVersion = nullptr;
     CHyperLink* m_pCompanyEmail = nullptr;
     CHyperLink* m_pCompanyService = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
+#include "ovshell/ovfileversion.h"
 
 namespace {
 
@@ -27,5 +28,9 @@ AboutInfo AboutInfo::Read(const std::string& settingsFile) {
     info.companyService = Key(SettingKey::kCompanyService, settingsFile);
     info.copyright = Key(SettingKey::kCopyright, settingsFile);
     info.technic = Key(SettingKey::kTechnic, settingsFile);
+    COvFileVersion version;
+    if (version.Open(nullptr) != 0) {
+        info.programVersion = version.GetProductVersion();
+    }
     return info;
 }

@@ -14,7 +14,10 @@ struct AW_EXPORT AboutInfo {
     std::string companyService;  // shown as a link
     std::string copyright;
     std::string technic;
+    // The running program's own version ("0.1.0.0"), from its version block.
+    std::string programVersion;
 
-    // From settingsFile (missing file or keys: empty texts).
+    // From settingsFile (missing file or keys: empty texts) and the running
+    // program.
     static AboutInfo Read(const std::string& settingsFile);
 };

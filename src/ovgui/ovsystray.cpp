@@ -253,8 +253,9 @@ void COvSysTray::OnLButtonDblClk(UINT id, QPoint) {
     if (menu == nullptr) {
         return;
     }
+    // The first item the user sees: one hidden for now is not the first.
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator()) {
+        if (!action->isSeparator() && action->isVisible()) {
             RunCommand(CommandOf(action));
             return;
         }

@@ -119,7 +119,7 @@ public:
     // Shows menu id at point; its commands go to the command target.
     virtual void OnRButtonUp(UINT id, QPoint point);
     virtual void OnMButtonUp(UINT id, QPoint point);
-    // Sends the first command of menu id to the command target.
+    // Sends the first (visible) command of menu id to the command target.
     virtual void OnLButtonDblClk(UINT id, QPoint point);
     virtual void OnRButtonDblClk(UINT id, QPoint point);
     virtual void OnMButtonDblClk(UINT id, QPoint point);

@@ -47,3 +47,12 @@ QIcon LoadProgramIcon(const QString& name, QColor fallback) {
     painter.drawEllipse(4, 4, 56, 56);
     return QIcon(disc);
 }
+
+QIcon ProductIcon() {
+    const QString dir = QString::fromStdString(ProgramDirectory()) + "icons/";
+    QIcon icon = QIcon::fromTheme("ampwarden", QIcon(dir + "ampwarden.svg"));
+    if (icon.isNull() || icon.pixmap(32).isNull()) {
+        icon = QIcon(dir + "ampwarden-64.png");
+    }
+    return icon;
+}

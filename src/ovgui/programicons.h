@@ -9,12 +9,7 @@
 #include <QString>
 
 #include "contracts/export.h"
-
-// The tray icons the programs use.
-inline constexpr const char* kTrayIconConnected = "tray_connected";
-inline constexpr const char* kTrayIconDisconnected = "tray_disconnected";
-inline constexpr const char* kTrayIconAlert1 = "tray_alert1";
-inline constexpr const char* kTrayIconAlert2 = "tray_alert2";
+#include "ovgui/trayiconnames.h"
 
 // The icon "<program dir>icons/<name>.svg", else its ".png", else a disc of
 // fallback colour.
@@ -22,3 +17,7 @@ AW_EXPORT QIcon LoadProgramIcon(const QString& name, QColor fallback = QColor(0x
 
 // Which file LoadProgramIcon took ("" when it drew the disc).
 AW_EXPORT QString ProgramIconFile(const QString& name);
+
+// The product's icon, for the programs' windows: the desktop theme's
+// "ampwarden", else the one in icons/ of the program directory.
+AW_EXPORT QIcon ProductIcon();

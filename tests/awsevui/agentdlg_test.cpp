@@ -85,6 +85,8 @@ protected:
         options.notifications = false;
         options.netMessageAddress = QHostAddress::LocalHost;
         options.timeOfDay = [this] { return m_timeOfDay; };
+        options.serviceRuns = [this] { return m_serviceRuns.load(); };
+        options.serviceCheckMs = 50;
         auto dlg = std::make_unique<CAgentDlg>(m_view, options);
         dlg->Open();
         return dlg;
@@ -100,6 +102,7 @@ protected:
     Peer m_peer;
     RecordingView m_view;
     int m_timeOfDay = kNow;
+    std::atomic<bool> m_serviceRuns{true};
     std::atomic<int> m_serviceTime{kNow};
     std::unique_ptr<CCrisisManager> m_service;
 };
@@ -457,8 +460,8 @@ TEST_F(AgentDlgTest, TrayAboutResultsAndPowerReportsReachTheirPlaces) {
     ASSERT_TRUE(m_peer.Send(kItemDisconnected, 1));
     ASSERT_TRUE(m_peer.Send(kItemDisconnected, 0));
     ASSERT_TRUE(m_peer.Send(kItemCmdAbout, 1));
-    ASSERT_TRUE(PumpUntil([&] { return m_view.trayStates.size() == 2 && m_view.abouts == 1; }));
-    EXPECT_EQ(m_view.trayStates, (std::vector<int>{1, 0}));
+    ASSERT_TRUE(PumpUntil([&] { return m_view.trayIcons.size() == 2 && m_view.abouts == 1; }));
+    EXPECT_EQ(m_view.trayIcons, (std::vector<std::string>{"tray_disconnected", "tray_connected"}));
 
     agent->OnCommand(kCmdEventsDisplay);
     ASSERT_TRUE(agent->WarningLogOpen());
@@ -555,20 +558,14 @@ TEST_F(AgentDlgTest, HelpOpensTheManualWithTheDesktopOpener) {
     ASSERT_FALSE(m_view.messages.empty());
     EXPECT_NE(m_view.messages.back().find("help/index.html"), std::string::npos);
 
-    // A stand-in opener first on PATH records what it is asked to open.
-    TempDir bin("bin");
-    WriteText(bin.file("xdg-open"), "#!/bin/sh\necho \"$@\" > " + bin.file("opened") + "\n");
-    chmod(bin.file("xdg-open").c_str(), 0755);
-    const std::string path = std::getenv("PATH");
-    setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+    EXPECT_TRUE(m_view.documents.empty());
+
+    // Once installed, the view opens it (and tells when the opener fails).
     ASSERT_EQ(mkdir(m_home->file("help").c_str(), 0755), 0);
     WriteText(m_home->file("help/index.html"), "<html></html>");
     const size_t before = m_view.messages.size();
     agent->OnCommand(kCmdHelp);
-    const bool opened = PumpUntil([&] { return FileExists(bin.file("opened")); });
-    setenv("PATH", path.c_str(), 1);
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(ReadText(bin.file("opened")), m_home->file("help/index.html") + "\n");
+    EXPECT_EQ(m_view.documents, std::vector<std::string>{m_home->file("help/index.html")});
     EXPECT_EQ(m_view.messages.size(), before);
 }
 

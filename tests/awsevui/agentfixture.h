@@ -179,15 +179,30 @@ public:
     std::vector<bool> popupCreated;
     int logShown = 0;
     int logRowsChanged = 0;
-    std::vector<int> trayStates;
+    // The tray's icon names, blinking and tool tips, each as it changed.
+    std::vector<std::string> trayIcons;
     std::vector<bool> trayAlerts;
+    std::vector<std::string> trayTips;
+    int unhidden = 0;
+    std::vector<std::string> documents;
     int abouts = 0;
     int quits = 0;
     bool tray = false;
 
     bool CreateTray(const std::string&) override { return tray; }
-    void SetTrayState(int d) override { trayStates.push_back(d); }
-    void SetTrayAlert(bool on) override { trayAlerts.push_back(on); }
+    void ShowTrayPower(const CTrayPower& power) override {
+        if (trayIcons.empty() || trayIcons.back() != power.IconName()) {
+            trayIcons.push_back(power.IconName());
+        }
+        if (trayAlerts.empty() ? power.Alert() : trayAlerts.back() != power.Alert()) {
+            trayAlerts.push_back(power.Alert());
+        }
+        if (trayTips.empty() || trayTips.back() != power.ToolTip()) {
+            trayTips.push_back(power.ToolTip());
+        }
+    }
+    void CountdownUnhidden() override { ++unhidden; }
+    void OpenDocument(const std::string& path) override { documents.push_back(path); }
     void CountdownOpened(const CCountdown& c) override {
         opened.push_back({c.Seconds(), c.Event(), c.EventName()});
         ticks.clear();

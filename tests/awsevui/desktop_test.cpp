@@ -28,7 +28,6 @@
 #include <regex>
 #include <sstream>
 
-#include "agentfixture.h"
 #include "awservice/crisismanager.h"
 #include "awsevui/agentcommands.h"
 #include "awsevui/agentdlg.h"
@@ -39,6 +38,7 @@
 #include "awsevui/warnlistdlg.h"
 #include "contracts/channels.h"
 #include "contracts/items.h"
+#include "desktopfixture.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/sharedaccess.h"
 #include "support/stranger.h"
@@ -47,50 +47,6 @@
 namespace {
 
 using namespace agenttest;
-
-XSession* g_desktop = nullptr;
-
-void Screenshot(const char* name) {
-    QDir().mkpath(AW_SCREENSHOT_DIR);
-    PumpFor(400);  // let the window manager place and paint
-    QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    shot.save(QString(AW_SCREENSHOT_DIR) + "/" + name + ".png");
-}
-
-// A real click through the X server at a widget's centre.
-void Click(QWidget* w, int button = 1) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    g_desktop->Run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click",
-                    std::to_string(button)});
-}
-
-// Where the X server shows this program's window that the tray's panel
-// docks, once the panel is in its place at the top right corner (empty
-// before). Qt's own idea of a docked icon's place lags behind its
-// reparenting, and the panel itself is moved after it docks the icon.
-QRect DockedIconArea() {
-    const std::string tree =
-        g_desktop->Output({"sh", "-c",
-                           "p=$(xdotool search --classname '^panel$' | head -n 1); "
-                           "xwininfo -id $p; xwininfo -tree -id $p"});
-    const std::string name = "\"" + QCoreApplication::applicationName().toStdString() + "\"";
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    int panelX = -1, panelWidth = -1;
-    std::istringstream lines(tree);
-    std::string line;
-    // "  0x400006 "name": ("name" "name")  22x30+0+0  +1001+1"
-    const std::regex place(R"((\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)");
-    while (std::getline(lines, line)) {
-        std::smatch m;
-        std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &panelX);
-        std::sscanf(line.c_str(), "  Width: %d", &panelWidth);
-        if (line.find(name) != std::string::npos && std::regex_search(line, m, place) &&
-            panelX + panelWidth == screen.right() + 1) {
-            return QRect(std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[1]), std::stoi(m[2]));
-        }
-    }
-    return {};
-}
 
 // The service's side: its receiver on a window that records the messages.
 class ServiceWindow : public COvMsgWindow {
@@ -252,7 +208,7 @@ TEST_F(DesktopTest, TheTrayIconComesWithTheTrayAndItsMenuOpens) {
     Screenshot("traymenu");
     QStringList items;
     for (QAction* a : m_views.TrayMenu()->actions()) {
-        if (!a->isSeparator()) {
+        if (!a->isSeparator() && a->isVisible()) {
             items << a->text();
         }
     }
@@ -445,33 +401,8 @@ TEST_F(DesktopTest, WithoutANotificationServerTheWindowsAloneAreUsed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool listing = false;
-    for (int i = 1; i < argc; ++i) {
-        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
-    }
-    std::unique_ptr<XSession> desktop;
     std::unique_ptr<TempDir> config;
-    if (listing) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    } else {
-        // dunst as it comes, with a font that every machine has.
-        config = std::make_unique<TempDir>("xdg");
-        std::filesystem::create_directories(config->file("dunst"));
-        // Its context menu program is the user's choice of the countdown's
-        // refusal, by the label the user reads.
-        WriteText(config->file("pick"), "#!/bin/sh\nexec grep -m 1 -F '" +
-                                            std::string(AgentText(kStrAgentDoNotShutdown)) + "'\n");
-        chmod(config->file("pick").c_str(), 0755);
-        WriteText(config->file("dunst/dunstrc"),
-                  "[global]\n    font = Monospace 9\n    dmenu = " + config->file("pick") + "\n");
-        setenv("XDG_CONFIG_HOME", config->path().c_str(), 1);
-        XSession::Options options;
-        options.sessionBus = true;
-        options.notifications = true;
-        desktop = std::make_unique<XSession>(options);
-        desktop->Use();
-        g_desktop = desktop.get();
-    }
+    std::unique_ptr<XSession> desktop = StartDesktop(argc, argv, config, false);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);

@@ -150,7 +150,7 @@ TEST(WarnListModel, RowsGoOnTopNumberedFromTheCount) {
     list.AddTop("Warning", t, "User:SYSTEM ", "AC Fail", "");
     std::vector<WarnListRow> rows = list.Rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (WarnListRow{"Warning", "0002", "2026-3-7", " 9: 5: 3", "User:SYSTEM ",
+    EXPECT_EQ(rows[0], (WarnListRow{"Warning", "0002", "2026-03-07", "09:05:03", "User:SYSTEM ",
                                     "AC Fail", ""}));
     EXPECT_EQ(rows[1].number, "0001");
     list.Clear();

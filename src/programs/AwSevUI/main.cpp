@@ -13,6 +13,7 @@
 #include "ovapi/programoptions.h"
 #include "ovapi/runmarker.h"
 #include "ovapi/watch.h"
+#include "ovgui/programicons.h"
 #include "ovtranslate/translate.h"
 
 namespace {
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("AwSevUI"));
     QApplication::setDesktopFileName(QStringLiteral("AwSevUI"));
+    QApplication::setWindowIcon(ProductIcon());
 
     CAgentViews views;
     CAgentDlg agent(views);

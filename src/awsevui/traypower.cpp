@@ -1,0 +1,113 @@
+// The tray's words and icon for the power.
+#include "awsevui/traypower.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "awsevui/agentstrings.h"
+#include "contracts/items.h"
+#include "ovgui/trayiconnames.h"
+
+bool CTrayPower::Take(const COvfData& item) {
+    const CTrayPower before = *this;
+    switch (item.m_nID) {
+        case kItemBatteryCapacity: {
+            const float charge = item.Get_float();
+            m_charge = std::isfinite(charge) && charge >= 0 && charge <= 100
+                           ? std::optional<int>(static_cast<int>(std::lround(charge)))
+                           : std::nullopt;
+            break;
+        }
+        case kItemBatteryRuntime:
+            m_runtime = item.Get_int() >= 0 ? std::optional<int>(item.Get_int()) : std::nullopt;
+            break;
+        case kItemMainsFailed:
+            m_mainsFailed = item.Get_int() == 1;
+            break;
+        case kItemBatteryLow:
+            m_batteryLow = item.Get_int() == 1;
+            break;
+        case kItemDisconnected:
+            if (item.Get_int() == 0 || item.Get_int() == 1) {
+                m_disconnected = item.Get_int();
+            }
+            break;
+        default:
+            return false;
+    }
+    return before.ToolTip() != ToolTip() || before.IconName() != IconName();
+}
+
+bool CTrayPower::SetServiceRunning(bool running) {
+    const bool changed = running != m_serviceRunning;
+    m_serviceRunning = running;
+    return changed;
+}
+
+bool CTrayPower::SetCountdownLeft(std::optional<int> seconds) {
+    const bool changed = seconds != m_countdownLeft;
+    m_countdownLeft = seconds;
+    return changed;
+}
+
+const char* CTrayPower::IconName() const {
+    if (!m_serviceRunning || m_disconnected != 0) {
+        return kTrayIconDisconnected;
+    }
+    if (m_batteryLow) {
+        return kTrayIconBatteryLow;
+    }
+    return m_mainsFailed ? kTrayIconOnBattery : kTrayIconConnected;
+}
+
+std::string CTrayPower::RuntimeText(int seconds) {
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%d h %02d min", seconds / 3600, seconds / 60 % 60);
+    } else if (seconds >= 60) {
+        std::snprintf(text, sizeof text, "%d min", seconds / 60);
+    } else {
+        std::snprintf(text, sizeof text, "%d s", seconds < 0 ? 0 : seconds);
+    }
+    return text;
+}
+
+std::string CTrayPower::ClockText(int seconds) {
+    if (seconds < 0) {
+        seconds = 0;
+    }
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+    }
+    return text;
+}
+
+std::string CTrayPower::ToolTip() const {
+    std::string tip;
+    if (!m_serviceRunning) {
+        tip = TranslatedAgentText(kStrAgentTipNoService);
+    } else if (m_disconnected < 0) {
+        tip = "Ampwarden";
+    } else if (m_disconnected != 0) {
+        tip = TranslatedAgentText(kStrAgentTipNoAnswer);
+    } else {
+        tip = TranslatedAgentText(m_batteryLow    ? kStrAgentTipBatteryLow
+                                  : m_mainsFailed ? kStrAgentTipOnBattery
+                                                  : kStrAgentTipOnMains);
+        if (m_charge) {
+            tip += ": " + std::to_string(*m_charge) + " %";
+        }
+        if (m_runtime) {
+            tip += (m_charge ? ", " : ": ") +
+                   FormatAgentText(kStrAgentTipRuntime, {RuntimeText(*m_runtime)});
+        }
+    }
+    if (m_countdownLeft) {
+        tip += "\n" + FormatAgentText(kStrAgentTipShutdownIn, {ClockText(*m_countdownLeft)});
+    }
+    return tip;
+}
