@@ -281,8 +281,12 @@ TEST_F(ConsoleDlgTest, HelpAndTheServicesHelpItemOpenTheManualShowDocumentStarts
 }
 
 TEST_F(ConsoleDlgTest, TheButtonsAndPicturesSpeakTheChosenLanguage) {
+    // The captions as read, without the access key's mark.
     auto text = [](CConsoleDlg& console, int id) {
-        return qobject_cast<QAbstractButton*>(console.CommandButton(id))->text().toStdString();
+        return qobject_cast<QAbstractButton*>(console.CommandButton(id))
+            ->text()
+            .remove('&')
+            .toStdString();
     };
     {
         // English captions too wide for a line are broken at a blank.

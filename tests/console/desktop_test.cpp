@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -471,6 +472,57 @@ TEST_F(DesktopTest, TheHistoryWindowOpensFromThePanel) {
     ASSERT_TRUE(PumpUntil([&] { return script.Over(); }, 120000));
     ASSERT_TRUE(script.Done()) << script.Report();
     EXPECT_TRUE(seen);
+}
+
+// The panel tells what NUT's ups.status would (here an overload and the
+// boost of low mains), counts the last status from the last reading, and notices a
+// service killed with SIGKILL within seconds: disconnected, with the
+// reason, and the start question, whose OK starts the service again.
+TEST_F(DesktopTest, TheConditionsShowAndAKilledServiceIsNoticedAndStartedAgain) {
+    StartService();
+    CConsoleDlg& console = OpenConsole();
+    ASSERT_TRUE(console.Initialise());
+    ASSERT_TRUE(Shows(console));
+    m_sim.Send("overload on");
+    m_sim.Send("boost on");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const QString text = console.ConditionsLabel()->toolTip();
+            return text.contains("Overload") && text.contains("Boost");
+        },
+        20000))
+        << console.ConditionsLabel()->toolTip().toStdString();
+    PumpFor(3000);  // nothing changes: the readings go on
+    const std::string age = console.ValueLabel(6)->text().toStdString();
+    EXPECT_TRUE(age == "Last status: 0 s ago" || age == "Last status: 1 s ago" ||
+                age == "Last status: 2 s ago")
+        << age;
+    Screenshot("desktop_panel_conditions");
+    m_sim.Send("overload off");
+    m_sim.Send("boost off");
+
+    consoletest::Boxes boxes;  // the start question, answered OK
+    ASSERT_EQ(kill(m_servicePid, SIGKILL), 0);
+    waitpid(m_servicePid, nullptr, 0);
+    m_servicePid = -1;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return console.PictureCaption(P::kConnection)->text() == "Disconnected"; }, 5000));
+    EXPECT_LE(clock.elapsed(), 5000);
+    EXPECT_EQ(console.ConditionsLabel()->toolTip().toStdString(),
+              "The monitoring service is not running");
+    Screenshot("desktop_panel_service_killed");
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty(); }));
+    EXPECT_EQ(boxes.Texts().front(), "The service is not running, start it?");
+    ASSERT_TRUE(PumpUntil([] { return CRunMarker::Exists(kServiceMarker); }, 20000))
+        << "started again";
+    EXPECT_TRUE(PumpUntil(
+        [&] { return console.PictureCaption(P::kConnection)->text() == "Connected"; }, 30000));
+    EXPECT_TRUE(console.ConditionsLabel()->toolTip().isEmpty())
+        << console.ConditionsLabel()->toolTip().toStdString();
+    EXPECT_FALSE(console.StartServiceButton()->isVisible());
+    Screenshot("desktop_panel_service_back");
 }
 
 }  // namespace

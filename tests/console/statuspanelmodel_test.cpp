@@ -1,11 +1,15 @@
 // Guards what the panel shows: the link label for each link and port, the
 // full refresh (a snapshot without 568 keeps the connection picture, a
 // disconnected one keeps the battery and mains pictures), 568 acted on only
-// when it changes, the follow-ups of the link and quit items, and the live
-// values with the age of the last status on an injected clock.
+// when it changes, the follow-ups of the link and quit items, the live
+// values with the age of the last status (the last reading) on an injected
+// clock, the UPS's conditions line with a pending turn-off's time, and a
+// service that is not running shown as the reason for a disconnection.
 #include "statuspanelmodel.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "contracts/items.h"
 #include "gwconfig/settingssnapshot.h"
@@ -143,9 +147,68 @@ TEST(StatusPanelValues, LiveValuesAndTheAgeOfTheLastStatus) {
     EXPECT_EQ(model.LastStatusText(), "Last status: 10 min ago");
     now += 3 * 3'600'000;
     EXPECT_EQ(model.LastStatusText(), "Last status: 3 h ago");
-    // A settings item is no status.
+    // A settings item is no status; a reading that changed nothing is.
     model.OnItem(Int(kItemLink, 3));
     EXPECT_EQ(model.LastStatusText(), "Last status: 3 h ago");
+    model.OnItem(Int(kItemReadings, 7));
+    EXPECT_EQ(model.LastStatusText(), "Last status: 0 s ago");
+}
+
+TEST(StatusPanelConditions, TheLineSaysWhatTheUpsReports) {
+    const int now = 20 * 3600 + 2 * 60 + 41;  // 20:02:41
+    struct {
+        std::vector<COvfData> items;
+        const char* line;
+    } cases[] = {
+        {{}, ""},
+        {{Int(kItemOverloaded, 1), Int(kItemOnBypass, 1)}, "Overload \xC2\xB7 On bypass"},
+        {{Int(kItemBoosting, 1)}, "Boost: raising low mains"},
+        {{Int(kItemBucking, 1), Int(kItemUpsFailed, 1)},
+         "Trim: lowering high mains \xC2\xB7 UPS fault"},
+        // A turn-off told to the UPS, with the time it comes.
+        {{Int(kItemTurnOffAt, now + 45)}, "UPS turns off at 20:03:26"},
+        {{Int(kItemUpsShutdownActive, 1), Int(kItemTurnOffAt, now + 45), Int(kItemOverloaded, 1)},
+         "UPS turns off at 20:03:26 \xC2\xB7 Overload"},
+        // After midnight.
+        {{Int(kItemTurnOffAt, 30)}, "UPS turns off at 00:00:30"},
+        // Its time gone by: pending while the UPS says so, else nothing.
+        {{Int(kItemUpsShutdownActive, 1), Int(kItemTurnOffAt, now - 60)}, "UPS turn-off pending"},
+        {{Int(kItemTurnOffAt, now - 60)}, ""},
+        {{Int(kItemUpsShutdownActive, 1), Int(kItemTurnOffAt, -1)}, "UPS turn-off pending"},
+        {{Int(kItemUpsShutdownActive, 1), Int(kItemOutputOff, 1)}, "UPS output off"},
+    };
+    for (const auto& c : cases) {
+        CStatusPanelModel model([] { return 0LL; }, [&] { return now; });
+        model.StartUp();
+        for (const COvfData& item : c.items) {
+            model.OnItem(item);
+        }
+        EXPECT_EQ(model.ConditionsText(), c.line);
+        EXPECT_FALSE(model.ConditionsAreReason());
+    }
+}
+
+TEST(StatusPanelConditions, AServiceThatIsNotRunningIsTheReasonForADisconnection) {
+    CStatusPanelModel model;
+    model.StartUp();
+    model.OnItem(Int(kItemDisconnected, 0));
+    model.OnItem(Int(kItemOverloaded, 1));
+    EXPECT_EQ(model.SetServiceRunning(false), F::kRedraw);
+    EXPECT_EQ(model.SetServiceRunning(false), F::kNothing);
+    EXPECT_EQ(model.File(P::kConnection), kPictureDisconnected);
+    EXPECT_EQ(model.ConditionsText(), "The monitoring service is not running");
+    EXPECT_TRUE(model.ConditionsAreReason());
+    // What the channel still holds does not make it connected again.
+    EXPECT_EQ(model.OnItem(Int(kItemDisconnected, 0)), F::kNothing);
+    model.FullRefresh(Snapshot({Int(kItemDisconnected, 0)}));
+    EXPECT_EQ(model.File(P::kConnection), kPictureDisconnected);
+    EXPECT_EQ(model.SetServiceRunning(true), F::kFullRefresh);
+    model.FullRefresh(Snapshot({Int(kItemDisconnected, 0)}));
+    EXPECT_EQ(model.File(P::kConnection), kPictureConnected);
+    EXPECT_EQ(model.ConditionsText(), "Overload");
+    // A UPS that does not answer is its own reason.
+    model.OnItem(Int(kItemDisconnected, 1));
+    EXPECT_EQ(model.ConditionsText(), "The UPS does not answer");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ovgui/bitmapbutton.h"
 #include "ovgui/desktopopener.h"
 #include "ovgui/pictureex.h"
+#include "ovgui/programicons.h"
 #include "ovtranslate/translate.h"
 #include "ovtranslate/translatewidgets.h"
 
@@ -60,6 +61,9 @@ const char* const kSmallButton = "button_small.png";
 
 const QColor kText(0xff, 0xff, 0xff);
 const QColor kDimText(0xa9, 0xcd, 0xee);
+const QColor kWarnText(0xff, 0xd5, 0x6b);
+// How often the service's running marker is looked at.
+constexpr int kServiceCheckMs = 1000;
 
 QString Tr(const char* text) {
     return QString::fromUtf8(GetTranslateText(text));
@@ -139,11 +143,7 @@ CConsoleDlg::CConsoleDlg(Options options) : m_options(std::move(options)) {
     setWindowTitle("Ampwarden");
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(kWidth, kHeight);
-    QIcon icon = QIcon::fromTheme("ampwarden", QIcon(Program("icons/ampwarden.svg")));
-    if (icon.isNull()) {
-        icon = QIcon(Program("icons/ampwarden-64.png"));
-    }
-    setWindowIcon(icon);
+    setWindowIcon(ProductIcon());
     m_window.SetHandler(WM_STATUS_ITEM, [this](WPARAM w, LPARAM) -> LRESULT {
         if (!m_closing) {
             HandleItem(*reinterpret_cast<const COvfData*>(w));
@@ -224,10 +224,26 @@ void CConsoleDlg::Build() {
         m_pCaptions[i]->setGeometry(x - 8, 176, kPictureSize + 16, 20);
     }
 
+    // "Link: Local:COM9" on one line, both centred on it.
+    m_pLinkCaption = Label(this, "Link:", kDimText, 9, false, "linkCaption");
+    m_pLinkCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pLink = Label(this, "Local", kText, 10, true, "link");
-    m_pLink->setGeometry(30, 212, 320, 24);
-    auto* linkCaption = Label(this, "Link:", kDimText, 9, false, "linkCaption");
-    linkCaption->setGeometry(30, 198, 200, 16);
+    m_pLink->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PlaceLink();
+    // What the UPS reports beside the pictures, or why the panel shows no
+    // live state.
+    m_pConditions = Label(this, "", kWarnText, 9, true, "conditions");
+    m_pConditions->setGeometry(30, 220, 320, 22);
+    m_pStartService = new QPushButton(Tr(ConsoleText(kStrStartServiceButton)), this);
+    m_pStartService->setObjectName("startService");
+    m_pStartService->setCursor(Qt::PointingHandCursor);
+    // In the title bar, where it is seen; only while the service is not running.
+    m_pStartService->setStyleSheet(
+        "QPushButton{background:#b8860b;border:1px solid #ffd56b;border-radius:11px;"
+        "color:white;padding:0 8px;}QPushButton:hover{color:#fff3c4;}");
+    m_pStartService->setGeometry(170, 12, 100, 24);
+    m_pStartService->hide();
+    connect(m_pStartService, &QPushButton::clicked, this, [this] { StartServiceAgain(); });
 
     const char* names[] = {"Input", "Output", "Load", "Battery", "Battery voltage", "Temperature"};
     const char* valueNames[] = {"inputValue",     "outputValue",      "loadValue", "batteryValue",
@@ -279,6 +295,8 @@ void CConsoleDlg::Build() {
     connect(m_pAge, &QTimer::timeout, this, [this] {
         m_pValues[kValueRows - 1]->setText(QString::fromStdString(m_model.LastStatusText()));
     });
+    m_pServiceCheck = new QTimer(this);
+    connect(m_pServiceCheck, &QTimer::timeout, this, &CConsoleDlg::CheckService);
     m_pLinkChange = new QTimer(this);
     m_pLinkChange->setSingleShot(true);
     connect(m_pLinkChange, &QTimer::timeout, this, &CConsoleDlg::FullRefresh);
@@ -300,8 +318,56 @@ bool CConsoleDlg::Initialise() {
     ShowPictures();
     FullRefresh();
     TranslateWindow(this);
+    PlaceLink();
     m_pAge->start(1000);
+    m_pServiceCheck->start(kServiceCheckMs);
     return true;
+}
+
+void CConsoleDlg::PlaceLink() {
+    const int width =
+        QFontMetrics(m_pLinkCaption->font()).horizontalAdvance(m_pLinkCaption->text());
+    m_pLinkCaption->setGeometry(30, 198, width + 2, 22);
+    m_pLink->setGeometry(30 + width + 8, 198, 312 - width, 22);
+}
+
+void CConsoleDlg::CheckService() {
+    if (m_closing || !m_options.hooks.serviceRuns) {
+        return;
+    }
+    const bool runs = m_options.hooks.serviceRuns();
+    const bool wasRunning = m_model.ServiceRunning();
+    const CStatusPanelModel::Follow follow = m_model.SetServiceRunning(runs);
+    if (follow == CStatusPanelModel::Follow::kNothing) {
+        return;
+    }
+    InitWatch(kModule, runs ? kWatchProgress : kWatchWarning);
+    Watch(runs ? "the monitoring service runs again" : "the monitoring service is not running");
+    ShowPictures();
+    ShowValues();
+    if (follow == CStatusPanelModel::Follow::kFullRefresh) {
+        FullRefresh();
+        return;
+    }
+    repaint();
+    if (wasRunning && !m_asking && m_options.hooks.ask) {
+        // Asked once per stop; the panel's button offers it again.
+        m_asking = true;
+        const bool start = m_options.hooks.ask(TranslatedConsoleText(kStrStartService));
+        m_asking = false;
+        if (start && !m_closing && !m_model.ServiceRunning()) {
+            StartServiceAgain();
+        }
+    }
+}
+
+void CConsoleDlg::StartServiceAgain() {
+    if (m_options.hooks.startService) {
+        InitWatch(kModule, kWatchProgress);
+        Watch("starting the monitoring service");
+        m_options.hooks.startService();
+    }
+    CheckService();
 }
 
 void CConsoleDlg::ShowPictures() {
@@ -342,6 +408,11 @@ void CConsoleDlg::ShowValues() {
     m_pValues[4]->setText(QString::fromStdString(m_model.BatteryVoltageText()));
     m_pValues[5]->setText(QString::fromStdString(m_model.TemperatureText()));
     m_pValues[6]->setText(QString::fromStdString(m_model.LastStatusText()));
+    const QString conditions = QString::fromStdString(m_model.ConditionsText());
+    m_pConditions->setText(QFontMetrics(m_pConditions->font())
+                               .elidedText(conditions, Qt::ElideRight, m_pConditions->width()));
+    m_pConditions->setToolTip(conditions);
+    m_pStartService->setVisible(!m_model.ServiceRunning());
 }
 
 void CConsoleDlg::FullRefresh() {
@@ -453,9 +524,10 @@ void CConsoleDlg::OpenManual() {
     const QString manual = Program(kHelpFile);
     OpenInDesktop(manual, [this, manual](int code, const QString& reason) {
         if (code != 0) {
-            ShowNote(QString::fromUtf8(TranslatedConsoleText(kStrOpenFailed))
-                         .replace("%s", "%1")
-                         .arg(manual, reason.isEmpty() ? QString::number(code) : reason));
+            ShowNote(QString::fromStdString(
+                FormatText(TranslatedConsoleText(kStrOpenFailed),
+                           {manual.toStdString(),
+                            (reason.isEmpty() ? QString::number(code) : reason).toStdString()})));
         }
     });
 }
@@ -485,9 +557,9 @@ void CConsoleDlg::Command(int id) {
             // program would keep to its logon rule and often show nothing.
             CProcessLauncher launcher;
             if (launcher.StartAsService({ProgramFile(kShowCaseProgram), "--show"}) < 0) {
-                ShowNote(QString::fromUtf8(TranslatedConsoleText(kStrOpenFailed))
-                             .replace("%s", "%1")
-                             .arg(QString(kShowCaseProgram), Tr("The program was not found.")));
+                ShowNote(QString::fromStdString(FormatText(
+                    TranslatedConsoleText(kStrOpenFailed),
+                    {kShowCaseProgram, Tr("The program was not found.").toStdString()})));
             }
             break;
         }

@@ -51,6 +51,8 @@ public:
     CPictureEx* Picture(CStatusPanelModel::Picture picture) const;
     QLabel* PictureCaption(CStatusPanelModel::Picture picture) const;
     QLabel* LinkLabel() const { return m_pLink; }
+    QLabel* ConditionsLabel() const { return m_pConditions; }
+    QPushButton* StartServiceButton() const { return m_pStartService; }
     QLabel* ValueLabel(int row) const { return m_pValues[row]; }
     QWidget* CommandButton(int id) const;
     const CStatusPanelModel& Model() const { return m_model; }
@@ -83,6 +85,12 @@ private:
     void OpenManual();
     void ShowNote(const QString& text);
     void ReleaseLink();
+    // The service's marker, once a second: a service that died shows as
+    // disconnected, and the user is asked once whether to start it.
+    void CheckService();
+    void StartServiceAgain();
+    // "Link:" and the link side by side, as wide as the language has them.
+    void PlaceLink();
 
     Options m_options;
     COvMsgWindow m_window;
@@ -96,6 +104,11 @@ private:
     CPictureEx* m_pPictures[3] = {};
     QLabel* m_pCaptions[3] = {};
     QLabel* m_pLink = nullptr;
+    QLabel* m_pLinkCaption = nullptr;
+    QLabel* m_pConditions = nullptr;
+    QPushButton* m_pStartService = nullptr;
+    QTimer* m_pServiceCheck = nullptr;
+    bool m_asking = false;
     QLabel* m_pValues[kValueRows] = {};
     QTimer* m_pAge = nullptr;
     QTimer* m_pLinkChange = nullptr;

@@ -17,8 +17,8 @@ constexpr int kAlertRemoteUnmonitored = 2;
 bool CConsoleMsg::IsWindowItem(UINT id) {
     return (id >= kItemUpsMaker && id <= kItemUpsVersion) ||
            (id >= kItemRatedVoltage && id <= kItemRatedFrequency) ||
-           (id >= kItemInputVoltage && id <= kItemBatteryVoltage) ||
-           (id >= kItemMainsFailed && id <= kItemDisconnected) || id == kItemEventWarned ||
+           (id >= kItemInputVoltage && id <= kItemBatteryRuntime) ||
+           (id >= kItemMainsFailed && id <= kItemReadings) || id == kItemEventWarned ||
            id == kItemHelpChosen || id == kItemLink || id == kItemComm || id == kItemCmdQuit;
 }
 

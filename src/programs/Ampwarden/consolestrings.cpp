@@ -21,6 +21,17 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrLastStatusSeconds, "Last status: %d s ago"},
     {kStrLastStatusMinutes, "Last status: %d min ago"},
     {kStrLastStatusHours, "Last status: %d h ago"},
+    {kStrServiceNotRunning, "The monitoring service is not running"},
+    {kStrUpsNoAnswer, "The UPS does not answer"},
+    {kStrConditionOverload, "Overload"},
+    {kStrConditionBypass, "On bypass"},
+    {kStrConditionBoost, "Boost: raising low mains"},
+    {kStrConditionBuck, "Trim: lowering high mains"},
+    {kStrConditionFault, "UPS fault"},
+    {kStrConditionOutputOff, "UPS output off"},
+    {kStrConditionTurnOffAt, "UPS turns off at %s"},
+    {kStrConditionTurnOffPending, "UPS turn-off pending"},
+    {kStrStartServiceButton, "Start service"},
 };
 
 }  // namespace

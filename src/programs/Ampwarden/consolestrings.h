@@ -20,6 +20,17 @@ inline constexpr UINT kStrLastStatusNever = 110;
 inline constexpr UINT kStrLastStatusSeconds = 111;  // "%d"
 inline constexpr UINT kStrLastStatusMinutes = 112;  // "%d"
 inline constexpr UINT kStrLastStatusHours = 113;    // "%d"
+inline constexpr UINT kStrServiceNotRunning = 120;
+inline constexpr UINT kStrUpsNoAnswer = 121;
+inline constexpr UINT kStrConditionOverload = 122;
+inline constexpr UINT kStrConditionBypass = 123;
+inline constexpr UINT kStrConditionBoost = 124;
+inline constexpr UINT kStrConditionBuck = 125;
+inline constexpr UINT kStrConditionFault = 126;
+inline constexpr UINT kStrConditionOutputOff = 127;
+inline constexpr UINT kStrConditionTurnOffAt = 128;  // "%s" time of day
+inline constexpr UINT kStrConditionTurnOffPending = 129;
+inline constexpr UINT kStrStartServiceButton = 130;
 
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* ConsoleText(UINT id);

@@ -2,10 +2,15 @@
 #include "statuspanelmodel.h"
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
 
 #include "consolestrings.h"
 #include "contracts/items.h"
+#include "ovapi/localsystemtime.h"
 #include "ovapi/numbertext.h"
+#include "ovtranslate/translate.h"
 
 namespace {
 
@@ -23,15 +28,28 @@ std::string Number(const std::optional<float>& value, int decimals, const char* 
     return value ? FixedText(*value, decimals) + unit : "--";
 }
 
+// Items that come from a reading of the UPS.
 bool IsStatus(UINT id) {
-    return (id >= kItemInputVoltage && id <= kItemBatteryVoltage) ||
-           (id >= kItemMainsFailed && id <= kItemDisconnected);
+    return (id >= kItemInputVoltage && id <= kItemBatteryRuntime) ||
+           (id >= kItemMainsFailed && id <= kItemOutputOff) || id == kItemReadings;
+}
+
+int LocalNowOfDay() {
+    return LocalTimeOfDay(std::time(nullptr));
+}
+
+std::string TimeOfDayText(int seconds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
 }
 
 }  // namespace
 
-CStatusPanelModel::CStatusPanelModel(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(&SteadyMs)) {}
+CStatusPanelModel::CStatusPanelModel(Clock clock, TimeOfDay timeOfDay)
+    : m_clock(clock ? std::move(clock) : Clock(&SteadyMs)),
+      m_timeOfDay(timeOfDay ? std::move(timeOfDay) : TimeOfDay(&LocalNowOfDay)) {}
 
 void CStatusPanelModel::Set(Picture picture, const char* file) {
     const int i = static_cast<int>(picture);
@@ -72,6 +90,11 @@ bool CStatusPanelModel::FullRefresh(const CSettingsSnapshot& s) {
     // The live values of the snapshot are the latest there are.
     for (int i = 0; i < s.Group().GetSize(); ++i) {
         TakeValue(s.Group().GetAt(i));
+        TakeCondition(s.Group().GetAt(i));
+    }
+    if (!m_serviceRunning) {
+        Set(Picture::kConnection, kPictureDisconnected);
+        return true;
     }
     bool redraw = false;
     if (s.Has(kItemDisconnected)) {
@@ -120,12 +143,112 @@ void CStatusPanelModel::TakeValue(const COvfData& item) {
     }
 }
 
+void CStatusPanelModel::TakeCondition(const COvfData& item) {
+    Conditions& c = m_conditions;
+    switch (item.m_nID) {
+        case kItemOverloaded:
+            c.overload = item.Get_int() == 1;
+            break;
+        case kItemOnBypass:
+            c.bypass = item.Get_int() == 1;
+            break;
+        case kItemBoosting:
+            c.boost = item.Get_int() == 1;
+            break;
+        case kItemBucking:
+            c.buck = item.Get_int() == 1;
+            break;
+        case kItemUpsFailed:
+            c.fault = item.Get_int() == 1;
+            break;
+        case kItemOutputOff:
+            c.outputOff = item.Get_int() == 1;
+            break;
+        case kItemUpsShutdownActive:
+            c.shutdownActive = item.Get_int() == 1;
+            break;
+        case kItemTurnOffAt:
+            c.turnOffAt = item.Get_int();
+            break;
+        default:
+            break;
+    }
+}
+
+CStatusPanelModel::Follow CStatusPanelModel::SetServiceRunning(bool running) {
+    if (running == m_serviceRunning) {
+        return Follow::kNothing;
+    }
+    m_serviceRunning = running;
+    if (!running) {
+        Set(Picture::kConnection, kPictureDisconnected);
+        // The UPS's state is unknown until the service publishes it again.
+        m_cached = 1;
+        return Follow::kRedraw;
+    }
+    m_cached = -1;
+    return Follow::kFullRefresh;
+}
+
+bool CStatusPanelModel::ConditionsAreReason() const {
+    return !m_serviceRunning || m_files[0] == kPictureDisconnected;
+}
+
+std::string CStatusPanelModel::ConditionsText() const {
+    if (!m_serviceRunning) {
+        return TranslatedConsoleText(kStrServiceNotRunning);
+    }
+    if (m_files[0] == kPictureDisconnected) {
+        return TranslatedConsoleText(kStrUpsNoAnswer);
+    }
+    const Conditions& c = m_conditions;
+    std::vector<std::string> parts;
+    if (c.outputOff) {
+        parts.emplace_back(TranslatedConsoleText(kStrConditionOutputOff));
+    } else if (c.shutdownActive || c.turnOffAt >= 0) {
+        // A time of day up to half a day ahead is to come; further is past.
+        const int left = c.turnOffAt >= 0 ? (c.turnOffAt - m_timeOfDay() + 86400) % 86400 : -1;
+        if (left >= 0 && left <= 43200) {
+            parts.push_back(FormatText(TranslatedConsoleText(kStrConditionTurnOffAt),
+                                       {TimeOfDayText(c.turnOffAt)}));
+        } else if (c.shutdownActive) {
+            parts.emplace_back(TranslatedConsoleText(kStrConditionTurnOffPending));
+        }
+    }
+    if (c.overload) {
+        parts.emplace_back(TranslatedConsoleText(kStrConditionOverload));
+    }
+    if (c.bypass) {
+        parts.emplace_back(TranslatedConsoleText(kStrConditionBypass));
+    }
+    if (c.boost) {
+        parts.emplace_back(TranslatedConsoleText(kStrConditionBoost));
+    }
+    if (c.buck) {
+        parts.emplace_back(TranslatedConsoleText(kStrConditionBuck));
+    }
+    if (c.fault) {
+        parts.emplace_back(TranslatedConsoleText(kStrConditionFault));
+    }
+    std::string text;
+    for (const std::string& part : parts) {
+        text += text.empty() ? part : " \xC2\xB7 " + part;
+    }
+    return text;
+}
+
 CStatusPanelModel::Follow CStatusPanelModel::OnItem(const COvfData& item) {
     const UINT id = item.m_nID;
     if (IsStatus(id)) {
         m_lastStatusMs = m_clock();
     }
     TakeValue(item);
+    TakeCondition(item);
+    if (!m_serviceRunning && id != kItemCmdQuit && id != kItemHelpChosen) {
+        // A member that outlived the service may still send; the service's
+        // own state stays "not running" until its marker is held again.
+        return Follow::kNothing;
+    }
     switch (id) {
         case kItemMainsFailed:
             Set(Picture::kMains, item.Get_int() == 1 ? kPictureMainsFailed : kPictureMainsNormal);

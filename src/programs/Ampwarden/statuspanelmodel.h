@@ -9,6 +9,12 @@
 // mains pictures keep what they show. Items arriving one by one switch
 // their picture; the connection state is acted on only when it differs
 // from the cached one.
+//
+// Beside the pictures, the UPS's conditions that NUT's ups.status carries
+// (a pending turn-off with its time, output off, overload, bypass, boost,
+// buck, a UPS fault) make one line; a service that is not running shows
+// as disconnected, with that as the reason, whatever the channel still
+// holds. The last status is the last reading of the UPS, changed or not.
 #pragma once
 
 #include <functional>
@@ -29,6 +35,7 @@ inline constexpr const char* kPictureMainsNormal = "ups_acnormal.gif";
 class CStatusPanelModel {
 public:
     using Clock = std::function<long long()>;  // milliseconds, monotonic
+    using TimeOfDay = std::function<int()>;    // seconds after local midnight
 
     enum class Picture { kConnection, kBattery, kMains };
     // What the window does after an item.
@@ -41,7 +48,7 @@ public:
         kOpenManual,    // the service's Help menu was chosen
     };
 
-    explicit CStatusPanelModel(Clock clock = {});
+    explicit CStatusPanelModel(Clock clock = {}, TimeOfDay timeOfDay = {});
 
     // The pictures shown at start-up, before the first refresh.
     void StartUp();
@@ -70,12 +77,25 @@ public:
     // "Last status: 12 s ago", in the current language.
     std::string LastStatusText() const;
 
+    // The service's running marker as last looked at. While it is not
+    // held the connection picture is the disconnected one; true again
+    // gives kFullRefresh.
+    Follow SetServiceRunning(bool running);
+    bool ServiceRunning() const { return m_serviceRunning; }
+    // The UPS's conditions, translated and joined ("" when there are none);
+    // while the service is not running or the UPS is disconnected, why the
+    // panel shows no live state.
+    std::string ConditionsText() const;
+    // Whether ConditionsText is a reason for a disconnection.
+    bool ConditionsAreReason() const;
+
     // The link label for the link kind, port and remote address.
     static std::string LinkText(int link, int port, const std::string& address);
 
 private:
     void Set(Picture picture, const char* file);
     void TakeValue(const COvfData& item);
+    void TakeCondition(const COvfData& item);
 
     Clock m_clock;
     std::string m_files[3];
@@ -84,4 +104,12 @@ private:
     int m_cached = -1;
     Live m_live;
     std::optional<long long> m_lastStatusMs;
+    TimeOfDay m_timeOfDay;
+    bool m_serviceRunning = true;
+    std::string m_connectionBeforeStop;
+    struct Conditions {
+        bool overload = false, bypass = false, boost = false, buck = false, fault = false,
+             outputOff = false, shutdownActive = false;
+        int turnOffAt = -1;  // time of day, -1 none
+    } m_conditions;
 };
