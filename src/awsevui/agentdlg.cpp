@@ -339,19 +339,10 @@ void CAgentDlg::CheckService() {
     }
     // Nothing counts down any more: no shutdown comes, and the window must
     // not say that one does.
-    if (m_pCountdown->Current() != nullptr) {
-        Watch("its countdown ends here: nothing would shut the computer down");
-        if (m_pCrisisManager) {
-            m_pCrisisManager->ForgetCountdown();
-        }
-        m_pCountdown->Cancel();
+    if (m_pCrisisManager) {
+        m_pCrisisManager->ForgetCountdown();
     }
-    PopupLine line;
-    line.level = 2;
-    line.from = TranslatedAgentText(kStrAgentPowerFrom);
-    line.text = TranslatedAgentText(kStrAgentServiceStopped);
-    line.crisis = true;
-    AddPopupLine(line, true);
+    EndCountdownOfStoppedService();
 }
 
 void CAgentDlg::ShowAbout() {
@@ -377,25 +368,27 @@ void CAgentDlg::PowerAttemptReported(const PowerAttempt& attempt) {
 }
 
 void CAgentDlg::ServiceStopped() {
-    Queue([this] {
-        // A countdown that ran out already: the sequence is under way.
-        if (m_pCountdown->Current() == nullptr) {
-            return;
-        }
-        m_pCountdown->Cancel();
-        PopupLine line;
-        line.level = 1;
-        line.from = TranslatedAgentText(kStrAgentPowerFrom);
-        line.text = TranslatedAgentText(kStrAgentServiceStopped);
-        line.crisis = true;
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s", line.text.c_str());
-        if (m_pNotifier) {
-            m_pNotifier->Notify(QString::fromUtf8(TranslatedAgentText(kStrAgentNotifyPower)),
-                                QString::fromStdString(line.text), true);
-        }
-        AddPopupLine(line, true, false);
-    });
+    Queue([this] { EndCountdownOfStoppedService(); });
+}
+
+void CAgentDlg::EndCountdownOfStoppedService() {
+    // A countdown that ran out already: the sequence is under way.
+    if (m_pCountdown->Current() == nullptr) {
+        return;
+    }
+    m_pCountdown->Cancel();
+    PopupLine line;
+    line.level = 1;
+    line.from = TranslatedAgentText(kStrAgentPowerFrom);
+    line.text = TranslatedAgentText(kStrAgentServiceStopped);
+    line.crisis = true;
+    InitWatch(kModule, kWatchWarning);
+    Watch("%s", line.text.c_str());
+    if (m_pNotifier) {
+        m_pNotifier->Notify(QString::fromUtf8(TranslatedAgentText(kStrAgentNotifyPower)),
+                            QString::fromStdString(line.text), true);
+    }
+    AddPopupLine(line, true, false);
 }
 
 void CAgentDlg::OnCommand(UINT command) {

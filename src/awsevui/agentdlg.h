@@ -122,6 +122,9 @@ private:
     void Quit();
     void UpdateTray();
     void CheckService();
+    // The service quit or died during a countdown: it ends, and the user
+    // is told that nothing shuts the computer down.
+    void EndCountdownOfStoppedService();
 
     IAgentView& m_view;
     Options m_options;

@@ -72,9 +72,6 @@ const Entry kTexts[] = {
     {kStrAgentTipRuntime, "%s left"},
     {kStrAgentTipShutdownIn, "Shutdown in %s"},
     {kStrAgentMenuCountdown, "Show the &countdown"},
-    {kStrAgentServiceStopped,
-     "The monitoring service stopped: nothing shuts this computer down now. Start "
-     "Ampwarden to start the service again."},
 };
 
 }  // namespace

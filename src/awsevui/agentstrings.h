@@ -51,7 +51,6 @@ inline constexpr UINT kStrAgentTipNoService = 84;
 inline constexpr UINT kStrAgentTipRuntime = 85;     // %s runtime
 inline constexpr UINT kStrAgentTipShutdownIn = 86;  // %s time left
 inline constexpr UINT kStrAgentMenuCountdown = 36;  // brings the countdown back
-inline constexpr UINT kStrAgentServiceStopped = 87;
 
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* AgentText(UINT id);
