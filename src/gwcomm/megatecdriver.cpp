@@ -5,7 +5,16 @@
 
 namespace {
 constexpr const char* kModule = "GwComm.dll";
+
+// A reply as a log line may show it.
+std::string Shown(const std::string& reply) {
+    std::string shown;
+    for (char c : reply.substr(0, 64)) {
+        shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+    }
+    return shown;
 }
+}  // namespace
 
 CMegatecDriver::CMegatecDriver(std::vector<LinkOpener> candidates, float batVoltMax,
                                const char* name, int replyTimeoutMs)
@@ -20,6 +29,7 @@ CMegatecDriver::~CMegatecDriver() {
 
 int CMegatecDriver::Open() {
     Close();
+    m_badFieldsLogged = 0;
     m_portUnavailable = false;
     bool anyUnavailable = false;
     for (const LinkOpener& opener : m_candidates) {
@@ -75,8 +85,21 @@ int CMegatecDriver::PollOn(IUpsByteLink& link, UpsStatus& status) {
         return 0;
     }
     m_badLogged = false;
+    LogBadFields(q1.badFields, reply);
     MegatecToStatus(q1, m_rating, m_batVoltMax, status);
     return 1;
+}
+
+void CMegatecDriver::LogBadFields(unsigned badFields, const std::string& reply) {
+    const unsigned fresh = badFields & ~m_badFieldsLogged;
+    // A field that reads right again is told again when it next goes bad.
+    m_badFieldsLogged = badFields;
+    for (unsigned i = 0; i < kQ1FieldCount; ++i) {
+        const unsigned field = 1u << i;
+        if ((fresh & field) != 0) {
+            LogBadField(MegatecQ1FieldName(field), reply);
+        }
+    }
 }
 
 int CMegatecDriver::Exchange(const char* request, std::string& reply) {
@@ -111,13 +134,15 @@ void CMegatecDriver::LogBad(const char* what, const std::string& reply) {
         return;
     }
     m_badLogged = true;
-    std::string shown;
-    for (char c : reply.substr(0, 64)) {
-        shown += (c >= 0x20 && c < 0x7f) ? c : '?';
-    }
     InitWatch(kModule, kWatchWarning);
     Watch("%s: %s \"%s\"", m_pLink ? m_pLink->Describe().c_str() : m_name.c_str(), what,
-          shown.c_str());
+          Shown(reply).c_str());
+}
+
+void CMegatecDriver::LogBadField(const char* field, const std::string& reply) {
+    InitWatch(kModule, kWatchWarning);
+    Watch("%s: the %s of the Q1 reply is out of its range, not published; the rest is used \"%s\"",
+          m_pLink ? m_pLink->Describe().c_str() : m_name.c_str(), field, Shown(reply).c_str());
 }
 
 int CMegatecDriver::Command(const UpsCommand& command) {

@@ -2,9 +2,11 @@
 // ratings, T/TL/T<n>/CT/S<n>/S<n>R<m>/C/Q commands) over a byte line. The
 // line comes from one or more candidates tried in order (port code 300 tries
 // USB, then each serial port); the first whose UPS gives a valid Q1 reply is
-// kept. Bad replies (garbage, truncated, over-long, out of range, an echo of
-// the command) fail that poll and are logged, once per run of bad replies;
-// nothing of them is ever reported as status.
+// kept. Bad replies (garbage, truncated, over-long, an echo of the command)
+// fail that poll and are logged, once per run of bad replies; nothing of them
+// is ever reported as status. A reply of the right form with a number out of
+// its range is used without that number (unknown, not published), and the
+// field is logged once until it reads right again.
 #pragma once
 
 #include <functional>
@@ -50,6 +52,8 @@ private:
     int Exchange(const char* request, std::string& reply);
     int PollOn(IUpsByteLink& link, UpsStatus& status);
     void LogBad(const char* what, const std::string& reply);
+    void LogBadFields(unsigned badFields, const std::string& reply);
+    void LogBadField(const char* field, const std::string& reply);
 
     std::vector<LinkOpener> m_candidates;
     float m_batVoltMax;
@@ -60,4 +64,5 @@ private:
     bool m_hasRating = false;
     bool m_portUnavailable = false;
     bool m_badLogged = false;
+    unsigned m_badFieldsLogged = 0;  // MegatecQ1Field bits already told
 };

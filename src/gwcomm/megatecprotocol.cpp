@@ -10,6 +10,9 @@
 
 namespace {
 
+// A Q1 reply is 46 bytes; one far longer is line noise, not a reply.
+constexpr std::size_t kMaxQ1ReplyBytes = 128;
+
 // A field of digits with at most one '.', and nothing else. Leading '-' is
 // allowed only where asked. Returns false for an empty field.
 bool ParseNumber(const char* p, std::size_t n, bool allowSign, float& value) {
@@ -96,53 +99,72 @@ bool Body(const char* reply, std::size_t length, char mark, const char*& body, s
 
 }  // namespace
 
+const char* MegatecQ1FieldName(unsigned field) {
+    switch (field) {
+        case kQ1InputVoltage:
+            return "input voltage";
+        case kQ1InputFaultVoltage:
+            return "input fault voltage";
+        case kQ1OutputVoltage:
+            return "output voltage";
+        case kQ1Load:
+            return "output load";
+        case kQ1InputFrequency:
+            return "input frequency";
+        case kQ1BatteryVoltage:
+            return "battery voltage";
+        case kQ1Temperature:
+            return "temperature";
+        default:
+            return "field";
+    }
+}
+
 bool ParseMegatecQ1(const char* reply, std::size_t length, MegatecQ1& out) {
     const char* body = nullptr;
     std::size_t n = 0;
-    if (!Body(reply, length, '(', body, n)) {
+    if (length > kMaxQ1ReplyBytes || !Body(reply, length, '(', body, n)) {
         return false;
     }
     const char* f[8];
     std::size_t len[8];
-    if (SplitFields(body, n, f, len, 8) != 8) {
+    if (SplitFields(body, n, f, len, 8) != 8 || len[7] != 8) {
         return false;
     }
     MegatecQ1 q;
-    float load = 0;
-    if (!ParseNumber(f[0], len[0], false, q.inputVoltage) ||
-        !ParseNumber(f[1], len[1], false, q.inputFaultVoltage) ||
-        !ParseNumber(f[2], len[2], false, q.outputVoltage) ||
-        !ParseNumber(f[3], len[3], false, load) ||
-        !ParseNumber(f[4], len[4], false, q.inputFrequency) ||
-        !ParseNumber(f[5], len[5], false, q.batteryVoltage)) {
-        return false;
-    }
-    if (std::memchr(f[3], '.', len[3]) != nullptr) {
-        return false;  // the load is a whole number
-    }
-    if (len[6] == 4 && std::memcmp(f[6], "--.-", 4) == 0) {
-        q.temperatureKnown = false;
-    } else if (ParseNumber(f[6], len[6], true, q.temperature)) {
-        q.temperatureKnown = true;
-    } else {
-        return false;
-    }
-    if (len[7] != 8) {
-        return false;
-    }
     for (std::size_t i = 0; i < 8; ++i) {
         if (f[7][i] != '0' && f[7][i] != '1') {
             return false;
         }
         q.bits = (q.bits << 1) | static_cast<unsigned>(f[7][i] - '0');
     }
-    if (!InRange(q.inputVoltage, 0, 500) || !InRange(q.inputFaultVoltage, 0, 500) ||
-        !InRange(q.outputVoltage, 0, 500) || !InRange(load, 0, 200) ||
-        !InRange(q.inputFrequency, 0, 99.9f) || !InRange(q.batteryVoltage, 0, 300) ||
-        (q.temperatureKnown && !InRange(q.temperature, -40, 150))) {
-        return false;
+    // Each number on its own: a bad one is unknown, the rest stand.
+    auto number = [&](std::size_t i, unsigned field, float low, float high, float& value) {
+        if (!ParseNumber(f[i], len[i], false, value) || !InRange(value, low, high)) {
+            value = 0;
+            q.badFields |= field;
+        }
+    };
+    number(0, kQ1InputVoltage, 0, 500, q.inputVoltage);
+    number(1, kQ1InputFaultVoltage, 0, 500, q.inputFaultVoltage);
+    number(2, kQ1OutputVoltage, 0, 500, q.outputVoltage);
+    float load = 0;
+    number(3, kQ1Load, 0, 200, load);
+    if (std::memchr(f[3], '.', len[3]) != nullptr) {
+        load = 0;
+        q.badFields |= kQ1Load;  // the load is a whole number
     }
     q.load = static_cast<int>(load);
+    number(4, kQ1InputFrequency, 0, 99.9f, q.inputFrequency);
+    number(5, kQ1BatteryVoltage, 0, 300, q.batteryVoltage);
+    if (len[6] == 4 && std::memcmp(f[6], "--.-", 4) == 0) {
+        q.temperatureKnown = false;  // the UPS has no thermometer
+    } else if (ParseNumber(f[6], len[6], true, q.temperature) && InRange(q.temperature, -40, 150)) {
+        q.temperatureKnown = true;
+    } else {
+        q.temperature = 0;
+        q.badFields |= kQ1Temperature;
+    }
     out = q;
     return true;
 }
@@ -204,12 +226,17 @@ float EstimateBatteryCapacity(float batteryVoltage, float ratedVoltage, float fu
 
 void MegatecToStatus(const MegatecQ1& q1, const MegatecRating& rating, float batVoltMax,
                      UpsStatus& status) {
+    auto known = [&q1](unsigned field) { return (q1.badFields & field) == 0; };
     status.connected = true;
     status.measured = true;
     status.inputVoltage = q1.inputVoltage;
+    status.inputVoltageKnown = known(kQ1InputVoltage);
     status.inputFrequency = q1.inputFrequency;
+    status.inputFrequencyKnown = known(kQ1InputFrequency);
     status.outputVoltage = q1.outputVoltage;
+    status.outputVoltageKnown = known(kQ1OutputVoltage);
     status.outputLoad = static_cast<float>(q1.load);
+    status.outputLoadKnown = known(kQ1Load);
     status.mainsFailed = (q1.bits >> 7) & 1;
     status.batteryLow = (q1.bits >> 6) & 1;
     status.upsFailed = (q1.bits >> 4) & 1;
@@ -218,23 +245,29 @@ void MegatecToStatus(const MegatecQ1& q1, const MegatecRating& rating, float bat
     // has none, and reading the bit as bypass would raise a crisis.
     const int bit5 = (q1.bits >> 5) & 1;
     status.onBypass = status.upsType == 0 ? bit5 : 0;
-    const int regulating = status.upsType != 0 ? bit5 : 0;
+    // Which way it regulates shows only in the two voltages.
+    const int regulating =
+        status.upsType != 0 && status.inputVoltageKnown && status.outputVoltageKnown ? bit5 : 0;
     status.boost = regulating != 0 && q1.inputVoltage < q1.outputVoltage ? 1 : 0;
     status.buck = regulating != 0 && status.boost == 0 ? 1 : 0;
     status.selfTestRunning = (q1.bits >> 2) & 1;
     status.shutdownActive = (q1.bits >> 1) & 1;
     status.beeperOn = q1.bits & 1;
-    status.outputFrequency =
-        status.mainsFailed != 0 && rating.frequency > 0 ? rating.frequency : q1.inputFrequency;
+    const bool fromRating = status.mainsFailed != 0 && rating.frequency > 0;
+    status.outputFrequency = fromRating ? rating.frequency : q1.inputFrequency;
+    status.outputFrequencyKnown = fromRating || status.inputFrequencyKnown;
+    status.batteryVoltageKnown = known(kQ1BatteryVoltage);
     const float capacity =
-        EstimateBatteryCapacity(q1.batteryVoltage, rating.batteryVoltage, batVoltMax);
+        status.batteryVoltageKnown
+            ? EstimateBatteryCapacity(q1.batteryVoltage, rating.batteryVoltage, batVoltMax)
+            : -1;
     status.capacityKnown = capacity >= 0;
     status.batteryCapacity = capacity >= 0 ? capacity : 0;
     status.temperatureKnown = q1.temperatureKnown;
     status.temperature = q1.temperatureKnown ? q1.temperature : 0;
     status.batteryVoltage = static_cast<int>(
         std::lround(BatteryStringVoltage(q1.batteryVoltage, rating.batteryVoltage)));
-    status.overload = IsOverloaded(static_cast<float>(q1.load)) ? 1 : 0;
+    status.overload = status.outputLoadKnown && IsOverloaded(static_cast<float>(q1.load)) ? 1 : 0;
     status.overheat = 0;
 }
 

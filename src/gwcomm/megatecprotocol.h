@@ -21,6 +21,18 @@
 #include "contracts/export.h"
 #include "gwcomm/upsdriver.h"
 
+// The number fields of a Q1 reply, as bits of MegatecQ1::badFields.
+enum MegatecQ1Field : unsigned {
+    kQ1InputVoltage = 1u << 0,
+    kQ1InputFaultVoltage = 1u << 1,
+    kQ1OutputVoltage = 1u << 2,
+    kQ1Load = 1u << 3,
+    kQ1InputFrequency = 1u << 4,
+    kQ1BatteryVoltage = 1u << 5,
+    kQ1Temperature = 1u << 6,
+};
+inline constexpr unsigned kQ1FieldCount = 7;
+
 // One Q1 reply, as the UPS sent it.
 struct MegatecQ1 {
     float inputVoltage = 0;
@@ -32,7 +44,13 @@ struct MegatecQ1 {
     bool temperatureKnown = false;
     float temperature = 0;
     unsigned bits = 0;  // b7 .. b0 as one byte
+    // The fields that hold no number of their range: each is unknown (its
+    // value 0), the others and the status bits stand.
+    unsigned badFields = 0;
 };
+
+// "input voltage", "battery voltage" ... for one MegatecQ1Field bit.
+AW_EXPORT const char* MegatecQ1FieldName(unsigned field);
 
 struct MegatecRating {
     float voltage = 0;
@@ -42,9 +60,12 @@ struct MegatecRating {
 };
 
 // Parses one reply of length bytes (the final '\r' may be included or not).
-// True when the reply has exactly the form above and every value lies in a
-// plausible range (voltages 0-500 V, load 0-200 %, frequency 0-99.9 Hz,
-// battery 0-300 V, temperature -40-150 C); false otherwise, out untouched.
+// True when the reply has the form above: '(', eight fields apart by single
+// blanks, printable, the last one eight status bits, 128 bytes at most. A number field that is
+// no number or lies outside its plausible range (voltages 0-500 V, load
+// 0-200 % as a whole number, frequency 0-99.9 Hz, battery 0-300 V,
+// temperature -40-150 C) is one of badFields: one impossible number does not
+// hide what the status bits say. False otherwise, out untouched.
 AW_EXPORT bool ParseMegatecQ1(const char* reply, std::size_t length, MegatecQ1& out);
 AW_EXPORT bool ParseMegatecRating(const char* reply, std::size_t length, MegatecRating& out);
 
@@ -64,7 +85,8 @@ AW_EXPORT float EstimateBatteryCapacity(float batteryVoltage, float ratedVoltage
 // multiplied by the cell count of ratedVoltage; otherwise as read.
 AW_EXPORT float BatteryStringVoltage(float batteryVoltage, float ratedVoltage);
 
-// Fills the snapshot from a Q1 reply and the ratings (zero where unknown).
+// Fills the snapshot from a Q1 reply and the ratings (zero where unknown);
+// a bad field, and what is reckoned from it, is not known in the snapshot.
 // The output frequency is the input frequency while the mains are there and
 // the rated frequency on battery (the protocol does not report it). Bit 5
 // is read by the type bit: bypass on an on-line UPS; on the others boost

@@ -23,16 +23,21 @@ COvfDataGroup CStatusPublisher::Connected(const UpsStatus& s) {
             AddFloat(group, now, id);
         }
     };
-    real(true, true, s.inputVoltage, o.inputVoltage, kItemInputVoltage);
-    real(true, true, s.inputFrequency, o.inputFrequency, kItemInputFrequency);
-    real(true, true, s.outputVoltage, o.outputVoltage, kItemOutputVoltage);
-    real(true, true, s.outputFrequency, o.outputFrequency, kItemOutputFrequency);
-    real(true, true, s.outputLoad, o.outputLoad, kItemOutputLoad);
+    real(s.inputVoltageKnown, o.inputVoltageKnown, s.inputVoltage, o.inputVoltage,
+         kItemInputVoltage);
+    real(s.inputFrequencyKnown, o.inputFrequencyKnown, s.inputFrequency, o.inputFrequency,
+         kItemInputFrequency);
+    real(s.outputVoltageKnown, o.outputVoltageKnown, s.outputVoltage, o.outputVoltage,
+         kItemOutputVoltage);
+    real(s.outputFrequencyKnown, o.outputFrequencyKnown, s.outputFrequency, o.outputFrequency,
+         kItemOutputFrequency);
+    real(s.outputLoadKnown, o.outputLoadKnown, s.outputLoad, o.outputLoad, kItemOutputLoad);
     real(s.capacityKnown, o.capacityKnown, s.batteryCapacity, o.batteryCapacity,
          kItemBatteryCapacity);
     real(s.temperatureKnown, o.temperatureKnown, s.temperature, o.temperature,
          kItemInternalTemperature);
-    if (s.measured && (whole || !o.measured || s.batteryVoltage != o.batteryVoltage)) {
+    if (s.measured && s.batteryVoltageKnown &&
+        (whole || !o.measured || !o.batteryVoltageKnown || s.batteryVoltage != o.batteryVoltage)) {
         group.Add(s.batteryVoltage, kItemBatteryVoltage);
     }
     auto flag = [&](int now, int before, UINT id) {

@@ -9,8 +9,8 @@ constexpr float kOutputOffVolts = 20.0f;
 }  // namespace
 
 bool IsOutputOff(const UpsStatus& s) {
-    return s.outputOff != 0 ||
-           (s.shutdownActive != 0 && s.measured && s.outputVoltage < kOutputOffVolts);
+    return s.outputOff != 0 || (s.shutdownActive != 0 && s.measured && s.outputVoltageKnown &&
+                                s.outputVoltage < kOutputOffVolts);
 }
 
 const char* UpsCommandName(UpsCommandKind kind) {

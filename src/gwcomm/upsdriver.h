@@ -42,9 +42,16 @@ struct UpsStatus {
     int beeperOn = 0;         // 567
 
     // False when the UPS gives no capacity and none can be estimated, or no
-    // temperature: that item is not published then.
+    // temperature, or a value that cannot be (out of its range): that item
+    // is not published then.
     bool capacityKnown = true;
     bool temperatureKnown = true;
+    bool inputVoltageKnown = true;
+    bool inputFrequencyKnown = true;
+    bool outputVoltageKnown = true;
+    bool outputFrequencyKnown = true;
+    bool outputLoadKnown = true;
+    bool batteryVoltageKnown = true;
 
     // Conditions that have no status item of their own but that a server or
     // log may show (Megatec bits 6 and the temperature limit).

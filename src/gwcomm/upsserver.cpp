@@ -317,20 +317,24 @@ std::vector<NutVariable> UpsStatusToNutVariables(const UpsStatus& s) {
     v.emplace_back("ups.status", FormatNutStatus(f));
     v.emplace_back("ups.beeper.status", s.beeperOn ? "enabled" : "disabled");
     if (s.measured) {
-        v.emplace_back("input.voltage", FormatNutNumber(s.inputVoltage, 1));
-        v.emplace_back("input.frequency", FormatNutNumber(s.inputFrequency, 1));
-        v.emplace_back("output.voltage", FormatNutNumber(s.outputVoltage, 1));
-        v.emplace_back("output.frequency", FormatNutNumber(s.outputFrequency, 1));
-        v.emplace_back("ups.load", FormatNutNumber(s.outputLoad, 1));
-        // What the UPS does not give is left out rather than served as 0: a
-        // charge of 0 reads as an empty battery to whoever monitors it.
-        if (s.capacityKnown) {
-            v.emplace_back("battery.charge", FormatNutNumber(s.batteryCapacity, 1));
+        // What the UPS does not give (or gives out of range) is left out
+        // rather than served as 0: a charge of 0 reads as an empty battery
+        // to whoever monitors it.
+        auto number = [&v](bool known, const char* name, float value) {
+            if (known) {
+                v.emplace_back(name, FormatNutNumber(value, 1));
+            }
+        };
+        number(s.inputVoltageKnown, "input.voltage", s.inputVoltage);
+        number(s.inputFrequencyKnown, "input.frequency", s.inputFrequency);
+        number(s.outputVoltageKnown, "output.voltage", s.outputVoltage);
+        number(s.outputFrequencyKnown, "output.frequency", s.outputFrequency);
+        number(s.outputLoadKnown, "ups.load", s.outputLoad);
+        number(s.capacityKnown, "battery.charge", s.batteryCapacity);
+        number(s.temperatureKnown, "ups.temperature", s.temperature);
+        if (s.batteryVoltageKnown) {
+            v.emplace_back("battery.voltage", std::to_string(s.batteryVoltage));
         }
-        if (s.temperatureKnown) {
-            v.emplace_back("ups.temperature", FormatNutNumber(s.temperature, 1));
-        }
-        v.emplace_back("battery.voltage", std::to_string(s.batteryVoltage));
     }
     return v;
 }

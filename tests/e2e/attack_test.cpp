@@ -1,7 +1,8 @@
 // Guards the real service against what would switch the protection off
 // unseen: a stranger (uid 65534) who planted the channel's name and holds it
-// locked before the service starts. The service must still watch the UPS and
-// end a mains failure in the recorded power-off.
+// locked before the service starts, and a UPS whose replies carry one
+// impossible number. The service must still watch the UPS and end a mains
+// failure in the recorded power-off.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -41,7 +42,8 @@ protected:
 
     void StartService() {
         WriteText(m_home.File("AwService_OvDebug.ini"),
-                  "[AwService.exe]\nLEVEL=200\nFILE_NAME=" + m_home.File("service.log") + "\n");
+                  "[AwService.exe]\nLEVEL=200\nFILE_NAME=" + m_home.File("service.log") +
+                      "\n[GwComm.dll]\nLEVEL=300\nFILE_NAME=" + m_home.File("gwcomm.log") + "\n");
         m_service =
             std::make_unique<CProgram>("AwService", std::vector<std::string>{},
                                        std::vector<std::string>{}, m_home.File("service.out"));
@@ -109,5 +111,41 @@ TEST_F(AttackTest, AStrangersLockedSquatOnTheChannelDoesNotKeepTheServiceFromIts
     ExpectPowerOffOnMainsFailure();
     StopService();
 }
+
+// One field of every Q1 reply reads a number it cannot be, as from a broken
+// sensor: the reply is used without it, so the mains failure its status bits
+// tell still begins and runs out in the power-off; the field is logged once.
+struct BadField {
+    const char* name;
+    const char* control;  // upssim's command
+    const char* field;    // as the log names it
+};
+
+class AttackBadFieldTest : public AttackTest, public ::testing::WithParamInterface<BadField> {};
+
+TEST_P(AttackBadFieldTest, OneImpossibleNumberDoesNotHideAMainsFailure) {
+    m_sim.Send(GetParam().control);
+    ASSERT_TRUE(m_sim.WaitEvent(GetParam().control, 5000));
+    WriteSettings();
+    StartService();
+    WatchTheService();
+    ExpectPowerOffOnMainsFailure();
+    const std::string log = ReadText(m_home.File("gwcomm.log"));
+    const std::string told = std::string("the ") + GetParam().field + " of the Q1 reply is out";
+    const std::size_t first = log.find(told);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, first + 1), std::string::npos) << "told once: " << log;
+    StopService();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AttackBadFieldTest,
+    ::testing::Values(BadField{"InputVoltage", "field input 99999", "input voltage"},
+                      BadField{"BatteryVoltage", "field battery -5.0", "battery voltage"},
+                      BadField{"Load", "field load 999", "output load"},
+                      BadField{"Frequency", "field frequency 150.1", "input frequency"},
+                      BadField{"Temperature", "field temperature 999.9", "temperature"},
+                      BadField{"OutputVoltage", "field output abc", "output voltage"}),
+    [](const ::testing::TestParamInfo<BadField>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Guards the Megatec driver on a real pseudo-terminal and on the in-memory
 // USB bridge: good replies become status, every kind of bad reply (garbage,
-// truncated, over-long, out of range, echo, silence) fails the poll without
-// status, an echoing line still works, refused commands send nothing, and
+// truncated, over-long, echo, silence) fails the poll without status, one
+// with a number out of range is used without it, an echoing line still
+// works, refused commands send nothing, and
 // waiting for a reply is a sleep, not a poll.
 #include "gwcomm/megatecdriver.h"
 
@@ -68,12 +69,11 @@ TEST_F(MegatecOnPty, OpenReadsTheRatingAndPollMapsTheReply) {
 TEST_F(MegatecOnPty, BadRepliesFailThePollAndLeaveNoValue) {
     const std::string bad[] = {
         "garbage\r",
-        "(229.5 231.0 230.1\r",                              // truncated
-        "(229.5 231.0 230.1 012 50.1 27.2 25.0 0000",        // no end: times out
-        "(" + std::string(400, '9') + "\r",                  // over-long
-        "(999.9 231.0 230.1 012 50.1 27.2 25.0 00001001\r",  // out of range
-        "Q1\r",                                              // only an echo
-        "",                                                  // silence
+        "(229.5 231.0 230.1\r",                        // truncated
+        "(229.5 231.0 230.1 012 50.1 27.2 25.0 0000",  // no end: times out
+        "(" + std::string(400, '9') + "\r",            // over-long
+        "Q1\r",                                        // only an echo
+        "",                                            // silence
     };
     for (const std::string& reply : bad) {
         far_.Answer([reply](const std::string&) { return reply; });
@@ -88,6 +88,18 @@ TEST_F(MegatecOnPty, BadRepliesFailThePollAndLeaveNoValue) {
     UpsStatus s;
     EXPECT_EQ(driver_->Poll(s), 1);
     EXPECT_FLOAT_EQ(s.inputVoltage, 229.5f);
+}
+
+TEST_F(MegatecOnPty, AReplyWithAnImpossibleNumberIsUsedWithoutIt) {
+    far_.Answer([](const std::string& r) {
+        return r == "Q1" ? std::string("(999.9 231.0 230.1 012 50.1 27.2 25.0 10001001\r") : kF;
+    });
+    UpsStatus s;
+    EXPECT_EQ(driver_->Poll(s), 1);
+    EXPECT_TRUE(s.connected);
+    EXPECT_FALSE(s.inputVoltageKnown);
+    EXPECT_EQ(s.mainsFailed, 1);
+    EXPECT_FLOAT_EQ(s.outputVoltage, 230.1f);
 }
 
 TEST_F(MegatecOnPty, AnEchoedRequestIsSkippedBeforeTheReply) {

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "contracts/items.h"
+#include "gwcomm/statuspublisher.h"
 #include "gwcomm/upscommanddecoder.h"
+#include "gwcomm/upsserver.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ TEST(MegatecQ1, AcceptsAWholeReplyWithOrWithoutItsReturn) {
     }
 }
 
-TEST(MegatecQ1, RefusesEveryMalformedOrImplausibleReply) {
+TEST(MegatecQ1, RefusesEveryMalformedReply) {
     const char* bad[] = {
         "",
         "(",
@@ -43,13 +45,6 @@ TEST(MegatecQ1, RefusesEveryMalformedOrImplausibleReply) {
         "(229.5 231.0 230.1 012 50.1 27.2\r",                  // truncated
         "(229.5  231.0 230.1 012 50.1 27.2 25.0 00001001\r",   // empty field
         "(229.5 231.0 230.1 012 50.1 27.2 25.0 00001001 1\r",  // extra field
-        "(2x9.5 231.0 230.1 012 50.1 27.2 25.0 00001001\r",    // not a number
-        "(229.5 231.0 230.1 01.2 50.1 27.2 25.0 00001001\r",   // fractional load
-        "(929.5 231.0 230.1 012 50.1 27.2 25.0 00001001\r",    // 929 V input
-        "(229.5 231.0 230.1 312 50.1 27.2 25.0 00001001\r",    // 312 % load
-        "(229.5 231.0 230.1 012 150.1 27.2 25.0 00001001\r",   // 150 Hz
-        "(229.5 231.0 230.1 012 50.1 27.2 225.0 00001001\r",   // 225 C
-        "(229.5 231.0 230.1 012 50.1 -27.2 25.0 00001001\r",   // negative battery
         "(229.5 231.0 230.1 012 50.1 27.2 25.0 00001001\r\r",  // control byte inside
         "#230.0 004 024.0 50.0\r",                             // a rating reply
         "(229.5 231.0 230.1 012 50.1 27.2 25.0 0000\x01"
@@ -65,6 +60,108 @@ TEST(MegatecQ1, RefusesEveryMalformedOrImplausibleReply) {
     const std::string longReply = "(" + std::string(300, '1') + " 1 1 1 1 1 1 00000000\r";
     MegatecQ1 q;
     EXPECT_FALSE(ParseMegatecQ1(longReply.data(), longReply.size(), q));
+}
+
+// A number that cannot be (a broken sensor, a firmware's placeholder) is
+// unknown on its own: the reply is used, above all its status bits, so that a
+// mains failure still begins. Every reply here says the mains failed.
+struct BadField {
+    const char* name;
+    const char* reply;
+    unsigned field;
+    UINT item;  // the item that is not published; 0: none of its own
+};
+
+class MegatecBadField : public ::testing::TestWithParam<BadField> {};
+
+TEST_P(MegatecBadField, OnlyThatFieldIsUnknownAndTheRestIsUsed) {
+    const BadField& c = GetParam();
+    MegatecQ1 q;
+    ASSERT_TRUE(ParseMegatecQ1(c.reply, std::strlen(c.reply), q)) << c.reply;
+    EXPECT_EQ(q.badFields, c.field);
+    EXPECT_EQ(q.bits, 0x89u);
+    MegatecQ1 good;
+    const std::string goodReply = "(000.0 231.0 230.1 012 50.1 27.2 25.0 10001001";
+    ASSERT_TRUE(ParseMegatecQ1(goodReply.data(), goodReply.size(), good));
+    EXPECT_EQ(good.badFields, 0u);
+    auto same = [&](unsigned field, float a, float b) {
+        if (field != c.field) {
+            EXPECT_FLOAT_EQ(a, b) << MegatecQ1FieldName(field);
+        }
+    };
+    same(kQ1InputVoltage, q.inputVoltage, good.inputVoltage);
+    same(kQ1InputFaultVoltage, q.inputFaultVoltage, good.inputFaultVoltage);
+    same(kQ1OutputVoltage, q.outputVoltage, good.outputVoltage);
+    same(kQ1Load, static_cast<float>(q.load), static_cast<float>(good.load));
+    same(kQ1InputFrequency, q.inputFrequency, good.inputFrequency);
+    same(kQ1BatteryVoltage, q.batteryVoltage, good.batteryVoltage);
+    same(kQ1Temperature, q.temperature, good.temperature);
+
+    MegatecRating rating;
+    rating.batteryVoltage = 24;
+    UpsStatus s;
+    MegatecToStatus(q, rating, 0, s);
+    EXPECT_TRUE(s.connected);
+    EXPECT_EQ(s.mainsFailed, 1);
+    EXPECT_EQ(s.upsType, 1);
+    CStatusPublisher publisher;
+    const COvfDataGroup group = publisher.Connected(s);
+    ASSERT_GE(group.GetIndex(kItemMainsFailed), 0);
+    EXPECT_EQ(group[kItemMainsFailed].Get_int(), 1);
+    for (UINT item : {kItemInputVoltage, kItemOutputVoltage, kItemOutputLoad, kItemBatteryCapacity,
+                      kItemInternalTemperature, kItemBatteryVoltage}) {
+        // The capacity is reckoned from the battery voltage: it goes with it.
+        const bool reckoned = item == kItemBatteryCapacity && c.field == kQ1BatteryVoltage;
+        EXPECT_EQ(group.GetIndex(item) < 0, item == c.item || reckoned) << item;
+    }
+    // The server leaves it out too, and still says the UPS is on battery.
+    bool onBattery = false;
+    for (const NutVariable& v : UpsStatusToNutVariables(s)) {
+        onBattery =
+            onBattery || (v.first == "ups.status" && v.second.find("OB") != std::string::npos);
+    }
+    EXPECT_TRUE(onBattery);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, MegatecBadField,
+    ::testing::Values(
+        BadField{"InputVoltage99999", "(99999 231.0 230.1 012 50.1 27.2 25.0 10001001",
+                 kQ1InputVoltage, kItemInputVoltage},
+        BadField{"InputVoltageNoNumber", "(2x9.5 231.0 230.1 012 50.1 27.2 25.0 10001001",
+                 kQ1InputVoltage, kItemInputVoltage},
+        BadField{"FaultVoltage929", "(000.0 929.5 230.1 012 50.1 27.2 25.0 10001001",
+                 kQ1InputFaultVoltage, 0},
+        BadField{"OutputVoltage600", "(000.0 231.0 600.0 012 50.1 27.2 25.0 10001001",
+                 kQ1OutputVoltage, kItemOutputVoltage},
+        BadField{"Load312", "(000.0 231.0 230.1 312 50.1 27.2 25.0 10001001", kQ1Load,
+                 kItemOutputLoad},
+        BadField{"FractionalLoad", "(000.0 231.0 230.1 01.2 50.1 27.2 25.0 10001001", kQ1Load,
+                 kItemOutputLoad},
+        BadField{"Frequency150", "(000.0 231.0 230.1 012 150.1 27.2 25.0 10001001",
+                 kQ1InputFrequency, 0},
+        BadField{"BatteryMinus5", "(000.0 231.0 230.1 012 50.1 -5.0 25.0 10001001",
+                 kQ1BatteryVoltage, kItemBatteryVoltage},
+        BadField{"Battery400", "(000.0 231.0 230.1 012 50.1 400.0 25.0 10001001", kQ1BatteryVoltage,
+                 kItemBatteryVoltage},
+        BadField{"Temperature225", "(000.0 231.0 230.1 012 50.1 27.2 225.0 10001001",
+                 kQ1Temperature, kItemInternalTemperature},
+        BadField{"TemperatureTwoDots", "(000.0 231.0 230.1 012 50.1 27.2 2.5.0 10001001",
+                 kQ1Temperature, kItemInternalTemperature}),
+    [](const ::testing::TestParamInfo<BadField>& info) { return info.param.name; });
+
+TEST(MegatecQ1, AnUnknownLoadOrVoltageDecidesNothingReckonedFromIt) {
+    // Overload, and boost against buck, come from the numbers themselves.
+    const std::string reply = "(99999 196.0 230.0 999 50.0 27.0 25.0 00101000";
+    MegatecQ1 q;
+    ASSERT_TRUE(ParseMegatecQ1(reply.data(), reply.size(), q));
+    UpsStatus s;
+    MegatecToStatus(q, MegatecRating(), 0, s);
+    EXPECT_EQ(s.overload, 0);
+    EXPECT_EQ(s.boost, 0);
+    EXPECT_EQ(s.buck, 0);
+    EXPECT_FALSE(s.outputLoadKnown);
+    EXPECT_FALSE(s.inputVoltageKnown);
 }
 
 TEST(MegatecQ1, UnknownTemperatureIsAcceptedAndLeftUnpublished) {

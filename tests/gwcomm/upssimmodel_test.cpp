@@ -125,6 +125,9 @@ TEST(UpsSimModel, HelpNamesEveryCommandItTakes) {
         if (const std::size_t arg = command.find("PERCENT"); arg != std::string::npos) {
             command.replace(arg, 7, "50");
         }
+        if (command == "field NAME TEXT") {
+            command = "field input 99999";
+        }
         if (command == "quit") {
             continue;  // the program's, not the model's
         }
@@ -136,6 +139,19 @@ TEST(UpsSimModel, HelpNamesEveryCommandItTakes) {
             EXPECT_TRUE(m.Control(command, error)) << command << ": " << error;
         }
     }
+}
+
+TEST(UpsSimModel, AFieldReadsTheTextItIsGivenUntilItIsRealAgain) {
+    CUpsSimModel m;
+    Do(m, "mains fail");
+    Do(m, "field battery -5.0");
+    Do(m, "field input 99999");
+    EXPECT_EQ(m.Q1(), "(99999 000.0 230.0 023 00.0 -5.0 25.0 10001001\r");
+    Do(m, "field battery real");
+    EXPECT_EQ(m.Q1().substr(0, 37), "(99999 000.0 230.0 023 00.0 26.4 25.0");
+    std::string error;
+    EXPECT_FALSE(m.Control("field current 1", error));
+    EXPECT_FALSE(m.Control("field input", error));
 }
 
 TEST(UpsSimModel, BatteryDrainsOnBatteryUntilLowThenOff) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 #include "ovapi/numbertext.h"
@@ -17,6 +18,10 @@ constexpr double kNominalVoltage = 230.0;
 // surge back to its nominal output.
 constexpr double kSagVoltage = 196.0;
 constexpr double kSurgeVoltage = 262.0;
+// The number fields of the Q1 reply, in order, as the control language names them.
+constexpr const char* kQ1FieldNames[] = {"input",     "fault",   "output",     "load",
+                                         "frequency", "battery", "temperature"};
+static_assert(std::size(kQ1FieldNames) == CUpsSimModel::kQ1Fields);
 
 // The protocol's fixed-width identity fields: cut or padded with blanks.
 std::string Field(const std::string& text, std::size_t width) {
@@ -114,10 +119,20 @@ std::string CUpsSimModel::Q1() const {
     bits[6] = m_shutdownActive ? '1' : '0';
     bits[7] = m_beeper ? '1' : '0';
     bits[8] = '\0';
-    char reply[80];
-    CFormat(reply, sizeof reply, "(%05.1f %05.1f %05.1f %03d %04.1f %04.1f %04.1f %s\r", input,
-            input, output, load, frequency, battery, temperature, bits);
-    return reply;
+    char field[kQ1Fields][16];
+    CFormat(field[0], sizeof field[0], "%05.1f", input);
+    CFormat(field[1], sizeof field[1], "%05.1f", input);
+    CFormat(field[2], sizeof field[2], "%05.1f", output);
+    CFormat(field[3], sizeof field[3], "%03d", load);
+    CFormat(field[4], sizeof field[4], "%04.1f", frequency);
+    CFormat(field[5], sizeof field[5], "%04.1f", battery);
+    CFormat(field[6], sizeof field[6], "%04.1f", temperature);
+    std::string reply = "(";
+    for (std::size_t i = 0; i < kQ1Fields; ++i) {
+        reply += m_fieldText[i].empty() ? field[i] : m_fieldText[i];
+        reply += ' ';
+    }
+    return reply + bits + "\r";
 }
 
 std::string CUpsSimModel::Identity() const {
@@ -325,6 +340,21 @@ bool CUpsSimModel::Control(const std::string& command, std::string& error) {
         (word == "drain" ? m_drainPerSecond : m_charge) = value;
         return true;
     }
+    if (word == "field") {
+        std::string value;
+        in >> value;
+        const auto named = std::find(std::begin(kQ1FieldNames), std::end(kQ1FieldNames), arg);
+        if (named == std::end(kQ1FieldNames) || value.empty()) {
+            error =
+                "expected a field (input, fault, output, load, frequency, battery, "
+                "temperature) and its text, or real";
+            return false;
+        }
+        m_fieldText[static_cast<std::size_t>(named - std::begin(kQ1FieldNames))] =
+            value == "real" ? std::string() : value;
+        Event("field " + arg + " " + value);
+        return true;
+    }
     if (word == "status") {
         Event(Describe());
         return true;
@@ -350,6 +380,8 @@ std::vector<std::string> CUpsSimModel::ControlHelp() {
         "echo on|off           every request is echoed before its reply",
         "drain PERCENT         battery drain on battery, in percent a second (0.5)",
         "charge PERCENT        set the battery charge",
+        "field NAME TEXT       the Q1 number field NAME (input fault output load frequency "
+        "battery temperature) reads TEXT, such as 99999; TEXT real: its value again",
         "status                print the state",
         "quit                  end the simulator",
     };

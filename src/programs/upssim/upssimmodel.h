@@ -13,6 +13,9 @@
 // voltage follows the charge from 21.0 V (empty) to 27.0 V (full). Below 20 %
 // (or when forced) the battery is low; at 0 % on battery the output goes off.
 //
+// A number field of the Q1 reply can be made to read any text ("field input
+// 99999"), as a UPS with a broken sensor or firmware sends it.
+//
 // Turn-off: "S<n>" turns the output off after n minutes (.2-.9, 01-10) and it
 // comes back only when the mains return after a failure (or on "C");
 // "S<n>R<m>" turns it off and back on m minutes later, once the mains are
@@ -20,6 +23,8 @@
 // shutdown-active bit is set from the command until the output is back on.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,9 @@ bool ParseUpsSimKind(const std::string& text, UpsSimKind& kind);
 
 class CUpsSimModel {
 public:
+    // The number fields of a Q1 reply.
+    static constexpr std::size_t kQ1Fields = 7;
+
     explicit CUpsSimModel(UpsSimKind kind = UpsSimKind::kLineInteractive);
 
     // Answers one protocol request (without its '\r'). Returns the reply with
@@ -105,6 +113,8 @@ private:
     bool m_stayOff = false;  // "R0000": not even the mains bring the output back
 
     std::vector<std::string> m_events;
+    // Text that stands in a Q1 number field instead of its value ("": the value).
+    std::array<std::string, kQ1Fields> m_fieldText;
 };
 
 // Parses a Megatec delay field (".2"-".9", "01"-"10"): seconds, or -1.
