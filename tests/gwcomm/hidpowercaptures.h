@@ -1,0 +1,279 @@
+// Report descriptors and reports of real USB power-device UPSes, as their
+// owners published them, for the replay tests of the HID power-device driver.
+// Each byte string is hex; a report starts with its report id. Where a
+// report below was not captured from the device it is marked so, with the
+// layout it was written from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "contracts/wintypes.h"
+
+namespace hidcaptures {
+
+struct Capture {
+    const char* name;
+    UINT vendorId;
+    UINT productId;
+    const char* manufacturer;  // the USB device's strings
+    const char* product;
+    const char* serial;
+    const char* descriptor;
+    // Feature reports as the device answers them, one per report id.
+    std::vector<const char*> features;
+    // Input reports as the device sent them, in order.
+    std::vector<const char*> inputs;
+};
+
+// CyberPower CP1500PFCLCD (0764:0601), read on Linux through hidraw on
+// 2026-10-27 while on line and fully charged: its descriptor and every
+// report it answers (repository duskglow/currently, file
+// drivers/usbhid/testdata/cyberpower-cp1500pfclcd-linux-reports.json; the
+// USB strings from the same unit's Windows capture beside it). 120 V input
+// and output, 40 % load, charge 100 %, 1075 s left, battery 27.5 V of a
+// 24 V nominal, 1000 W / 1500 VA, beeper on, no test, no turn-off pending.
+inline const Capture& CyberPowerCp1500() {
+    static const Capture c{
+        "CyberPower CP1500PFCLCD",
+        0x0764,
+        0x0601,
+        "CPS",
+        "CP1500PFCLCDa",
+        "REDACTED",
+        "05840904a1010924a100850109fe75089501150026ff00b123850209ffb123851b0601ff09d0b1228503058509"
+        "89b123"
+        "8504098fb1238505098bb1238506092cb12385077508950625640983098d098e098c09290967b1238508750895"
+        "016500"
+        "096681230966b1a30968751027ffff000066011081230968b1a3092a2658028123092ab1a28509751026e00105"
+        "840940"
+        "6721d1f0005506b123850a0930b1a30902a10265005500850b750195062501058509d009440945094209460943"
+        "812309"
+        "d009440945094209460943b1a3750295018101b101c0850c0584095a750815012503b1a2095a8122850d09fd15"
+        "0026ff"
+        "00b123c00584091aa100850e0584094075086721d1f0005507b123850f75100930b1a3c0091ca1008510095315"
+        "612567"
+        "b1a2095381230954168700269000b1a209548123150026ff0185120930b1a37508150026ff0065005500851309"
+        "35b1a3"
+        "851409582506b1a20958812285150957751015ff26ff7f35c447c4ff1d00660110b1a285160956b1a28517096e"
+        "750115"
+        "002501350045006500b1a30965b1a37506b101851895027510094426d0076621d155070943b1a3851995010934"
+        "26d007"
+        "b1a309348123851d093326d007b1a309338123851a0601ff650055007508150025020943b1a209438123c0851c"
+        "09baa1"
+        "02751027ffff000009bbb122750826ff0009bcb122751027ffff000009bdb2a201c00601ff091da1000919a102"
+        "852509"
+        "20650055001500250195017501b1827507b103852c09217501b183092181037507b1838103c0091aa102852609"
+        "017501"
+        "b1827507b1838527090225037508b103c0091ba10285280916650055001500253e75089501b183091681030918"
+        "26ff00"
+        "953eb283010918820301852909151501253e9501b102091591020917150026ff00953eb202010917920201852d"
+        "750195"
+        "0325010910091e091fb1830910091e091f810375059501b1838103852a09137501b1827507b183852b09147501"
+        "b18275"
+        "07b183c0c0c0",
+        {"0101",         "0202",       "0304",   "0403", "0501", "0602",         "0764050a140a64",
+         "086433042c01", "09f000",     "0a1301", "0b11", "0c02", "0d03",         "0e78",
+         "0f7800",       "1064008b00", "127800", "1328", "1406", "15ffff",       "16ffff",
+         "1700",         "18e803dc05", "199001", "1a01", "1b05", "1c0000000000", "1d9301",
+         "2500",         "2600",       "2701",   "2a00", "2b00", "2c00",         "2d00"},
+        {"086433042c01", "0b11", "0c02", "1064008b00", "1406", "199001", "1a01", "1d9301", "2c00",
+         "2d00"},
+    };
+    return c;
+}
+
+// A power outage on a CyberPower CP850PFCLCD, the interrupt reports of the
+// UPS as its owner sniffed them ("Power Outage Event From Full Charge",
+// eleccelerator.com wiki, CyberPower UPS USB Protocol): reports 08 and 0b
+// have the same layout as the CP1500PFCLCD's (charge, runtime, runtime
+// limit; AC present, charging, discharging, below the capacity limit, fully
+// charged, runtime limit expired). On line and full with 1620 s, then on
+// battery with 1530, 1479 and 1408 s left.
+inline const std::vector<const char*>& CyberPowerOutage() {
+    static const std::vector<const char*> reports{
+        "086454062c01", "0b11", "0864fa052c01", "0b04",
+        "0864c7052c01", "0b04", "086480052c01", "0b04",
+    };
+    return reports;
+}
+
+// Not captured: the battery running low on the same layout, written from
+// the descriptor (charge 10 %, 120 s left; discharging and below the
+// capacity limit).
+inline const std::vector<const char*>& CyberPowerLowBattery() {
+    static const std::vector<const char*> reports{"080a78002c01", "0b0c"};
+    return reports;
+}
+
+// APC Back-UPS RS 1000G (051d:0002): its 1133-byte descriptor, read from
+// the unit and published with its fingerprint af9a587a6661c286 (capture
+// 051d-0002-20260917-125739). The feature reports are real Back-UPS
+// frames whose report id, length and fields are the same in this
+// descriptor: 0c, 16 and 06 from NUT's own HID decoding test data
+// (tests/getvaluetest.c: charge 100 %, 3345 s; AC and battery present;
+// neither charging nor discharging), 13 from a Back-UPS BX1600MI log (NUT
+// issue #1208: AC present), 21, 25, 26 and 30 from a Back-UPS XS 1400U log
+// (NUT issue #1189: no test initiated, battery nominal 24 V, battery 27.09
+// V, input nominal 230 V). The strings are the model's, not recorded.
+inline const Capture& ApcBackUpsRs1000g() {
+    static const Capture c{
+        "APC Back-UPS RS 1000G",
+        0x051d,
+        0x0002,
+        "American Power Conversion",
+        "Back-UPS RS 1000G",
+        "",
+        "05840904a1010924a100850109fe790275089501150026ff00b122850209ff7903b1228503058509897904b122"
+        "850409"
+        "8f7901b1228505098bb1228506094481a20944b1a2094581a20945b1a20686ff096081a20960b1a28507058509"
+        "857510"
+        "27ffff0000b1a28508058409406721d1f0005505b12285090930b1a2850a09fd750826ff00650055007901b122"
+        "850b05"
+        "85092cb122850c0966256481a20966b1a20968751027ffff000066011081a20968b1a2850d0983750825646500"
+        "b12285"
+        "0e0967b122850f098cb1228510098eb122851109291501b1a28512098d1500b122851309d0250181a209d0b1a2"
+        "851409"
+        "4281a20942b1a20584096981a20969b1a285150957751016ffff26ff7f660110b1a20902a10285160585650075"
+        "011500"
+        "2501094481a20944b1a2094581a20945b1a209d081a209d0b1a209d181a209d1b1a2094281a20942b1a2058409"
+        "6981a2"
+        "0969b1a20585094381a20943b1a20584097381a20973b1a20585094b81a2094bb1a20584096581a20965b1a205"
+        "8509db"
+        "81a209dbb1a295158101b101c08517092a9501751027ffff0000660110b1a285180584095a7508150125036500"
+        "b1a2c0"
+        "0912a100851c0686ff09167518150027ffffff00b2a201852005850985751027ffff0000b1a285210584095875"
+        "082506"
+        "81a20958b1a28522058509662564b1a285230968751027ffff0000660110b1a28524092ab1a285250584094067"
+        "21d1f0"
+        "005505b12285260930b1a285270686ff0924751016e90026fe0065005500b1a2852809187520170100008027ff"
+        "ffff7f"
+        "b2a201c00584091aa1008530058409407508150026ff006721d1f0005507b122853109307510b1a28532095316"
+        "4e0026"
+        "5800b1a285330954168800268e00b1a285340686ff0924167500268b0065005500b1a285357508096115002502"
+        "b1a285"
+        "360952250db1a2c00905a1008540097c2501b1a28541097d751016ffff26ff7f660110b1a2854205840957b1a2"
+        "c00916"
+        "a100855009357508150025646500b1a285510686ff092416be0026fe00b1a28552058409447510150027ffff00"
+        "006621"
+        "d15507b1a2c00686ff0901a1008560092365005500b1a2856109267508161000268d00b1a28562092575201701"
+        "000080"
+        "27ffffff7fb2a201c0857f058409fe790575089501150026ff00b122857e0686ff09427907b122857d058409ff"
+        "7903b1"
+        "22857c09fd7901b122857b05850985751027ffff0000b1a205840902a102857a0585094475012501b1a20945b1"
+        "a209d0"
+        "b1a209d1b1a20942b1a205840969b1a205850943b1a205840973b1a20585094bb1a205840965b1a2058509dbb1"
+        "a29515"
+        "b101c085790686ff097275089501b1a285780584095a15012503b1a285750686ff09297510150027ffff0000b1"
+        "a28574"
+        "0686ff092a7520170100008027ffffff7fb1a20686ff0990a100858c099175089501150026ff00b1a2858d0992"
+        "150a25"
+        "50b1a2858e099315002564b1a2858f099415002501b1a28590099515002502b1a2859109967510150027100e00"
+        "00b1a2"
+        "85920997b1a2c0a1000600ff85800955150026ff0075089501b182c0c0",
+        {"0c64110d", "160c000000", "06000008", "1301", "2106", "256009", "26950a", "30e6"},
+        {},
+    };
+    return c;
+}
+
+// A UPS of USB id 5131:2007 (NUT issue #3227): its 183-byte descriptor, the
+// feature report 0b and the input report 0b its owner read with hidapi,
+// fully charged on mains. It gives its charge in capacity units (capacity
+// mode 0: remaining 400 of a full charge of 400) and a runtime of 0 s while
+// on mains.
+inline const Capture& Usb5131() {
+    static const Capture c{
+        "5131:2007",
+        0x5131,
+        0x2007,
+        "",
+        "",
+        "",
+        "05840904a10105840924a100850b0925091f750495021500250f6500b103058509d1092c098b750195032501b1"
+        "039505"
+        "b10305850983098c098d098e751895046701101000550027feffff00b10305840940751095016721d1f0005505"
+        "27feff"
+        "0000b10305850967751895016701101000550027feffff00b18309669501b18209669501818209687510950166"
+        "011055"
+        "0027feff0000818305840902a102058509d0094509440942750195042501818395048183c0c0c0",
+        {"0b3105900100280000040000010000dc00900100900100"},
+        {"0b900100000001"},
+    };
+    return c;
+}
+
+// Descriptors without reports, for the reader: a CyberPower EC850LCD
+// (0764:0501, capture 0764-0501-ec850lcd-20260921, fingerprint
+// 67d87aad3ef7c1b5) and an APC Back-UPS BX1200CI-CN (051d:0002, 758 bytes,
+// read from the unit on 2026-10-29).
+inline const char* CyberPowerEc850lcdDescriptor() {
+    return "05840904a1010924a100850109fe75089501150026ff00b122850209ffb12285290601ff099eb122099e812"
+           "3750826ff"
+           "00850305850989b1228504098fb1228505098bb1228506092cb12285077508950625640983098d098e098c0"
+           "9290967b1"
+           "228508750895016500096681230966b1a20968751027ffff000066011081230968b1a2092a2658028123092"
+           "ab1a28509"
+           "750826ff00058409406721d1f0005506b122850a0930b1a2650055000902a102850b750195062501058509d"
+           "009440945"
+           "094209460943812309d009440945094209460943b1a2750295018101b101c0850c0584095a750815012503b"
+           "1a2095a81"
+           "23850d09fd150026ff00b122c00584091aa100850e058409407510150026e6006721d1f0005507b122850f0"
+           "930b1a209"
+           "30812385100953165b00266400b122095381230954168700269000b12209548123c0091ca10085120930150"
+           "0262c01b1"
+           "a265005500750885130935b1a2750125010965b1a27507b1017508851409582506b1a209588123851509577"
+           "51015ff26"
+           "ff7f35c447c4ff1d00660110b1a285160956b1a23500450085187510094426c2016621d15507b1a26500550"
+           "015000601"
+           "ff852a750125010944b122094481237507b1018101c00601ff09baa102650055001500852b751027ffff000"
+           "009bbb122"
+           "750826ff0009bcb12209bdb2a201c0c0";
+}
+
+inline const char* ApcBx1200ciDescriptor() {
+    return "05840904a1010924a100850109fe790275089501150026ff00b122850209ff7903b1228503058509897904b"
+           "122850409"
+           "8f7901b1228505098bb122850a058409fd750826ff00650055007901b122850b0585092cb1037508850c096"
+           "625ffb1a2"
+           "096681a2850d0983750825646500b122850e0967b122850f0968751027ffff0000660110b1a285117508058"
+           "509291501"
+           "b1a2851309d01500250181a209d0b1a28514094281a20942b1a2851505840957751016ffff26ff7f660110b"
+           "1a2851705"
+           "85092a9501751027ffff0000660110b1a285180584095a7508150125036500b1a20902a1028516058565007"
+           "501150025"
+           "01094481a20944b1a2094581a20945b1a209d081a209d0b1a209d181a209d1b1a20584096981a20969b1a20"
+           "585094381"
+           "a20943b1a20585094b81a2094bb1a20584096581a20965b1a2058509db81a209dbb1a295178101b101c0c00"
+           "5840912a1"
+           "0095018520058509857510150027ffff000081220985b1a28521058409587508250681a20958b1a28522058"
+           "5096625ff"
+           "b1a285230968751027ffff0000660110b1a28524092ab1a28525058409406721d1f0005505b12285260930b"
+           "1a2c00584"
+           "091aa1008530058409407508150026ff006721d1f0005507b122853109307510b1a285320953168c0026960"
+           "0b1a28533"
+           "0954161801262201b1a2853575080686ff096115002502b1a285360952250db1a2c00905a1008540097c25f"
+           "fb1a2c005"
+           "840916a1008550093575081500256465005500b1a28552058409447510150027ffff00006621d15507b1a2c"
+           "0857f0584"
+           "09fe790575089501150026ff0065005500b122857e0686ff0942790775089501150026ff00b122857d05840"
+           "9ff7903b1"
+           "22857c09fd7901b122857b05850985751027ffff0000b1a205840902a102857a0585094475012501b1a2094"
+           "5b1a209d0"
+           "b1a209d1b1a20585094bb1a2058509dbb1a205840965b1a29519b101c085780584095a7508950115012503b"
+           "1a2857906"
+           "86ff097275089501b1a206ffff09ffa10285e309ef7508950726ff001500818209efb182c0c0";
+}
+
+// The bytes of a hex string.
+inline std::vector<BYTE> Bytes(const std::string& hex) {
+    std::vector<BYTE> out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+}  // namespace hidcaptures
