@@ -19,9 +19,14 @@ inline constexpr UINT kItemOutputLoad = 548;           // float, percent
 inline constexpr UINT kItemBatteryCapacity = 549;      // float, percent
 inline constexpr UINT kItemInternalTemperature = 550;  // float, degrees Celsius
 inline constexpr UINT kItemBatteryVoltage = 551;       // int
-// int, seconds the battery lasts at the present load; published only by a
-// UPS that reports it (a remote UPS whose server gives battery.runtime).
+// int, seconds the battery lasts at the present load, where the UPS reports
+// it or the UPS module estimates it from the charge and the load; and which
+// of these it is.
 inline constexpr UINT kItemBatteryRuntime = 552;
+inline constexpr UINT kItemBatteryRuntimeSource = 553;  // int, kRuntime* below
+inline constexpr int kRuntimeMeasured = 0;              // reported by the UPS
+inline constexpr int kRuntimeEstimatedSet = 1;          // the user's battery model
+inline constexpr int kRuntimeEstimatedLearnt = 2;       // learnt from past discharges
 
 // Indications, int: 1 when the condition holds.
 inline constexpr UINT kItemMainsFailed = 560;

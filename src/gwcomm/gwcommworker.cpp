@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "contracts/items.h"
+#include "gwcomm/firstupsdriver.h"
+#include "gwcomm/hidpowerdriver.h"
 #include "gwcomm/megatecdriver.h"
 #include "gwcomm/netsearch.h"
 #include "gwcomm/networksettings.h"
@@ -251,31 +253,42 @@ std::unique_ptr<CUpsDriver> CGwCommWorker::MakeDriver(int portCode, bool linkTes
         }
         return link;
     };
-    std::vector<CMegatecDriver::LinkOpener> candidates;
-    const char* name = "Megatec";
+    auto powerDevice = [usbFactory]() -> std::unique_ptr<CUpsDriver> {
+        return std::make_unique<CHidPowerDriver>(usbFactory ? usbFactory() : nullptr);
+    };
+    auto megatec = [&](std::vector<CMegatecDriver::LinkOpener> lines, const char* name) {
+        return std::make_unique<CMegatecDriver>(std::move(lines), s.batVoltMax, name,
+                                                m_hooks.replyTimeoutMs);
+    };
+    std::vector<std::unique_ptr<CUpsDriver>> drivers;
     if (portCode == kPortAutomatic) {
-        name = "Megatec (automatic port)";
+        std::vector<CMegatecDriver::LinkOpener> lines;
         if (s.usbEnabled != 0) {
-            candidates.push_back(usb);
+            drivers.push_back(powerDevice());
+            lines.push_back(usb);
         }
         CUIntArray ports;
         EnumerateSerialPorts(ports);
         for (UINT port : ports) {
-            candidates.push_back(serial(static_cast<int>(port)));
+            lines.push_back(serial(static_cast<int>(port)));
         }
-    } else if (portCode == kPortUsb) {
-        name = "Megatec USB";
-        candidates.push_back(usb);
-    } else if (portCode >= 1) {
-        name = "Megatec serial";
-        candidates.push_back(serial(portCode));
-    } else {
-        InitWatch(kModule, kWatchWarning);
-        Watch("port code %d names no port", portCode);
-        return nullptr;
+        drivers.push_back(megatec(std::move(lines), "Megatec (automatic port)"));
+        return std::make_unique<CFirstUpsDriver>(std::move(drivers), "automatic port");
     }
-    return std::make_unique<CMegatecDriver>(std::move(candidates), s.batVoltMax, name,
-                                            m_hooks.replyTimeoutMs);
+    if (portCode == kPortUsb) {
+        drivers.push_back(megatec({usb}, "Megatec USB"));
+        drivers.push_back(powerDevice());
+        return std::make_unique<CFirstUpsDriver>(std::move(drivers), "USB");
+    }
+    if (portCode == kPortUsbHid) {
+        return powerDevice();
+    }
+    if (portCode >= 1) {
+        return megatec({serial(portCode)}, "Megatec serial");
+    }
+    InitWatch(kModule, kWatchWarning);
+    Watch("port code %d names no port", portCode);
+    return nullptr;
 }
 
 void CGwCommWorker::OpenConfigured() {

@@ -57,8 +57,12 @@ COvfDataGroup CStatusPublisher::Connected(const UpsStatus& s) {
     flag(s.boost, o.boost, kItemBoosting);
     flag(s.buck, o.buck, kItemBucking);
     flag(IsOutputOff(s) ? 1 : 0, IsOutputOff(o) ? 1 : 0, kItemOutputOff);
-    if (s.runtimeSeconds >= 0 && (whole || s.runtimeSeconds != o.runtimeSeconds)) {
+    // The runtime with where it comes from, so that a reader of one knows
+    // the other.
+    if (s.runtimeSeconds >= 0 &&
+        (whole || s.runtimeSeconds != o.runtimeSeconds || s.runtimeSource != o.runtimeSource)) {
         group.Add(s.runtimeSeconds, kItemBatteryRuntime);
+        group.Add(s.runtimeSource, kItemBatteryRuntimeSource);
     }
     if (whole || !m_connected) {
         group.Add(0, kItemDisconnected);

@@ -64,8 +64,11 @@ struct UpsStatus {
     // The output is off (a server's OFF); a Megatec UPS tells it only by
     // its output voltage, see IsOutputOff.
     int outputOff = 0;
-    // Seconds the battery lasts at this load, -1 where the UPS does not say.
+    // Seconds the battery lasts at this load, -1 where the UPS does not say
+    // and none is estimated; and how it was found (item 553, kRuntime* of
+    // contracts/items.h).
     int runtimeSeconds = -1;
+    int runtimeSource = 0;
 };
 
 // Whether the UPS's output is off: reported so, or a turn-off under way
@@ -82,6 +85,9 @@ struct UpsInfo {
     float ratedCurrent = 0;         // 529, A
     float ratedBatteryVoltage = 0;  // 530, V
     float ratedFrequency = 0;       // 531, Hz
+    // No item carries these; the network server may serve them.
+    float ratedRealPower = 0;      // W
+    float ratedApparentPower = 0;  // VA
 };
 
 // A command for the UPS, already decoded from items 769 / 770.

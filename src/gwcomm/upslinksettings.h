@@ -11,9 +11,11 @@
 #include "contracts/ovfdatagroup.h"
 #include "gwcomm/signaldriver.h"
 
-// Port codes of item 1026.
+// Port codes of item 1026. USB finds a Megatec serial bridge, else a UPS of
+// the USB power-device class; USB HID only the latter.
 inline constexpr int kPortAutomatic = 300;
 inline constexpr int kPortUsb = 301;
+inline constexpr int kPortUsbHid = 302;
 // Link kinds of item 1025.
 inline constexpr int kLinkUsb = 1;
 inline constexpr int kLinkRemote = 2;
@@ -23,7 +25,7 @@ inline constexpr int kLinkTestUsb = 5;
 
 struct UpsLinkSettings {
     int link = kLinkUsb;
-    int portCode = 6;  // 300 automatic, 301 USB, n COMn
+    int portCode = 6;  // 300 automatic, 301 USB, 302 USB HID, n COMn
     int baud = 2400;
     int usbEnabled = 1;
     std::string ip;

@@ -336,6 +336,10 @@ std::vector<NutVariable> UpsStatusToNutVariables(const UpsStatus& s) {
             v.emplace_back("battery.voltage", std::to_string(s.batteryVoltage));
         }
     }
+    // Whole seconds, as NUT's drivers serve it; measured or estimated alike.
+    if (s.runtimeSeconds >= 0) {
+        v.emplace_back("battery.runtime", std::to_string(s.runtimeSeconds));
+    }
     return v;
 }
 

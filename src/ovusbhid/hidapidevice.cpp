@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "ovusbhid/hidreportlength.h"
 
@@ -27,13 +29,47 @@ namespace {
 constexpr int kBridgeReportLength = 9;
 constexpr std::size_t kMaxDescriptor = 4096;
 
-int ReportLengthOf(const std::string& hidrawPath) {
+std::vector<BYTE> DescriptorOf(const std::string& hidrawPath) {
     const std::string name = std::filesystem::path(hidrawPath).filename().string();
+    if (hidrawPath.rfind("/dev/hidraw", 0) != 0 || name.find("..") != std::string::npos) {
+        return {};
+    }
     std::ifstream in("/sys/class/hidraw/" + name + "/device/report_descriptor", std::ios::binary);
-    BYTE descriptor[kMaxDescriptor];
-    in.read(reinterpret_cast<char*>(descriptor), sizeof descriptor);
-    const int length = HidOutputReportLength(descriptor, static_cast<std::size_t>(in.gcount()));
+    std::vector<BYTE> descriptor(kMaxDescriptor);
+    in.read(reinterpret_cast<char*>(descriptor.data()),
+            static_cast<std::streamsize>(descriptor.size()));
+    descriptor.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return descriptor;
+}
+
+int ReportLengthOf(const std::string& hidrawPath) {
+    const std::vector<BYTE> descriptor = DescriptorOf(hidrawPath);
+    const int length = HidOutputReportLength(descriptor.data(), descriptor.size());
     return length > 0 ? length : kBridgeReportLength;
+}
+
+// hidapi's strings are wide; the system's are UTF-8.
+std::string Utf8(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) {
+        const auto c = static_cast<std::uint32_t>(*text);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x110000) {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 constexpr const char* kHidrawPrefix = "/dev/hidraw";
 
@@ -65,7 +101,8 @@ std::vector<HidDeviceInfo> CHidapiDevice::Enumerate() {
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d != nullptr; d = d->next) {
         if (d->path != nullptr) {
-            found.push_back({d->path, d->vendor_id, d->product_id});
+            found.push_back({d->path, d->vendor_id, d->product_id, Utf8(d->manufacturer_string),
+                             Utf8(d->product_string), Utf8(d->serial_number)});
         }
     }
     hid_free_enumeration(list);
@@ -176,6 +213,44 @@ int CHidapiDevice::WriteReport(const BYTE* report, int length, int /*timeoutMs*/
         n = write(fd, report, static_cast<std::size_t>(length));
     } while (n < 0 && errno == EINTR);
     return n == length ? 1 : -1;
+}
+
+std::vector<BYTE> CHidapiDevice::ReportDescriptor(const std::string& path) {
+    return DescriptorOf(path);
+}
+
+int CHidapiDevice::GetFeatureReport(BYTE* buffer, int size) {
+    int fd;
+    {
+        std::lock_guard lock(m_mutex);
+        fd = m_fd;
+    }
+    if (fd < 0 || buffer == nullptr || size < 1) {
+        return -1;
+    }
+    int n;
+    do {
+        n = ioctl(fd, HIDIOCGFEATURE(size), buffer);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? n : -1;
+}
+
+int CHidapiDevice::SetFeatureReport(const BYTE* report, int length) {
+    int fd;
+    {
+        std::lock_guard lock(m_mutex);
+        fd = m_fd;
+    }
+    if (fd < 0 || report == nullptr || length < 1) {
+        return -1;
+    }
+    // The ioctl takes a writable buffer.
+    std::vector<BYTE> copy(report, report + length);
+    int n;
+    do {
+        n = ioctl(fd, HIDIOCSFEATURE(length), copy.data());
+    } while (n < 0 && errno == EINTR);
+    return n >= 0 ? 1 : -1;
 }
 
 std::string CHidapiDevice::UsbNodeOf(const std::string& hidrawPath) {

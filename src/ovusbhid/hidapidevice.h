@@ -30,6 +30,10 @@ public:
     // finish is reported as an error.
     int WriteReport(const BYTE* report, int length, int timeoutMs) override;
     int Reset(const std::string& path) override;
+    // From sysfs: /sys/class/hidraw/<node>/device/report_descriptor.
+    std::vector<BYTE> ReportDescriptor(const std::string& path) override;
+    int GetFeatureReport(BYTE* buffer, int size) override;
+    int SetFeatureReport(const BYTE* report, int length) override;
 
     // The usbfs node (/dev/bus/usb/BBB/DDD) of the USB device behind a
     // hidraw node, found through sysfs; empty when there is none.

@@ -92,6 +92,80 @@ void CMemoryHidDevice::Plug(const std::string& path, UINT vendorId, UINT product
     m_present.push_back({path, vendorId, productId});
 }
 
+void CMemoryHidDevice::Plug(const HidDeviceInfo& info, std::vector<BYTE> descriptor) {
+    std::lock_guard lock(m_mutex);
+    m_present.push_back(info);
+    std::erase_if(m_descriptors, [&](const auto& d) { return d.first == info.path; });
+    m_descriptors.emplace_back(info.path, std::move(descriptor));
+}
+
+std::vector<BYTE> CMemoryHidDevice::ReportDescriptor(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    if (!PresentLocked(path)) {
+        return {};
+    }
+    for (const auto& d : m_descriptors) {
+        if (d.first == path) {
+            return d.second;
+        }
+    }
+    return {};
+}
+
+int CMemoryHidDevice::GetFeatureReport(BYTE* buffer, int size) {
+    std::lock_guard lock(m_mutex);
+    if (buffer == nullptr || size < 1 || m_open.empty() || !PresentLocked(m_open)) {
+        return -1;
+    }
+    for (const Report& r : m_features) {
+        if (!r.empty() && r[0] == buffer[0]) {
+            const int n = std::min(size, static_cast<int>(r.size()));
+            std::memcpy(buffer, r.data(), static_cast<std::size_t>(n));
+            return n;
+        }
+    }
+    return -1;  // as a device stalls on a report it does not have
+}
+
+int CMemoryHidDevice::SetFeatureReport(const BYTE* report, int length) {
+    std::lock_guard lock(m_mutex);
+    if (report == nullptr || length < 1 || m_open.empty() || !PresentLocked(m_open)) {
+        return -1;
+    }
+    Report written(report, report + length);
+    m_featureWrites.push_back(written);
+    for (Report& r : m_features) {
+        if (!r.empty() && r[0] == written[0]) {
+            r = written;
+            return 1;
+        }
+    }
+    m_features.push_back(std::move(written));
+    return 1;
+}
+
+void CMemoryHidDevice::QueueDeviceInput(const Report& report) {
+    Report withZero{0};
+    withZero.insert(withZero.end(), report.begin(), report.end());
+    QueueInput(withZero);
+}
+
+void CMemoryHidDevice::SetFeature(const Report& report) {
+    std::lock_guard lock(m_mutex);
+    for (Report& r : m_features) {
+        if (!r.empty() && !report.empty() && r[0] == report[0]) {
+            r = report;
+            return;
+        }
+    }
+    m_features.push_back(report);
+}
+
+std::vector<CMemoryHidDevice::Report> CMemoryHidDevice::FeatureWrites() const {
+    std::lock_guard lock(m_mutex);
+    return m_featureWrites;
+}
+
 void CMemoryHidDevice::Unplug(const std::string& path) {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_present, [&](const HidDeviceInfo& d) { return d.path == path; });

@@ -71,6 +71,17 @@ TEST(StatusPublisher, UnreportedValuesAreLeftOut) {
     EXPECT_EQ(g.GetIndex(kItemBatteryCapacity), -1);
     EXPECT_EQ(g.GetIndex(kItemInternalTemperature), -1);
     EXPECT_EQ(g.GetSize(), 19);
+    // A power device without frequencies or a battery voltage.
+    CStatusPublisher r;
+    UpsStatus hid = Normal();
+    hid.inputFrequencyKnown = false;
+    hid.outputFrequencyKnown = false;
+    hid.batteryVoltageKnown = false;
+    g = r.Connected(hid);
+    EXPECT_EQ(g.GetIndex(kItemInputFrequency), -1);
+    EXPECT_EQ(g.GetIndex(kItemOutputFrequency), -1);
+    EXPECT_EQ(g.GetIndex(kItemBatteryVoltage), -1);
+    EXPECT_EQ(g.GetIndex(kItemBatteryRuntime), -1) << "no runtime, none published";
 }
 
 // What NUT's ups.status says beside the indications, and the runtime where
@@ -97,6 +108,25 @@ TEST(StatusPublisher, ConditionsAndRuntimeFollowTheUps) {
     UpsStatus remote = Normal();
     remote.outputOff = 1;  // a server's OFF
     EXPECT_TRUE(IsOutputOff(remote));
+}
+
+TEST(StatusPublisher, TheRuntimeGoesWithItsSource) {
+    CStatusPublisher p;
+    UpsStatus s = Normal();
+    s.runtimeSeconds = 1075;
+    s.runtimeSource = kRuntimeMeasured;
+    COvfDataGroup g = p.Connected(s);
+    EXPECT_EQ(g[kItemBatteryRuntime].Get_int(), 1075);
+    EXPECT_EQ(g[kItemBatteryRuntimeSource].Get_int(), kRuntimeMeasured);
+    s.runtimeSeconds = 1000;
+    g = p.Connected(s);
+    ASSERT_EQ(g.GetSize(), 2) << "a new runtime comes with its source";
+    EXPECT_EQ(g[kItemBatteryRuntime].Get_int(), 1000);
+    s.runtimeSource = kRuntimeEstimatedLearnt;
+    g = p.Connected(s);
+    ASSERT_EQ(g.GetSize(), 2);
+    EXPECT_EQ(g[kItemBatteryRuntimeSource].Get_int(), kRuntimeEstimatedLearnt);
+    EXPECT_EQ(p.Connected(s).GetSize(), 0);
 }
 
 }  // namespace
