@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "awservice/configcheck.h"
 #include "contracts/items.h"
 #include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
@@ -43,6 +44,13 @@ int PublishSettings(CCrisisManager& manager, const std::string& file) {
         if (row.item == kItemCloseType) {
             manager.SetCloseType(value.number);
         }
+    }
+    // A stored 0 may be the admin's choice, so it stays; but it is said at
+    // every start, where the journal shows it.
+    const int lowVolt = group.GetIndex(kItemIsLowVolt);
+    if (lowVolt >= 0 && group.GetAt(lowVolt).Get_UINT() != 1) {
+        InitWatch("AwService.exe", kWatchWarning);
+        Watch("%s", LowBatteryShutdownOffText());
     }
     if (manager.SendMsg(group, 0) == 0) {
         InitWatch("AwService.exe", kWatchWarning);

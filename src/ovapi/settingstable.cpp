@@ -233,9 +233,12 @@ constexpr SettingRow kRows[] = {
     UInt(kCrisis, "closetype", "0", kItemCloseType, kCmdCrisis, 0)
         .In("0..1")
         .Means("how the computer is shut down: 0 power off, 1 hibernate"),
-    UInt(kCrisis, "islowvolt", "0", kItemIsLowVolt, kCmdCrisis, 1)
+    // On in a new file, with no delay: the battery is nearly empty, and
+    // without it a mains failure longer than the battery lasts ends in a
+    // dead computer.
+    UInt(kCrisis, "islowvolt", "1", kItemIsLowVolt, kCmdCrisis, 1)
         .In("0..1")
-        .Means("1: shut down when the battery is low"),
+        .Means("1: shut down when the UPS runs on a low battery"),
     UInt(kCrisis, "isacfaildelay", "1", kItemIsAcFailDelay, kCmdCrisis, 2)
         .In("0..1")
         .Means("1: shut down when the mains have failed for isacfaildelaytime"),
@@ -257,7 +260,7 @@ constexpr SettingRow kRows[] = {
     UInt(kCrisis, "iscommstop", "0", kItemIsCommStop, kCmdCrisis, 8)
         .In("0..1")
         .Means("1: shut down when the UPS cannot be reached"),
-    UInt(kCrisis, "islowvolttime", "2", kItemIsLowVoltTime, kCmdCrisis, 9)
+    UInt(kCrisis, "islowvolttime", "0", kItemIsLowVoltTime, kCmdCrisis, 9)
         .In("0..600", U::kSeconds)
         .Means("countdown before the shutdown on low battery"),
     UInt(kCrisis, "isacfaildelaytime", "2", kItemIsAcFailDelayTime, kCmdCrisis, 10)
@@ -566,7 +569,9 @@ constexpr SettingRow kRows[] = {
                "empty: the system's"),
 
     // RECORD
-    Int(kRecord, "isaffair", "0", kItemRecordEvents, kCmdRecord, 2)
+    // On in a new file: an event database that records nothing by default
+    // is not what a user of one expects.
+    Int(kRecord, "isaffair", "1", kItemRecordEvents, kCmdRecord, 2)
         .In("0..1")
         .Means("1: events are recorded in the database"),
     Int(kRecord, "isrecord", "0", kItemIsRecord, kCmdRecord, 0)

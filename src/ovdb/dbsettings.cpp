@@ -38,6 +38,11 @@ CDbSettings CDbSettings::Read(const std::string& iniFile) {
     return s;
 }
 
+std::string CDbSettings::FilePath(const std::string& programDirectory) const {
+    std::string file = name.empty() ? std::string(kDatabaseFileName) : name;
+    return file[0] == '/' ? file : programDirectory + file;
+}
+
 std::string CDbSettings::ConnectionString(const std::string& programDirectory) const {
     std::string file = name.empty() ? std::string(kDatabaseFileName) : name;
     std::string directory = file[0] == '/' ? std::string() : programDirectory;

@@ -37,6 +37,9 @@ public:
     // The connection string for the embedded backend, files relative to
     // programDirectory (with its trailing '/').
     std::string ConnectionString(const std::string& programDirectory) const;
+    // The embedded backend's file, relative names taken from programDirectory
+    // (with its trailing '/').
+    std::string FilePath(const std::string& programDirectory) const;
     // "host" or "host:port" (a socket path stays as it is).
     std::string ServerAddress() const;
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "awservice/configcheck.h"
 #include "awservice/logonstart.h"
 #include "awservice/servicemessages.h"
 #include "awservice/settingspublisher.h"
@@ -15,6 +16,7 @@
 #include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
 #include "servicefixture.h"
+#include "support/capturedstderr.h"
 
 namespace {
 
@@ -245,7 +247,7 @@ TEST_F(IntakeTest, StartUpPublishesTheFileWithTheStoredRecordingSwitches) {
     int position = m_peer.WaitForItem(kItemRecordEvents);
     ASSERT_GE(position, 0);
     COvfDataGroup published = m_peer.Groups()[position];
-    EXPECT_EQ(published[kItemRecordEvents].Get_int(), 0);  // absent: its default
+    EXPECT_EQ(published[kItemRecordEvents].Get_int(), 1);  // absent: its default
     EXPECT_EQ(published[kItemIsRecord].Get_int(), 1);
     EXPECT_EQ(std::string(published[kItemDoProgram].Get_string()), longLine);
     // Absent from a file that could not be completed: its default, not 0.
@@ -267,6 +269,31 @@ TEST_F(IntakeTest, StartUpPublishesTheFileWithTheStoredRecordingSwitches) {
     for (UINT id = kItemMainsFailed; id <= kItemBeeperOn; ++id) {
         EXPECT_EQ(status.GetIndex(id), static_cast<int>(id - kItemMainsFailed));
         EXPECT_EQ(status[id].Get_int(), 0);
+    }
+}
+
+// A file that switched the low-battery shutdown off keeps it off, and the
+// start says so at warning level (standard error, the journal); a file
+// without the key gets the default: on, with no delay.
+TEST_F(IntakeTest, StartUpSaysWhileTheLowBatteryShutdownIsOff) {
+    // The service's level: warnings reach standard error.
+    WriteText(m_home.file("awservice_crisismanager_test_OvDebug.ini"),
+              "[AwService.exe]\nLEVEL=300\n");
+    const SettingRow* lowVolt = FindSetting(kItemIsLowVolt);
+    for (const char* value : std::initializer_list<const char*>{"0", nullptr}) {
+        SCOPED_TRACE(value == nullptr ? "missing" : value);
+        ASSERT_EQ(OvWriteProfileString(lowVolt->section, lowVolt->key, value, Settings().c_str()),
+                  1);
+        const std::size_t mark = m_peer.Groups().size();
+        CapturedStderr err;
+        ASSERT_EQ(PublishSettings(*m_manager, Settings()), 1);
+        const std::string said = err.Text();
+        EXPECT_EQ(said.find(LowBatteryShutdownOffText()) != std::string::npos, value != nullptr)
+            << said;
+        ASSERT_TRUE(awtest::EventuallyTrue([&] { return m_peer.Groups().size() > mark; }));
+        const COvfDataGroup published = m_peer.Groups()[mark];
+        EXPECT_EQ(published[kItemIsLowVolt].Get_int(), value == nullptr ? 1 : 0);
+        EXPECT_EQ(published[kItemIsLowVoltTime].Get_int(), 0);
     }
 }
 

@@ -95,7 +95,7 @@ const BadValue kBadValues[] = {
     {"switch_that_is_no_switch", "CRISIS", "isacfaildelay", "yes", SettingFault::kNotANumber, "1"},
     {"switch_of_two", "CRISIS", "isoverload", "2", SettingFault::kOutOfRange, "1"},
     {"low_battery_seconds_beyond", "CRISIS", "islowvolttime", "601", SettingFault::kOutOfRange,
-     "2"},
+     "0"},
     {"unknown_link", "CONFIG", "link", "7", SettingFault::kOutOfRange, "1"},
     {"port_code_between", "CONFIG", "comm", "299", SettingFault::kOutOfRange, "6"},
     {"negative_scan", "WARNING", "scantime", "-5", SettingFault::kOutOfRange, "2"},

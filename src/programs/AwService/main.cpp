@@ -1,5 +1,5 @@
 // AwService: the monitoring service. The service shell takes the command
-// words (install, remove, start, stop, status, help) and the systemd
+// words (install, remove, start, stop, status, check, help) and the systemd
 // notifications;
 // one instance runs at a time (its running marker); the hidden service
 // window is the program's main loop (src/awservice/servicedlg.h).
@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <clocale>
 
+#include "awservice/configcheck.h"
 #include "awservice/servicecontrol.h"
 #include "awservice/servicedlg.h"
 #include "awservice/servicestatus.h"
 #include "ovapi/runmarker.h"
+#include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 #include "ovshell/ovsyssrv.h"
 #include "ovtranslate/translate.h"
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
     shell.AddCommand(
         {"status"}, "status:  show whether the service runs, its link and the UPS's state",
         [&shell] { return PrintServiceStatus(shell.ProgramRuns(), shell.SystemdView()); });
+    shell.AddCommand({"check", "--check"},
+                     "check:   check the settings file and the database as the service reads "
+                     "them;\n         exit 0 only when there is no problem",
+                     [] { return RunConfigurationCheck(stdout, SettingsFilePath()); });
     if (shell.InitInstance(argc, argv) == 0) {
         return shell.ExitStatus();
     }
