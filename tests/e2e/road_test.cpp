@@ -147,6 +147,45 @@ bool HasText(const std::vector<std::string>& texts, const std::string& text) {
     return false;
 }
 
+// A delay that is no number is not taken as 0 (which shut the computer down
+// a second into a mains failure, and the UPS off with it): the countdown
+// runs from the key's default of two minutes, and the watch log says why.
+TEST_F(RoadTest, ADelayThatIsNoNumberCountsDownFromItsDefault) {
+    std::string settings = Settings(1);
+    const std::string delay = "isacfaildelaytime=1\n";
+    settings.replace(settings.find(delay), delay.size(), "isacfaildelaytime=banana\n");
+    m_home.Settings(settings);
+    StartService();
+    COvfDataGroup stored;
+    m_watcher.GetData(stored);
+    ASSERT_GE(stored.GetIndex(kItemIsAcFailDelayTime), 0);
+    EXPECT_EQ(stored[kItemIsAcFailDelayTime].Get_UINT(), 2u) << "published as its default";
+    EXPECT_NE(ReadText(m_home.File("service.out"))
+                  .find("[CRISIS] isacfaildelaytime=banana is not a number (allowed: 1 to 999 "
+                        "minutes); the default 2 is used instead"),
+              std::string::npos)
+        << ReadText(m_home.File("service.out"));
+
+    const std::size_t mark = m_watcher.Mark();
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(
+        m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
+    EXPECT_TRUE(Eventually(
+        [&] { return ServiceLogHas("countdown of 120 s for event 1058 starts"); }, 5000));
+    // A delay read as 0 runs out at the first tick, a second in.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_FALSE(FileExists(m_home.PowerFile())) << ReadText(m_home.PowerFile());
+    EXPECT_TRUE(m_watcher.Items(kItemCmdUpsTurnOff, mark).empty())
+        << "the UPS was told to turn off";
+    m_sim.Send("mains restore");
+    EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 15000));
+    EXPECT_EQ(ReadText(m_home.File("ampwarden.ini")).find("isacfaildelaytime=banana") !=
+                  std::string::npos,
+              true)
+        << "the user's line is kept";
+    StopService();
+}
+
 TEST_F(RoadTest, AMainsFailureIsRecordedWarnedAndItsCountdownCancelledByTheMainsReturn) {
     m_home.Settings(Settings(1));
     StartService();

@@ -1,5 +1,6 @@
-// Guards AwService as a program under its shell: the help words, install and
-// remove of its unit in a private root (checked by systemd's verifier), its
+// Guards AwService as a program under its shell: the help words, the check,
+// install and remove of its unit in a private root (checked by systemd's
+// verifier), its
 // status while it runs on the UPS simulator and after it ended, the
 // notify protocol as systemd's manager would see it (READY=1, WATCHDOG=1 from
 // the main loop, STOPPING=1 at SIGTERM, exit 0 within the stop time-out), a
@@ -52,6 +53,42 @@ TEST(ServiceProgram, HelpWordsPrintTheUsageWithTheFiveLinesAndExit) {
             << output;
     }
     EXPECT_FALSE(CRunMarker::Exists(kMarker));
+}
+
+// "check" and "--check" read the settings file and the database as the
+// service would: each problem on a line of its own with the file's line and
+// the key, status 1 while one is left, 0 when none is; the file stays as
+// written.
+TEST(ServiceProgram, CheckSaysEachProblemWithItsLineAndStatus) {
+    CHome home;
+    const std::string settings = home.File("ampwarden.ini");
+    const std::string written =
+        "[CRISIS]\nisacfaildelaytime=banana\nislowvolt=0\n[NETWORK]\nmaxclients=0\n"
+        "upsname=my ups\n[CONFIG]\nlink=7\n[WARNING]\nscantime=-5\n";
+    home.Settings(written);
+    for (const char* word : {"check", "--check"}) {
+        std::string output;
+        EXPECT_EQ(RunService(home, {word}, &output), 1) << output;
+        for (const std::string& line :
+             {settings + ":2: [CRISIS] isacfaildelaytime: \"banana\" is not a number",
+              settings + ":3: [CRISIS] islowvolt: low-battery shutdown is off",
+              settings + ":5: [NETWORK] maxclients: \"0\" is out of range (allowed: 1 to 65536)",
+              settings + ":6: [NETWORK] upsname: \"my ups\" is not of the form allowed",
+              settings + ":8: [CONFIG] link: \"7\" is out of range (allowed: 1 to 3); the "
+                         "service uses the default 1",
+              settings + ":10: [WARNING] scantime: \"-5\" is out of range"}) {
+            EXPECT_NE(("\n" + output).find("\n" + line), std::string::npos) << line << "\n"
+                                                                            << output;
+        }
+        EXPECT_NE(output.find("\n6 problems found\n"), std::string::npos) << output;
+    }
+    EXPECT_EQ(ReadText(settings), written);
+
+    home.Settings("[CRISIS]\nisacfaildelaytime=3\n");
+    std::string output;
+    EXPECT_EQ(RunService(home, {"check"}, &output), 0) << output;
+    EXPECT_NE(output.find(settings + ": no problems found\n"), std::string::npos) << output;
+    EXPECT_FALSE(CRunMarker::Exists(kMarker)) << "the check started a service";
 }
 
 // "status" reads the running service's latest values from its channel: the

@@ -131,6 +131,8 @@ echo "== install $(basename "$deb")"
 getent group ampwarden >/dev/null && echo "install test: the group ampwarden exists already"
 dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "dpkg -i failed"; exit 1; }
 getent group ampwarden >/dev/null || fail "no group ampwarden"
+grep -q "ampwarden.ini: no problems found" "$work/dpkg.out" ||
+  fail "the install did not say what the configuration check found: $(cat "$work/dpkg.out")"
 # The account of the user program: a system account outside the group.
 [ "$(id -u ampwarden-run 2>/dev/null || echo 0)" -gt 0 ] || fail "no account ampwarden-run"
 ! id -nG ampwarden-run 2>/dev/null | grep -qw ampwarden || fail "ampwarden-run is in the group"
@@ -195,6 +197,8 @@ run_words 3 /usr/bin/AwService status
 grep -qx "AwService is not running" "$work/words.out" || fail "status: $(cat "$work/words.out")"
 [ -e "/run/ampwarden/${AMPWARDEN_NAMESPACE:-}AwService.pid" ] && fail "status started a service"
 run_words 3 /usr/bin/AwService stop
+run_words 0 /usr/bin/AwService check
+grep -q "ampwarden.ini: no problems found$" "$work/words.out" || fail "check: $(cat "$work/words.out")"
 
 echo "== the service against upssim"
 start_simulator
@@ -236,6 +240,9 @@ grep -q '^isnetcontrol=' /etc/ampwarden/ampwarden.ini || fail "the service added
 expect_stat /etc/ampwarden/ampwarden.ini "640 root:ampwarden"
 stray=$(comm -23 <(find /usr/lib/ampwarden | sort) <(dpkg -L ampwarden | sort))
 [ -z "$stray" ] || fail "written in the program directory: $stray"
+# A typo the upgrade's check must find, with its line; the file stays so.
+sed -i 's/^isacfaildelaytime=.*/isacfaildelaytime=banana/' /etc/ampwarden/ampwarden.ini
+typo_line=$(grep -n '^isacfaildelaytime=banana' /etc/ampwarden/ampwarden.ini | cut -d: -f1)
 cp -p /etc/ampwarden/ampwarden.ini "$work/settings.before"
 events=$(event_count 1058)
 
@@ -244,6 +251,8 @@ dpkg -i "$upgrade" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "t
 [ "$(dpkg-query -W -f '${Version}' ampwarden)" = "$(dpkg-deb -f "$upgrade" Version)" ] ||
   fail "the upgrade is not installed"
 cmp -s "$work/settings.before" /etc/ampwarden/ampwarden.ini || fail "the upgrade changed the settings"
+grep -q "ampwarden.ini:$typo_line: \[CRISIS\] isacfaildelaytime: \"banana\" is not a number" \
+  "$work/dpkg.out" || fail "the upgrade's check did not find the typo: $(cat "$work/dpkg.out")"
 expect_stat /etc/ampwarden/ampwarden.ini "640 root:ampwarden"
 expect_stat /var/lib/ampwarden/gridwarden.mdb "660 root:ampwarden"
 [ "$(event_count 1058)" = "$events" ] || fail "the upgrade lost the recorded event"
