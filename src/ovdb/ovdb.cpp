@@ -223,8 +223,9 @@ float COvDB::GetFloatValue(const char* field) {
 }
 
 const char* COvDB::GetStringValue(const char* field) {
-    // Both backends return a view that a zero byte follows, which lives at
-    // least until their next getter: it is handed out without a copy.
+    // Both backends return a view that a zero byte follows, which no other
+    // getter overwrites (a text column's lives until the next Open): it is
+    // handed out without a copy.
     std::string_view value;
     if (!OnSelected([&](auto& db) { return db.GetStringValue(field); }, &value)) {
         return "";

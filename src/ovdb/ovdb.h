@@ -58,7 +58,9 @@ public:
     int GetRecordCount();
     int GetIntValue(const char* field);
     float GetFloatValue(const char* field);
-    // Valid until the next call on this object.
+    // Valid at least until the next GetStringValue on this object, whatever
+    // other getters or moves come between; the text of a text column until
+    // the next Open.
     const char* GetStringValue(const char* field);
     SYSTEMTIME GetDateTimeValue(const char* field);
 

@@ -160,51 +160,53 @@ int COvMySqlEx::GetRecordCount() {
     return static_cast<int>(m_result->rows.size());
 }
 
-bool COvMySqlEx::FieldText(const char* field, std::string* text) const {
-    text->clear();
+const std::optional<std::string>* COvMySqlEx::Field(const char* field) const {
     if (!m_result || m_row >= m_result->rows.size() || field == nullptr) {
-        return false;
+        return nullptr;
     }
     const std::vector<std::optional<std::string>>& row = m_result->rows[m_row];
     for (size_t c = 0; c < m_result->columns.size() && c < row.size(); ++c) {
         if (strcasecmp(m_result->columns[c].c_str(), field) == 0) {
-            if (row[c]) {
-                *text = *row[c];
-            }
-            return true;
+            return &row[c];
         }
     }
-    return false;
+    return nullptr;
 }
 
 int COvMySqlEx::GetIntValue(const char* field) {
-    if (!FieldText(field, &m_buffer)) {
+    const std::optional<std::string>* value = Field(field);
+    if (value == nullptr) {
         DbWatch(kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
         return 0;
     }
-    return std::atoi(m_buffer.c_str());
+    return *value ? std::atoi((*value)->c_str()) : 0;
 }
 
 float COvMySqlEx::GetFloatValue(const char* field) {
-    if (!FieldText(field, &m_buffer)) {
+    const std::optional<std::string>* value = Field(field);
+    if (value == nullptr) {
         DbWatch(kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
         return 0;
     }
-    return static_cast<float>(CTextToDouble(m_buffer.c_str()));
+    return *value ? static_cast<float>(CTextToDouble((*value)->c_str())) : 0;
 }
 
 std::string_view COvMySqlEx::GetStringValue(const char* field) {
-    if (!FieldText(field, &m_buffer)) {
+    const std::optional<std::string>* value = Field(field);
+    if (value == nullptr) {
         DbWatch(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
+        return {};
     }
-    return m_buffer;
+    // The stored row's own text: no other getter touches it.
+    return *value ? std::string_view(**value) : std::string_view();
 }
 
 SYSTEMTIME COvMySqlEx::GetDateTimeValue(const char* field) {
     SYSTEMTIME value{};
-    if (!FieldText(field, &m_buffer)) {
+    const std::optional<std::string>* text = Field(field);
+    if (text == nullptr) {
         DbWatch(kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
-    } else if (ParseSqlDate(m_buffer, &value)) {
+    } else if (*text && ParseSqlDate(**text, &value)) {
         return value;
     }
     return MakeSystemTime(2000, 1, 1);

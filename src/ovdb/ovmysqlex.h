@@ -16,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,18 +44,19 @@ public:
     int GetRecordCount();
     int GetIntValue(const char* field);
     float GetFloatValue(const char* field);
-    // Valid until the next call on this object; a zero byte follows it.
+    // The stored row's text, as the embedded backend gives a text column:
+    // valid until the next Open or Connect, whatever other getters come
+    // between; a zero byte follows it.
     std::string_view GetStringValue(const char* field);
     SYSTEMTIME GetDateTimeValue(const char* field);
 
 private:
-    // The named column of the current row as text; false when there is no
-    // current row or no such column.
-    bool FieldText(const char* field, std::string* text) const;
+    // The named column of the current row (no value: NULL); null when there
+    // is no current row or no such column.
+    const std::optional<std::string>* Field(const char* field) const;
 
     std::unique_ptr<CServerLink> m_connection;
     std::unique_ptr<CServerResult> m_result;
     size_t m_row = 0;
     CJetDialect m_dialect;
-    std::string m_buffer;
 };

@@ -223,6 +223,26 @@ TEST_P(FacadeTest, GettersConvertAndDefault) {
     EXPECT_EQ(none.wHour, 0);
 }
 
+// The text of GetStringValue stays until the next GetStringValue, whatever
+// other getters and moves come between (the History window reads a mark's
+// name, then its numbers, then shows the name).
+TEST_P(FacadeTest, AStringValueStaysUntilTheNextStringValue) {
+    ASSERT_NE(db_->ExecuteSQL(InsertEvent(1058, "USB", "2026-03-10 08:00:00", "first").c_str()), 0);
+    ASSERT_NE(db_->ExecuteSQL(InsertEvent(1074, "COM3", "2026-03-10 09:30:00", "second").c_str()),
+              0);
+    ASSERT_EQ(db_->Open("select * from T_Event order by e_id"), 1);
+    ASSERT_EQ(db_->MoveFirst(), 1);
+    const char* memo = db_->GetStringValue("e_memo");
+    EXPECT_EQ(db_->GetIntValue("et_id"), 1058);
+    EXPECT_FLOAT_EQ(db_->GetFloatValue("et_id"), 1058.0f);
+    EXPECT_EQ(db_->GetDateTimeValue("e_date").wHour, 8);
+    EXPECT_EQ(db_->GetIntValue("et_nothing"), 0);
+    ASSERT_EQ(db_->MoveNext(), 1);
+    EXPECT_EQ(db_->GetIntValue("et_id"), 1074);
+    EXPECT_STREQ(memo, "first");
+    EXPECT_STREQ(db_->GetStringValue("e_ip"), "COM3");
+}
+
 TEST_P(FacadeTest, NumbersReadAndWriteTheSameUnderACommaDecimalLocale) {
     CommaDecimalLocale german;
     AW_ASSERT_COMMA_LOCALE(german);
