@@ -25,6 +25,8 @@ constexpr int kEchoWaitMs = 1500;
 constexpr int kCommandWaitMs = 3000;
 constexpr int kNetworkWaitMs = 15000;
 constexpr int kSettleMs = 100;
+// Ends the message input of AT+CMGS without sending anything.
+constexpr char kEscape = 0x1B;
 
 void Detail(const char* format, const char* text) {
     InitWatch(kModule, kWatchDetail);
@@ -247,10 +249,21 @@ int COvSMS::SendData(const char* pdu, int length) {
     Pause(kSettleMs);
     DrainModemInput(link);
     reply.Clear();
+    // From AT+CMGS on, a modem whose prompt was lost (or whose PDU's end
+    // was) waits for message text: everything sent to it later would be
+    // taken as such, and it would never answer a command again. ESC ends
+    // that input, sending nothing; a modem that is not waiting ignores it.
+    auto release = [&] {
+        Detail("send:%s\n", "<ESC>");
+        link.SendData(reinterpret_cast<const BYTE*>(&kEscape), 1);
+        Pause(kSettleMs);
+        DrainModemInput(link);
+    };
     char command[32];
     std::snprintf(command, sizeof command, "AT+CMGS=%d\r", length);
     if (!send(command) || !reply.ReadFrom(link, ">", kCommandWaitMs)) {
         SetLastError("GSM MODEM NOT SUPPORT THE METHOD!Info:%s", reply.Printable().c_str());
+        release();
         return Fail(kSmsModemRefused);
     }
 
@@ -258,6 +271,7 @@ int COvSMS::SendData(const char* pdu, int length) {
     if (!send(pdu) || !reply.ReadFrom(link, "CMGS:", kNetworkWaitMs)) {
         SetLastError("GSM MODEM SEND FAILED: the network did not take the message!Info:%s",
                      reply.Printable().c_str());
+        release();
         return Fail(kSmsNotConfirmed);
     }
     // The confirmation's own OK, after the "+CMGS: <reference>" line.

@@ -2,7 +2,11 @@
 // reads AT commands ended by a carriage return (and, after it has prompted
 // with ">", a PDU ended by Ctrl-Z), echoes them while echo is on (until
 // ATE0), and answers each with what the test's responder returns: a reply
-// such as "\r\nOK\r\n", "" to stay silent, or kHangUp to close the line.
+// such as "\r\nOK\r\n", "" to stay silent, kHangUp to close the line, or
+// kLostPrompt to wait for a PDU without the ">" ever reaching the line. As
+// GSM modems do, ESC while it waits for a PDU drops what came of it and
+// answers OK (the unit "\x1b" is recorded); in command state ESC is
+// ignored, and so is everything else until the PDU's end while it waits.
 // The link reaches it as port kModemPort through the [PORTS] table of the
 // program directory's settings file.
 #pragma once
@@ -22,6 +26,8 @@
 
 inline constexpr int kModemPort = 7;
 inline const std::string kHangUp = "\x01hang up";
+inline const std::string kLostPrompt = "\x01lost prompt";
+inline const std::string kEscape = "\x1b";
 
 class FakeModem {
 public:
@@ -73,6 +79,18 @@ private:
             }
             for (ssize_t i = 0; i < n && !hungUp_; ++i) {
                 const char c = buf[i];
+                if (c == kEscape[0]) {
+                    if (pdu) {
+                        pending.clear();
+                        pdu = false;
+                        {
+                            std::lock_guard<std::mutex> lock(mutex_);
+                            units_.push_back(kEscape);
+                        }
+                        pty_.Write("\r\nOK\r\n");
+                    }
+                    continue;
+                }
                 if (echo_) {
                     pty_.Write(std::string(1, c));
                 }
@@ -100,6 +118,10 @@ private:
                     pty_.CloseMaster();
                     hungUp_ = true;
                     break;
+                }
+                if (reply == kLostPrompt) {
+                    pdu = true;
+                    continue;
                 }
                 pdu = !pdu && reply.find('>') != std::string::npos;
                 pty_.Write(reply);

@@ -1,11 +1,13 @@
 // Guards the GSM modem dialogue against a modem on a pseudo-terminal: the
 // PDU that reaches it byte for byte, the length given with AT+CMGS, cutting
-// and refusing long texts, and each way a modem can fail (silence, ERROR, a
-// hang-up, no confirmation) ending the send with its own result.
+// and refusing long texts, each way a modem can fail (silence, ERROR, a
+// hang-up, no confirmation) ending the send with its own result, and a modem
+// left at its prompt released for the next send.
 #include "ovsms/ovsms.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -103,6 +105,25 @@ TEST_F(GsmDialogue, ANumberThatIsNoNumberNeverReachesTheModem) {
     EXPECT_EQ(sms_.SendCnSms("5551234", "hi", 0), kSmsBadNumber);
     EXPECT_TRUE(modem_->Units().empty());
     EXPECT_EQ(sms_.SendEnSms(nullptr, "hi", 0), kSmsBadNumber);
+}
+
+// A modem whose ">" prompt was lost waits for a PDU that never comes: read
+// as text, every later command would be part of it and the modem would
+// never answer again. The driver releases it with ESC before it gives up,
+// so the next send on the same modem goes through.
+TEST_F(GsmDialogue, AModemLeftAtItsPromptIsReleasedAndTheNextSendGoesThrough) {
+    std::atomic<int> prompts{0};
+    const FakeModem::Responder normal = GsmModem();
+    Start([&](const std::string& unit) {
+        if (unit.rfind("AT+CMGS=", 0) == 0 && prompts++ == 0) {
+            return kLostPrompt;
+        }
+        return normal(unit);
+    });
+    EXPECT_EQ(sms_.SendEnSms("5551234", "hi", 0), kSmsModemRefused);
+    EXPECT_EQ(modem_->Units().back(), kEscape);
+    EXPECT_EQ(sms_.SendEnSms("5551234", "hi", 0), kSmsSent);
+    EXPECT_EQ(Pdus(), (std::vector<std::string>{kEscape, "0011000781551532F400f5A7026869"}));
 }
 
 TEST(GsmDriver, ASendWithoutAnOpenPortFails) {
