@@ -82,6 +82,13 @@ inline constexpr UINT kItemCmdAnnounceFsd = 780;    // int 1 FSD from now on, 0 
 inline constexpr UINT kItemMonitorsLoggedIn = 781;  // int, logged in now; module -> all
 inline constexpr UINT kItemMonitorsList = 782;      // string, addresses by spaces, "+N" N more
 
+// This computer as a secondary of another computer's UPS (link kind 2): right
+// before its power-off request the shutdown sequence logs it out of that
+// UPS's server, as NUT's upsmon does, so that the primary stops waiting for
+// it; the module stays out (polls nothing) until told 0.
+inline constexpr UINT kItemCmdLeaveUpsServer = 784;  // int 1 log out and stay out, 0 come back
+inline constexpr UINT kItemLeftUpsServer = 785;  // int 1 logged out (or nothing to leave), 0 back
+
 // --- Commands and notifications between the programs ------------------------
 
 inline constexpr UINT kItemCmdReloadSchedules = 256;  // any value

@@ -10,6 +10,7 @@
 #include "awservice/monitorswait.h"
 #include "awservice/powerattempt.h"
 #include "awservice/servicestrings.h"
+#include "awservice/upsserverleave.h"
 #include "contracts/items.h"
 #include "ovapi/platforminfo.h"
 #include "ovapi/processpath.h"
@@ -86,8 +87,18 @@ int CShutdownSequence::Run() {
     m_launcher.Sleep(m_timing.pauseMs);
     AppendLog(TranslatedServiceText(kStrShuttingDown));
 
+    // As a secondary of another computer's UPS: logged out first, or its
+    // primary waits for this computer until its own time runs out.
+    const bool secondary = CUpsServerLeave::Applies(stored);
+    CUpsServerLeave server(m_member, m_launcher);
+    if (secondary) {
+        server.Leave(m_timing.monitorsStepMs, m_pump);
+    }
     if (RequestPower() == 1) {
         return 1;
+    }
+    if (secondary) {
+        server.Return();
     }
     if (upsTurnOff) {
         // The system stays up: a UPS that cut its load now would take it

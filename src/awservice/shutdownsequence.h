@@ -14,7 +14,9 @@
 //     time, read from the settings file, default 120 s), so that the UPS
 //     cuts the load only after the system is down; then the log record
 //     "Shutdown UPS";
-//  4. a 2 s pause, then the log record "Shutting down the system";
+//  4. a 2 s pause, then the log record "Shutting down the system"; as the
+//     secondary of another computer's UPS (link kind 2), the UPS module
+//     logs out of that UPS's server (upsserverleave.h);
 //  5. closing type 0: "Powerdown 2" of the program directory, as the
 //     service; any other: a forced hibernation through the power backend.
 //     A refused request is tried again after a pause, up to three tries in
@@ -23,7 +25,8 @@
 //     power-off. Each try is logged, a refused one in the log file too, and
 //     told on the channel (item kItemPowerAttempt, powerattempt.h). When
 //     every try is refused, a UPS turn-off sent in step 3 is cancelled
-//     (item 770 = -1) and so is the monitors' FSD: the system is still up.
+//     (item 770 = -1) and so is the monitors' FSD, and the UPS module goes
+//     back to the remote server: the system is still up.
 // Values come from the channel's stored items. A program that cannot be
 // started is logged and skipped; the sequence always goes on.
 #pragma once

@@ -93,6 +93,9 @@ void CGwComm::OnGroup(const COvfDataGroup& group) {
             case kItemCmdAnnounceFsd:
                 m_pWorker->PostAnnounceFsd(item.Get_int() == 1);
                 break;
+            case kItemCmdLeaveUpsServer:
+                m_pWorker->PostLeaveServer(item.Get_int() == 1);
+                break;
             case kItemLinkTest:
                 m_pWorker->PostLinkTest(item.Get_int());
                 break;

@@ -100,6 +100,9 @@ void CGwCommWorker::PostPollNow() {
 void CGwCommWorker::PostAnnounceFsd(bool on) {
     Post({Request::kAnnounceFsd, {}, on ? 1 : 0, {}});
 }
+void CGwCommWorker::PostLeaveServer(bool leave) {
+    Post({Request::kLeaveServer, {}, leave ? 1 : 0, {}});
+}
 
 int CGwCommWorker::Run() {
     // Requests first: a command or a link test never waits for a poll.
@@ -123,11 +126,12 @@ int CGwCommWorker::Run() {
     }
     RunDeferred();
     const Clock::time_point began = Clock::now();
-    if (began >= m_nextPoll) {
+    if (began >= m_nextPoll && !m_leftServer) {
         const bool answered = PollOnce();
         m_nextPoll = NextPoll(began, answered);
     }
-    Clock::time_point wakeAt = m_nextPoll;
+    // Out of the server nothing is due but a request.
+    Clock::time_point wakeAt = m_leftServer ? began + std::chrono::hours(1) : m_nextPoll;
     if (m_deferred) {
         wakeAt = std::min(wakeAt, m_deferredDue);
     }
@@ -196,6 +200,9 @@ void CGwCommWorker::Handle(const Request& request) {
             Watch("monitoring computers %s", m_fsdAnnounced ? "are told to shut down (FSD)"
                                                             : "are no longer told to shut down");
             ServeForcedShutdown();
+            break;
+        case Request::kLeaveServer:
+            LeaveServer(request.code != 0);
             break;
         case Request::kPollNow:
             // Several notices in a row come out as one poll.
@@ -338,6 +345,24 @@ void CGwCommWorker::StartServer() {
     });
     m_pServer->SetMonitorsHandler(
         [this](const std::vector<std::string>& addresses) { PublishMonitors(addresses); });
+}
+
+void CGwCommWorker::LeaveServer(bool leave) {
+    m_leftServer = leave;
+    auto* remote = dynamic_cast<CRemoteDriver*>(m_pDriver.get());
+    if (leave && remote != nullptr && m_opened) {
+        remote->LogOut();
+        m_opened = false;
+    } else if (!leave) {
+        // Back: the next poll opens the link again, at once.
+        m_nextOpen = Clock::now();
+        m_nextPoll = Clock::now();
+        InitWatch(kModule, kWatchProgress);
+        Watch("polling again after the power-off was not made");
+    }
+    COvfDataGroup group;
+    group.Add(leave ? 1 : 0, kItemLeftUpsServer);
+    Publish(group);
 }
 
 void CGwCommWorker::ServeForcedShutdown() {

@@ -66,6 +66,10 @@ public:
     // The shutdown sequence tells (true) or no longer tells the monitoring
     // computers to shut down.
     void PostAnnounceFsd(bool on);
+    // The shutdown sequence logs this computer out of the remote UPS's
+    // server before the power-off (true; nothing is polled from then on) or
+    // lets it come back (false). Answered with item 785.
+    void PostLeaveServer(bool leave);
 
 protected:
     int Run() override;
@@ -81,7 +85,8 @@ private:
             kSearchRange,
             kSearchBroadcast,
             kPollNow,
-            kAnnounceFsd
+            kAnnounceFsd,
+            kLeaveServer
         };
         Kind kind;
         UpsCommand command;
@@ -105,6 +110,7 @@ private:
     void StartServer();
     void ServeForcedShutdown();
     void PublishMonitors(const std::vector<std::string>& addresses);
+    void LeaveServer(bool leave);
     std::unique_ptr<CUpsDriver> MakeDriver(int portCode, bool linkTest);
 
     GwCommHooks m_hooks;
@@ -136,4 +142,6 @@ private:
     bool m_forcedShutdown = false;
     // The shutdown sequence has told them to shut down.
     bool m_fsdAnnounced = false;
+    // Logged out of the remote UPS's server for the power-off: no polls.
+    bool m_leftServer = false;
 };

@@ -65,6 +65,23 @@ void CRemoteDriver::Close() {
     m_input = CNutLineBuffer(m_settings.maxLine);
 }
 
+int CRemoteDriver::LogOut() {
+    if (m_fd < 0) {
+        return 0;
+    }
+    m_push.reset();
+    std::string reply;
+    // "OK Goodbye" from NUT's upsd, which answers once the login is gone.
+    const bool answered = SendAll(m_fd, "LOGOUT\n", m_settings.timeoutMs) && ReadLine(reply) == 1;
+    close(m_fd);
+    m_fd = -1;
+    m_input = CNutLineBuffer(m_settings.maxLine);
+    InitWatch(kModule, kWatchProgress);
+    Watch("remote UPS %s:%d: logged out (%s)\n", m_settings.address.c_str(), m_settings.port,
+          answered ? reply.c_str() : "no answer");
+    return answered ? 1 : 0;
+}
+
 bool CRemoteDriver::Info(UpsInfo& info) const {
     if (!m_hasInfo) {
         return false;

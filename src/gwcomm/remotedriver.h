@@ -46,6 +46,11 @@ public:
     // computer, which shuts down on its own terms.
     int Command(const UpsCommand& command) override;
     void Close() override;
+    // Logs out of the server and waits for its answer (at most one reply
+    // time-out), so that the server has let this client go when it returns,
+    // then closes. 1 when the server answered, 0 when there was no
+    // connection or no answer (closed all the same).
+    int LogOut();
     bool Info(UpsInfo& info) const override;
     const char* Name() const override { return "remote"; }
     void SetChangeHandler(std::function<void()> handler) override {

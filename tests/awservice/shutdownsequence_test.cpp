@@ -3,13 +3,15 @@
 // waited for while messages flow, item 770 for the UPS module, the two log
 // records, and the power request through the real Powerdown or hibernation,
 // with the recording power backend; programs that cannot start are skipped,
-// and the waits keep their bounds.
+// the waits keep their bounds, and a secondary of another computer's UPS has
+// the module leave that server before its power request.
 #include "awservice/shutdownsequence.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 
 #include "awservice/crisismanager.h"
 #include "awservice/powerattempt.h"
+#include "awservice/upsserverleave.h"
 #include "contracts/items.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/profile.h"
@@ -76,7 +79,9 @@ void KillNoted(const std::string& path) {
     }
 }
 
-// The UPS module's side: notes item 770 in the steps file when it arrives.
+// The UPS module's side: notes item 770 in the steps file when it arrives,
+// and, when told to, answers a request to leave the remote server (784) as
+// the module does, with 785.
 class CUpsModule : public awtest::CPeer {
 public:
     explicit CUpsModule(std::string steps) : m_steps(std::move(steps)) {}
@@ -84,8 +89,14 @@ public:
         if (group->GetIndex(kItemCmdUpsTurnOff) >= 0) {
             std::ofstream(m_steps, std::ios::app) << "item770 0 0\n";
         }
+        if (const int leave = group->GetIndex(kItemCmdLeaveUpsServer); leave >= 0 && answerLeave) {
+            COvfDataGroup left;
+            left.Add(group->GetAt(leave).Get_int(), kItemLeftUpsServer);
+            SendMsg(left, 0);
+        }
         awtest::CPeer::OnReceive(group, flags);
     }
+    std::atomic<bool> answerLeave{false};
 
 private:
     std::string m_steps;
@@ -489,6 +500,62 @@ TEST_F(ShutdownSequenceTest, DefaultBoundsHoldOnAFakeClock) {
     EXPECT_GE(now, 20000 + 2000);
     EXPECT_LT(now, 20500 + 2000);
     EXPECT_EQ(Lines(m_power).size(), 1u);
+}
+
+// As the secondary of another computer's UPS (link kind 2), the module is
+// asked to log out of that server before the first power request, which
+// waits for its word; when every request is refused the module is let back.
+TEST_F(ShutdownSequenceTest, AsASecondaryTheModuleLeavesTheServerFirstAndComesBackWhenRefused) {
+    Install("Powerdown", POWERDOWN_PATH);
+    setenv("AMPWARDEN_POWER_BACKEND", "refuse", 1);
+    m_manager.Sequence().SetPowerBackend(std::make_unique<CRefusePowerBackend>("test"));
+    m_ups.answerLeave = true;
+    COvfDataGroup settings;
+    settings.Add(2, kItemLink);
+    Store(settings);
+    m_manager.SetCloseType(0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_manager.Shutdown(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4))
+        << "the module's answer ended the wait";
+    ASSERT_TRUE(m_ups.WaitForCount(kItemCmdLeaveUpsServer, 2));
+    std::vector<std::string> order;
+    for (const COvfDataGroup& group : m_ups.Groups()) {
+        if (group.GetIndex(kItemCmdLeaveUpsServer) >= 0) {
+            order.push_back("leave " + std::to_string(group[kItemCmdLeaveUpsServer].Get_int()));
+        } else if (group.GetIndex(kItemPowerAttempt) >= 0) {
+            order.push_back("power");
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"leave 1", "power", "power", "power", "leave 0"}));
+}
+
+// A module that does not answer is waited for 5 s, then the power-off goes
+// ahead; a local link asks the module for nothing.
+TEST_F(ShutdownSequenceTest, ASilentModuleIsWaitedForFiveSecondsAndALocalLinkNotAtAll) {
+    long long now = 0;
+    m_manager.Sequence().SetTiming(CShutdownSequence::Timing{});
+    m_manager.Sequence().Launcher().SetClock([&] { return now; }, [&](int ms) { now += ms; });
+    m_manager.SetCloseType(1);
+    for (const int link : {2, 3}) {
+        SCOPED_TRACE(link);
+        COvfDataGroup settings;
+        settings.Add(link, kItemLink);
+        Store(settings);
+        now = 0;
+        EXPECT_EQ(m_manager.Shutdown(), 1);
+        const long long leaveWait = link == 2 ? CUpsServerLeave::kLimitMs : 0;
+        EXPECT_GE(now, 2000 + leaveWait);
+        EXPECT_LT(now, 2000 + leaveWait + 300);
+    }
+    EXPECT_EQ(Lines(m_power).size(), 2u);
+    // The second run's power attempt comes after where its 784 would be.
+    ASSERT_TRUE(m_ups.WaitForCount(kItemPowerAttempt, 2));
+    std::size_t leaves = 0;
+    for (const COvfDataGroup& group : m_ups.Groups()) {
+        leaves += group.GetIndex(kItemCmdLeaveUpsServer) >= 0 ? 1 : 0;
+    }
+    EXPECT_EQ(leaves, 1u);
 }
 
 // As root with a graphical session, the user's program runs as the

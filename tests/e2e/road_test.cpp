@@ -26,6 +26,7 @@
 #include "contracts/items.h"
 #include "e2efixture.h"
 #include "gwcomm/netfixture.h"
+#include "gwcomm/nutdriverfixture.h"
 #include "gwwarn/warnresultlog.h"
 #include "latemariadb.h"
 #include "ovdb/ovdb.h"
@@ -299,6 +300,49 @@ TEST_F(RoadTest, AStopWhileAnEmailWaitsOnAServerThatStoppedAnsweringEndsCleanlyA
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_LT(took, std::chrono::seconds(8));
     EXPECT_TRUE(Eventually([&] { return m_watcher.quits.load() == 1; }, 5000));
+}
+
+// The service as the secondary of another computer's UPS, served by NUT's
+// upsd (with NUT's own driver on upssim's line): a low battery on battery,
+// counted down to its power-off, has the service log out before the power-off
+// request, so that the primary sees its secondary leave and need not wait
+// out its HOSTSYNC. The power-off tool here is a stand-in that asks upsd
+// for the clients logged in to the UPS, then runs the real tool.
+TEST_F(RoadTest, AsASecondaryOfNutsUpsdTheServiceLogsOutBeforeThePowerOffRequest) {
+    if (!nutdrv::Installed() || access(nutdrv::kUpsc, X_OK) != 0) {
+        GTEST_SKIP() << "NUT's upsd, nutdrv_qx and upsc are not installed (nut-server, nut-client)";
+    }
+    nutdrv::NutDriver nut;
+    ASSERT_TRUE(nut.Start(m_sim.Path(), "megatec", 1, 0,
+                          "[monitor]\n password = code1234\n upsmon secondary\n"))
+        << ReadText(nut.Dir() + "/upsd.log");
+    const std::string clients = m_home.File("clients.txt");
+    std::filesystem::remove(m_home.File("Powerdown"));
+    gwnet::WriteFile(m_home.File("Powerdown"),
+                     "#!/bin/sh\n" + std::string(nutdrv::kUpsc) + " -c " + nut.Target() + " > " +
+                         clients + " 2>&1\nexec " + CHome::Bin() + "Powerdown \"$@\"\n",
+                     0700);
+    m_home.Settings("[CONFIG]\nlink=2\nip=127.0.0.1\nnetport=" + std::to_string(nut.Port()) +
+                    "\nnetver=code1234\n[CRISIS]\nislowvolt=1\nislowvolttime=0\n"
+                    "[WARNING]\niswindow=1\nissound=0\nscantime=1\n[RECORD]\nisaffair=1\n");
+    StartService();
+    const auto listed = [&] {
+        return gwnet::RunOutput({nutdrv::kUpsc, "-c", nut.Target()}, m_home.File("upsc.out"));
+    };
+    ASSERT_TRUE(Eventually([&] { return listed().find("127.0.0.1") != std::string::npos; }, 10000))
+        << "the service is logged in as a secondary: " << listed();
+
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(m_sim.WaitEvent("mains failed", 5000));
+    m_sim.Send("battery low");
+    ASSERT_TRUE(Eventually([&] { return FileExists(m_home.PowerFile()); }, 40000))
+        << ReadText(m_home.File("service.log"));
+    EXPECT_NE(ReadText(m_home.PowerFile()).find("poweroff mode=2"), std::string::npos);
+    ASSERT_TRUE(FileExists(clients)) << "the stand-in tool ran";
+    EXPECT_EQ(ReadText(clients).find("127.0.0.1"), std::string::npos)
+        << "still logged in at the power-off request: " << ReadText(clients);
+    EXPECT_TRUE(ServiceLogHas("logged out of the remote UPS's server before the power-off"));
+    StopService();
 }
 
 // Another program's exclusive lock on the database, held by a process of

@@ -37,10 +37,10 @@ public:
     // Starts the driver on the terminal with the protocol ("megatec", "q1")
     // and poll interval (seconds), then upsd. The driver reads the status
     // at every poll but the measurements only every fullPollSeconds (0: its
-    // default, 30 s). False when either did not come up (their output is in
-    // Dir()/driver.log and upsd.log).
+    // default, 30 s). users: upsd.users (none by default). False when either
+    // did not come up (their output is in Dir()/driver.log and upsd.log).
     bool Start(const std::string& terminal, const std::string& protocol, int pollSeconds,
-               int fullPollSeconds = 0) {
+               int fullPollSeconds = 0, const std::string& users = "") {
         m_dir = gwnet::TempDir();
         if (m_dir.empty()) {
             return false;
@@ -55,7 +55,7 @@ public:
                 (fullPollSeconds > 0 ? " pollfreq = " + std::to_string(fullPollSeconds) + "\n"
                                      : std::string()));
         gwnet::WriteFile(m_dir + "/upsd.conf", "LISTEN 127.0.0.1 " + std::to_string(m_port) + "\n");
-        gwnet::WriteFile(m_dir + "/upsd.users", "");
+        gwnet::WriteFile(m_dir + "/upsd.users", users);
         const std::vector<std::string> env = {"NUT_CONFPATH=" + m_dir,
                                               "NUT_STATEPATH=" + m_dir + "/state",
                                               "NUT_ALTPIDPATH=" + m_dir + "/state"};
