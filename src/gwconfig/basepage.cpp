@@ -157,10 +157,14 @@ void CBasePage::RunLinkTest() {
         ShowConfigMessage(this, Utf8(message), ConfigMessageKind::kWarning);
         return;
     }
+    const unsigned answers = CGwConfigLibrary::LinkTestAnswers();
     CGwConfigLibrary::Send(*request);
     m_model.TestStarted();
-    CLinkTestDlg progress(this);
-    progress.exec();
+    CLinkTestDlg progress([answers] { return CGwConfigLibrary::LinkTestAnswers() != answers; },
+                          this);
+    if (progress.exec() != QDialog::Accepted) {
+        return;  // the user stopped waiting; the dialog's Cancel restores the link
+    }
     CSettingsSnapshot after = CGwConfigLibrary::Snapshot();
     const bool connected = after.Has(kItemLinkTestResult) && after.Int(kItemLinkTestResult) == 0;
     ShowConfigMessage(this, QString::fromUtf8(TranslatedConfigText(

@@ -116,6 +116,10 @@ std::vector<std::string> CGwConfigLibrary::OpenTitles() {
     return State().titles;
 }
 
+unsigned CGwConfigLibrary::LinkTestAnswers() {
+    return State().engine ? State().engine->LinkTestAnswers() : 0;
+}
+
 int CGwConfigLibrary::ProgressStepMs() {
     return State().stepMs;
 }

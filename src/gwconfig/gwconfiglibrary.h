@@ -48,6 +48,9 @@ public:
     // channel refused it (logged by the engine).
     static bool Send(const COvfDataGroup& group);
 
+    // How many link test answers (776) came since the engine joined.
+    static unsigned LinkTestAnswers();
+
     // 1 contact signals, 0 measurements.
     static int UpsType();
     static void SetUpsType(int type);

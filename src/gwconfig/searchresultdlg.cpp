@@ -3,6 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -19,6 +20,8 @@ namespace {
 // the window that lists it.
 constexpr int kRequestDelayMs = 20;
 constexpr int kColumnWidth = 100;
+// A search of one address has no steps: its answer is waited for this many.
+constexpr int kSingleAddressSteps = 3;
 
 }  // namespace
 
@@ -37,6 +40,8 @@ CSearchResultDlg::CSearchResultDlg(const CSearchModeModel& mode, QWidget* parent
     const int steps = m_mode.ProgressSteps();
     m_pProgress->setRange(0, steps > 0 ? steps : 1);
     m_pProgress->setValue(steps > 0 ? 0 : 1);
+    m_pStatus = new QLabel(this);
+    m_pStatus->setObjectName("status");
     auto* select = new QPushButton("Select", this);
     select->setObjectName("select");
     select->setDefault(true);
@@ -50,6 +55,7 @@ CSearchResultDlg::CSearchResultDlg(const CSearchModeModel& mode, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pList);
     layout->addWidget(m_pProgress);
+    layout->addWidget(m_pStatus);
     layout->addLayout(buttons);
     resize(360, 280);
 
@@ -63,10 +69,14 @@ CSearchResultDlg::CSearchResultDlg(const CSearchModeModel& mode, QWidget* parent
             m_pProgress->setValue(m_pProgress->value() + 1);
         } else {
             m_pStep->stop();
+            SearchOver();
         }
     });
     if (steps > 0) {
         m_pStep->start(CGwConfigLibrary::ProgressStepMs());
+    } else {
+        QTimer::singleShot(kSingleAddressSteps * CGwConfigLibrary::ProgressStepMs(), this,
+                           [this] { SearchOver(); });
     }
     Translate();
 }
@@ -75,6 +85,13 @@ void CSearchResultDlg::AddResult(const QString& address) {
     if (m_results.Add(address.toStdString())) {
         auto* row = new QTreeWidgetItem(m_pList);
         row->setText(0, address);
+        m_pStatus->clear();
+    }
+}
+
+void CSearchResultDlg::SearchOver() {
+    if (m_pList->topLevelItemCount() == 0) {
+        m_pStatus->setText(QString::fromUtf8(TranslatedConfigText(kStrSearchNothingFound)));
     }
 }
 

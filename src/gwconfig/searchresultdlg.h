@@ -1,7 +1,8 @@
 // CSearchResultDlg: "Search UPS in network": sends the search request once
 // it is open, lists each address the UPS module reports (forwarded by the
 // console as WM_SEARCH_RESULT to the window of this title), and returns the
-// address the user selects.
+// address the user selects. When the search's time is over and nothing was
+// found, it says so.
 #pragma once
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include "gwconfig/configdialog.h"
 #include "gwconfig/searchmodel.h"
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -24,6 +26,8 @@ public:
     const QString& Chosen() const { return m_chosen; }
     QTreeWidget* List() const { return m_pList; }
     QProgressBar* Progress() const { return m_pProgress; }
+    // "" while the search runs or something was found.
+    QLabel* Status() const { return m_pStatus; }
     // Takes one found address (what WM_SEARCH_RESULT does).
     void AddResult(const QString& address);
     // "Select" or a double click: closes with the selected row's address.
@@ -33,10 +37,13 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    void SearchOver();
+
     CSearchModeModel m_mode;
     CSearchResults m_results;
     QTreeWidget* m_pList;
     QProgressBar* m_pProgress;
+    QLabel* m_pStatus;
     QTimer* m_pStep;
     QString m_chosen;
 };

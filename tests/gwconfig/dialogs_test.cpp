@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,6 +36,7 @@
 #include "gwconfig/gwconfig.h"
 #include "gwconfig/gwconfiglibrary.h"
 #include "gwconfig/gwconfigstrings.h"
+#include "gwconfig/linktestdlg.h"
 #include "gwconfig/searchmodedlg.h"
 #include "gwconfig/searchresultdlg.h"
 #include "gwconfig/systemsettingdlg.h"
@@ -233,7 +236,7 @@ TEST_F(DialogTest, OkSendsTheChangesOfEachPageToTheService) {
               (std::vector<std::string>{
                   "1024=1", "1050=1 267=1",
                   "1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1104=0 1106=1 1105=0 1114=0 268=1",
-                  "1544=1 1547=15 270=1"}));
+                  "1544=1 1547=15 1553=7 270=1"}));
 }
 
 TEST_F(DialogTest, ARefusalShowsItsMessageAndKeepsTheDialogOnItsPage) {
@@ -293,9 +296,28 @@ TEST_F(DialogTest, TheLinkTestReportsConnectedAndCancelTakesTheStoredLinkBack) {
     auto dialog = Open(1);
     QWidget* base = dialog->Page(SettingTab::kBase);
     auto* test = Find<QPushButton>(base, "testing");
+    // The answer ends the wait: well before the twenty steps of a second.
+    CGwConfigLibrary::SetProgressStepMs(1000);
+    QElapsedTimer clock;
+    clock.start();
     QTimer::singleShot(0, test, &QPushButton::click);
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }, 20000));
     EXPECT_EQ(m_boxes[0], "This UPS is now connected!");
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    // Cancel stops the waiting, and no answer is told.
+    QTimer cancel;
+    cancel.setInterval(10);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<CLinkTestDlg*>(QApplication::activeModalWidget())) {
+            cancel.stop();
+            d->CancelButton()->click();
+        }
+    });
+    cancel.start();
+    test->click();
+    EXPECT_EQ(m_boxes.size(), 1u);
+    CGwConfigLibrary::SetProgressStepMs(25);
 
     // A port without a UPS is not connected.
     auto* port = Find<QComboBox>(base, "port");
@@ -347,6 +369,14 @@ TEST_F(DialogTest, TheSearchModeChecksTheRangeAndTheResultsListEachServerOnce) {
     results.Select();
     EXPECT_EQ(results.result(), QDialog::Accepted);
     EXPECT_EQ(results.Chosen().toStdString(), "127.0.0.3");
+
+    // A search that finds nothing says so once its time is over.
+    CSearchResultDlg none(mode.Model());
+    none.show();
+    EXPECT_TRUE(none.Status()->text().isEmpty()) << "still searching";
+    ASSERT_TRUE(PumpUntil([&] { return !none.Status()->text().isEmpty(); }, 5000));
+    EXPECT_EQ(none.Status()->text().toStdString(), "No UPS was found in the network.");
+    Screenshot(&none, "search_nothing_found");
 }
 
 // The database object stays, so that the event log and the receivers still
