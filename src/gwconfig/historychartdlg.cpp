@@ -1,17 +1,20 @@
 // The history chart.
 #include "gwconfig/historychartdlg.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
+#include <QTimeZone>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -31,6 +34,34 @@ constexpr int kColumns = 300;
 
 QString Tr(const char* text) {
     return QString::fromUtf8(GetTranslateText(text));
+}
+
+// Room at either end of the time axis, a sixtieth of the span, so that a
+// mark at the very start or end is drawn whole.
+constexpr long long kEdgeShare = 60;
+// The volts' grid goes in steps of this.
+constexpr int kVoltStep = 50;
+// The percentages reach at least this, with room above 100 for the marks.
+constexpr int kPercentTop = 110;
+constexpr double kMarkAt = 106;
+
+// The locale's short date without its year ("dd.MM.", "M/d", "MM-dd"):
+// the year goes with its separators, but for the dot that closes the month
+// of a date written day first.
+QString DayMonthFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    const bool dotted = format.contains(QStringLiteral("M.y"));
+    static const QRegularExpression year(QStringLiteral("[^dM]*y+[^dM]*"));
+    format.remove(year);
+    if (dotted && !format.endsWith('.')) {
+        format += '.';
+    }
+    return format.contains('d') && format.contains('M') ? format : QStringLiteral("dd.MM.");
+}
+
+// The wall-clock date and time of naive seconds.
+QDateTime Wall(long long naive) {
+    return QDateTime::fromSecsSinceEpoch(naive, QTimeZone::utc());
 }
 
 // Dark text on light windows and the other way round.
@@ -71,7 +102,8 @@ void CHistoryChartDlg::Build(HistorySpan span) {
     m_pChart = new QChart;
     m_pChart->setTheme(DarkPalette(this) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     m_pChart->legend()->setAlignment(Qt::AlignBottom);
-    m_pTime = new QDateTimeAxis;
+    m_pTime = new QCategoryAxis;
+    m_pTime->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_pVolt = new QValueAxis;
     m_pVolt->setTitleText(Tr("Voltage (V)"));
     m_pVolt->setLabelFormat("%.0f");
@@ -81,10 +113,8 @@ void CHistoryChartDlg::Build(HistorySpan span) {
     m_pPercent = new QValueAxis;
     m_pPercent->setTitleText(Tr("Load, battery (%)"));
     // Room above 100 % for the event marks; labels every 20 %.
-    m_pPercent->setRange(0, 112);
     m_pPercent->setTickType(QValueAxis::TicksDynamic);
     m_pPercent->setTickAnchor(0);
-    m_pPercent->setTickInterval(20);
     m_pPercent->setLabelFormat("%.0f");
     // One set of grid lines, the volts': a second set a few pixels off
     // each of them reads as a blur.
@@ -127,13 +157,26 @@ void CHistoryChartDlg::Show(HistorySpan span) {
     }
 
     m_pChart->removeAllSeries();
-    // Dates only beyond a day; a tick every three hours, a day or five days.
+    // A tick every three hours on the hour (the date at midnight), or at
+    // midnight of every day or fifth day, in the user's form.
     CLocalEpoch epoch;
-    m_pTime->setFormat(span == HistorySpan::kDay ? "HH:mm" : "dd.MM.");
-    m_pTime->setTickCount(span == HistorySpan::kDay ? 9 : span == HistorySpan::kWeek ? 8 : 7);
-    m_pTime->setRange(QDateTime::fromMSecsSinceEpoch(epoch.Ms(from)),
-                      QDateTime::fromMSecsSinceEpoch(epoch.Ms(to)));
-    QDateTimeAxis* timeAxis = m_pTime;
+    const long long margin = (to - from) / kEdgeShare;
+    for (const QString& label : m_pTime->categoriesLabels()) {
+        m_pTime->remove(label);
+    }
+    m_pTime->setRange(static_cast<qreal>(epoch.Ms(from - margin)),
+                      static_cast<qreal>(epoch.Ms(to + margin)));
+    m_pTime->setStartValue(static_cast<qreal>(epoch.Ms(from - margin)));
+    const QLocale locale;
+    const QString dayMonth = DayMonthFormat(locale);
+    for (long long t : CHistorySeries::TickTimes(from, to, CHistorySeries::TickStep(span))) {
+        const QDateTime wall = Wall(t);
+        const bool date = span != HistorySpan::kDay || t % 86400 == 0;
+        m_pTime->append(date ? wall.date().toString(dayMonth)
+                             : locale.toString(wall.time(), QLocale::ShortFormat),
+                        static_cast<qreal>(epoch.Ms(t)));
+    }
+    QCategoryAxis* timeAxis = m_pTime;
     QValueAxis* voltAxis = m_pVolt;
     QValueAxis* percentAxis = m_pPercent;
     for (int i = 0; i < m_pSpan->count(); ++i) {
@@ -167,9 +210,17 @@ void CHistoryChartDlg::Show(HistorySpan span) {
     add("Output voltage", m_data.outputVoltage, voltAxis, QColor(0x2c, 0xa0, 0x2c));
     add("Load", m_data.load, percentAxis, QColor(0xff, 0x7f, 0x0e));
     add("Battery capacity", m_data.capacity, percentAxis, QColor(0x94, 0x67, 0xbd));
-    // Volts in steps of 50, the mains' usual level well inside.
-    const double voltTop = voltHigh > 0 ? std::ceil(voltHigh * 1.12 / 50) * 50 : 250;
+    // Volts in steps of 50, the mains' usual level well inside; the
+    // percentages in as many steps, so that their ticks sit on the grid.
+    const double voltTop =
+        voltHigh > 0 ? std::ceil(voltHigh * 1.12 / kVoltStep) * kVoltStep : 5 * kVoltStep;
     voltAxis->setRange(0, voltTop);
+    voltAxis->setTickInterval(kVoltStep);
+    const int intervals = static_cast<int>(voltTop / kVoltStep);
+    const int percentStep =
+        static_cast<int>(std::ceil(static_cast<double>(kPercentTop) / intervals / 5)) * 5;
+    percentAxis->setRange(0, percentStep * intervals);
+    percentAxis->setTickInterval(percentStep);
 
     auto* events = new QScatterSeries;
     events->setName(Tr("Crisis events"));
@@ -178,7 +229,7 @@ void CHistoryChartDlg::Show(HistorySpan span) {
     events->setColor(QColor(0xd6, 0x27, 0x28));
     events->setBorderColor(QColor(0xd6, 0x27, 0x28));
     for (const HistoryData::Event& e : m_data.events) {
-        events->append(static_cast<qreal>(epoch.Ms(e.time)), 106);
+        events->append(static_cast<qreal>(epoch.Ms(e.time)), kMarkAt);
     }
     m_pChart->addSeries(events);
     events->attachAxis(timeAxis);
@@ -196,10 +247,14 @@ void CHistoryChartDlg::Show(HistorySpan span) {
         }
         const HistoryData::Event& e = m_data.events[static_cast<std::size_t>(i)];
         const auto name = m_eventNames.find(e.id);
-        QToolTip::showText(QCursor::pos(),
+        // Kept while the pointer is over the mark.
+        const QPoint at = m_pView->mapFromScene(m_pChart->mapToPosition(point, events));
+        const int r = static_cast<int>(events->markerSize() / 2) + 3;
+        QToolTip::showText(m_pView->mapToGlobal(at),
                            QString::fromStdString(CHistorySeries::DateText(e.time)) + "\n" +
                                (name != m_eventNames.end() ? QString::fromStdString(name->second)
-                                                           : QString::number(e.id)));
+                                                           : QString::number(e.id)),
+                           m_pView, QRect(at - QPoint(r, r), QSize(2 * r, 2 * r)));
     });
 
     if (m_pDb == nullptr || !read) {
@@ -225,4 +280,18 @@ std::vector<int> CHistoryChartDlg::PointCounts() const {
         }
     }
     return counts;
+}
+
+QStringList CHistoryChartDlg::TimeLabels() const {
+    return m_pTime->categoriesLabels();
+}
+
+CHistoryChartDlg::ValueScale CHistoryChartDlg::VoltScale() const {
+    return {m_pVolt->max(),
+            static_cast<int>(std::lround(m_pVolt->max() / m_pVolt->tickInterval()))};
+}
+
+CHistoryChartDlg::ValueScale CHistoryChartDlg::PercentScale() const {
+    return {m_pPercent->max(),
+            static_cast<int>(std::lround(m_pPercent->max() / m_pPercent->tickInterval()))};
 }

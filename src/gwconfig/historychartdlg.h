@@ -2,8 +2,12 @@
 // and the battery capacity went over the last 24 hours, 7 days or 30 days,
 // from the stored samples, with the crisis events recorded in that time
 // marked along the top. Without samples it says how to start recording.
+// The time axis' ticks fall on whole hours, or at midnight for the days,
+// labelled in the user's own form of times and dates; the percentages on
+// the right line up with the volts' grid.
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,8 +17,8 @@
 #include "gwconfig/historyseries.h"
 
 class COvDB;
+class QCategoryAxis;
 class QChart;
-class QDateTimeAxis;
 class QValueAxis;
 class QChartView;
 class QComboBox;
@@ -39,6 +43,15 @@ public:
     const HistoryData& Data() const { return m_data; }
     // Points drawn per series (input, output, load, capacity) and markers.
     std::vector<int> PointCounts() const;
+    // The time axis' labels, left to right, and the ranges of the two value
+    // axes with their number of intervals.
+    QStringList TimeLabels() const;
+    struct ValueScale {
+        double top;
+        int intervals;
+    };
+    ValueScale VoltScale() const;
+    ValueScale PercentScale() const;
 
     // The local wall clock as naive seconds.
     static long long LocalNow();
@@ -52,7 +65,7 @@ private:
     std::map<UINT, std::string> m_eventNames;
     QChartView* m_pView = nullptr;
     QChart* m_pChart = nullptr;
-    QDateTimeAxis* m_pTime = nullptr;
+    QCategoryAxis* m_pTime = nullptr;
     QValueAxis* m_pVolt = nullptr;
     QValueAxis* m_pPercent = nullptr;
     QComboBox* m_pSpan = nullptr;

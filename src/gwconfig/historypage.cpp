@@ -2,7 +2,7 @@
 #include "gwconfig/historypage.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -17,14 +17,21 @@ CHistoryPage::CHistoryPage(CHistoryPageModel& model, QWidget* parent)
     m_pInterval = new QLineEdit(this);
     m_pInterval->setObjectName("interval");
     m_pInterval->setMaximumWidth(80);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel("Interval:", this));
-    row->addWidget(m_pInterval);
-    row->addWidget(new QLabel("Minutes", this));
-    row->addStretch(1);
+    m_pKeep = new QLineEdit(this);
+    m_pKeep->setObjectName("keepDays");
+    m_pKeep->setMaximumWidth(80);
+    // The two fields one under the other, their labels and units beside.
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel("Interval:", this), 0, 0);
+    fields->addWidget(m_pInterval, 0, 1);
+    fields->addWidget(new QLabel("Minutes", this), 0, 2);
+    fields->addWidget(new QLabel("Keep the history for:", this), 1, 0);
+    fields->addWidget(m_pKeep, 1, 1);
+    fields->addWidget(new QLabel("Days (0: for ever)", this), 1, 2);
+    fields->setColumnStretch(3, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pRecord);
-    layout->addLayout(row);
+    layout->addLayout(fields);
     layout->addStretch(1);
     connect(m_pRecord, &QCheckBox::toggled, this, [this](bool on) {
         m_model.SetRecord(on);
@@ -32,6 +39,8 @@ CHistoryPage::CHistoryPage(CHistoryPageModel& model, QWidget* parent)
     });
     connect(m_pInterval, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model.interval = text.toStdString(); });
+    connect(m_pKeep, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model.keepDays = text.toStdString(); });
     Refresh();
 }
 
@@ -40,4 +49,5 @@ void CHistoryPage::Refresh() {
     m_pRecord->setChecked(m_model.Record());
     m_pInterval->setText(QString::fromStdString(m_model.interval));
     m_pInterval->setEnabled(m_model.IntervalEnabled());
+    m_pKeep->setText(QString::fromStdString(m_model.keepDays));
 }

@@ -1,5 +1,6 @@
 // CHistoryPage: the "History data setting of saving" page's widgets, bound
-// to its model. The interval is in minutes, as the service records it.
+// to its model. The interval is in minutes, as the service records it; the
+// samples are kept for a number of days.
 #pragma once
 
 #include <QWidget>
@@ -21,4 +22,5 @@ private:
     CHistoryPageModel& m_model;
     QCheckBox* m_pRecord;
     QLineEdit* m_pInterval;
+    QLineEdit* m_pKeep;
 };

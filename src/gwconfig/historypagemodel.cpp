@@ -6,6 +6,7 @@
 void CHistoryPageModel::Load(const CSettingsSnapshot& s) {
     m_record = s.Int(kItemIsRecord, 0) != 0;
     interval = std::to_string(s.Int(kItemRecordSpace, 1));
+    keepDays = std::to_string(s.Int(kItemRecordDate, kKeepDefault));
 }
 
 void CHistoryPageModel::SetRecord(bool on) {
@@ -26,9 +27,14 @@ PageSave CHistoryPageModel::Save() {
         // the one unchecking gives.
         minutes = kUncheckedInterval;
     }
+    std::optional<int> days = ParseIntegerField(keepDays, kKeepLowest, kKeepHighest, &message);
+    if (!days) {
+        return PageSave::Refuse(message);
+    }
     COvfDataGroup group;
     group.Add(static_cast<short>(m_record), kItemIsRecord);
     group.Add(*minutes, kItemRecordSpace);
+    group.Add(*days, kItemRecordDate);
     group.Add(1, kItemCmdRecordSettings);
     PageSave save;
     save.groups.push_back(group);

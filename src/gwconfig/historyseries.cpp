@@ -217,3 +217,32 @@ long long CLocalEpoch::Ms(long long naiveSeconds) {
     }
     return (naiveSeconds + it->second) * 1000;
 }
+
+long long CHistorySeries::TickStep(HistorySpan span) {
+    switch (span) {
+        case HistorySpan::kDay:
+            return 3 * 3600;
+        case HistorySpan::kWeek:
+            return 86400;
+        case HistorySpan::kMonth:
+            return 5 * 86400;
+    }
+    return 86400;
+}
+
+std::vector<long long> CHistorySeries::TickTimes(long long from, long long to, long long step) {
+    std::vector<long long> ticks;
+    if (step <= 0 || to <= from) {
+        return ticks;
+    }
+    // The first multiple of step after from (floor division for times
+    // before the epoch).
+    long long t = (from >= 0 ? from / step : (from - step + 1) / step) * step;
+    if (t <= from) {
+        t += step;
+    }
+    for (; t <= to; t += step) {
+        ticks.push_back(t);
+    }
+    return ticks;
+}

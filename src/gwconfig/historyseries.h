@@ -70,6 +70,13 @@ public:
     static std::vector<ChartPoint> Decimate(const std::vector<long long>& times,
                                             const std::vector<float>& values, long long from,
                                             long long to, int columns);
+
+    // The time axis' ticks of a span: every three hours on the hour for a
+    // day, every midnight for a week, every fifth midnight for a month.
+    static long long TickStep(HistorySpan span);
+    // The ticks over (from, to], whole multiples of step in naive seconds
+    // (so on the hour, or at midnight, of the local wall clock).
+    static std::vector<long long> TickTimes(long long from, long long to, long long step);
 };
 
 // Naive seconds to milliseconds since the epoch in the local time zone, the

@@ -414,7 +414,7 @@ constexpr SettingRow kRows[] = {
     Int(kWarning, "isattestation", "1", kItemIsAttestation, kCmdEmail, 1)
         .In("0..1")
         .Means("1: log in to the SMTP server with emailuser and emailpwd"),
-    Text(kWarning, "emailuser", "orvantashare", kItemEmailUser, kTextLimit, kCmdEmail, 4)
+    Text(kWarning, "emailuser", "", kItemEmailUser, kTextLimit, kCmdEmail, 4)
         .Means("user name on the SMTP server"),
     Text(kWarning, "emailpwd", "", kItemEmailPwd, kTextLimit, kCmdEmail, 5)
         .Secret()
@@ -586,7 +586,7 @@ constexpr SettingRow kRows[] = {
     UInt(kRecord, "recordspace", "5", kItemRecordSpace, kCmdRecord, 1)
         .In("1..600", U::kMinutes)
         .Means("interval between two recorded measurements"),
-    UInt(kRecord, "recorddate", "7", kItemRecordDate)
+    UInt(kRecord, "recorddate", "7", kItemRecordDate, kCmdRecord, 3)
         .In("0..36500", U::kDays)
         .Means("how long measurements are kept; 0: for ever"),
 

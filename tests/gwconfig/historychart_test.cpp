@@ -1,8 +1,10 @@
 // Guards the history window as a person meets it (offscreen): a day, a week
 // and a month of stored samples drawn as four series thinned to the chart's
-// width, the crisis events marked, the period chosen from its list, and a
-// plain sentence instead of an empty chart when nothing was recorded or the
-// database cannot be read. Screenshots land in screenshots/.
+// width, the crisis events marked, the period chosen from its list, the
+// time axis' ticks on whole hours and at midnight in the locale's form and
+// the percentages' ticks on the volts' grid, and a plain sentence instead
+// of an empty chart when nothing was recorded or the database cannot be
+// read. Screenshots land in screenshots/.
 #include "gwconfig/historychartdlg.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <filesystem>
 
 #include "contracts/events.h"
@@ -32,7 +35,7 @@ protected:
     void SetUp() override {
         std::filesystem::copy_file(AW_BUILT_DATABASE, m_home.file("gridwarden.mdb"));
         ASSERT_EQ(ConnectConfigured(m_db), 1);
-        ASSERT_TRUE(CHistorySeries::ParseDate("2026-05-31 12:00:00", &m_now));
+        ASSERT_TRUE(CHistorySeries::ParseDate("2026-05-31 12:34:00", &m_now));
     }
     // One sample every `every` seconds over the days before now, in one
     // transaction; the mains fail for an hour a day before now.
@@ -81,12 +84,21 @@ TEST_F(HistoryChartTest, ThePeriodsSamplesThinnedWithTheCrisisEventsMarked) {
     ASSERT_EQ(counts.size(), 5u);
     EXPECT_LE(counts[0], 600);
     EXPECT_EQ(counts[4], 0);  // no crisis in the last day
+    // Opened at 12:34: ticks every three hours on the hour, the date at
+    // midnight, in the locale's form (German here).
+    EXPECT_EQ(dialog->TimeLabels(), (QStringList{"15:00", "18:00", "21:00", "31.05.", "03:00",
+                                                 "06:00", "09:00", "12:00"}));
+    EXPECT_EQ(dialog->VoltScale().intervals, dialog->PercentScale().intervals);
+    EXPECT_GE(dialog->PercentScale().top, 110);
     Screenshot(dialog.get(), "history_day");
 
     dialog->Span()->setCurrentIndex(1);
     emit dialog->Span()->activated(1);
     EXPECT_EQ(dialog->Data().events.size(), 2u);  // the mains failure and the overload
     EXPECT_EQ(dialog->PointCounts()[4], 2);
+    EXPECT_EQ(dialog->TimeLabels(),
+              (QStringList{"25.05.", "26.05.", "27.05.", "28.05.", "29.05.", "30.05.", "31.05."}))
+        << "at midnight";
     Screenshot(dialog.get(), "history_week");
 
     dialog->Show(HistorySpan::kMonth);
@@ -116,6 +128,8 @@ TEST_F(HistoryChartTest, NothingRecordedOrNoDatabaseIsSaidPlainly) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // Dates and times in a form the test knows.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

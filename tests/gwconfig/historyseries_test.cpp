@@ -59,6 +59,40 @@ TEST(HistoryDecimate, KeepsEveryColumnsExtremesInTimeOrder) {
     EXPECT_TRUE(CHistorySeries::Decimate(few, fewValues, 0, 100, 0).empty());
 }
 
+// The time axis' ticks fall on whole hours and at midnight, never at the
+// moment the chart was opened, and none is at the left edge itself.
+TEST(HistoryTicks, OnTheHourOrAtMidnightInsideThePeriod) {
+    long long now = 0;
+    ASSERT_TRUE(CHistorySeries::ParseDate("2026-05-31 12:34:56", &now));
+    auto text = [](const std::vector<long long>& ticks) {
+        std::string all;
+        for (long long t : ticks) {
+            all += (all.empty() ? "" : " ") + CHistorySeries::DateText(t).substr(5, 11);
+        }
+        return all;
+    };
+    const long long day = CHistorySeries::TickStep(HistorySpan::kDay);
+    EXPECT_EQ(text(CHistorySeries::TickTimes(now - 86400, now, day)),
+              "05-30 15:00 05-30 18:00 05-30 21:00 05-31 00:00 05-31 03:00 05-31 06:00 "
+              "05-31 09:00 05-31 12:00");
+    const long long week = CHistorySeries::TickStep(HistorySpan::kWeek);
+    const std::vector<long long> days = CHistorySeries::TickTimes(now - 7 * 86400, now, week);
+    ASSERT_EQ(days.size(), 7u);
+    EXPECT_EQ(CHistorySeries::DateText(days.front()), "2026-05-25 00:00:00");
+    EXPECT_EQ(CHistorySeries::DateText(days.back()), "2026-05-31 00:00:00");
+    // Opened at midnight: the tick at the left edge is left out, the one
+    // at the right edge is there.
+    long long midnight = 0;
+    ASSERT_TRUE(CHistorySeries::ParseDate("2026-05-31 00:00:00", &midnight));
+    const std::vector<long long> edge = CHistorySeries::TickTimes(midnight - 86400, midnight, day);
+    ASSERT_EQ(edge.size(), 8u);
+    EXPECT_EQ(edge.back(), midnight);
+    for (long long t : CHistorySeries::TickTimes(now - 30 * 86400, now,
+                                                 CHistorySeries::TickStep(HistorySpan::kMonth))) {
+        EXPECT_EQ(CHistorySeries::DateText(t).substr(11), "00:00:00");
+    }
+}
+
 TEST(HistoryRead, APeriodsSamplesAndItsCrisisEventsFromTheDatabase) {
     ProgramHome home("gwhist");
     std::filesystem::copy_file(AW_BUILT_DATABASE, home.file("gridwarden.mdb"));

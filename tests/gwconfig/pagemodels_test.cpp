@@ -215,7 +215,7 @@ struct HistoryCase {
 
 class HistoryPage : public ::testing::TestWithParam<HistoryCase> {};
 
-TEST_P(HistoryPage, AlwaysSendsBothValuesInMinutes) {
+TEST_P(HistoryPage, AlwaysSendsTheIntervalInMinutesAndTheDaysKept) {
     const HistoryCase& c = GetParam();
     CHistoryPageModel model;
     model.Load(Snapshot(c.snapshot));
@@ -226,25 +226,36 @@ TEST_P(HistoryPage, AlwaysSendsBothValuesInMinutes) {
 }
 
 const HistoryCase kHistoryCases[] = {
-    {"unchanged_off", "1544=0 1547=5", [](CHistoryPageModel&) {}, "1544=0 1547=5 270=1", ""},
+    {"unchanged_off", "1544=0 1547=5 1553=30", [](CHistoryPageModel&) {},
+     "1544=0 1547=5 1553=30 270=1", ""},
     {"switched_on_every_minute", "1544=0 1547=5",
      [](CHistoryPageModel& m) {
          m.SetRecord(true);
          m.interval = "1";
      },
-     "1544=1 1547=1 270=1", ""},
+     "1544=1 1547=1 1553=7 270=1", ""},
     {"unchecking_puts_ten", "1544=1 1547=5", [](CHistoryPageModel& m) { m.SetRecord(false); },
-     "1544=0 1547=10 270=1", ""},
+     "1544=0 1547=10 1553=7 270=1", ""},
     {"ten_hours", "1544=1 1547=5", [](CHistoryPageModel& m) { m.interval = "600"; },
-     "1544=1 1547=600 270=1", ""},
+     "1544=1 1547=600 1553=7 270=1", ""},
     {"beyond_ten_hours", "1544=1 1547=5", [](CHistoryPageModel& m) { m.interval = "601"; }, "",
      "Please enter an integer between 1 and 600."},
     {"zero_minutes", "1544=1 1547=5", [](CHistoryPageModel& m) { m.interval = "0"; }, "",
      "Please enter an integer between 1 and 600."},
     // Off, a stored interval the recorder cannot use goes back as ten.
     {"off_with_unusable_interval", "1544=0 1547=0", [](CHistoryPageModel&) {},
-     "1544=0 1547=10 270=1", ""},
-    {"empty_snapshot", "", [](CHistoryPageModel&) {}, "1544=0 1547=1 270=1", ""},
+     "1544=0 1547=10 1553=7 270=1", ""},
+    {"empty_snapshot", "", [](CHistoryPageModel&) {}, "1544=0 1547=1 1553=7 270=1", ""},
+    // The days the history is kept: a month for the longest view, for ever,
+    // and what the recorder cannot take.
+    {"kept_a_month", "1544=1 1547=5 1553=7", [](CHistoryPageModel& m) { m.keepDays = "30"; },
+     "1544=1 1547=5 1553=30 270=1", ""},
+    {"kept_for_ever", "1544=1 1547=5", [](CHistoryPageModel& m) { m.keepDays = "0"; },
+     "1544=1 1547=5 1553=0 270=1", ""},
+    {"kept_negative", "1544=1 1547=5", [](CHistoryPageModel& m) { m.keepDays = "-1"; }, "",
+     "Please enter an integer between 0 and 36500."},
+    {"kept_beyond_a_century", "1544=1 1547=5", [](CHistoryPageModel& m) { m.keepDays = "36501"; },
+     "", "Please enter an integer between 0 and 36500."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, HistoryPage, ::testing::ValuesIn(kHistoryCases),

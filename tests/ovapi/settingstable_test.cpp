@@ -138,7 +138,7 @@ const Expected kExpected[] = {
     {"WARNING", "smtpaddr", "localhost", 1345, T::kString},
     {"WARNING", "sendemaill", "", 1346, T::kString},
     {"WARNING", "isattestation", "1", 1347, T::kInt},
-    {"WARNING", "emailuser", "orvantashare", 1348, T::kString},
+    {"WARNING", "emailuser", "", 1348, T::kString},
     {"WARNING", "emailpwd", "", 1349, T::kString},
     {"WARNING", "issmsmode", "0", 1350, T::kInt},
     {"WARNING", "mobilecom", "3", 1351, T::kInt},
@@ -525,7 +525,7 @@ TEST_F(SettingsTableTest, EachClosingItemWritesItsKeysInOrder) {
                          "isbypasstime",   "ishottime",     "isoverloadtime",    "isfailuretime",
                          "iscommstoptime", "isbattemp",     "isbattempper",      "isbattemptime"}},
         {269, "SIGNAL", {"volpolarity", "batpolarity", "powerpolarity"}},
-        {270, "RECORD", {"isrecord", "recordspace", "isaffair"}},
+        {270, "RECORD", {"isrecord", "recordspace", "isaffair", "recorddate"}},
         {1024, "CONFIG", {"isstarpm"}},
     };
     std::size_t written = 0;
