@@ -116,6 +116,7 @@ void CEventDeleteDlg::accept() {
             return;
         case CEventDeleteModel::Step::kReset:
             Refresh();
+            ShowConfigMessage(this, QString::fromStdString(message), ConfigMessageKind::kWarning);
             return;
         case CEventDeleteModel::Step::kConfirm:
             break;

@@ -37,6 +37,7 @@ CEventDeleteModel::Step CEventDeleteModel::Execute(std::string* message) {
         if (*n > kDaysHighest) {
             days = "1";
             m_days = 1;
+            *message = FormatConfigText(kStrDeleteDaysReset, *n, kDaysHighest);
             return Step::kReset;
         }
         m_days = *n;

@@ -28,14 +28,11 @@ CEventFileView::CEventFileView(CEventFileList& files, std::string folder, QWidge
     // The events' names in full, and never narrower than the column's title.
     m_pList->resizeColumnToContents(0);
     m_pList->header()->resizeSection(0, std::max(m_pList->header()->sectionSize(0) + 16, 200));
-    m_pAdd = new QPushButton("Add", this);
-    m_pAdd->setObjectName("add");
     m_pModify = new QPushButton("Modify", this);
     m_pModify->setObjectName("modify");
     m_pDelete = new QPushButton("Delete", this);
     m_pDelete->setObjectName("delete");
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(m_pAdd);
     buttons->addWidget(m_pModify);
     buttons->addWidget(m_pDelete);
     buttons->addStretch(1);
@@ -84,7 +81,6 @@ void CEventFileView::Refresh(bool enabled) {
             ->setText(1, QString::fromStdString(m_files.Rows()[i].file));
     }
     m_pList->setEnabled(enabled);
-    m_pAdd->setEnabled(false);
     m_pModify->setEnabled(enabled && SelectedRow() >= 0);
     m_pDelete->setEnabled(enabled && SelectedRow() >= 0);
 }

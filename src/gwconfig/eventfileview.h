@@ -1,8 +1,8 @@
 // CEventFileView: the event list of the sound and telephone pages, with
 // its buttons: "Modify" (or a double click) changes the selected event's
 // file in the Sound Resource dialog, "Delete" empties it so that the event
-// plays nothing. There is one row per event, so "Add" has nothing to add
-// and stays disabled.
+// plays nothing. There is one row per event, so there is nothing to add
+// and no "Add".
 #pragma once
 
 #include <QWidget>
@@ -30,7 +30,6 @@ private:
     CEventFileList& m_files;
     std::string m_folder;
     QTreeWidget* m_pList;
-    QPushButton* m_pAdd;
     QPushButton* m_pModify;
     QPushButton* m_pDelete;
     bool m_enabled = false;

@@ -190,6 +190,8 @@ void CEventLogDlg::Export() {
         ShowConfigMessage(this, QString::fromStdString(message), ConfigMessageKind::kWarning);
         return;
     }
-    ShowConfigMessage(this, QString::fromStdString(FormatConfigText(kStrExported, written,
-                                                                    file.toUtf8().constData())));
+    const std::string done =
+        written == 1 ? FormatConfigText(kStrExportedOne, file.toUtf8().constData())
+                     : FormatConfigText(kStrExported, written, file.toUtf8().constData());
+    ShowConfigMessage(this, QString::fromStdString(done));
 }

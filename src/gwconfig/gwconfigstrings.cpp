@@ -187,6 +187,11 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrFieldPagerNumber, "pager number"},
     {kStrFieldMobileNumber, "mobile phone number"},
     {kStrFieldTelephoneNumber, "telephone number"},
+    {kStrSearchNothingFound, "No UPS was found in the network."},
+    {kStrExportedOne, "1 event written to %s."},
+    {kStrDeleteDaysReset,
+     "%d days are too many: the days are reset to 1. Enter 1 to %d days, or choose Delete All "
+     "Record."},
 };
 
 }  // namespace

@@ -187,6 +187,9 @@ inline constexpr UINT kStrFieldExtendOption = 33171;
 inline constexpr UINT kStrFieldPagerNumber = 33172;
 inline constexpr UINT kStrFieldMobileNumber = 33173;
 inline constexpr UINT kStrFieldTelephoneNumber = 33174;
+inline constexpr UINT kStrSearchNothingFound = 33175;
+inline constexpr UINT kStrExportedOne = 33176;      // "%s" file
+inline constexpr UINT kStrDeleteDaysReset = 33177;  // "%d" days typed, "%d" highest
 
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* ConfigText(UINT id);

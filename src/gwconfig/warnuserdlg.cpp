@@ -71,8 +71,11 @@ void CWarnUserDlg::Build() {
     connect(m_pModify, &QPushButton::clicked, this, &CWarnUserDlg::Modify);
     connect(m_pDelete, &QPushButton::clicked, this, &CWarnUserDlg::Delete);
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this, &CWarnUserDlg::Modify);
+    // Modify and Delete need a receiver to act on.
+    connect(m_pList, &QTreeWidget::itemSelectionChanged, this, &CWarnUserDlg::EnableButtons);
     connect(close, &QPushButton::clicked, this, &CWarnUserDlg::accept);
     Fill();
+    EnableButtons();
     Translate();
     resize(600, 360);
 }
@@ -97,7 +100,14 @@ bool CWarnUserDlg::Fill() {
         item->setData(0, Qt::UserRole, row.userId);
         m_pList->addTopLevelItem(item);
     }
+    EnableButtons();
     return true;
+}
+
+void CWarnUserDlg::EnableButtons() {
+    const bool selected = SelectedIndex() >= 0;
+    m_pModify->setEnabled(selected);
+    m_pDelete->setEnabled(selected);
 }
 
 int CWarnUserDlg::SelectedIndex() const {

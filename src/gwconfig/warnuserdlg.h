@@ -44,6 +44,7 @@ private:
     void Build();
     void RunReceiverDialog(CReceiverModel model);
     int SelectedIndex() const;
+    void EnableButtons();
 
     COvDB& m_db;
     int m_upsType;

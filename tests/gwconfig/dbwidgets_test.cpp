@@ -148,7 +148,13 @@ TEST_P(DbDialogs, AReceiverIsAddedRefusedChangedAndDeletedThroughTheDialogs) {
     Press(list.AddButton());
     ASSERT_EQ(list.List()->topLevelItemCount(), 2);
     EXPECT_EQ(Row(list.List(), 1), QStringList({"BP Pager", "Ben", "1234,56"}));
+    // Modify and Delete wait for a receiver to act on.
+    list.List()->clearSelection();
+    EXPECT_FALSE(list.ModifyButton()->isEnabled());
+    EXPECT_FALSE(list.DeleteButton()->isEnabled());
     list.List()->setCurrentItem(list.List()->topLevelItem(1));
+    EXPECT_TRUE(list.ModifyButton()->isEnabled());
+    EXPECT_TRUE(list.DeleteButton()->isEnabled());
     OnNextModal<CReceiverDlg>([&](CReceiverDlg* d) {
         EXPECT_EQ(d->windowTitle(), "Warning Receiver Modify");
         EXPECT_FALSE(d->ModeCombo()->isEnabled());
@@ -237,6 +243,7 @@ TEST_P(DbDialogs, TheEventLogListsFiltersRefusesDeletesAndExports) {
         Press(execute);
         EXPECT_EQ(d->DaysEdit()->text(), "1");
         EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(m_messages.Last().rfind("5000 days are too many", 0), 0u) << m_messages.Last();
         m_messages.answer = QMessageBox::Cancel;
         Press(execute);
         said.push_back(m_messages.Last());

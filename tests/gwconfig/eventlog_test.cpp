@@ -225,6 +225,10 @@ TEST_P(EventLog, DeletingBeforeKeepsTodayAndTheDaysAsked) {
     remove.days = "5000";
     EXPECT_EQ(remove.Execute(&message), CEventDeleteModel::Step::kReset);
     EXPECT_EQ(remove.days, "1") << "put back, and nothing deleted";
+    EXPECT_EQ(message,
+              "5000 days are too many: the days are reset to 1. Enter 1 to 1000 days, or "
+              "choose Delete All Record.")
+        << "the user is told";
     EXPECT_EQ(Events(), 2);
     remove.days = "10001";
     EXPECT_EQ(remove.Execute(&message), CEventDeleteModel::Step::kRefused);

@@ -241,7 +241,7 @@ TEST_F(WarnDialog, TheSoundResourceBrowserTakesOnlyASoundOfTheSoundFolder) {
     QWidget* sound = Page(*d, WarnTab::kSound);
     auto* files = sound->findChild<CEventFileView*>();
     ASSERT_NE(files, nullptr);
-    EXPECT_FALSE(Find<QPushButton>(files, "add")->isEnabled()) << "one row per event";
+    EXPECT_EQ(files->findChild<QPushButton*>("add"), nullptr) << "one row per event: no Add";
     files->List()->setCurrentItem(files->List()->topLevelItem(2));  // AC Fail
     ASSERT_EQ(files->List()->topLevelItem(2)->text(1), "utilfail.wav");
 
