@@ -42,6 +42,16 @@ void ReadServerFileSettings(UpsServerSettings& s, const std::string& file) {
     ReadFlag(SettingKey::kNetInstCmd, s.allowCommands, file);
     ReadCount(SettingKey::kNetMaxClients, s.maxClients, file);
     ReadCount(SettingKey::kNetMaxPerAddress, s.maxWaitingPerAddress, file);
+    int failSeconds = s.failDelayMs / 1000;
+    ReadCount(SettingKey::kNetFailDelay, failSeconds, file);
+    s.failDelayMs = failSeconds * 1000;
+    int failMaxSeconds = s.failDelayMaxMs / 1000;
+    ReadCount(SettingKey::kNetFailDelayMax, failMaxSeconds, file);
+    s.failDelayMaxMs = failMaxSeconds * 1000;
+    ReadCount(SettingKey::kNetBlockAfter, s.blockAfter, file);
+    int blockMinutes = s.blockMs / 60000;
+    ReadCount(SettingKey::kNetBlockTime, blockMinutes, file);
+    s.blockMs = blockMinutes * 60000;
     int loginSeconds = s.loginTimeoutMs / 1000;
     ReadCount(SettingKey::kNetLoginTimeout, loginSeconds, file);
     // A login may not take longer than a logged-in client may stay silent.

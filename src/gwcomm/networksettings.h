@@ -1,7 +1,8 @@
 // The keys of section [NETWORK] of "ampwarden.ini" that the network UPS link
 // reads beyond the CONFIG items (ip, netport, netver, loadver): the listen
 // address, the anonymous and instant-command permissions, the client
-// bounds and login time-out of the server, the UPS name, the search's
+// bounds, login time-out and brake on guessed passwords of the server, the
+// UPS name, the search's
 // broadcast address and the remote link's user name. Their rows, with
 // ranges and defaults, are in the settings table; none is carried by an
 // item or written by the service.

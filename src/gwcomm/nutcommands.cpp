@@ -27,9 +27,10 @@ const CNutCommands::Entry CNutCommands::kCommands[] = {
 };
 
 CNutCommands::CNutCommands(const UpsServerSettings& settings, CUpsServerClients& clients,
-                           SnapshotSource snapshot, CommandRunner runCommand)
+                           CLoginGuard& guard, SnapshotSource snapshot, CommandRunner runCommand)
     : m_settings(settings),
       m_clients(clients),
+      m_guard(guard),
       m_snapshot(std::move(snapshot)),
       m_runCommand(std::move(runCommand)) {}
 

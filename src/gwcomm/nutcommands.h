@@ -19,6 +19,7 @@
 #include "gwcomm/upsdriver.h"
 #include "gwcomm/upsserverclient.h"
 
+class CLoginGuard;
 class CUpsServerClients;
 struct UpsServerSettings;
 
@@ -29,7 +30,9 @@ public:
     using SnapshotSource = std::function<std::shared_ptr<const NutSnapshot>()>;
     using CommandRunner = std::function<int(const UpsCommand&)>;
 
-    CNutCommands(const UpsServerSettings& settings, CUpsServerClients& clients,
+    // guard judges wrong passwords by address (loginguard.h); the server
+    // holds a PASSWORD line until guard lets it through.
+    CNutCommands(const UpsServerSettings& settings, CUpsServerClients& clients, CLoginGuard& guard,
                  SnapshotSource snapshot, CommandRunner runCommand);
 
     // Answers one request line of client at now.
@@ -72,6 +75,9 @@ private:
     void Primary(Request& r);
     void ForcedShutdown(Request& r);
     void Push(Request& r);
+    // The guesser's address is blocked: logged once, its waiting
+    // connections closed.
+    void Block(UpsServerClient& guesser);
     // nutgetcommands.cpp
     void Get(Request& r);
     void Set(Request& r);
@@ -95,6 +101,7 @@ private:
 
     const UpsServerSettings& m_settings;
     CUpsServerClients& m_clients;
+    CLoginGuard& m_guard;
     SnapshotSource m_snapshot;
     CommandRunner m_runCommand;
     std::function<void(UpsServerClient&, bool)> m_loginHook;

@@ -2,6 +2,7 @@
 // and out, and the requests that this server refuses from the network.
 #include <cctype>
 
+#include "gwcomm/loginguard.h"
 #include "gwcomm/nutcommands.h"
 #include "gwcomm/upsserver.h"
 #include "gwcomm/upsserverclients.h"
@@ -71,6 +72,7 @@ void CNutCommands::Password(Request& r) {
     } else if (c.hasPassword) {
         r.Error("ALREADY-SET-PASSWORD");
     } else if (SecretsEqual(r.words[1], m_settings.password)) {
+        m_guard.Succeeded(c.peer);
         c.hasPassword = true;
         if (c.hasUsername) {
             c.authenticated = true;
@@ -79,13 +81,35 @@ void CNutCommands::Password(Request& r) {
         r.Reply("OK");
     } else {
         ++c.passwordFailures;
-        InitWatch(kModule, kWatchWarning);
-        Watch("UPS server: client %s gave a wrong password\n", c.address.c_str());
+        // Told per block, not per guess: a guesser must not fill the disk.
+        if (WatchWanted(kModule, kWatchDetail)) {
+            InitWatch(kModule, kWatchDetail);
+            Watch("UPS server: client %s gave a wrong password\n", c.address.c_str());
+        }
         r.Error("INVALID-PASSWORD");
         if (c.passwordFailures >= kMaxPasswordFailures) {
             c.closing = true;
         }
+        if (m_guard.Failed(c.peer, r.now)) {
+            Block(c);
+        }
     }
+}
+
+void CNutCommands::Block(UpsServerClient& guesser) {
+    const CLoginGuard::Limits& limits = m_guard.GetLimits();
+    InitWatch(kModule, kWatchWarning);
+    Watch("UPS server: %s blocked for %d s after %d wrong passwords in a row\n",
+          guesser.address.c_str(), limits.blockMs / 1000, limits.blockAfter);
+    guesser.closing = true;
+    // Its other connections that have not logged in go with it; those that
+    // have gave the access code already.
+    const std::uint32_t peer = guesser.peer;
+    m_clients.ForEach([&](UpsServerClient& c) {
+        if (c.peer == peer && !c.authenticated && &c != &guesser) {
+            m_clients.Retire(c, "its address is blocked");
+        }
+    });
 }
 
 void CNutCommands::Login(Request& r) {

@@ -14,10 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
+#include "gwcomm/loginguard.h"
 #include "gwcomm/netsocket.h"
 #include "gwcomm/nutcommands.h"
 #include "gwcomm/nutprotocol.h"
@@ -65,6 +68,21 @@ void RaiseDescriptorLimit(int clients) {
         Watch("UPS server: the descriptor limit %llu holds fewer than %d clients\n",
               static_cast<unsigned long long>(rl.rlim_cur), clients);
     }
+}
+
+// Whether a request line is a PASSWORD command (any case, blanks before).
+bool IsPasswordLine(const std::string& line) {
+    constexpr std::string_view kWord = "PASSWORD";
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line.size() - i < kWord.size()) {
+        return false;
+    }
+    for (char want : kWord) {
+        if (std::toupper(static_cast<unsigned char>(line[i++])) != want) {
+            return false;
+        }
+    }
+    return i == line.size() || line[i] == ' ' || line[i] == '\t';
 }
 
 bool AddToEpoll(int epollFd, int fd, std::uint64_t tag) {
@@ -185,8 +203,14 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
     limits.idleMs = m_settings.idleMs;
     limits.maxLine = m_settings.maxLine;
     m_clients = std::make_unique<CUpsServerClients>(limits);
+    CLoginGuard::Limits guard;
+    guard.firstDelayMs = m_settings.failDelayMs;
+    guard.maxDelayMs = m_settings.failDelayMaxMs;
+    guard.blockAfter = m_settings.blockAfter;
+    guard.blockMs = m_settings.blockMs;
+    m_guard = std::make_unique<CLoginGuard>(guard);
     m_commands = std::make_unique<CNutCommands>(
-        m_settings, *m_clients, [this] { return CurrentSnapshot(); },
+        m_settings, *m_clients, *m_guard, [this] { return CurrentSnapshot(); },
         [this](const UpsCommand& command) {
             std::function<int(const UpsCommand&)> handler;
             {
@@ -247,6 +271,7 @@ void CUpsServer::CloseAll() {
         m_clients->Sweep([this](UpsServerClient& c) { ForgetSocket(c.fd); });
     }
     m_commands.reset();
+    m_guard.reset();
     m_clients.reset();
     m_clientCount = 0;
     m_monitorCount = 0;
@@ -437,6 +462,10 @@ int CUpsServer::Run() {
     if (accept && m_acceptPausedUntil == 0) {
         AcceptClients(now);
     }
+    // Passwords whose address's turn has come.
+    for (UpsServerClient* c : m_clients->TakeDueHeld(now)) {
+        Service(*c, now, false);
+    }
     m_clients->Expire(now);
     m_clients->Sweep([this](UpsServerClient& c) {
         ForgetSocket(c.fd);
@@ -500,6 +529,10 @@ void CUpsServer::AcceptClients(std::int64_t now) {
             return;
         }
         const std::uint32_t address = ntohl(peer.sin_addr.s_addr);
+        if (m_guard->Blocked(address, now)) {
+            close(fd);  // its block was logged when it began
+            continue;
+        }
         UpsServerClient* c = m_clients->Admit(fd, address, now);
         if (c == nullptr) {
             close(fd);
@@ -557,7 +590,7 @@ void CUpsServer::Service(UpsServerClient& c, std::int64_t now, bool readable) {
 
 void CUpsServer::UpdateInterest(UpsServerClient& c) {
     unsigned want = 0;
-    if (!c.closing && c.output.size() < kOutputPause) {
+    if (!c.closing && c.output.size() < kOutputPause && c.heldLine.empty()) {
         want |= EPOLLIN;
     }
     if (!c.output.empty()) {
@@ -574,7 +607,7 @@ void CUpsServer::UpdateInterest(UpsServerClient& c) {
 }
 
 void CUpsServer::ReadClient(UpsServerClient& c, std::int64_t now) {
-    if (c.closing || c.output.size() >= kOutputPause) {
+    if (c.closing || c.output.size() >= kOutputPause || !c.heldLine.empty()) {
         // Told of a hang-up while not reading: the next read says which.
         if (!(c.watched & EPOLLIN)) {
             char probe;
@@ -605,18 +638,34 @@ bool CUpsServer::ProcessInput(UpsServerClient& c, std::int64_t now) {
     std::string line;
     bool answered = false;
     while (!c.closing && !c.retired && c.output.size() < kOutputPause) {
-        const int r = c.input.Next(line);
-        if (r == 0) {
-            break;
+        if (!c.heldLine.empty()) {
+            line.swap(c.heldLine);
+            c.heldLine.clear();
+        } else {
+            const int r = c.input.Next(line);
+            if (r == 0) {
+                break;
+            }
+            if (r < 0) {
+                answered = true;
+                InitWatch(kModule, kWatchWarning);
+                ::Watch("UPS server: client %s sent a line over %zu bytes, dropped\n",
+                        c.address.c_str(), m_settings.maxLine);
+                c.output += "ERR INVALID-ARGUMENT\n";
+                continue;
+            }
+        }
+        // A password waits for its address's turn after a wrong one, on
+        // whichever connection it comes.
+        if (IsPasswordLine(line)) {
+            const std::int64_t turn = m_guard->NextTry(c.peer);
+            if (turn > now) {
+                c.heldLine.swap(line);
+                m_clients->Hold(c, turn);
+                break;
+            }
         }
         answered = true;
-        if (r < 0) {
-            InitWatch(kModule, kWatchWarning);
-            ::Watch("UPS server: client %s sent a line over %zu bytes, dropped\n",
-                    c.address.c_str(), m_settings.maxLine);
-            c.output += "ERR INVALID-ARGUMENT\n";
-            continue;
-        }
         m_commands->Handle(c, line, now);
     }
     return answered;

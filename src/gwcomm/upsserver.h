@@ -11,11 +11,17 @@
 // commands are refused unless allowed; a forced shutdown (FSD) is never
 // accepted from the network.
 //
+// Guessing: after a wrong password the client's address waits before its
+// next password is judged, longer after each one, and many wrong ones in a
+// row block the address for a while, with one log line per block (see
+// loginguard.h).
+//
 // Room: the computers that have logged in are always served: they are never
 // refused or dropped to make room, only their idle time ends them. A
 // connection that has not logged in has a short deadline, only a few of them
-// are kept per address, and the oldest gives way to a new connection when the
-// server is full (see upsserverclients.h). Per client, replies wait in a
+// are kept per address, and one that has sent nothing, or else one of the
+// busiest address that is not logging in, gives way to a new connection when
+// the server is full (see upsserverclients.h). Per client, replies wait in a
 // bounded buffer: while it is full the server reads no more of that client's
 // requests, so a slow reader costs a few kilobytes and loses nothing.
 //
@@ -41,6 +47,7 @@
 #include "gwcomm/upsdriver.h"
 #include "ovthread/ovthread.h"
 
+class CLoginGuard;
 class CNutCommands;
 class CUpsServerClients;
 struct UpsServerClient;
@@ -63,6 +70,13 @@ struct UpsServerSettings {
     std::size_t maxLine = 1024;     // bytes of one request line
     int idleMs = 300000;            // a logged-in client silent this long is disconnected
     bool answerDiscovery = true;
+    // After a wrong password: the address's wait before its next one, doubled
+    // after each further one up to the longest; after blockAfter of them in a
+    // row (0: never) the address is refused for blockMs.
+    int failDelayMs = 1000;
+    int failDelayMaxMs = 30000;
+    int blockAfter = 10;
+    int blockMs = 600000;
 };
 
 // The request of the network search and the start of the server's answer.
@@ -142,6 +156,7 @@ private:
     std::atomic<int> m_monitorCount{0};
     std::atomic<bool> m_quit{false};
     std::unique_ptr<CUpsServerClients> m_clients;
+    std::unique_ptr<CLoginGuard> m_guard;
     std::unique_ptr<CNutCommands> m_commands;
     std::int64_t m_acceptPausedUntil = 0;  // out of descriptors: accept again then
     std::int64_t m_refusedLoggedAt = -1;

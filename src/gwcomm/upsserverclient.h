@@ -28,6 +28,10 @@ struct UpsServerClient {
     bool loggedIn = false;       // LOGIN: a computer that this UPS feeds
     int passwordFailures = 0;
     bool closing = false;  // close once the output is written
+    // A PASSWORD line waiting for its address's turn (CLoginGuard), until
+    // heldUntil; while it waits, nothing more is read from the client.
+    std::string heldLine;
+    std::int64_t heldUntil = 0;
     // Where status changes are announced (AWPUSH); port 0: not at all.
     int pushPort = 0;
     std::string pushToken;
@@ -38,4 +42,12 @@ struct UpsServerClient {
     unsigned watched = 0;  // the epoll events registered for fd
     std::list<UpsServerClient*>::iterator queueIt;
     bool inWaiting = false;  // in the table's queue of those that have not logged in
+    bool sentAnything = false;
+    std::list<UpsServerClient*>::iterator heldIt;
+    bool held = false;  // in the table's list of held clients
+
+    // Has begun to log in (a user name or a password given) and not ended.
+    bool LoggingIn() const {
+        return !authenticated && (hasUsername || hasPassword || passwordFailures > 0);
+    }
 };

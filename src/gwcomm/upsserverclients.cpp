@@ -16,23 +16,26 @@ CUpsServerClients::CUpsServerClients(const Limits& limits) : m_limits(limits) {
 CUpsServerClients::~CUpsServerClients() = default;
 
 UpsServerClient* CUpsServerClients::Admit(int fd, std::uint32_t peer, std::int64_t now) {
-    // One address holds only a few waiting places: its oldest gives way, so
-    // a flood from one address cannot crowd the table, and a computer that
-    // comes back after leaving half-open connections behind still gets in.
+    // One address holds only a few waiting places: one of its own gives
+    // way, so a flood from one address cannot crowd the table, and a
+    // computer that comes back after leaving half-open connections behind
+    // still gets in.
     auto from = m_waitingFrom.find(peer);
     if (from != m_waitingFrom.end() && from->second >= m_limits.maxWaitingPerAddress) {
-        for (UpsServerClient* c : m_waiting) {
-            if (c->peer == peer) {
-                Retire(*c, "too many connections from its address that have not logged in");
-                break;
-            }
+        UpsServerClient* own = GiveWay(&peer);
+        if (own == nullptr) {
+            return nullptr;  // every one of them is logging in
         }
+        Retire(*own, "too many connections from its address that have not logged in");
     }
     if (m_count >= m_limits.maxClients) {
-        if (m_waiting.empty()) {
+        UpsServerClient* other = GiveWay(nullptr);
+        if (other == nullptr) {
             return nullptr;
         }
-        Retire(*m_waiting.front(), "the server is full: the oldest connection not logged in");
+        Retire(*other, other->sentAnything
+                           ? "the server is full: a connection of a busy address not logged in"
+                           : "the server is full: the oldest connection that sent nothing");
     }
     auto owned = std::make_unique<UpsServerClient>(m_limits.maxLine);
     UpsServerClient* c = owned.get();
@@ -45,8 +48,32 @@ UpsServerClient* CUpsServerClients::Admit(int fd, std::uint32_t peer, std::int64
     c->queueIt = m_waiting.insert(m_waiting.end(), c);
     c->inWaiting = true;
     ++m_waitingFrom[peer];
+    ++m_countFrom[peer];
     ++m_count;
     return c;
+}
+
+UpsServerClient* CUpsServerClients::GiveWay(const std::uint32_t* peer) const {
+    UpsServerClient* busiest = nullptr;
+    int busiestCount = 0;
+    for (UpsServerClient* c : m_waiting) {  // oldest first
+        if (peer != nullptr && c->peer != *peer) {
+            continue;
+        }
+        if (!c->sentAnything) {
+            return c;
+        }
+        if (c->LoggingIn()) {
+            continue;
+        }
+        const auto count = m_countFrom.find(c->peer);
+        const int n = count == m_countFrom.end() ? 0 : count->second;
+        if (busiest == nullptr || n > busiestCount) {
+            busiest = c;
+            busiestCount = n;
+        }
+    }
+    return busiest;
 }
 
 void CUpsServerClients::Unqueue(UpsServerClient& c) {
@@ -75,12 +102,41 @@ void CUpsServerClients::Activity(UpsServerClient& c, std::int64_t now) {
     if (c.retired) {
         return;
     }
+    c.sentAnything = true;
     c.lastActivity = now;
     if (!c.inWaiting) {
         // The most recently active go to the back, so the front is always
         // the next one whose idle time runs out.
         m_known.splice(m_known.end(), m_known, c.queueIt);
     }
+}
+
+void CUpsServerClients::Hold(UpsServerClient& c, std::int64_t until) {
+    if (c.retired) {
+        return;
+    }
+    Unhold(c);
+    c.heldUntil = until;
+    auto at = std::find_if(m_held.begin(), m_held.end(),
+                           [until](const UpsServerClient* h) { return h->heldUntil > until; });
+    c.heldIt = m_held.insert(at, &c);
+    c.held = true;
+}
+
+void CUpsServerClients::Unhold(UpsServerClient& c) {
+    if (c.held) {
+        m_held.erase(c.heldIt);
+        c.held = false;
+    }
+}
+
+std::vector<UpsServerClient*> CUpsServerClients::TakeDueHeld(std::int64_t now) {
+    std::vector<UpsServerClient*> due;
+    while (!m_held.empty() && m_held.front()->heldUntil <= now) {
+        due.push_back(m_held.front());
+        Unhold(*m_held.front());
+    }
+    return due;
 }
 
 void CUpsServerClients::SetLoggedIn(UpsServerClient& c, bool loggedIn) {
@@ -96,6 +152,10 @@ void CUpsServerClients::Retire(UpsServerClient& c, const char* reason) {
         return;
     }
     Unqueue(c);
+    Unhold(c);
+    if (auto from = m_countFrom.find(c.peer); from != m_countFrom.end() && --from->second <= 0) {
+        m_countFrom.erase(from);
+    }
     if (c.loggedIn) {
         --m_loggedIn;
     }
@@ -122,6 +182,10 @@ std::int64_t CUpsServerClients::NextDeadline() const {
     if (!m_known.empty()) {
         const std::int64_t idle = m_known.front()->lastActivity + m_limits.idleMs;
         next = next < 0 ? idle : std::min(next, idle);
+    }
+    if (!m_held.empty()) {
+        const std::int64_t held = m_held.front()->heldUntil;
+        next = next < 0 ? held : std::min(next, held);
     }
     return next;
 }

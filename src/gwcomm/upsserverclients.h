@@ -1,11 +1,14 @@
 // CUpsServerClients: the network UPS server's connections and the rules that
 // keep its monitoring computers served. A connection that has not given the
 // access code is only waiting: it has a short deadline from its connection,
-// at most a few such connections are kept per address, and when the server is
-// full the oldest of them makes room. A connection that has logged in is never
-// dropped to make room; it only ends when it leaves or stays silent for the
-// idle time. Every rule takes the time as an argument, so the table is tested
-// with a clock of the test's own.
+// and at most a few such connections are kept per address. When room must be
+// made (the server is full, or an address has its few), a waiting connection
+// gives way: first the oldest that has sent nothing, then, of the addresses
+// with the most connections, the oldest that has not begun to log in; one in
+// the middle of its login never does (the newcomer is refused instead). A
+// connection that has logged in is never dropped to make room; it only ends
+// when it leaves or stays silent for the idle time. Every rule takes the time
+// as an argument, so the table is tested with a clock of the test's own.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,11 @@ public:
     void Authenticated(UpsServerClient& client, std::int64_t now);
     // The client sent something.
     void Activity(UpsServerClient& client, std::int64_t now);
+    // The client waits until `until` (its held line, UpsServerClient); a
+    // deadline like the others.
+    void Hold(UpsServerClient& client, std::int64_t until);
+    // The held clients whose wait is over at now, no longer held.
+    std::vector<UpsServerClient*> TakeDueHeld(std::int64_t now);
     // LOGIN (true) or its end: the count of monitoring computers follows.
     void SetLoggedIn(UpsServerClient& client, bool loggedIn);
     // Takes the client out of every count; it stays allocated, with its fd
@@ -64,12 +72,18 @@ public:
 
 private:
     void Unqueue(UpsServerClient& client);
+    void Unhold(UpsServerClient& client);
+    // The waiting client that makes room (see above), of peer only when
+    // given; nullptr when none may.
+    UpsServerClient* GiveWay(const std::uint32_t* peer) const;
 
     Limits m_limits;
     std::list<std::unique_ptr<UpsServerClient>> m_all;  // live and retired
     std::list<UpsServerClient*> m_waiting;              // not logged in, by connection time
     std::list<UpsServerClient*> m_known;                // logged in, least recently active first
+    std::list<UpsServerClient*> m_held;                 // waiting for their address's turn
     std::unordered_map<std::uint32_t, int> m_waitingFrom;
+    std::unordered_map<std::uint32_t, int> m_countFrom;  // live connections per address
     int m_count = 0;
     int m_loggedIn = 0;
     int m_retired = 0;

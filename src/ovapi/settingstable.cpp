@@ -652,6 +652,19 @@ constexpr SettingRow kRows[] = {
     NetInt("logintimeout", K::kNetLoginTimeout, "10")
         .In("1..300", U::kSeconds)
         .Means("time a connection has to log in"),
+    NetInt("faildelay", K::kNetFailDelay, "1")
+        .In("0..60", U::kSeconds)
+        .Means("wait of an address after a wrong password before its next one is judged; "
+               "doubled after each further one"),
+    NetInt("faildelaymax", K::kNetFailDelayMax, "30")
+        .In("0..3600", U::kSeconds)
+        .Means("longest wait after a wrong password"),
+    NetInt("blockafter", K::kNetBlockAfter, "10")
+        .In("0..1000")
+        .Means("wrong passwords in a row that block the address; 0: never blocked"),
+    NetInt("blocktime", K::kNetBlockTime, "10")
+        .In("1..1440", U::kMinutes)
+        .Means("how long a blocked address's connections are refused"),
     NetText("upsname", K::kNetUpsName, nullptr)
         .As(F::kName)
         .Means("name this UPS is served under (empty: ups), or the remote server's UPS that this "

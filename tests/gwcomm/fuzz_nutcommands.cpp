@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gwcomm/loginguard.h"
 #include "gwcomm/nutcommands.h"
 #include "gwcomm/nutlinebuffer.h"
 #include "gwcomm/upsserver.h"
@@ -28,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status.connected = (flags & 4) != 0;
     const auto snapshot = BuildNutSnapshot(UpsStatusToNutVariables(status), true, status.connected,
                                            (flags & 8) != 0, settings.upsName);
+    CLoginGuard guard(CLoginGuard::Limits{});
     CNutCommands commands(
-        settings, clients, [&] { return snapshot; }, [](const UpsCommand&) { return 1; });
+        settings, clients, guard, [&] { return snapshot; }, [](const UpsCommand&) { return 1; });
     UpsServerClient* c = clients.Admit(3, 0x7F000001, 0);
     CNutLineBuffer input(settings.maxLine);
     input.Append(reinterpret_cast<const char*>(data + 1), size - 1);

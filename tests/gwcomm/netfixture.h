@@ -78,12 +78,38 @@ inline std::uint32_t Loopback(int last) {
     return (127u << 24) | static_cast<std::uint32_t>(last);
 }
 
+// A connection to port of 127.0.0.1 from the source address `from` (host
+// order), or -1.
+inline int ConnectFrom(std::uint32_t from, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    src.sin_addr.s_addr = htonl(from);
+    sockaddr_in dst{};
+    dst.sin_family = AF_INET;
+    dst.sin_port = htons(static_cast<std::uint16_t>(port));
+    dst.sin_addr.s_addr = htonl(Loopback(1));
+    if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0 ||
+                    connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Where a RawClient connects from, when not from the address it connects to.
+struct From {
+    std::uint32_t address;
+};
+
 // One protocol connection, line by line.
 class RawClient {
 public:
     explicit RawClient(int port, std::uint32_t address = Loopback(1)) : m_in(1 << 20) {
         m_fd = ConnectTcp(address, port, 2000);
     }
+    // To 127.0.0.1 from another loopback address.
+    RawClient(int port, From from) : m_in(1 << 20) { m_fd = ConnectFrom(from.address, port); }
     ~RawClient() {
         if (m_fd >= 0) {
             close(m_fd);
@@ -148,22 +174,9 @@ private:
 inline std::vector<int> IdleConnections(int port, std::uint32_t from, int count) {
     std::vector<int> fds;
     for (int i = 0; i < count; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in src{};
-        src.sin_family = AF_INET;
-        src.sin_addr.s_addr = htonl(from);
-        sockaddr_in dst{};
-        dst.sin_family = AF_INET;
-        dst.sin_port = htons(static_cast<std::uint16_t>(port));
-        dst.sin_addr.s_addr = htonl(Loopback(1));
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0 ||
-            connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst) != 0) {
-            if (fd >= 0) {
-                close(fd);
-            }
-            continue;
+        if (const int fd = ConnectFrom(from, port); fd >= 0) {
+            fds.push_back(fd);
         }
-        fds.push_back(fd);
     }
     return fds;
 }

@@ -41,6 +41,9 @@ protected:
         s.listenAddress = "127.0.0.1";
         s.port = 0;
         s.password = "code1234";
+        // The wrong passwords here are not guesses: no wait between them
+        // (the brake on guessing has its own test, serverguard_test.cpp).
+        s.failDelayMs = 0;
         return s;
     }
     void StartServer(const UpsServerSettings& s, bool withData = true) {

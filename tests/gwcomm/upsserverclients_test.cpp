@@ -1,6 +1,7 @@
 // Guards the server's room rules on a clock of the test's own: the deadline
 // of a connection that has not logged in, the idle time of one that has, the
-// bound per address, the oldest waiting connection giving way when full, and
+// bound per address, who gives way when full (one that sent nothing, then
+// one of the busiest address, never one in the middle of its login), and
 // logged-in connections never giving way.
 #include "gwcomm/upsserverclients.h"
 
@@ -88,6 +89,45 @@ TEST(UpsServerClients, TheOldestWaitingGivesWayButLoggedInOnesNever) {
     t.Retire(*m3, "left");
     EXPECT_EQ(t.LoggedIn(), 0);
     EXPECT_NE(t.Admit(9, kB, 90), nullptr);
+}
+
+constexpr std::uint32_t kC = 0x0A000003;
+constexpr std::uint32_t kD = 0x0A000004;
+
+TEST(UpsServerClients, RoomComesFromTheSilentThenTheBusiestAddressNeverFromALogin) {
+    CUpsServerClients::Limits l = Small();
+    l.maxClients = 5;
+    l.maxWaitingPerAddress = 16;
+    CUpsServerClients t(l);
+    auto talks = [&](UpsServerClient* c) { t.Activity(*c, 1); };
+    auto logsIn = [&](UpsServerClient* c) {
+        talks(c);
+        c->hasUsername = true;  // USERNAME given, PASSWORD not yet
+    };
+    logsIn(t.Admit(1, kA, 0));
+    talks(t.Admit(2, kB, 1));
+    t.Admit(3, kC, 2);  // silent
+    talks(t.Admit(4, kB, 3));
+    talks(t.Admit(5, kD, 4));
+    // The silent one goes first, though it is not the oldest.
+    talks(t.Admit(6, kD, 5));
+    EXPECT_EQ(Live(t), (std::vector<int>{1, 2, 4, 5, 6}));
+    // Then the oldest of the address with the most connections: B and D
+    // have two each, B's is older.
+    talks(t.Admit(7, kC, 6));
+    EXPECT_EQ(Live(t), (std::vector<int>{1, 4, 5, 6, 7}));
+    logsIn(t.Admit(8, kC, 7));  // D has two now, B and C one each
+    EXPECT_EQ(Live(t), (std::vector<int>{1, 4, 6, 7, 8}));
+    // Everyone left is logging in: the newcomer is refused, no one dropped.
+    for (int fd : {4, 6, 7}) {
+        t.ForEach([&](UpsServerClient& c) {
+            if (c.fd == fd) {
+                c.hasUsername = true;
+            }
+        });
+    }
+    EXPECT_EQ(t.Admit(9, kD, 8), nullptr);
+    EXPECT_EQ(Live(t), (std::vector<int>{1, 4, 6, 7, 8}));
 }
 
 TEST(UpsServerClients, OneAddressHoldsFewWaitingPlaces) {
