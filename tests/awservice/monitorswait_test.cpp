@@ -153,7 +153,9 @@ TEST_P(MonitorsWaitTest, TheRoomIsToldFirstAndWaitedForBeforeTheUpsTurnsOff) {
             << "the sequence went on soon after the last one left";
     } else {
         EXPECT_FALSE(second.Left());
-        EXPECT_GE(turnOffAt - start, std::chrono::milliseconds(3000)) << "monitorwait is 3 s";
+        // The sequence counts whole milliseconds of its own clock: up to one
+        // less than this finer one.
+        EXPECT_GE(turnOffAt - start, std::chrono::milliseconds(2999)) << "monitorwait is 3 s";
         EXPECT_LT(turnOffAt - start, std::chrono::milliseconds(6000));
     }
     // The UPS still got its turn-off, and the system its power-off.
