@@ -21,3 +21,14 @@ void CAlarmStateList::SetFlag(int eventId, int flag) {
     std::erase_if(m_pairs, [eventId](const auto& p) { return p.first == eventId; });
     m_pairs.emplace_back(eventId, flag);
 }
+
+void CAlarmStateList::Merge(const std::vector<int>& eventIds) {
+    std::erase_if(m_pairs, [&](const auto& p) {
+        return std::find(eventIds.begin(), eventIds.end(), p.first) == eventIds.end();
+    });
+    for (int id : eventIds) {
+        if (Flag(id) < 0) {
+            m_pairs.emplace_back(id, 1);
+        }
+    }
+}

@@ -13,6 +13,9 @@ class AW_EXPORT CAlarmStateList {
 public:
     // One pair per id, each flagged as warned.
     void Reset(const std::vector<int>& eventIds);
+    // The catalogue was read again: the events it still has keep their
+    // flags, new ones come in as warned, those it lost go.
+    void Merge(const std::vector<int>& eventIds);
 
     // The flag of the event: 1 warned, 0 armed; -1 when the event is not in
     // the list.

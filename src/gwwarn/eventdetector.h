@@ -39,6 +39,9 @@ public:
         m_alarms.Reset(eventIds);
         m_evaluated.clear();
     }
+    // The catalogue was read again: the flags of the events it still has
+    // stay, and so does what was evaluated.
+    void MergeAlarms(const std::vector<int>& eventIds) { m_alarms.Merge(eventIds); }
     const CAlarmStateList& Alarms() const { return m_alarms; }
 
     void SetSuppress(int flag) { m_suppress = flag; }

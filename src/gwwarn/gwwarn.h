@@ -30,12 +30,14 @@ public:
     CGwWarn(const CGwWarn&) = delete;
     CGwWarn& operator=(const CGwWarn&) = delete;
 
-    // Creates the engine, joins the main and voice channels, connects the
-    // database (ovdb/dbsettings.h: the shipped "gridwarden.mdb" unless the
-    // settings file names another), loads the warning definitions and the
-    // event catalogue, and starts the channels that are switched on. Call
-    // once. 1 when the engine runs; 0 when the engine cannot be created, the
-    // main channel cannot be joined or the database cannot be connected.
+    // Creates the engine, joins the main and voice channels, starts the
+    // database worker (ovdb/dbsettings.h: the shipped "gridwarden.mdb" unless
+    // the settings file names another), takes the warning definitions and
+    // the event catalogue from it or, while it cannot read them, from the
+    // copy last read or the shipped catalogue, and starts the channels that
+    // are switched on. Call once. 1 when the engine runs (with or without
+    // its database); 0 when the engine cannot be created or the main channel
+    // cannot be joined.
     int Initialize();
 
     // The engine (null before Initialize), for the tests.

@@ -13,6 +13,11 @@ struct GwWarnOptions {
     // the warning definitions are loaded (milliseconds).
     int connectPauseMs = 10;
     int loadPauseMs = 500;
+    // How long the start waits for the database (after the load pause)
+    // before it goes on with the catalogue it last read or the shipped one;
+    // and how often a database that cannot be reached is tried again (ms).
+    int databaseWaitMs = 2000;
+    int databaseRetryMs = 5000;
     // The voice announcer's program; empty: kVoiceAnnouncerProgram in the
     // program directory.
     std::string announcerProgram;

@@ -12,6 +12,7 @@
 #include "gwwarn/bpthreadproc.h"
 #include "gwwarn/emailthreadproc.h"
 #include "gwwarn/eventrecord.h"
+#include "gwwarn/fallbackcatalogue.h"
 #include "gwwarn/gwwarnlog.h"
 #include "gwwarn/linkdescription.h"
 #include "gwwarn/netthreadproc.h"
@@ -23,8 +24,6 @@
 #include "ovapi/localsystemtime.h"
 #include "ovapi/processpath.h"
 #include "ovapi/settingstable.h"
-#include "ovdb/dbsettings.h"
-#include "ovdb/ovdb.h"
 
 namespace {
 
@@ -76,8 +75,11 @@ constexpr int kStartOrder[] = {kWarnTypePager,      kWarnTypeSms,   kWarnTypeEma
 
 CMsgEngine::CMsgEngine(const GwWarnOptions& options)
     : m_options(options), m_recorder(this), m_hostName(HostName()) {
-    m_pOvDB.reset(new (std::nothrow) COvDB);
-    if (!m_pOvDB) {
+    CWarnDatabase::Options database;
+    database.retryMs = m_options.databaseRetryMs;
+    database.loadPauseMs = m_options.loadPauseMs;
+    m_pDatabase.reset(new (std::nothrow) CWarnDatabase(database, [this] { CatalogueRead(); }));
+    if (!m_pDatabase) {
         GwWarnLog(kWatchError, "m_pOvDB = new COvDB--------------------->fail!");
     }
     m_pVoiceEngine = std::make_unique<COvLMsg>();
@@ -90,12 +92,16 @@ CMsgEngine::CMsgEngine(const GwWarnOptions& options)
 
 CMsgEngine::~CMsgEngine() {
     LeaveEngine();
+    // Its thread takes the state lock to hand a catalogue over: stopped
+    // without holding it.
+    if (m_pDatabase) {
+        m_pDatabase->Stop();
+    }
     std::lock_guard<std::mutex> lock(m_state);
     if (m_popupEverCreated) {
         GwWarnLog(kWatchDetail, "pop-up window closed");
     }
-    m_pRecorder.reset();
-    m_pOvDB.reset();
+    m_pDatabase.reset();
     m_pPopup.reset();
     {
         std::lock_guard<std::mutex> voice(m_voiceLock);
@@ -114,17 +120,19 @@ int CMsgEngine::Start() {
         return 0;
     }
     Pause(m_options.connectPauseMs);
-    ConnectDatabase();
-    if (!m_dbConnected) {
-        return 0;
+    CWarnCatalogue catalogue;
+    std::uint64_t read = 0;
+    if (!m_pDatabase) {
+        GWWARN_MISSING("m_pOvDB");
+    } else if (m_pDatabase->Start() &&
+               m_pDatabase->WaitFirstTry(m_options.loadPauseMs + m_options.databaseWaitMs)) {
+        read = m_pDatabase->Catalogue(&catalogue);
     }
-    m_pRecorder = std::make_unique<CEventRecorder>();
-    if (!m_pRecorder->Start()) {
-        m_pRecorder.reset();
+    if (read == 0) {
+        catalogue = FallbackCatalogue();
     }
-    Pause(m_options.loadPauseMs);
-    LoadDefinitions();
-    LoadCatalogue();
+    m_catalogueRead = read;
+    ApplyCatalogue(catalogue, true);
     TakeStoredSettings();
     for (int type : kStartOrder) {
         StartChannel(type);
@@ -151,43 +159,35 @@ void CMsgEngine::EvaluateStoredStatus() {
     }
 }
 
-void CMsgEngine::ConnectDatabase() {
-    if (!m_pOvDB) {
-        GWWARN_MISSING("m_pOvDB");
-        return;
-    }
-    const CDbSettings settings = CDbSettings::Read(SettingsFilePath());
-    m_dbConnected = settings.Connect(*m_pOvDB) != 0;
-    if (!m_dbConnected) {
-        const std::string target = settings.backend == CDbSettings::Backend::kSqlite
-                                       ? settings.ConnectionString(ProgramDirectory())
-                                       : settings.ServerAddress();
-        GwWarnLog(kWatchWarning, "m_pOvDB->Connect(%s)------------------------>fail!",
-                  target.c_str());
-        GwWarnLog(kWatchWarning, "m_pMsgEngine->ConnectDB(%s)------------->fail!", target.c_str());
-    }
-}
-
-void CMsgEngine::LoadDefinitions() {
-    if (!m_pOvDB || !m_dbConnected) {
-        GwWarnLog(kWatchWarning, "warning definitions not loaded: no database");
-        return;
-    }
-    LoadWarnDefinitions(*m_pOvDB, WarnFileDirectories::FromSettings(), m_definitions);
-}
-
-void CMsgEngine::LoadCatalogue() {
-    if (!m_pOvDB || !m_dbConnected) {
-        return;
-    }
-    std::vector<CEventType> types;
-    if (LoadEventTypes(*m_pOvDB, types)) {
-        m_detector.SetEventTypes(std::move(types));
-    }
-    std::vector<int> ids;
-    if (LoadEventIds(*m_pOvDB, ids)) {
+void CMsgEngine::ApplyCatalogue(const CWarnCatalogue& catalogue, bool first) {
+    m_definitions = PreparedDefinitions(catalogue.definitions, WarnFileDirectories::FromSettings());
+    std::vector<CEventType> types = TranslatedEventTypes(catalogue.eventTypes);
+    const std::vector<int> ids = EventIdsOf(types);
+    m_detector.SetEventTypes(std::move(types));
+    if (first) {
         m_detector.ResetAlarms(ids);
+    } else {
+        m_detector.MergeAlarms(ids);
     }
+}
+
+void CMsgEngine::CatalogueRead() {
+    std::lock_guard<std::mutex> lock(m_state);
+    CWarnCatalogue catalogue;
+    const std::uint64_t read = m_pDatabase->Catalogue(&catalogue);
+    if (read <= m_catalogueRead) {
+        return;  // the start took it
+    }
+    if (m_catalogueRead == 0) {
+        GwWarnLog(kWatchWarning, "the event catalogue is read from the database again");
+    }
+    m_catalogueRead = read;
+    ApplyCatalogue(catalogue, false);
+}
+
+bool CMsgEngine::CatalogueFromDatabase() const {
+    std::lock_guard<std::mutex> lock(m_state);
+    return m_catalogueRead > 0;
 }
 
 void CMsgEngine::TakeStoredSettings() {
@@ -291,7 +291,9 @@ void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
                 continue;
             }
             case kItemSoundReload:
-                LoadDefinitions();
+                if (m_pDatabase) {
+                    m_pDatabase->Reload();
+                }
                 continue;
             case kItemCmdNetMsgSettings:
                 StartChannel(kWarnTypeNetMessage);
@@ -362,25 +364,16 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
 void CMsgEngine::RecordEvent(int eventId, const std::string& desc) {
     std::string sql =
         EventInsertStatement(eventId, m_linkDescription, LocalSystemTime(std::time(nullptr)), desc);
-    if (m_pRecorder) {
-        m_pRecorder->Record(std::move(sql));
-        return;
-    }
-    // Without the recorder's thread the row is written here, late 259 or not.
-    if (!m_pOvDB) {
+    if (!m_pDatabase) {
         GWWARN_MISSING("m_pOvDB");
         return;
     }
-    if (m_pOvDB->ExecuteSQL(sql.c_str())) {
-        GwWarnLog(kWatchProgress, "m_pOvDB->ExecuteSQL(%s)---------------->Success!", sql.c_str());
-    } else {
-        GwWarnLog(kWatchWarning, "m_pOvDB->ExecuteSQL(%s)---------------->fail!", sql.c_str());
-    }
+    m_pDatabase->Record(std::move(sql));
 }
 
 std::size_t CMsgEngine::PendingEventRows() const {
     std::lock_guard<std::mutex> lock(m_state);
-    return m_pRecorder ? m_pRecorder->Pending() : 0;
+    return m_pDatabase ? m_pDatabase->Pending() : 0;
 }
 
 void CMsgEngine::Warn(const CWarnDefinition& definition) {

@@ -8,12 +8,18 @@
 // its first evaluation (at start, from the status the channel holds when it
 // is a connected UPS's, or from the UPS module's first reply) was warned by
 // an earlier run: it is announced with item 271 alone. It owns the database
-// object, its member of the voice channel, the six channel workers, and the
-// two lists of the pop-up and warning log windows.
+// worker (warndatabase.h), its member of the voice channel, the six channel
+// workers, and the two lists of the pop-up and warning log windows.
+//
+// The database is never waited on after the start: the catalogue comes from
+// the database worker when it can read it; until then (a database missing,
+// corrupt or held at start) from the copy last read or the shipped one
+// (fallbackcatalogue.h), so that events are detected, warned and counted
+// down without it, and their rows written once it is there.
 //
 // Items it acts on, in group order:
 //   257       rebuild the link description from 1025, 1026 and 1028
-//   258       reload the warning definitions
+//   258       reload the warning definitions (on the database worker)
 //   260-266   restart the network message, pop-up, sound, pager, SMS,
 //             e-mail, voice channel
 //   1087      show the warning log window (create its list from the log)
@@ -37,15 +43,14 @@
 #include "contracts/export.h"
 #include "contracts/ovlmsg.h"
 #include "gwwarn/eventdetector.h"
-#include "gwwarn/eventrecorder.h"
 #include "gwwarn/gwwarnoptions.h"
 #include "gwwarn/warncatalogue.h"
+#include "gwwarn/warndatabase.h"
 #include "gwwarn/warnhost.h"
 #include "gwwarn/warnlistmodel.h"
 #include "gwwarn/warnresultrecorder.h"
 #include "gwwarn/warnsettings.h"
 
-class COvDB;
 class CWarnThreadProc;
 
 class AW_EXPORT CMsgEngine : public COvLMsg, public IWarnHost {
@@ -58,11 +63,11 @@ public:
     // workers (each stopped), the warning log window's list.
     ~CMsgEngine() override;
 
-    // The start-up after construction: joins the main channel, connects the
-    // database, loads the definitions, the event types and the alarm state
-    // list, takes the stored settings and starts the channels. 1 when the
-    // engine runs; 0 when the channel cannot be joined or the database not
-    // connected (logged).
+    // The start-up after construction: joins the main channel, starts the
+    // database worker and waits a moment for its catalogue (else takes the
+    // fallback), sets up the alarm state list, takes the stored settings and
+    // starts the channels. 1 when the engine runs; 0 when the channel cannot
+    // be joined (logged).
     int Start();
 
     void OnReceive(COvfDataGroup* group, UINT flags) override;
@@ -88,15 +93,20 @@ public:
     // wait in its queue.
     bool HasWorker(int warnType) const;
     std::size_t QueuedRequests(int warnType) const;
-    // Event rows handed to the recorder and not yet written.
+    // Event rows handed to the database worker and not yet written.
     std::size_t PendingEventRows() const;
+    // Whether the catalogue in use was read from the database (not a copy
+    // or the shipped one).
+    bool CatalogueFromDatabase() const;
     // How many received groups have been handled to their end.
     std::uint64_t HandledGroups() const { return m_handled.load(); }
 
 private:
-    void ConnectDatabase();
-    void LoadDefinitions();
-    void LoadCatalogue();
+    // Takes a catalogue into use; the first one sets every event as
+    // warned, a later one keeps the flags.
+    void ApplyCatalogue(const CWarnCatalogue& catalogue, bool first);
+    // The database worker read the catalogue (on its thread).
+    void CatalogueRead();
     void TakeStoredSettings();
     void StartChannel(int warnType);
     void StartPopupChannel();
@@ -115,9 +125,7 @@ private:
     GwWarnOptions m_options;
     CWarnSettings m_settings;
     CWarnResultRecorder m_recorder;
-    std::unique_ptr<COvDB> m_pOvDB;
-    bool m_dbConnected = false;
-    std::unique_ptr<CEventRecorder> m_pRecorder;  // null when it could not start
+    std::unique_ptr<CWarnDatabase> m_pDatabase;
 
     mutable std::mutex m_voiceLock;  // guards the voice member against its destruction
     std::unique_ptr<COvLMsg> m_pVoiceEngine;
@@ -127,6 +135,7 @@ private:
     std::string m_hostName;
     std::string m_linkDescription;
     std::vector<CWarnDefinition> m_definitions;
+    std::uint64_t m_catalogueRead = 0;  // the database worker's read in use, 0: fallback
     CEventDetector m_detector;
     std::unique_ptr<CWarnListModel> m_pPopup;
     bool m_popupEverCreated = false;

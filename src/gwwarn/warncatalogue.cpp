@@ -37,12 +37,29 @@ WarnFileDirectories WarnFileDirectories::FromSettings() {
             FileDirectory(SettingKey::kVoicePath, "voice")};
 }
 
-bool LoadWarnDefinitions(COvDB& db, const WarnFileDirectories& directories,
-                         std::vector<CWarnDefinition>& out) {
+bool ReadWarnCatalogue(COvDB& db, CWarnCatalogue& out) {
+    CWarnCatalogue read;
+    if (!OpenOrLog(db, kSelectEventTypes)) {
+        return false;
+    }
+    while (!db.IsEof()) {
+        CEventType t;
+        t.eventId = db.GetIntValue("et_id");
+        t.desc = db.GetStringValue("et_desc");
+        t.param = db.GetIntValue("et_param");
+        t.level = db.GetIntValue("et_level");
+        t.condition.paramType = db.GetIntValue("et_param_type");
+        t.condition.mask = db.GetIntValue("et_mask");
+        t.condition.value1 = db.GetFloatValue("et_value1");
+        t.condition.value2 = db.GetFloatValue("et_value2");
+        read.eventTypes.push_back(std::move(t));
+        if (!db.MoveNext()) {
+            break;
+        }
+    }
     if (!OpenOrLog(db, kSelectWarnDefinitions)) {
         return false;
     }
-    std::vector<CWarnDefinition> rows;
     while (!db.IsEof()) {
         CWarnDefinition d;
         d.eventId = db.GetIntValue("et_id");
@@ -50,57 +67,45 @@ bool LoadWarnDefinitions(COvDB& db, const WarnFileDirectories& directories,
         d.active = db.GetIntValue("wd_active");
         d.user = db.GetStringValue("wd_user");
         d.target = db.GetStringValue("wd_target");
-        d.desc = GetTranslateText(db.GetStringValue("wd_desc"));
+        d.desc = db.GetStringValue("wd_desc");
         d.memo = db.GetStringValue("wd_memo");
+        read.definitions.push_back(std::move(d));
+        if (!db.MoveNext()) {
+            break;
+        }
+    }
+    out = std::move(read);
+    return true;
+}
+
+std::vector<CEventType> TranslatedEventTypes(const std::vector<CEventType>& types) {
+    std::vector<CEventType> out = types;
+    for (CEventType& t : out) {
+        const std::string raw = t.desc;
+        t.desc = GetTranslateText(raw.c_str());
+    }
+    return out;
+}
+
+std::vector<CWarnDefinition> PreparedDefinitions(const std::vector<CWarnDefinition>& definitions,
+                                                 const WarnFileDirectories& directories) {
+    std::vector<CWarnDefinition> out = definitions;
+    for (CWarnDefinition& d : out) {
+        const std::string raw = d.desc;
+        d.desc = GetTranslateText(raw.c_str());
         if (d.warnType == kWarnTypeSound) {
             d.desc = directories.sound + d.desc;
         } else if (d.warnType == kWarnTypeVoice) {
             d.desc = directories.voice + d.desc;
         }
-        rows.push_back(std::move(d));
-        if (!db.MoveNext()) {
-            break;
-        }
     }
-    out = std::move(rows);
-    return true;
+    return out;
 }
 
-bool LoadEventTypes(COvDB& db, std::vector<CEventType>& out) {
-    if (!OpenOrLog(db, kSelectEventTypes)) {
-        return false;
-    }
-    std::vector<CEventType> rows;
-    while (!db.IsEof()) {
-        CEventType t;
-        t.eventId = db.GetIntValue("et_id");
-        t.desc = GetTranslateText(db.GetStringValue("et_desc"));
-        t.param = db.GetIntValue("et_param");
-        t.level = db.GetIntValue("et_level");
-        t.condition.paramType = db.GetIntValue("et_param_type");
-        t.condition.mask = db.GetIntValue("et_mask");
-        t.condition.value1 = db.GetFloatValue("et_value1");
-        t.condition.value2 = db.GetFloatValue("et_value2");
-        rows.push_back(std::move(t));
-        if (!db.MoveNext()) {
-            break;
-        }
-    }
-    out = std::move(rows);
-    return true;
-}
-
-bool LoadEventIds(COvDB& db, std::vector<int>& out) {
-    if (!OpenOrLog(db, kSelectEventIds)) {
-        return false;
-    }
+std::vector<int> EventIdsOf(const std::vector<CEventType>& types) {
     std::vector<int> ids;
-    while (!db.IsEof()) {
-        ids.push_back(db.GetIntValue("et_id"));
-        if (!db.MoveNext()) {
-            break;
-        }
+    for (const CEventType& t : types) {
+        ids.push_back(t.eventId);
     }
-    out = std::move(ids);
-    return true;
+    return ids;
 }

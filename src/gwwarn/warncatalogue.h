@@ -1,8 +1,8 @@
 // What the warning engine reads from the event database: the warning
-// definitions ("t_warndef", in `wd_id` order), the event types
-// ("t_event_type") and the ids that make up the alarm state list. Each loader
-// runs one of the statements the engine always sends, fills its list only
-// when the query succeeds, and logs a failed query at level 300.
+// definitions ("t_warndef", in `wd_id` order) and the event types
+// ("t_event_type"), whose ids make up the alarm state list. The reader runs
+// the statements the engine always sends, fills the lists only when the
+// queries succeed, and logs a failed query at level 300.
 #pragma once
 
 #include <string>
@@ -37,7 +37,13 @@ inline constexpr const char* kSelectWarnDefinitions =
     "select et_id, wt_id, wd_user,wd_target, wd_desc, wd_memo,wd_active from t_warndef order by "
     "wd_id";
 inline constexpr const char* kSelectEventTypes = "select * from t_event_type";
-inline constexpr const char* kSelectEventIds = "select et_id from t_event_type";
+
+// The catalogue as the event database holds it: texts untranslated, sound and
+// voice files without their directory; the definitions in `wd_id` order.
+struct CWarnCatalogue {
+    std::vector<CEventType> eventTypes;
+    std::vector<CWarnDefinition> definitions;
+};
 
 // The directories of the sound and voice files: the program directory, CONFIG
 // `soundpath` (default "sound") or `voicepath` (default "voice") of the
@@ -49,11 +55,14 @@ struct WarnFileDirectories {
     static WarnFileDirectories FromSettings();
 };
 
-// Loads the definitions; `wd_desc` is translated and, for sound and voice,
-// put after its directory. true when the query ran (the list is replaced).
-AW_EXPORT bool LoadWarnDefinitions(COvDB& db, const WarnFileDirectories& directories,
-                                   std::vector<CWarnDefinition>& out);
-// Loads the event types, descriptions translated. true when the query ran.
-AW_EXPORT bool LoadEventTypes(COvDB& db, std::vector<CEventType>& out);
-// The event ids of the catalogue, in the order read. true when the query ran.
-AW_EXPORT bool LoadEventIds(COvDB& db, std::vector<int>& out);
+// Reads the event types and the warning definitions. true when both queries
+// ran (out replaced); a failed one is logged.
+AW_EXPORT bool ReadWarnCatalogue(COvDB& db, CWarnCatalogue& out);
+
+// The lists as the engine uses them: descriptions translated, and for sound
+// and voice `wd_desc` put after its directory; the ids of the event types,
+// which make up the alarm state list.
+AW_EXPORT std::vector<CEventType> TranslatedEventTypes(const std::vector<CEventType>& types);
+AW_EXPORT std::vector<CWarnDefinition> PreparedDefinitions(
+    const std::vector<CWarnDefinition>& definitions, const WarnFileDirectories& directories);
+AW_EXPORT std::vector<int> EventIdsOf(const std::vector<CEventType>& types);
