@@ -1,9 +1,10 @@
-// CServiceDatabase: the service's one database object, shared by the service
-// window (history rows, the event-name list) and the schedule runner's
-// thread. A COvDB holds the result of its last query, so every use, from a
-// statement to the last field read, happens under Lock().
+// CServiceDatabase: the service's one database object, shared by the
+// service's database thread (history rows, the event-name list, the default
+// sounds, schedule reloads) and the schedule runner's thread. A COvDB holds the result of its last
+// query, so every use, from a statement to the last field read, happens under Lock().
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -17,7 +18,7 @@ public:
     // Connects as the installation's settings say (dbsettings.h); the
     // object is replaced first. 1 on success, 0 on failure.
     int Connect();
-    bool IsConnected() const { return m_connected; }
+    bool IsConnected() const { return m_connected.load(); }
 
     std::unique_lock<std::recursive_mutex> Lock() {
         return std::unique_lock<std::recursive_mutex>(m_lock);
@@ -28,5 +29,5 @@ public:
 private:
     std::recursive_mutex m_lock;
     std::unique_ptr<COvDB> m_pDb;
-    bool m_connected = false;
+    std::atomic<bool> m_connected{false};
 };

@@ -13,6 +13,7 @@
 #include "awservice/settingspublisher.h"
 #include "contracts/items.h"
 #include "gwcomm/gwcomm.h"
+#include "gwwarn/fallbackcatalogue.h"
 #include "gwwarn/gwwarn.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/localsystemtime.h"
@@ -38,6 +39,17 @@ constexpr int kHistoryPurgeCheckMs = 3600 * 1000;
 // The crisis manager asks for the history timer's restart (270) from the
 // engine's thread; the timer is restarted on the window's.
 constexpr UINT kMsgHistoryRestart = 8024;
+// Work handed to the window's thread (the database thread's answers).
+constexpr UINT kMsgRunQueued = 8025;
+
+// The event names of a catalogue: one text item per event, id = event.
+COvfDataGroup NamesOf(const CWarnCatalogue& catalogue) {
+    COvfDataGroup names;
+    for (const CEventType& type : catalogue.eventTypes) {
+        names.Add(type.desc.c_str(), static_cast<UINT>(type.eventId));
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -50,8 +62,10 @@ CServiceDlg::CServiceDlg(Options options) : m_options(std::move(options)) {
             GwWarnOptions warnOptions;
             warnOptions.channel = channel;
             auto warn = std::shared_ptr<CGwWarn>(new (std::nothrow) CGwWarn(warnOptions));
-            if (warn) {
-                warn->Initialize();
+            if (warn && warn->Initialize() == 0) {
+                InitWatch(kModule, kWatchError);
+                Watch("CGwWarn instence init fail!");
+                warn.reset();
             }
             return warn;
         };
@@ -62,8 +76,10 @@ CServiceDlg::CServiceDlg(Options options) : m_options(std::move(options)) {
             GwCommOptions commOptions;
             commOptions.channel = channel;
             auto comm = std::shared_ptr<CGwComm>(new (std::nothrow) CGwComm(commOptions));
-            if (comm) {
-                comm->Initialize(0);
+            if (comm && comm->Initialize(0) == 0) {
+                InitWatch(kModule, kWatchError);
+                Watch("CGwComm instence init fail!");
+                comm.reset();
             }
             return comm;
         };
@@ -75,9 +91,17 @@ CServiceDlg::CServiceDlg(Options options) : m_options(std::move(options)) {
         return 0;
     });
     SetHandler(kMsgScheduleReload, [this](WPARAM, LPARAM) -> LRESULT {
-        if (m_pScheduleRunner) {
-            m_pScheduleRunner->Load();
+        // One reload waiting is enough: a busy database must not pile them up.
+        if (m_pScheduleRunner && m_pDbWorker && !m_reloadQueued.exchange(true)) {
+            m_pDbWorker->Post([this] {
+                m_reloadQueued = false;
+                m_pScheduleRunner->Load();
+            });
         }
+        return 0;
+    });
+    SetHandler(kMsgRunQueued, [this](WPARAM, LPARAM) -> LRESULT {
+        RunQueued();
         return 0;
     });
     SetHandler(kMsgHistoryRestart, [this](WPARAM, LPARAM) -> LRESULT {
@@ -88,14 +112,20 @@ CServiceDlg::CServiceDlg(Options options) : m_options(std::move(options)) {
 }
 
 CServiceDlg::~CServiceDlg() {
+    m_tearingDown = true;
     m_pCountdownHost.reset();
     m_comm.reset();
     m_warn.reset();
     InitWatch(kModule, kWatchError);
     Watch("***************************1************************\n\r");
+    // Its jobs use the runner, the history and the database.
+    if (m_pDbWorker) {
+        m_pDbWorker->Stop();
+    }
     m_pScheduleRunner.reset();
     KillTimer(kTimerHistory);
     m_pHistory.reset();
+    m_pDbWorker.reset();
     m_pDb.reset();
     InitWatch(kModule, kWatchError);
     Watch("***************************2************************\n\r");
@@ -114,9 +144,6 @@ void CServiceDlg::SetWatchdog(int intervalMs, std::function<void()> notify,
 
 int CServiceDlg::DoModal() {
     Open();
-    if (m_openedHook) {
-        m_openedHook();
-    }
     RunModal();
     return 0;
 }
@@ -139,46 +166,16 @@ CServiceDlg::Opened CServiceDlg::Open() {
     // Steps 1 and 2 (the system menu, the tray icon with its tool tip) and
     // 15 (the tray refresh) belong to the session agent, which has the
     // desktop; the service has none.
-    if (m_watchdogMs > 0) {
-        SetTimer(kTimerWatchdog, m_watchdogMs);
-    }
-
     AppendLog(TranslatedServiceText(kStrEnableSoftware));  // 3
 
     if (!JoinChannel()) {  // 4
         m_opened = Opened::kChannelFailed;
+        ReportHealth();
         return m_opened;
     }
 
-    m_hadSettings = access(SettingsFilePath().c_str(), F_OK) == 0;  // 5
-
-    return OpenFromDatabase();
-}
-
-CServiceDlg::Opened CServiceDlg::OpenFromDatabase() {
-    if (!ConnectDatabase()) {  // 6
-        ShowMessage("Open DataBase Fail!");
-        m_pDb.reset();
-        const int failures = m_databaseFailures++;
-        const long long pause =
-            std::min(static_cast<long long>(m_options.databaseRetryMs) << std::min(failures, 20),
-                     static_cast<long long>(m_options.databaseRetryMaxMs));
-        InitWatch(kModule, kWatchError);
-        Watch(
-            "the database is tried again in %lld s; until then no event is detected and no "
-            "shutdown runs",
-            (pause + 999) / 1000);
-        SetTimer(kTimerDatabaseRetry, static_cast<int>(pause));
-        m_opened = Opened::kDatabaseFailed;
-        return m_opened;
-    }
-    if (m_databaseFailures > 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("the database is there after %d failed tries: the opening goes on",
-              m_databaseFailures.load());
-    }
     const std::string settings = SettingsFilePath();
-    const bool hadSettings = m_hadSettings;
+    m_hadSettings = access(settings.c_str(), F_OK) == 0;  // 5
 
     // 7: a missing file gets every default; a file written by hand (only
     // [PORTS], say) or by an older version gets the keys it lacks, which
@@ -190,10 +187,9 @@ CServiceDlg::Opened CServiceDlg::OpenFromDatabase() {
             "published but not kept",
             settings.c_str());
     }
-    if (!hadSettings) {
-        auto guard = m_pDb->Lock();
-        RestoreDefaultSounds(m_pDb->Db());
-    }
+    // Until the database answers, the countdown names events as the
+    // warning engine knows them.
+    m_eventNames = NamesOf(FallbackCatalogue(false));
 
     PublishSettings(*m_pCrisisManager, settings);  // 8
     COvfDataGroup stored;
@@ -206,19 +202,24 @@ CServiceDlg::Opened CServiceDlg::OpenFromDatabase() {
     // restart during a mains failure warned everybody anew.
     PublishNormalStatus(*m_pCrisisManager);  // 10
 
-    m_warn = m_options.createWarn();  // 9
-    if (!m_warn) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("CGwWarn instence construct fail!");
-    }
-
     m_comm = m_options.createComm();  // 11
     if (!m_comm) {
         InitWatch(kModule, kWatchWarning);
         Watch("CGwComm instence construct fail!");
     }
 
-    // 12: the runner loads the table at once.
+    m_warn = m_options.createWarn();  // 9
+    if (!m_warn) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("CGwWarn instence construct fail!");
+    }
+
+    m_pDb = std::make_unique<CServiceDatabase>();
+    m_pDbWorker = std::make_unique<CServiceDbWorker>();
+    m_pDbWorker->Start();
+
+    // 12: the runner loads the table at once (empty until the database is
+    // there, step 6).
     m_pScheduleRunner = std::make_unique<CScheduleRunner>(m_pDb.get(), m_options.clock);
     m_pScheduleRunner->SetSender(m_pCrisisManager.get());
     if (m_pScheduleRunner->CreateThread(0) == 0) {
@@ -228,7 +229,6 @@ CServiceDlg::Opened CServiceDlg::OpenFromDatabase() {
 
     m_pHistory = std::make_unique<CHistoryRecorder>(m_pDb.get());  // 13
     RestartHistoryTimer();
-    m_pHistory->PurgeIfDue(stored, std::time(nullptr));
     SetTimer(kTimerHistoryPurge, kHistoryPurgeCheckMs);
 
     if (m_isShowCase && !PlatformInfo::Current().IsVersion6OrLater()) {  // 14
@@ -237,6 +237,8 @@ CServiceDlg::Opened CServiceDlg::OpenFromDatabase() {
     }
 
     m_opened = Opened::kComplete;
+    ConnectDatabase();  // 6
+    ReportHealth();
     return m_opened;
 }
 
@@ -264,29 +266,93 @@ bool CServiceDlg::JoinChannel() {
     return true;
 }
 
-bool CServiceDlg::ConnectDatabase() {
-    m_pDb = std::make_unique<CServiceDatabase>();
-    if (m_pDb->Connect() == 0) {
+void CServiceDlg::ConnectDatabase() {
+    const bool restoreSounds = !m_hadSettings;
+    m_pDbWorker->Post([this, restoreSounds] {
+        if (m_pDb->Connect() == 0) {
+            InitWatch(kModule, kWatchWarning);
+            Watch("connect database fail!");
+            RunOnWindow([this] { DatabaseTried(false, nullptr); });
+            return;
+        }
         InitWatch(kModule, kWatchWarning);
-        Watch("connect database fail!");
-        return false;
+        Watch("connect database success!");
+        auto names = std::make_shared<COvfDataGroup>();
+        {
+            auto guard = m_pDb->Lock();
+            COvDB& db = m_pDb->Db();
+            if (db.Open(kEventNames) == 0) {
+                InitWatch(kModule, kWatchWarning);
+                Watch("SQL=%s-------------------------Fail!", kEventNames);
+                names.reset();
+            } else {
+                bool more = db.MoveFirst() != 0;
+                while (more && db.IsEof() == 0) {
+                    int id = db.GetIntValue("et_id");
+                    names->Add(db.GetStringValue("et_desc"), static_cast<UINT>(id));
+                    more = db.MoveNext() != 0;
+                }
+            }
+            if (restoreSounds) {
+                RestoreDefaultSounds(db);
+            }
+        }
+        m_pScheduleRunner->Load();
+        RunOnWindow([this, names] { DatabaseTried(true, names.get()); });
+    });
+}
+
+void CServiceDlg::DatabaseTried(bool connected, const COvfDataGroup* names) {
+    m_databaseState = connected ? 1 : -1;
+    ReportHealth();
+    if (!connected) {
+        const int failures = m_databaseFailures++;
+        if (failures == 0) {
+            ShowMessage("Open DataBase Fail!");
+        }
+        const long long pause =
+            std::min(static_cast<long long>(m_options.databaseRetryMs) << std::min(failures, 20),
+                     static_cast<long long>(m_options.databaseRetryMaxMs));
+        InitWatch(kModule, kWatchError);
+        Watch(
+            "the database is tried again in %lld s; until then the UPS is watched and events are "
+            "warned and counted down, but not recorded",
+            (pause + 999) / 1000);
+        SetTimer(kTimerDatabaseRetry, static_cast<int>(pause));
+        return;
     }
-    InitWatch(kModule, kWatchWarning);
-    Watch("connect database success!");
-    auto guard = m_pDb->Lock();
-    COvDB& db = m_pDb->Db();
-    if (db.Open(kEventNames) == 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("SQL=%s-------------------------Fail!", kEventNames);
-        return true;
+    if (m_databaseFailures > 0) {
+        InitWatch(kModule, kWatchError);
+        Watch("the database is there after %d failed tries", m_databaseFailures.load());
     }
-    bool more = db.MoveFirst() != 0;
-    while (more && db.IsEof() == 0) {
-        int id = db.GetIntValue("et_id");
-        m_eventNames.Add(db.GetStringValue("et_desc"), static_cast<UINT>(id));
-        more = db.MoveNext() != 0;
+    if (names != nullptr) {
+        m_eventNames = *names;
     }
-    return true;
+    m_databaseReady = true;
+    OnTimerTick(kTimerHistoryPurge);
+}
+
+void CServiceDlg::RunOnWindow(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        m_queue.push_back(std::move(job));
+    }
+    PostMessage(kMsgRunQueued, 0, 0);
+}
+
+void CServiceDlg::RunQueued() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            if (m_queue.empty() || m_tearingDown) {
+                return;
+            }
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        job();
+    }
 }
 
 void CServiceDlg::RestartHistoryTimer() {
@@ -305,10 +371,10 @@ void CServiceDlg::RestartHistoryTimer() {
 
 void CServiceDlg::RetryDatabase() {
     KillTimer(kTimerDatabaseRetry);
-    if (m_opened != Opened::kDatabaseFailed || m_quitting) {
+    if (m_databaseReady || m_quitting || !m_pDbWorker) {
         return;
     }
-    OpenFromDatabase();
+    ConnectDatabase();
 }
 
 void CServiceDlg::OnTimerTick(UINT id) {
@@ -317,22 +383,62 @@ void CServiceDlg::OnTimerTick(UINT id) {
         return;
     }
     if (id == kTimerWatchdog) {
-        if (m_watchdogNotify) {
+        // Also where a changed link shows in the status.
+        ReportHealth();
+        if (m_health.monitoring && m_watchdogNotify) {
             m_watchdogNotify();
         }
         return;
     }
-    if ((id != kTimerHistory && id != kTimerHistoryPurge) || !m_pHistory || !m_pCrisisManager) {
+    if ((id != kTimerHistory && id != kTimerHistoryPurge) || !m_pHistory || !m_pCrisisManager ||
+        !m_pDbWorker) {
         return;
     }
     COvfDataGroup stored;
     m_pCrisisManager->GetData(stored);
     std::time_t now = std::time(nullptr);
+    // The recorder is the database thread's alone.
     if (id == kTimerHistoryPurge) {
-        m_pHistory->PurgeIfDue(stored, now);
+        m_pDbWorker->Post([this, stored, now] { m_pHistory->PurgeIfDue(stored, now); });
         return;
     }
-    m_pHistory->Tick(stored, LocalSystemTime(now));
+    m_pDbWorker->Post([this, stored, now] { m_pHistory->Tick(stored, LocalSystemTime(now)); });
+}
+
+void CServiceDlg::ReportHealth() {
+    ServiceHealthFacts facts;
+    facts.channelJoined = m_pCrisisManager != nullptr;
+    facts.channel = m_options.channel;
+    facts.commRunning = m_comm != nullptr;
+    facts.warnRunning = m_warn != nullptr;
+    facts.database = m_databaseState;
+    COvfDataGroup stored;
+    if (m_pCrisisManager) {
+        m_pCrisisManager->GetData(stored);
+    }
+    const ServiceHealth health = HealthOf(facts, stored);
+    if (m_healthReported && health == m_health) {
+        return;
+    }
+    const bool wasMonitoring = m_healthReported && m_health.monitoring;
+    m_health = health;
+    m_healthReported = true;
+    if (health.monitoring) {
+        InitWatch(kModule, kWatchProgress);
+        Watch("status: %s", health.status.c_str());
+    } else {
+        InitWatch(kModule, kWatchError);
+        Watch(
+            "status: %s; the service is not ready and sends no watchdog pings, so that systemd "
+            "restarts it",
+            health.status.c_str());
+    }
+    if (health.monitoring && !wasMonitoring && m_watchdogMs > 0) {
+        SetTimer(kTimerWatchdog, m_watchdogMs);
+    }
+    if (m_healthHook) {
+        m_healthHook(health);
+    }
 }
 
 void CServiceDlg::RunShutdown() {

@@ -3,38 +3,40 @@
 // the countdown, the warning engine and the UPS module, the schedule runner
 // and the history timer.
 //
-// Opening, in this order (a step that fails stops the opening and leaves
-// the window running without the later steps; each failure is logged):
+// Opening, in this order (a failed join stops the opening and leaves the
+// window running without the later steps; other failures are logged):
 //   1, 2  the system menu and the tray icon: the session agent shows them
 //   3   "Enable software" into the result log
 //   4   the crisis manager joins the channel
 //   5   whether the settings file exists is noted
-//   6   the database is connected and the event names are read; when it
-//       cannot be, this step is tried again later (after 5 s, the pause
-//       doubling up to 60 s) and the opening goes on from here once it
-//       succeeds: a database locked or missing at start must not leave the
-//       UPS unwatched until someone restarts the service
-//   7   without a settings file: the defaults are written and the default
-//       sound descriptions restored
+//   7   the settings file gets the defaults it lacks (all of them without
+//       one)
 //   8   every setting is published
 //   10  the indications 560-567 the channel does not hold, at 0; then
-//   9   the warning engine, so that it never takes them for a reading;
-//   11  the UPS module
+//   11  the UPS module, and
+//   9   the warning engine, so that it never takes those for a reading
 //   12  the schedule runner, 13 the history timer
 //   14  "appinfo" (systems before version 6 only)
 //   15  the tray refresh timer: the session agent's; here the watchdog
 //       timer instead, and the daily removal of old history
-// Quit (the "&Quit..." command 40004, item 2048, the shell's stop event):
-// item 2048 = 1 goes out (with the countdown's owner -1: no countdown runs
-// once the service is gone), "Log out software" into the result log, the loop
-// ends. A quit that comes while the shutdown sequence runs waits for the
-// sequence to make its power-off request. The window then tears down in the
-// order of its destructor.
+//   6   the database: connected on the database thread, after everything
+//       that watches the UPS, so that a database missing, corrupt or held
+//       by another program leaves nothing unwatched. Until it is there the
+//       countdown names events from the catalogue last read or the shipped
+//       one, and the warning engine keeps their rows; it is tried again
+//       (after 5 s, the pause doubling up to 60 s), and once it is there
+//       the event names are read, the default sounds restored (a start
+//       without a settings file) and the schedule table loaded.
+// Nothing on the window's thread waits on the database: every statement
+// runs on the database thread (servicedbworker.h), so the countdown and the
+// shutdown sequence keep their time whatever the database does.
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "awservice/countdownhost.h"
@@ -42,6 +44,8 @@
 #include "awservice/historyrecorder.h"
 #include "awservice/schedulerunner.h"
 #include "awservice/servicedatabase.h"
+#include "awservice/servicedbworker.h"
+#include "awservice/servicehealth.h"
 #include "contracts/channels.h"
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
@@ -73,9 +77,9 @@ public:
         int databaseRetryMaxMs = 60000;
     };
 
-    // Where the opening stopped. kDatabaseFailed: waiting for the database,
-    // which is tried again; the opening may still complete.
-    enum class Opened { kNotYet, kChannelFailed, kDatabaseFailed, kComplete };
+    // Where the opening stopped. kComplete: the UPS is watched (the
+    // database may still be missing: DatabaseReady).
+    enum class Opened { kNotYet, kChannelFailed, kComplete };
 
     CServiceDlg();
     explicit CServiceDlg(Options options);
@@ -86,31 +90,41 @@ public:
 
     // Opens and runs the modal loop until the quit. Returns 0.
     int DoModal();
-    // The opening steps alone (DoModal runs them first). When the database
-    // fails, the rest of the opening waits for the retry timer, which only
-    // the modal loop runs.
+    // The opening steps alone (DoModal runs them first). The database is
+    // connected afterwards, on its thread; its answer, and the retries,
+    // come through the window's messages.
     Opened Open();
 
     // Asks for the quit from any thread, as the "&Quit..." command does.
     void PostQuit();
 
-    // Hooks, run on the window's thread: after the opening (the shell
-    // reports READY=1); at the quit (STOPPING=1); when a quit waits for the
+    // Hooks, run on the window's thread: the health after the opening and
+    // whenever it changes (the shell reports READY=1 once it monitors, and
+    // STATUS=); at the quit (STOPPING=1); when a quit waits for the
     // shutdown sequence (the shell asks for more stop time).
-    void SetOpenedHook(std::function<void()> hook) { m_openedHook = std::move(hook); }
+    void SetHealthHook(std::function<void(const ServiceHealth&)> hook) {
+        m_healthHook = std::move(hook);
+    }
     void SetQuitHook(std::function<void()> hook) { m_quitHook = std::move(hook); }
     void SetQuitDeferredHook(std::function<void()> hook) { m_deferredHook = std::move(hook); }
-    // The watchdog: notify every intervalMs from the loop (0: none);
+    // The watchdog: notify every intervalMs from the loop (0: none) while
+    // the service monitors the UPS, never before nor when it cannot;
     // keepAlive(true) while the shutdown sequence holds the loop on purpose.
     void SetWatchdog(int intervalMs, std::function<void()> notify,
                      std::function<void(bool)> keepAlive);
 
     // State, for the program's log and for tests.
     Opened OpenState() const { return m_opened; }
+    const ServiceHealth& Health() const { return m_health; }
     CCrisisManager* CrisisManager() { return m_pCrisisManager.get(); }
     CCountdownHost* Countdown() { return m_pCountdownHost.get(); }
     CScheduleRunner* ScheduleRunner() { return m_pScheduleRunner.get(); }
     const COvfDataGroup& EventNames() const { return m_eventNames; }
+    // Whether the database was connected and its event names read; any
+    // thread may ask.
+    bool DatabaseReady() const { return m_databaseReady.load(); }
+    // Database jobs queued or under way (0 when none runs).
+    std::size_t DatabaseJobs() const { return m_pDbWorker ? m_pDbWorker->Pending() : 0; }
     bool HistoryTimerRunning() const { return m_historyMs > 0; }
     bool SequenceRunning() const { return m_inSequence; }
     // Failed tries to connect the database so far (the first included);
@@ -123,10 +137,15 @@ protected:
 
 private:
     bool JoinChannel();
-    bool ConnectDatabase();
-    // Steps 6 to 14; a failed step 6 sets the retry timer.
-    Opened OpenFromDatabase();
+    // Step 6, on the database thread; the answer comes to DatabaseTried.
+    void ConnectDatabase();
+    void DatabaseTried(bool connected, const COvfDataGroup* names);
     void RetryDatabase();
+    // Runs job on the window's thread (from any thread).
+    void RunOnWindow(std::function<void()> job);
+    void RunQueued();
+    // Works the health out again; tells the hook and the log when it changed.
+    void ReportHealth();
     void RunShutdown();
     void Quit();
     void RestartHistoryTimer();
@@ -137,6 +156,7 @@ private:
     Options m_options;
     Opened m_opened = Opened::kNotYet;
     std::unique_ptr<CServiceDatabase> m_pDb;
+    std::unique_ptr<CServiceDbWorker> m_pDbWorker;
     std::unique_ptr<CCrisisManager> m_pCrisisManager;
     std::unique_ptr<CScheduleRunner> m_pScheduleRunner;
     std::unique_ptr<CCountdownHost> m_pCountdownHost;
@@ -147,9 +167,17 @@ private:
     int m_historyMs = 0;
     bool m_isShowCase = false;
     bool m_hadSettings = false;  // step 5, for the steps after a late database
+    std::atomic<bool> m_databaseReady{false};
     std::atomic<int> m_databaseFailures{0};
+    std::mutex m_queueLock;
+    std::deque<std::function<void()>> m_queue;
+    bool m_tearingDown = false;
+    std::atomic<bool> m_reloadQueued{false};
 
-    std::function<void()> m_openedHook;
+    std::function<void(const ServiceHealth&)> m_healthHook;
+    ServiceHealth m_health;
+    bool m_healthReported = false;
+    int m_databaseState = 0;  // 0 being connected, 1 there, -1 not there
     std::function<void()> m_quitHook;
     std::function<void()> m_deferredHook;
     int m_watchdogMs = 0;

@@ -39,12 +39,17 @@ std::uint64_t CWarnDatabase::Catalogue(CWarnCatalogue* out) const {
     return m_reads;
 }
 
-void CWarnDatabase::Reload() {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_reload = true;
-    }
+bool CWarnDatabase::Reload(int waitMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_reload = true;
+    const std::uint64_t tries = m_tries, reads = m_reads;
     m_changed.notify_all();
+    if (waitMs <= 0 || !m_connected) {
+        return false;
+    }
+    m_changed.wait_for(lock, std::chrono::milliseconds(waitMs),
+                       [&] { return m_tries > tries || m_stopping; });
+    return m_reads > reads;
 }
 
 void CWarnDatabase::Record(std::string statement) {
@@ -121,6 +126,7 @@ void CWarnDatabase::ReadCatalogue() {
             m_catalogue = std::move(read);
             ++m_reads;
         }
+        ++m_tries;
         m_firstTried = true;
     }
     m_changed.notify_all();
@@ -129,14 +135,14 @@ void CWarnDatabase::ReadCatalogue() {
     }
 }
 
-void CWarnDatabase::Write(const std::string& statement) {
+bool CWarnDatabase::Write(const std::string& statement) {
     if (m_db.ExecuteSQL(statement.c_str())) {
         GwWarnLog(kWatchProgress, "m_pOvDB->ExecuteSQL(%s)---------------->Success!",
                   statement.c_str());
-    } else {
-        GwWarnLog(kWatchWarning, "m_pOvDB->ExecuteSQL(%s)---------------->fail!",
-                  statement.c_str());
+        return true;
     }
+    GwWarnLog(kWatchWarning, "m_pOvDB->ExecuteSQL(%s)---------------->fail!", statement.c_str());
+    return false;
 }
 
 int CWarnDatabase::Run() {
@@ -181,13 +187,27 @@ int CWarnDatabase::Run() {
         if (m_statements.empty()) {
             break;
         }
-        std::string statement = std::move(m_statements.front());
-        m_statements.pop_front();
+        const std::string statement = m_statements.front();
         m_writing = 1;
         lock.unlock();
-        Write(statement);
+        const bool written = Write(statement);
         lock.lock();
         m_writing = 0;
+        if (written || ++m_rowTries >= m_options.mostTries || m_stopping) {
+            if (!written) {
+                GwWarnLog(kWatchError, "an event row is given up after %d tries", m_rowTries);
+            }
+            m_rowTries = 0;
+            // Record may have dropped the oldest meanwhile: only this one goes.
+            if (!m_statements.empty() && m_statements.front() == statement) {
+                m_statements.pop_front();
+            }
+        } else {
+            // Held by another program: tried again after the pause.
+            m_changed.wait_for(lock, std::chrono::milliseconds(m_options.retryMs),
+                               [&] { return m_stopping; });
+            break;
+        }
     } while (m_stopping);
     return m_stopping ? 0 : 1;
 }

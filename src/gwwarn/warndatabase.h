@@ -10,8 +10,10 @@
 // than a countdown may be kept waiting.
 //
 // Event rows that come while the database cannot be reached wait for it
-// (the newest mostRows of them; older ones are dropped, logged); a stop
-// writes what waits when it can, within the worker's 10 s stop.
+// (the newest mostRows of them; older ones are dropped, logged), and a row
+// whose insert fails (a database held by another program) is tried again
+// after the retry period, up to mostTries times; a stop writes what waits
+// when it can, within the worker's 10 s stop.
 #pragma once
 
 #include <condition_variable>
@@ -32,6 +34,7 @@ public:
         int retryMs = 5000;           // between two tries to connect
         int loadPauseMs = 0;          // before the first catalogue is read
         std::size_t mostRows = 1000;  // rows kept while the database is away
+        int mostTries = 12;           // inserts of one row before it is given up
     };
 
     // catalogueRead: called on the worker, with nothing of this held, after
@@ -48,8 +51,10 @@ public:
     // The catalogue last read into *out; the number of reads so far (0:
     // none, *out left as it is).
     std::uint64_t Catalogue(CWarnCatalogue* out) const;
-    // Reads the catalogue again.
-    void Reload();
+    // Reads the catalogue again. With a wait (ms > 0) and a connected
+    // database, returns once that read has been tried, or after ms: true
+    // when it read a catalogue.
+    bool Reload(int waitMs = 0);
     // Queues one insert statement.
     void Record(std::string statement);
     // Writes what waits when connected, then ends the thread.
@@ -64,7 +69,8 @@ protected:
 private:
     bool Connect();
     void ReadCatalogue();
-    void Write(const std::string& statement);
+    // true when written.
+    bool Write(const std::string& statement);
 
     Options m_options;
     std::function<void()> m_catalogueRead;
@@ -79,6 +85,8 @@ private:
     bool m_firstTried = false;
     bool m_stopping = false;
     int m_failures = 0;
+    int m_rowTries = 0;  // failed inserts of the row at the front
     CWarnCatalogue m_catalogue;
     std::uint64_t m_reads = 0;
+    std::uint64_t m_tries = 0;  // reads tried, read or not
 };

@@ -691,9 +691,30 @@ void COvSysSrv::SetStopHandler(std::function<void()> handler) {
     }
 }
 
-void COvSysSrv::ReportRunning() {
+namespace {
+
+// One line of STATUS=: a line break would end the field.
+std::string StatusLine(const std::string& status) {
+    std::string line = status;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+void COvSysSrv::ReportRunning(const std::string& status) {
     if (m_service) {
-        sd_notify(0, "READY=1\nSTATUS=Monitoring");
+        sd_notifyf(0, "READY=1\nSTATUS=%s", StatusLine(status).c_str());
+    }
+}
+
+void COvSysSrv::ReportStatus(const std::string& status) {
+    if (m_service) {
+        sd_notifyf(0, "STATUS=%s", StatusLine(status).c_str());
     }
 }
 

@@ -92,8 +92,11 @@ public:
     int StopSysService();
 
     // Running as "-service": the notifications to systemd (no-ops otherwise).
+    // ReportRunning sends READY=1 with the state in STATUS=; ReportStatus
+    // the state alone (before the program is ready, or when it changes).
     bool IsService() const { return m_service; }
-    void ReportRunning();
+    void ReportRunning(const std::string& status);
+    void ReportStatus(const std::string& status);
     void ReportStopping();
     // Asks systemd for more time to stop (a shutdown sequence is finishing).
     void ExtendStopTimeout(int ms);

@@ -1,10 +1,10 @@
 // Guards the service window: the opening steps in their order on a real
 // channel and database (defaults and sound descriptions only without a
 // settings file, the recording switches as stored, a file that is half there
-// completed with its defaults), a missing database or an
-// unjoinable channel stopping the opening with the window still running and
-// quitting, the quit's item and log record, the teardown order, the items
-// that reach the window (270, 256), and a quit that comes while the
+// completed with its defaults), a missing database leaving the UPS watched
+// (and the database tried again until it is there), an unjoinable channel
+// stopping the opening with the window still running and quitting, the quit's item and log record,
+// the teardown order, the items that reach the window (270, 256), and a quit that comes while the
 // shutdown sequence runs waiting for its power-off request.
 #include "awservice/servicedlg.h"
 
@@ -102,6 +102,7 @@ TEST_F(ServiceWindowTest, OpensInOrderAndWritesTheDefaultsWithoutASettingsFile) 
     CServiceDlg dlg(options);
     window = &dlg;
     ASSERT_EQ(dlg.Open(), CServiceDlg::Opened::kComplete);
+    ASSERT_TRUE(awtest::PumpUntil([&] { return dlg.DatabaseReady(); }));
 
     EXPECT_TRUE(settingsBeforeWarn);
     EXPECT_TRUE(statusBeforeWarn) << "560-567 go out before the warning engine: no reading";
@@ -140,6 +141,7 @@ TEST_F(ServiceWindowTest, AStoredSettingsFileIsPublishedAsItStands) {
     }
     CServiceDlg dlg(Options());
     ASSERT_EQ(dlg.Open(), CServiceDlg::Opened::kComplete);
+    ASSERT_TRUE(awtest::PumpUntil([&] { return dlg.DatabaseReady(); }));
     EXPECT_TRUE(dlg.HistoryTimerRunning()) << "recording that was on stays on over a restart";
     int published = m_peer.WaitForItem(kItemRecordEvents);
     ASSERT_GE(published, 0);
@@ -170,35 +172,80 @@ TEST_F(ServiceWindowTest, AHalfWrittenSettingsFileIsCompletedBeforeItIsPublished
     EXPECT_EQ(ReadText(ini).rfind("[PORTS]\nCOM7=/dev/ttyUSB0\n", 0), 0u);
 }
 
-TEST_F(ServiceWindowTest, WithoutTheDatabaseTheWindowStaysUpPublishesNothingAndQuits) {
+TEST_F(ServiceWindowTest, WithoutTheDatabaseTheUpsIsWatchedAndEventsAreNamedAllTheSame) {
     ProgramHome home("svcnodb");
     CServiceDlg::Options options = Options();
+    options.databaseRetryMs = 20;
+    options.databaseRetryMaxMs = 40;
     bool warnCreated = false;
     options.createWarn = [&]() -> CServiceDlg::Part {
         warnCreated = true;
-        return nullptr;
+        return std::make_shared<int>(0);
     };
     CServiceDlg dlg(options);
     std::thread quitter([&] {
-        // The window's loop answers 2048 only once it runs.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(awtest::EventuallyTrue([&] { return dlg.DatabaseFailures() >= 3; }))
+            << "tried again";
         Send(kItemCmdQuit, 1);
     });
     EXPECT_EQ(dlg.DoModal(), 0);
     quitter.join();
-    EXPECT_EQ(dlg.OpenState(), CServiceDlg::Opened::kDatabaseFailed);
-    EXPECT_FALSE(warnCreated);
-    EXPECT_EQ(m_commCreated, 0);
-    EXPECT_FALSE(FileExists(home.file("ampwarden.ini")));
+    EXPECT_EQ(dlg.OpenState(), CServiceDlg::Opened::kComplete);
+    EXPECT_FALSE(dlg.DatabaseReady());
+    EXPECT_TRUE(warnCreated);
+    EXPECT_EQ(m_commCreated, 1);
     COvfDataGroup stored;
     m_peer.GetData(stored);
-    EXPECT_LT(stored.GetIndex(kItemIsAcFailDelay), 0) << "no settings were published";
+    EXPECT_GE(stored.GetIndex(kItemIsAcFailDelay), 0) << "the settings are published";
+    EXPECT_TRUE(FileExists(home.file("ampwarden.ini")));
+    EXPECT_STREQ(dlg.EventNames()[kEventMainsFailed].Get_string(), "AC Fail")
+        << "named by the shipped catalogue";
     EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Enable software", "Log out software"}));
 }
 
-TEST_F(ServiceWindowTest, ADatabaseThatComesLateIsTriedAgainAndTheOpeningGoesOnInOrder) {
+struct PartMissing {
+    const char* name;
+    bool comm;
+    bool warn;
+    const char* status;
+};
+
+class ServiceHealthTest : public ServiceWindowTest,
+                          public ::testing::WithParamInterface<PartMissing> {};
+
+TEST_P(ServiceHealthTest, APartThatCannotStartLeavesTheServiceNotMonitoring) {
+    CServiceDbHome home(Backend::kSqlite);
+    ASSERT_TRUE(home.ok());
+    CServiceDlg::Options options = Options();
+    const PartMissing& c = GetParam();
+    options.createComm = [&c]() -> CServiceDlg::Part {
+        return c.comm ? std::make_shared<int>(0) : nullptr;
+    };
+    options.createWarn = [&c]() -> CServiceDlg::Part {
+        return c.warn ? std::make_shared<int>(0) : nullptr;
+    };
+    CServiceDlg dlg(options);
+    std::vector<ServiceHealth> told;
+    dlg.SetHealthHook([&](const ServiceHealth& health) { told.push_back(health); });
+    ASSERT_EQ(dlg.Open(), CServiceDlg::Opened::kComplete);
+    ASSERT_TRUE(awtest::PumpUntil([&] { return dlg.DatabaseReady(); }));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().monitoring, c.comm && c.warn);
+    EXPECT_EQ(told.back().status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServiceHealthTest,
+    ::testing::Values(PartMissing{"Monitoring", true, true, "monitoring the UPS on USB"},
+                      PartMissing{"NoUpsModule", false, true,
+                                  "not monitoring: the UPS module cannot start"},
+                      PartMissing{"NoWarningEngine", true, false,
+                                  "not monitoring: the warning engine cannot start"}),
+    [](const ::testing::TestParamInfo<PartMissing>& info) { return std::string(info.param.name); });
+
+TEST_F(ServiceWindowTest, ADatabaseThatComesLateIsTriedAgainAndThenUsed) {
     // A database missing at start (restored later, a server up after the
-    // service) must not leave the UPS unwatched for the service's life.
+    // service) is taken once it is there.
     ProgramHome home("svclate");
     CServiceDlg::Options options = Options();
     options.databaseRetryMs = 20;
@@ -221,14 +268,14 @@ TEST_F(ServiceWindowTest, ADatabaseThatComesLateIsTriedAgainAndTheOpeningGoesOnI
         std::filesystem::copy_file(awtest::BuildBinDir() + "gridwarden.mdb",
                                    home.file("gridwarden.mdb"), error);
         EXPECT_FALSE(error) << error.message();
-        EXPECT_GE(m_peer.WaitForItem(kItemMainsFailed, 20000), 0) << "the opening went on";
+        EXPECT_TRUE(awtest::EventuallyTrue([&] { return dlg.DatabaseReady(); }, 20000));
         Send(kItemCmdQuit, 1);
     });
     EXPECT_EQ(dlg.DoModal(), 0);
     helper.join();
     EXPECT_EQ(dlg.OpenState(), CServiceDlg::Opened::kComplete);
     EXPECT_GE(dlg.DatabaseFailures(), 3);
-    EXPECT_EQ(order, (std::vector<std::string>{"warn", "comm"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"comm", "warn"})) << "at once, without it";
     // As a first-time success would: the settings file that was missing at
     // start gets its defaults, and the default sounds are restored.
     EXPECT_TRUE(FileExists(home.file("ampwarden.ini")));
@@ -315,6 +362,7 @@ TEST_F(ServiceWindowTest, RecordAndScheduleCommandsReachTheWindow) {
     ASSERT_TRUE(home.ok());
     CServiceDlg dlg(Options());
     ASSERT_EQ(dlg.Open(), CServiceDlg::Opened::kComplete);
+    ASSERT_TRUE(awtest::PumpUntil([&] { return dlg.DatabaseReady(); }));
     ASSERT_FALSE(dlg.HistoryTimerRunning());
     COvfDataGroup record;
     record.Add(1, kItemIsRecord);

@@ -2,11 +2,15 @@
 // install and remove of its unit in a private root (checked by systemd's
 // verifier), its
 // status while it runs on the UPS simulator and after it ended, the
-// notify protocol as systemd's manager would see it (READY=1, WATCHDOG=1 from
-// the main loop, STOPPING=1 at SIGTERM, exit 0 within the stop time-out), a
+// notify protocol as systemd's manager would see it (READY=1 with the UPS it
+// watches in STATUS=, WATCHDOG=1 from the main loop, STOPPING=1 at SIGTERM,
+// exit 0 within the stop time-out; ready without its database, which
+// STATUS= names; never ready nor pinging when it cannot join its channel), a
 // second instance ending at once, and where systemd is not running, start
 // in the background and stop over the channel.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -20,6 +24,8 @@
 #include "e2efixture.h"
 #include "gwcomm/upssimfixture.h"
 #include "ovapi/runmarker.h"
+#include "ovapi/sharedaccess.h"
+#include "ovmsgeng/segmentname.h"
 
 namespace {
 
@@ -161,6 +167,22 @@ public:
     }
     // Waits for a datagram holding text; every datagram is kept.
     bool WaitFor(const std::string& text, int timeoutMs) {
+        return WaitForDatagram(
+            [&](const std::string& s) { return s.find(text) != std::string::npos; }, timeoutMs);
+    }
+    // The STATUS= line of the latest datagram that had one.
+    std::string LastStatus() {
+        WaitFor("", 0);
+        for (auto it = m_seen.rbegin(); it != m_seen.rend(); ++it) {
+            const std::size_t at = it->find("STATUS=");
+            if (at != std::string::npos) {
+                return it->substr(at + 7, it->find('\n', at) - at - 7);
+            }
+        }
+        return {};
+    }
+    template <typename Match>
+    bool WaitForDatagram(Match match, int timeoutMs) {
         return Eventually(
             [&] {
                 char buffer[4096];
@@ -169,7 +191,7 @@ public:
                     m_seen.emplace_back(buffer, static_cast<std::size_t>(n));
                 }
                 for (const std::string& s : m_seen) {
-                    if (s.find(text) != std::string::npos) {
+                    if (match(s)) {
                         return true;
                     }
                 }
@@ -186,11 +208,23 @@ private:
 
 TEST(ServiceProgram, AsAServiceItTalksToTheManagerAndEndsOnSigterm) {
     CHome home;
+    // A UPS that never answers is one the service watches: its crisis, not
+    // a failure to start.
+    home.Settings("[CONFIG]\nlink=3\ncomm=9\n[PORTS]\nCOM9=/dev/null\n");
     CNotifySocket notify(home.File("notify"));
     CProgram service("AwService", {"-service"},
                      {"NOTIFY_SOCKET=" + home.File("notify"), "WATCHDOG_USEC=2000000"},
                      home.File("service.out"));
     ASSERT_TRUE(notify.WaitFor("READY=1", 20000)) << ReadText(home.File("service.out"));
+    EXPECT_TRUE(notify.WaitForDatagram(
+        [](const std::string& d) {
+            const std::string status = "STATUS=monitoring the UPS on COM9";
+            const std::size_t at = d.find(status);
+            return at != std::string::npos &&
+                   (at + status.size() == d.size() || d[at + status.size()] == '\n');
+        },
+        20000))
+        << "once the database is there: " << notify.LastStatus();
     EXPECT_TRUE(CRunMarker::Exists(kMarker));
     EXPECT_TRUE(notify.WaitFor("WATCHDOG=1", 5000)) << "sent from the main loop";
 
@@ -206,6 +240,50 @@ TEST(ServiceProgram, AsAServiceItTalksToTheManagerAndEndsOnSigterm) {
     ASSERT_NE(status, -1) << "still running after SIGTERM";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(CRunMarker::Exists(kMarker));
+}
+
+TEST(ServiceProgram, WithoutItsDatabaseItIsReadyAndSaysSo) {
+    CHome home;
+    std::filesystem::remove(home.File("gridwarden.mdb"));
+    home.Settings("[CONFIG]\nlink=3\ncomm=9\n[PORTS]\nCOM9=/dev/null\n");
+    CNotifySocket notify(home.File("notify"));
+    CProgram service("AwService", {"-service"},
+                     {"NOTIFY_SOCKET=" + home.File("notify"), "WATCHDOG_USEC=2000000"},
+                     home.File("service.out"));
+    ASSERT_TRUE(notify.WaitFor("READY=1", 20000)) << ReadText(home.File("service.out"));
+    EXPECT_TRUE(notify.WaitFor(
+        "STATUS=monitoring the UPS on COM9; no database: events are not recorded", 20000))
+        << notify.LastStatus();
+    EXPECT_TRUE(notify.WaitFor("WATCHDOG=1", 5000));
+    service.Signal(SIGTERM);
+    EXPECT_NE(service.Wait(30000), -1);
+}
+
+TEST(ServiceProgram, WhenItCannotJoinItsChannelItIsNeverReadyAndSendsNoPings) {
+    CHome home;
+    // A channel of another version that a member still uses (it holds
+    // byte 1): the service cannot join it.
+    const std::string name = OvLMsgSegmentName("Global\\Ampwarden");
+    int fd = shm_open(name.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 4096), 0);
+    ASSERT_EQ(write(fd, "not a channel", 13), 13);
+    ASSERT_TRUE(LockFileByte(fd, 1, F_RDLCK, false));
+    CNotifySocket notify(home.File("notify"));
+    CProgram service("AwService", {"-service"},
+                     {"NOTIFY_SOCKET=" + home.File("notify"), "WATCHDOG_USEC=1000000"},
+                     home.File("service.out"));
+    EXPECT_TRUE(notify.WaitFor("STATUS=cannot join the channel", 20000))
+        << ReadText(home.File("service.out"));
+    // Three watchdog periods: a ping would have come by now.
+    EXPECT_FALSE(notify.WaitFor("WATCHDOG=1", 1500));
+    EXPECT_FALSE(notify.WaitFor("READY=1", 0));
+    const std::string output = ReadText(home.File("service.out"));
+    EXPECT_NE(output.find("the service is not ready"), std::string::npos) << output;
+    service.Signal(SIGTERM);
+    EXPECT_NE(service.Wait(30000), -1);
+    close(fd);
+    shm_unlink(name.c_str());
 }
 
 TEST(ServiceProgram, WithoutSystemdStartRunsItInTheBackgroundAndStopEndsIt) {

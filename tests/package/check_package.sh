@@ -80,6 +80,7 @@ expect_link "$dir/ampwarden.ini" /etc/ampwarden/ampwarden.ini
 expect_link "$dir/local.ini" /etc/ampwarden/local.ini
 expect_link "$dir/gridwarden.mdb" /var/lib/ampwarden/gridwarden.mdb
 expect_link "$dir/CLOSEAPP.ini" /var/lib/ampwarden/CLOSEAPP.ini
+expect_link "$dir/state" /var/lib/ampwarden/state
 expect_link "$dir/Ampwarden.log" /var/log/ampwarden/Ampwarden.log
 while read -r mode _ path _; do
   case "$mode" in -rwx*)

@@ -67,7 +67,15 @@ int main(int argc, char** argv) {
 
     CServiceDlg::Options options;
     CServiceDlg window(options);
-    window.SetOpenedHook([&] { shell.ReportRunning(); });
+    bool ready = false;
+    window.SetHealthHook([&](const ServiceHealth& health) {
+        if (health.monitoring && !ready) {
+            ready = true;
+            shell.ReportRunning(health.status);
+        } else {
+            shell.ReportStatus(health.status);
+        }
+    });
     window.SetQuitHook([&] { shell.ReportStopping(); });
     window.SetQuitDeferredHook([&] { shell.ExtendStopTimeout(kSequenceStopMs); });
     window.SetWatchdog(
