@@ -45,9 +45,15 @@ std::vector<CEventDetector::Begun> CEventDetector::Evaluate(UINT param, const CO
             begun.push_back({id, type.desc});
         } else if (first && m_alarms.Flag(id) == 1 && IsCrisisEvent(static_cast<UINT>(id)) &&
                    IsComparable(type.condition)) {
-            GwWarnLog(kWatchProgress, "EventID=%d is on at start: warned before, counted down", id);
-            if (onAtStart != nullptr) {
-                onAtStart->push_back(id);
+            if (m_warnedBefore && m_warnedBefore(id)) {
+                GwWarnLog(kWatchProgress,
+                          "EventID=%d is on at start: warned by the run before, counted down", id);
+                if (onAtStart != nullptr) {
+                    onAtStart->push_back(id);
+                }
+            } else {
+                GwWarnLog(kWatchProgress, "EventID=%d is on at start: warned now", id);
+                begun.push_back({id, type.desc});
             }
         } else {
             GwWarnLog(kWatchProgress, "EventID=%d warning already sent", id);

@@ -11,11 +11,14 @@
 // one is set, so that the low-capacity shutdown acts at the percentage the
 // user chose.
 //
-// A crisis event whose condition holds at its first evaluation, still
-// flagged warned, is warned to nobody (an earlier run did), but it is
-// reported apart: the service must still count it down.
+// A crisis event whose condition holds at its first evaluation is an onset
+// like any other (a boot on battery, a UPS unreachable at boot): it is
+// warned, unless the run before warned it already (warnedBefore), when it
+// is warned to nobody but reported apart: the service must still count it
+// down.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,12 +51,17 @@ public:
     int Suppress() const { return m_suppress; }
     // The capacity threshold in percent; 0 (or less) leaves the catalogue's.
     void SetCapacityThreshold(int percent) { m_capacityThreshold = percent; }
+    // Whether the run before warned of a crisis that is still on (unset:
+    // none was).
+    void SetWarnedBefore(std::function<bool(int)> warnedBefore) {
+        m_warnedBefore = std::move(warnedBefore);
+    }
 
     // Evaluates the item of that id; the events that begin now, in catalogue
     // order, already marked warned. The crisis events found on at their first
-    // evaluation with the flag still 1 are appended to *onAtStart (when
-    // given). Notices of re-armed and already warned events go to the watch
-    // log at level 200.
+    // evaluation that the run before warned of are appended to *onAtStart
+    // (when given). Notices of re-armed and already warned events go to the
+    // watch log at level 200.
     std::vector<Begun> Evaluate(UINT param, const COvfData& value,
                                 std::vector<int>* onAtStart = nullptr);
 
@@ -67,4 +75,5 @@ private:
     std::set<int> m_evaluated;  // events evaluated since ResetAlarms
     int m_suppress = 0;
     int m_capacityThreshold = 0;
+    std::function<bool(int)> m_warnedBefore;
 };

@@ -133,6 +133,8 @@ int CMsgEngine::Start() {
     }
     m_catalogueRead = read;
     ApplyCatalogue(catalogue, true);
+    m_warnedCrises.Load();
+    m_detector.SetWarnedBefore([this](int id) { return m_warnedCrises.Has(id); });
     TakeStoredSettings();
     for (int type : kStartOrder) {
         StartChannel(type);
@@ -291,8 +293,15 @@ void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
                 continue;
             }
             case kItemSoundReload:
-                if (m_pDatabase) {
-                    m_pDatabase->Reload();
+                // The groups after it are meant for the new definitions: a
+                // moment's wait for them, never longer (a busy database).
+                if (m_pDatabase && m_pDatabase->Reload(m_options.databaseWaitMs)) {
+                    CWarnCatalogue catalogue;
+                    const std::uint64_t read = m_pDatabase->Catalogue(&catalogue);
+                    if (read > m_catalogueRead) {
+                        m_catalogueRead = read;
+                        ApplyCatalogue(catalogue, false);
+                    }
                 }
                 continue;
             case kItemCmdNetMsgSettings:
@@ -358,6 +367,21 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
         COvfDataGroup warned;
         warned.Add(event.eventId, kItemEventWarned);
         SendMsg(warned, 0);
+    }
+    // After the announcements: the file may take a moment to reach the disk.
+    for (const CEventType& type : m_detector.EventTypes()) {
+        if (type.param != static_cast<int>(param) ||
+            !IsCrisisEvent(static_cast<UINT>(type.eventId))) {
+            continue;
+        }
+        if (m_detector.Alarms().Flag(type.eventId) == 0) {
+            m_warnedCrises.Set(type.eventId, false);
+        }
+    }
+    for (const CEventDetector::Begun& event : begun) {
+        if (IsCrisisEvent(static_cast<UINT>(event.eventId))) {
+            m_warnedCrises.Set(event.eventId, true);
+        }
     }
 }
 

@@ -6,8 +6,9 @@
 // active warning definition of the event into a request for its channel,
 // and then announces the event with item 259. A crisis event found on at
 // its first evaluation (at start, from the status the channel holds when it
-// is a connected UPS's, or from the UPS module's first reply) was warned by
-// an earlier run: it is announced with item 271 alone. It owns the database
+// is a connected UPS's, or from the UPS module's first reply) is warned as
+// any onset, unless the run before warned it (warnedcrises.h): it is then
+// announced with item 271 alone. It owns the database
 // worker (warndatabase.h), its member of the voice channel, the six channel
 // workers, and the two lists of the pop-up and warning log windows.
 //
@@ -19,7 +20,8 @@
 //
 // Items it acts on, in group order:
 //   257       rebuild the link description from 1025, 1026 and 1028
-//   258       reload the warning definitions (on the database worker)
+//   258       reload the warning definitions (read by the database worker;
+//             what follows waits up to databaseWaitMs for them)
 //   260-266   restart the network message, pop-up, sound, pager, SMS,
 //             e-mail, voice channel
 //   1087      show the warning log window (create its list from the log)
@@ -46,6 +48,7 @@
 #include "gwwarn/gwwarnoptions.h"
 #include "gwwarn/warncatalogue.h"
 #include "gwwarn/warndatabase.h"
+#include "gwwarn/warnedcrises.h"
 #include "gwwarn/warnhost.h"
 #include "gwwarn/warnlistmodel.h"
 #include "gwwarn/warnresultrecorder.h"
@@ -137,6 +140,7 @@ private:
     std::vector<CWarnDefinition> m_definitions;
     std::uint64_t m_catalogueRead = 0;  // the database worker's read in use, 0: fallback
     CEventDetector m_detector;
+    CWarnedCrises m_warnedCrises;
     std::unique_ptr<CWarnListModel> m_pPopup;
     bool m_popupEverCreated = false;
     std::unique_ptr<CWarnThreadProc> m_pBpThreadProc;

@@ -1,9 +1,12 @@
-// Guards a crisis that is already on when the service starts (a restart
-// during a mains failure), with the real warning engine, the real database
-// and the crisis manager on one channel: the UPS's reading is on the channel
-// before they start, the countdown starts without a warning, an event row
-// or item 259, a repeat of the reading changes nothing, and the mains'
-// return cancels the countdown and arms the warning for the next failure.
+// Guards a crisis that is already on when the service starts, with the real
+// warning engine, the real database and the crisis manager on one channel:
+// the UPS's reading is on the channel before they start. At a cold start
+// (a boot on battery: the service's state says nobody was warned) it is
+// warned, recorded and announced with 259 like any onset; after a restart
+// during a crisis the run before warned of, the countdown starts without a
+// warning, an event row or item 259. Either way a repeat of the reading
+// changes nothing, and the mains' return cancels the countdown and arms
+// the warning for the next failure.
 #include <gtest/gtest.h>
 
 #include "awservice/countdownhost.h"
@@ -17,6 +20,7 @@
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
+#include "ovapi/statedirectory.h"
 #include "servicedbhome.h"
 #include "servicefixture.h"
 
@@ -129,7 +133,16 @@ protected:
     int m_shutdowns = 0;
 };
 
-TEST_F(CrisisOnAtStartTest, AMainsFailureOnAtStartIsCountedDownWithoutAWarning) {
+class CrisisOnAtStartCases : public CrisisOnAtStartTest,
+                             public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CrisisOnAtStartCases, AMainsFailureOnAtStartIsCountedDownAndWarnedUnlessItWasBefore) {
+    const bool warnedBefore = GetParam();
+    if (warnedBefore) {
+        ASSERT_TRUE(WriteStateFile("warned-crises", "1058\n"));
+    }
+    const std::vector<int> atStart =
+        warnedBefore ? std::vector<int>{} : std::vector<int>{static_cast<int>(kEventMainsFailed)};
     Reading(1);
     StartService();
     ASSERT_TRUE(WaitForCountdowns(1));
@@ -138,14 +151,18 @@ TEST_F(CrisisOnAtStartTest, AMainsFailureOnAtStartIsCountedDownWithoutAWarning) 
     EXPECT_EQ(m_manager->GetCurrentEvent(), static_cast<int>(kEventMainsFailed));
     EXPECT_GE(m_ups.WaitForItem(kItemCountdownStartMainsFailed), 0) << "the agent is told";
 
-    // The module's first reply says the same: still nobody is warned.
+    // The module's first reply says the same: nobody is warned again.
     const std::uint64_t before = m_warn->Engine()->HandledGroups();
     Reading(1);
     SettleEngine(before);
-    EXPECT_TRUE(Warned().empty());
-    EXPECT_TRUE(EventRows().empty());
-    EXPECT_EQ(Results(), 0u);
+    EXPECT_EQ(Warned(), atStart);
+    EXPECT_EQ(EventRows(), atStart);
+    EXPECT_TRUE(awtest::EventuallyTrue([&] { return (Results() > 0) == !warnedBefore; }));
     EXPECT_EQ(Countdowns().size(), 1u);
+    // What the next start knows.
+    std::string state;
+    ASSERT_TRUE(ReadStateFile("warned-crises", &state));
+    EXPECT_EQ(state, "1058\n");
 
     // The mains return: cancelled as usual.
     Reading(0);
@@ -157,14 +174,20 @@ TEST_F(CrisisOnAtStartTest, AMainsFailureOnAtStartIsCountedDownWithoutAWarning) 
     Reading(1);
     ASSERT_TRUE(WaitForCountdowns(3));
     EXPECT_EQ(Countdowns().back(), started);
-    ASSERT_TRUE(m_ups.WaitForCount(kItemEventWarned, 2));
-    EXPECT_EQ(Warned(), (std::vector<int>{static_cast<int>(ClearingEventOf(kEventMainsFailed)),
-                                          static_cast<int>(kEventMainsFailed)}));
-    EXPECT_EQ(EventRows(), (std::vector<int>{static_cast<int>(ClearingEventOf(kEventMainsFailed)),
-                                             static_cast<int>(kEventMainsFailed)}));
-    EXPECT_TRUE(awtest::EventuallyTrue([&] { return Results() >= 2; }));
+    std::vector<int> all = atStart;
+    all.push_back(static_cast<int>(ClearingEventOf(kEventMainsFailed)));
+    all.push_back(static_cast<int>(kEventMainsFailed));
+    ASSERT_TRUE(m_ups.WaitForCount(kItemEventWarned, all.size()));
+    EXPECT_EQ(Warned(), all);
+    EXPECT_EQ(EventRows(), all);
+    EXPECT_TRUE(awtest::EventuallyTrue([&] { return Results() >= all.size(); }));
     EXPECT_EQ(m_shutdowns, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, CrisisOnAtStartCases, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterARestart" : "Cold");
+                         });
 
 // A reading taken while the UPS was not connected says nothing: the engine
 // waits for the module's first reply, which then counts.
@@ -178,7 +201,9 @@ TEST_F(CrisisOnAtStartTest, AReadingOfADisconnectedUpsWaitsForTheFirstReply) {
     Reading(1);
     ASSERT_TRUE(WaitForCountdowns(1));
     EXPECT_EQ(Countdowns().back().lParam, static_cast<LPARAM>(kEventMainsFailed));
-    EXPECT_TRUE(Warned().empty());
+    ASSERT_TRUE(m_ups.WaitForCount(kItemEventWarned, 1));
+    EXPECT_EQ(Warned(), std::vector<int>{static_cast<int>(kEventMainsFailed)})
+        << "the first reply is the onset";
 }
 
 }  // namespace

@@ -8,15 +8,18 @@
 // sequence lets the power-off request through before the service ends; a
 // stop that comes while an e-mail warning waits on a server that took the
 // session and stopped answering ends the service cleanly at once. A
-// service that starts during a mains failure counts it down without warning
-// anybody again, also when a member kept the channel over the restart. A
-// database that another program holds locked at start is waited for, and so
-// is a MariaDB server that comes up after the service.
+// service that starts on battery or with the UPS unreachable warns, records
+// and counts down that crisis as any onset; one restarted during a crisis
+// the run before warned of counts it down without warning anybody again,
+// also when a member kept the channel over the restart. A
+// MariaDB server that comes up after the service gets the events recorded
+// once it is there.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -31,6 +34,7 @@
 #include "latemariadb.h"
 #include "ovdb/ovdb.h"
 #include "ovwarn/peers.h"
+#include "serviceonsim.h"
 
 namespace {
 
@@ -38,115 +42,10 @@ using e2e::CHome;
 using e2e::CProgram;
 using e2e::Eventually;
 
-constexpr int kCom = 9;
 constexpr const char* kUpsc = "/usr/bin/upsc";
 
-// A member that watches the channel and notes, when the service's 2048
-// comes, whether the power-off had been requested by then.
-class CWatcher : public upssim::Peer {
-public:
-    std::string powerFile;
-    std::atomic<int> quits{0};
-    std::atomic<bool> powerBeforeQuit{false};
-    void OnReceive(COvfDataGroup* group, UINT flags) override {
-        if (group->GetIndex(kItemCmdQuit) >= 0) {
-            powerBeforeQuit = FileExists(powerFile);
-            ++quits;
-        }
-        upssim::Peer::OnReceive(group, flags);
-    }
-};
-
-class RoadTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_sim.Path().empty()) << "upssim did not start";
-        m_watcher.powerFile = m_home.PowerFile();
-        ASSERT_TRUE(m_watcher.Join("Global\\Ampwarden"));
-    }
-
-    // The UPS on the simulator, a mains-failure shutdown after that many
-    // minutes that turns the UPS off, pop-up warnings, event recording;
-    // extra lines go into CONFIG, CRISIS and POWER, tail after everything.
-    std::string Settings(int delayMinutes, const std::string& config = "",
-                         const std::string& power = "", const std::string& tail = "",
-                         const std::string& crisis = "") const {
-        return "[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
-               "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) + "\n" + config +
-               "[CRISIS]\nisacfaildelay=1\nisacfaildelaytime=" + std::to_string(delayMinutes) +
-               "\n" + crisis + "[POWER]\niscloseups=1\n" + power +
-               "[WARNING]\niswindow=1\nissound=0\nscantime=1\n"
-               "[RECORD]\nisaffair=1\n" +
-               tail;
-    }
-
-    // The service, with its watch log in a file, until it found the UPS
-    // (unless told not to wait).
-    void StartService(bool waitForUps = true) {
-        WriteText(m_home.File("AwService_OvDebug.ini"),
-                  "[AwService.exe]\nLEVEL=200\nFILE_NAME=" + m_home.File("service.log") + "\n");
-        m_service =
-            std::make_unique<CProgram>("AwService", std::vector<std::string>{},
-                                       std::vector<std::string>{}, m_home.File("service.out"));
-        ASSERT_GT(m_service->Pid(), 0);
-        if (!waitForUps) {
-            return;
-        }
-        ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 20000))
-            << "the UPS was found: " << ReadText(m_home.File("service.out"));
-    }
-
-    bool ServiceLogHas(const std::string& text) const {
-        return ReadText(m_home.File("service.log")).find(text) != std::string::npos;
-    }
-
-    std::vector<std::string> LogTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& r : CWarnResultLog(m_home.File("Ampwarden.log")).Read()) {
-            texts.push_back(r.text);
-        }
-        return texts;
-    }
-
-    bool EventRecorded(int event) {
-        COvDB db;
-        if (db.Connect(
-                ("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_home.File("gridwarden.mdb"))
-                    .c_str()) == 0 ||
-            db.Open(("select e_id from T_Event where et_id=" + std::to_string(event)).c_str()) ==
-                0) {
-            return false;
-        }
-        db.MoveFirst();
-        return db.IsEof() == 0;
-    }
-
-    // Ends the service as systemctl stop does: its quit, then exit 0.
-    void StopService() {
-        const int quits = m_watcher.quits.load();
-        m_service->Signal(SIGTERM);
-        int status = m_service->Wait(30000);
-        ASSERT_NE(status, -1) << "the service did not end on SIGTERM";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_TRUE(Eventually([&] { return m_watcher.quits.load() == quits + 1; }, 5000));
-        ASSERT_FALSE(LogTexts().empty());
-        EXPECT_EQ(LogTexts().back(), "Log out software");
-    }
-
-    CHome m_home;
-    upssim::Simulator m_sim;
-    CWatcher m_watcher;
-    std::unique_ptr<CProgram> m_service;
-};
-
-bool HasText(const std::vector<std::string>& texts, const std::string& text) {
-    for (const std::string& t : texts) {
-        if (t.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
+using RoadTest = e2e::ServiceOnSimTest;
+using e2e::HasText;
 
 // A delay that is no number is not taken as 0 (which shut the computer down
 // a second into a mains failure, and the UPS off with it): the countdown
@@ -216,23 +115,31 @@ TEST_F(RoadTest, AMainsFailureIsRecordedWarnedAndItsCountdownCancelledByTheMains
     StopService();
 }
 
-TEST_F(RoadTest, ARestartDuringAMainsFailureCountsItDownWithoutWarningAgain) {
+TEST_F(RoadTest, AColdStartOnBatteryIsWarnedAndARestartCountsItDownWithoutWarningAgain) {
     m_home.Settings(Settings(5));
     m_sim.Send("mains fail");
     ASSERT_TRUE(m_sim.WaitEvent("mains failed", 5000));
-    // The service starts on battery, on a channel nobody held.
+    // The service starts on battery, on a channel nobody held: nobody has
+    // been told, so the failure is an event like any other.
     StartService();
+    ASSERT_TRUE(m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000))
+        << ReadText(m_home.File("service.log"));
     ASSERT_TRUE(Eventually(
         [&] { return ServiceLogHas("countdown of 300 s for event 1058 starts"); }, 15000))
         << ReadText(m_home.File("service.log"));
+    EXPECT_TRUE(Eventually([&] { return EventRecorded(kEventMainsFailed); }, 5000));
+    EXPECT_TRUE(Eventually([&] { return HasText(LogTexts(), "AC Fail"); }, 5000));
+    EXPECT_EQ(ReadText(m_home.File("state/warned-crises")), "1058\n");
     std::vector<COvfData> starts;
     ASSERT_TRUE(Eventually(
         [&] { return !(starts = m_watcher.Items(kItemCountdownStartMainsFailed)).empty(); }, 5000));
     const int startedAt = starts.front().Get_int();
 
-    // Restarted while this test's member keeps the channel and its values.
+    // Restarted while this test's member keeps the channel and its values:
+    // the run before warned, so this one only counts down.
     StopService();
     const std::size_t mark = m_watcher.Mark();
+    const std::size_t warnings = LogTexts().size();
     StartService();
     ASSERT_TRUE(Eventually(
         [&] { return !m_watcher.Items(kItemCountdownStartMainsFailed, mark).empty(); }, 15000))
@@ -240,22 +147,48 @@ TEST_F(RoadTest, ARestartDuringAMainsFailureCountsItDownWithoutWarningAgain) {
     EXPECT_EQ(m_watcher.Items(kItemCountdownStartMainsFailed, mark).front().Get_int(), startedAt)
         << "the second run counts from the first one's start";
 
-    ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 15000, mark));
     m_sim.Send("mains restore");
     const int restored = static_cast<int>(ClearingEventOf(kEventMainsFailed));
     ASSERT_TRUE(m_watcher.WaitFor(kItemEventWarned, restored, 15000, mark));
     EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 5000));
-    // The mains' return is the first thing either run warned of, recorded
-    // and logged; whatever came before would be there by now.
     EXPECT_TRUE(Eventually([&] { return EventRecorded(restored); }, 5000));
     EXPECT_TRUE(Eventually([&] { return HasText(LogTexts(), "AC Normal"); }, 5000));
     std::vector<int> warned;
-    for (const COvfData& item : m_watcher.Items(kItemEventWarned)) {
+    for (const COvfData& item : m_watcher.Items(kItemEventWarned, mark)) {
         warned.push_back(item.Get_int());
     }
-    EXPECT_EQ(warned, std::vector<int>{restored});
-    EXPECT_FALSE(EventRecorded(kEventMainsFailed));
-    EXPECT_FALSE(HasText(LogTexts(), "AC Fail"));
+    EXPECT_EQ(warned, std::vector<int>{restored}) << "the second run warned the return only";
+    const std::vector<std::string> texts = LogTexts();
+    EXPECT_EQ(std::count(texts.begin() + static_cast<long>(warnings), texts.end(), "AC Fail"), 0);
+    EXPECT_EQ(ReadText(m_home.File("state/warned-crises")), "") << "over";
+    EXPECT_FALSE(FileExists(m_home.PowerFile()));
+    StopService();
+}
+
+TEST_F(RoadTest, AColdStartWithTheUpsUnreachableIsWarnedRecordedAndCountedDown) {
+    // At boot the UPS's cable is out (or the UPS is off): the service warns
+    // and records it, and counts down its comm-lost crisis from its start.
+    m_home.Settings("[PORTS]\nCOM" + std::to_string(e2e::kCom) + "=" + m_sim.Path() +
+                    "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(e2e::kCom) +
+                    "\n[CRISIS]\niscommstop=1\niscommstoptime=1\n"
+                    "[WARNING]\niswindow=1\nissound=0\nscantime=1\ncommstopdegree=1\n"
+                    "[RECORD]\nisaffair=1\n");
+    m_sim.Send("unplug");
+    StartService(false);
+    const int lost = static_cast<int>(kEventDisconnected);
+    ASSERT_TRUE(m_watcher.WaitFor(kItemEventWarned, lost, 30000))
+        << ReadText(m_home.File("service.log"));
+    EXPECT_TRUE(
+        Eventually([&] { return ServiceLogHas("countdown of 60 s for event 1065 starts"); }, 5000))
+        << ReadText(m_home.File("service.log"));
+    EXPECT_TRUE(Eventually([&] { return EventRecorded(lost); }, 5000));
+    EXPECT_TRUE(Eventually([&] { return HasText(LogTexts(), "UPS Disconnected"); }, 5000));
+    EXPECT_FALSE(ServiceLogHas("warned by the run before"));
+
+    m_sim.Send("replug");
+    ASSERT_TRUE(m_watcher.WaitFor(kItemEventWarned,
+                                  static_cast<int>(ClearingEventOf(kEventDisconnected)), 30000));
+    EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 5000));
     EXPECT_FALSE(FileExists(m_home.PowerFile()));
     StopService();
 }
@@ -345,104 +278,11 @@ TEST_F(RoadTest, AsASecondaryOfNutsUpsdTheServiceLogsOutBeforeThePowerOffRequest
     StopService();
 }
 
-// Another program's exclusive lock on the database, held by a process of
-// its own (Debian's python3 and its sqlite3 module) until Release.
-class CDatabaseLock {
-public:
-    explicit CDatabaseLock(const std::string& file) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-            return;
-        }
-        const char* script =
-            "import sqlite3, sys\n"
-            "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-            "db.execute('BEGIN EXCLUSIVE')\n"
-            "print('locked', flush=True)\n"
-            "sys.stdin.read()\n"
-            "db.execute('ROLLBACK')\n";
-        std::vector<char*> argv = {const_cast<char*>(kPython), const_cast<char*>("-c"),
-                                   const_cast<char*>(script), const_cast<char*>(file.c_str()),
-                                   nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (posix_spawn(&m_pid, kPython, &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        m_hold = in[1];
-        char reply[16] = {};
-        m_locked = m_pid > 0 && read(out[0], reply, sizeof reply - 1) > 0 &&
-                   std::string(reply).rfind("locked", 0) == 0;
-        // Open until the end: the rest of its line must not meet a closed pipe.
-        m_reply = out[0];
-    }
-    ~CDatabaseLock() { Release(); }
-    bool Locked() const { return m_locked; }
-    // Ends the transaction and the process.
-    void Release() {
-        if (m_hold >= 0) {
-            close(m_hold);
-            m_hold = -1;
-        }
-        if (m_reply >= 0) {
-            close(m_reply);
-            m_reply = -1;
-        }
-        if (m_pid > 0) {
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-
-private:
-    static constexpr const char* kPython = "/usr/bin/python3";
-    pid_t m_pid = -1;
-    int m_hold = -1;
-    int m_reply = -1;
-    bool m_locked = false;
-};
-
-TEST_F(RoadTest, ADatabaseLockedAtStartIsWaitedForAndThenAMainsFailureIsCountedDown) {
-    // Held longer than the busy time-out, the lock makes the opening fail;
-    // the service tries again and, once the lock is gone, watches the UPS.
-    m_home.Settings(Settings(1));
-    CDatabaseLock lock(m_home.File("gridwarden.mdb"));
-    ASSERT_TRUE(lock.Locked()) << "python3 with its sqlite3 module holds the database";
-    StartService(false);
-    ASSERT_TRUE(
-        Eventually([&] { return ServiceLogHas("the database is tried again in 5 s"); }, 60000))
-        << ReadText(m_home.File("service.out"));
-    COvfDataGroup stored;
-    m_watcher.GetData(stored);
-    EXPECT_LT(stored.GetIndex(kItemIsAcFailDelay), 0) << "nothing is published without it";
-
-    lock.Release();
-    ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 60000))
-        << "the opening went on: " << ReadText(m_home.File("service.out"));
-    EXPECT_TRUE(ServiceLogHas("the opening goes on"));
-    const std::size_t mark = m_watcher.Mark();
-    m_sim.Send("mains fail");
-    ASSERT_TRUE(
-        m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
-    EXPECT_TRUE(Eventually(
-        [&] { return !m_watcher.Items(kItemCountdownStartMainsFailed, mark).empty(); }, 5000));
-    EXPECT_TRUE(
-        Eventually([&] { return ServiceLogHas("countdown of 60 s for event 1058 starts"); }, 5000));
-    EXPECT_TRUE(Eventually([&] { return EventRecorded(kEventMainsFailed); }, 5000));
-    StopService();
-}
-
-TEST_F(RoadTest, AMariaDbServerThatStartsAfterTheServiceIsWaitedForAndThenRecordsTheEvents) {
+TEST_F(RoadTest, AMariaDbServerThatStartsAfterTheServiceGetsTheEventsOfTheWaitRecorded) {
     // At boot the machine's database server may come up after the service:
-    // each try says why it failed and when the next comes, and once the
-    // server answers the opening goes on and the UPS is watched.
+    // the UPS is watched meanwhile, each try says why it failed and when the
+    // next comes, and a mains failure of the wait is recorded on the server
+    // once it answers.
     if (!e2e::CLateMariaDb::Installed()) {
         GTEST_SKIP() << "no MariaDB server installed (package mariadb-server)";
     }
@@ -451,8 +291,8 @@ TEST_F(RoadTest, AMariaDbServerThatStartsAfterTheServiceIsWaitedForAndThenRecord
     ASSERT_TRUE(server.Make()) << ReadText(dir.file("install.log"))
                                << ReadText(dir.file("awdbinit.log"))
                                << ReadText(dir.file("mariadb.log"));
-    m_home.Settings(Settings(1, "", "", server.Section()));
-    StartService(false);
+    m_home.Settings(Settings(5, "", "", server.Section()));
+    StartService();
     ASSERT_TRUE(
         Eventually([&] { return ServiceLogHas("the database is tried again in 5 s"); }, 60000))
         << ReadText(m_home.File("service.out"));
@@ -460,21 +300,14 @@ TEST_F(RoadTest, AMariaDbServerThatStartsAfterTheServiceIsWaitedForAndThenRecord
     const std::string output = ReadText(m_home.File("service.out"));
     EXPECT_NE(output.find("connect database fail!"), std::string::npos) << output;
     EXPECT_NE(output.find(server.Socket()), std::string::npos) << output;
-    COvfDataGroup stored;
-    m_watcher.GetData(stored);
-    EXPECT_LT(stored.GetIndex(kItemIsAcFailDelay), 0) << "nothing is published without it";
-
-    ASSERT_TRUE(server.Start()) << ReadText(dir.file("mariadb.log"));
-    ASSERT_TRUE(m_watcher.WaitFor(kItemDisconnected, 0, 90000))
-        << "the opening went on: " << ReadText(m_home.File("service.out"));
-    EXPECT_TRUE(ServiceLogHas("the opening goes on"));
     const std::size_t mark = m_watcher.Mark();
     m_sim.Send("mains fail");
     ASSERT_TRUE(
         m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
-    EXPECT_TRUE(
-        Eventually([&] { return ServiceLogHas("countdown of 60 s for event 1058 starts"); }, 5000))
-        << "the event names came from the server";
+    EXPECT_TRUE(Eventually(
+        [&] { return ServiceLogHas("countdown of 300 s for event 1058 starts"); }, 5000));
+
+    ASSERT_TRUE(server.Start()) << ReadText(dir.file("mariadb.log"));
     EXPECT_TRUE(Eventually(
         [&] {
             COvDB db;
@@ -486,8 +319,12 @@ TEST_F(RoadTest, AMariaDbServerThatStartsAfterTheServiceIsWaitedForAndThenRecord
             db.MoveFirst();
             return db.IsEof() == 0;
         },
-        10000))
+        90000))
         << "the mains failure is recorded on the server";
+    EXPECT_TRUE(Eventually([&] { return ServiceLogHas("the database is there after"); }, 30000));
+    m_sim.Send("mains restore");
+    EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 15000));
+    EXPECT_FALSE(FileExists(m_home.PowerFile()));
     StopService();
 }
 

@@ -51,13 +51,14 @@ protected:
 
     // The UPS on the simulator, a mains-failure shutdown after that many
     // minutes that turns the UPS off, pop-up warnings, event recording;
-    // extra lines go into CONFIG and POWER, tail after everything.
+    // extra lines go into CONFIG, CRISIS and POWER, tail after everything.
     std::string Settings(int delayMinutes, const std::string& config = "",
-                         const std::string& power = "", const std::string& tail = "") const {
+                         const std::string& power = "", const std::string& tail = "",
+                         const std::string& crisis = "") const {
         return "[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
                "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) + "\n" + config +
                "[CRISIS]\nisacfaildelay=1\nisacfaildelaytime=" + std::to_string(delayMinutes) +
-               "\n[POWER]\niscloseups=1\n" + power +
+               "\n" + crisis + "[POWER]\niscloseups=1\n" + power +
                "[WARNING]\niswindow=1\nissound=0\nscantime=1\n"
                "[RECORD]\nisaffair=1\n" +
                tail;

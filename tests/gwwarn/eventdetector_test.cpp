@@ -2,7 +2,8 @@
 // warned once per onset after its condition cleared, the bypass events stay
 // silent on a UPS type without bypass, and the battery capacity events
 // follow the user's threshold once one is set; a crisis found on at its
-// first evaluation is reported apart, once, and warned to nobody.
+// first evaluation is warned as an onset, unless the run before warned it:
+// then it is reported apart, once, and warned to nobody.
 #include "gwwarn/eventdetector.h"
 
 #include <gtest/gtest.h>
@@ -52,22 +53,30 @@ CEventDetector Mains() {
 }
 
 TEST(EventDetector, AConditionThatHoldsAtStartIsWarnedOnlyAfterItCleared) {
-    CEventDetector d = Mains();
-    // The mains had failed before the start: no warning, however often said.
-    EXPECT_TRUE(Ids(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed))).empty());
-    EXPECT_TRUE(Ids(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed))).empty());
-    // Their return is the first event, and the next failure is warned.
-    EXPECT_EQ(Ids(d.Evaluate(kItemMainsFailed, Int(0, kItemMainsFailed))), std::vector<int>{1074});
-    EXPECT_EQ(Ids(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed))), std::vector<int>{1058});
-    EXPECT_TRUE(Ids(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed))).empty());
+    // The self-test, no crisis.
+    CEventDetector d;
+    d.SetEventTypes(
+        {Type(1066, kItemSelfTestRunning, 5, 5, 1), Type(1082, kItemSelfTestRunning, 5, 5, 0)});
+    d.ResetAlarms({1066, 1082});
+    // It ran before the start: no warning, however often said.
+    EXPECT_TRUE(Ids(d.Evaluate(kItemSelfTestRunning, Int(1, kItemSelfTestRunning))).empty());
+    EXPECT_TRUE(Ids(d.Evaluate(kItemSelfTestRunning, Int(1, kItemSelfTestRunning))).empty());
+    // Its end is the first event, and the next test is warned.
+    EXPECT_EQ(Ids(d.Evaluate(kItemSelfTestRunning, Int(0, kItemSelfTestRunning))),
+              std::vector<int>{1082});
+    EXPECT_EQ(Ids(d.Evaluate(kItemSelfTestRunning, Int(1, kItemSelfTestRunning))),
+              std::vector<int>{1066});
+    EXPECT_TRUE(Ids(d.Evaluate(kItemSelfTestRunning, Int(1, kItemSelfTestRunning))).empty());
     // Other items never touch these events.
     EXPECT_TRUE(Ids(d.Evaluate(kItemBatteryLow, Int(0, kItemBatteryLow))).empty());
 }
 
-// A restart during a mains failure: the crisis is reported for its
-// countdown but not warned; once the mains return it is warned as usual.
-TEST(EventDetector, ACrisisOnAtItsFirstEvaluationIsReportedOnceWithoutAWarning) {
+// A restart during a mains failure the run before warned: the crisis is
+// reported for its countdown but not warned; once the mains return it is
+// warned as usual.
+TEST(EventDetector, ACrisisWarnedBeforeIsReportedOnceWithoutAWarning) {
     CEventDetector d = Mains();
+    d.SetWarnedBefore([](int id) { return id == 1058; });
     std::vector<int> on;
     EXPECT_TRUE(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed), &on).empty());
     EXPECT_EQ(on, std::vector<int>{1058});
@@ -83,6 +92,20 @@ TEST(EventDetector, ACrisisOnAtItsFirstEvaluationIsReportedOnceWithoutAWarning) 
     on.clear();
     d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed), &on);
     EXPECT_EQ(on, std::vector<int>{1058});
+}
+
+// A boot on battery: nobody was warned, so the crisis on at its first
+// evaluation is warned now, once; the other events of the item are not.
+TEST(EventDetector, ACrisisOnAtAColdStartIsWarnedOnce) {
+    CEventDetector d = Mains();
+    d.SetWarnedBefore([](int) { return false; });
+    std::vector<int> on;
+    EXPECT_EQ(Ids(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed), &on)),
+              std::vector<int>{1058});
+    EXPECT_TRUE(on.empty());
+    EXPECT_TRUE(Ids(d.Evaluate(kItemMainsFailed, Int(1, kItemMainsFailed), &on)).empty());
+    EXPECT_EQ(Ids(d.Evaluate(kItemMainsFailed, Int(0, kItemMainsFailed), &on)),
+              std::vector<int>{1074});
 }
 
 // Only a crisis whose row describes a condition, evaluated first while on.
@@ -108,6 +131,7 @@ TEST(EventDetector, OnlyACrisisThatHoldsAtItsFirstEvaluationIsReported) {
         d.SetEventTypes({c.type});
         d.ResetAlarms({c.type.eventId});
         d.SetSuppress(c.suppress);
+        d.SetWarnedBefore([](int) { return true; });
         const UINT item = static_cast<UINT>(c.type.param);
         auto value = [&](int v) {
             return item == kItemInternalTemperature ? Float(static_cast<float>(v), item)

@@ -19,6 +19,7 @@
 #include "gwwarn/warnchannel.h"
 #include "gwwarn/warnrequest.h"
 #include "ovapi/runmarker.h"
+#include "ovapi/statedirectory.h"
 #include "ovwarn/netmessageblock.h"
 #include "warnfixture.h"
 
@@ -67,6 +68,8 @@ TEST_F(EngineTest, AnEventIsWarnedOncePerOnsetRecordedAndAnnounced) {
     m_home.Define(kEventMainsFailed, kWarnTypePopup, "Carl", "2", "second");
     m_home.Define(ClearingEventOf(kEventMainsFailed), kWarnTypePopup, "Anna", "0", "back");
     Store({{kItemIsWindow, 1}, {kItemRecordEvents, 1}, {kItemLink, 1}, {kItemComm, 3}});
+    // A restart: the run before warned of the mains failure.
+    ASSERT_TRUE(WriteStateFile("warned-crises", "1058\n"));
     Start();
     // The mains had already failed when the engine started: no warning
     // until they return, which is then the first event.
