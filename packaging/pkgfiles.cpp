@@ -5,14 +5,19 @@
 // AppStream metadata that names those bridges, so that software centres can
 // offer the package when one is plugged in.
 //
+// It also writes the reference page of the settings file, ampwarden.ini(5),
+// from the settings table, and refuses while a key has no meaning to print.
+//
 //   awpkgfiles unit NAME PROGRAM OUT
 //   awpkgfiles udev OUT
 //   awpkgfiles metainfo OUT
+//   awpkgfiles settings-man OUT DATE VERSION
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "gwcomm/usbupslink.h"
+#include "ovapi/settingsreference.h"
 #include "ovapi/sharedaccess.h"
 #include "ovshell/systemdunit.h"
 
@@ -82,8 +87,20 @@ int main(int argc, char** argv) {
     } else if (what == "metainfo" && argc == 3) {
         text = MetaInfo();
         out = argv[2];
+    } else if (what == "settings-man" && argc == 5) {
+        for (const SettingRow* row : SettingsWithoutMeaning()) {
+            std::fprintf(stderr, "awpkgfiles: [%s] %s has no meaning in the settings table\n",
+                         row->section, row->key);
+        }
+        if (!SettingsWithoutMeaning().empty()) {
+            return 1;
+        }
+        text = SettingsReferencePage(argv[3], argv[4]);
+        out = argv[2];
     } else {
-        std::fprintf(stderr, "usage: awpkgfiles unit NAME PROGRAM OUT | udev OUT | metainfo OUT\n");
+        std::fprintf(stderr,
+                     "usage: awpkgfiles unit NAME PROGRAM OUT | udev OUT | metainfo OUT | "
+                     "settings-man OUT DATE VERSION\n");
         return 2;
     }
     if (text.empty() || !Write(out, text)) {

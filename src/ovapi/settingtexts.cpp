@@ -70,16 +70,23 @@ std::string SettingAllowedText(const SettingRow& row) {
         return form.empty() ? text : text + ", " + form;
     }
     std::string text;
-    settingrange::ForEachSpan(row.range != nullptr ? row.range : "",
-                              [&](const settingrange::Span& span) {
-                                  if (!text.empty()) {
-                                      text += ", ";
-                                  }
-                                  text += std::to_string(span.low);
-                                  if (span.high != span.low) {
-                                      text += " to " + std::to_string(span.high);
-                                  }
-                              });
+    const settingrange::Span bounds =
+        settingrange::RangeBounds(row.range != nullptr ? row.range : "");
+    if (row.range != nullptr && bounds.high == bounds.low + 1 &&
+        std::string_view(row.range).find(',') == std::string_view::npos) {
+        text = std::to_string(bounds.low) + " or " + std::to_string(bounds.high);
+    } else {
+        settingrange::ForEachSpan(row.range != nullptr ? row.range : "",
+                                  [&](const settingrange::Span& span) {
+                                      if (!text.empty()) {
+                                          text += ", ";
+                                      }
+                                      text += std::to_string(span.low);
+                                      if (span.high != span.low) {
+                                          text += " to " + std::to_string(span.high);
+                                      }
+                                  });
+    }
     const std::string unit = SettingUnitName(row.unit);
     return unit.empty() ? text : text + " " + unit;
 }

@@ -12,7 +12,7 @@
 AW_EXPORT const char* SettingTypeName(const SettingRow& row);
 // "seconds", "minutes", ...; empty for kNone.
 AW_EXPORT const char* SettingUnitName(SettingUnit unit);
-// What a value may be: "1 to 999 minutes", "1 to 255, 300, 301", "at most
+// What a value may be: "0 or 1", "1 to 999 minutes", "1 to 255, 300, 301", "at most
 // 255 bytes, without blanks", "one of sqlite, mysql, mariadb".
 AW_EXPORT std::string SettingAllowedText(const SettingRow& row);
 // The value a faulty one is replaced by, as text ("2", "" for empty).

@@ -135,6 +135,7 @@ TEST(SettingValues, AllowedValuesAreTakenAsWritten) {
         {"CRISIS", "isacfaildelaytime", "999", "999"},
         {"CRISIS", "islowvolttime", "0", "0"},
         {"CONFIG", "comm", "301", "301"},
+        {"CONFIG", "comm", "302", "302"},
         {"WARNING", "telline", "-1", "-1"},
         {"WARNING", "scantime", "0", "0"},
         {"Config", "BatVoltMax", "27.4 # two batteries", "27.400000"},

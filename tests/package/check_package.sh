@@ -65,6 +65,7 @@ for command in Ampwarden:1 AwSevUI:1 AwService:8 ampwardenctl:8 upssim:1; do
     expect_file "/usr/share/man/man$section/$name.$section.gz" -rw-r--r--
   fi
 done
+expect_file /usr/share/man/man5/ampwarden.ini.5.gz -rw-r--r--
 for name in AwService ampwardenctl upssim; do
   [ -n "$(entry "/usr/bin/$name")" ] || fail "/usr/bin/$name is missing"
 done
