@@ -1,5 +1,5 @@
 // Writing JSON objects.
-#include "ctljson.h"
+#include "ovapi/jsonobject.h"
 
 #include <cstdio>
 
