@@ -46,7 +46,9 @@ INSERT INTO T_Warn_Type (wt_id, wt_desc) VALUES
     (4, 'Speaker'),
     (5, 'NT Message'),
     (6, 'Window Information'),
-    (7, 'Voice');
+    (7, 'Voice'),
+    (8, 'Webhook'),
+    (9, 'Command');
 
 -- Sound channel (4): the default sound file of each event, as the settings
 -- file's defaults name them; empty texts are a single space, as the receiver

@@ -149,6 +149,12 @@ inline constexpr UINT kItemCountdownOwner = 1819;  // int event id or -1
 // One power-off or hibernation request of the shutdown sequence and its
 // answer, service -> session agent: an 8-byte buffer (awservice/powerattempt.h).
 inline constexpr UINT kItemPowerAttempt = 1820;
+// Seconds left of the running countdown, service -> all: when it starts,
+// every 10 s of it, and 0 when it runs out.
+inline constexpr UINT kItemCountdownLeft = 1821;
+// The step of the shutdown sequence now under way, service -> all: int, a
+// ShutdownStep (awservice/shutdownsequence.h).
+inline constexpr UINT kItemShutdownStep = 1822;
 
 // --- Settings: CONFIG ------------------------------------------------------
 

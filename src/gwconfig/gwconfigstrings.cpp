@@ -192,6 +192,15 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrDeleteDaysReset,
      "%d days are too many: the days are reset to 1. Enter 1 to %d days, or choose Delete All "
      "Record."},
+    {kStrLabelWebhookUrl, "Webhook URL:"},
+    {kStrLabelCommandLine, "Command line:"},
+    {kStrLabelFormat, "Format:"},
+    {kStrWebhookEmpty, "Webhook URL can not empty!"},
+    {kStrWebhookUrlError, "The webhook URL must begin with http:// or https:// and name a host."},
+    {kStrCommandEmpty, "Command can not empty!"},
+    {kStrCommandError, "The command line has an unclosed quote or ends in a backslash."},
+    {kStrFormatJson, "JSON"},
+    {kStrFormatNtfy, "ntfy"},
 };
 
 }  // namespace

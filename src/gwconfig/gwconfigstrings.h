@@ -191,6 +191,17 @@ inline constexpr UINT kStrSearchNothingFound = 33175;
 inline constexpr UINT kStrExportedOne = 33176;      // "%s" file
 inline constexpr UINT kStrDeleteDaysReset = 33177;  // "%d" days typed, "%d" highest
 
+// Webhook and command receivers.
+inline constexpr UINT kStrLabelWebhookUrl = 33180;
+inline constexpr UINT kStrLabelCommandLine = 33181;
+inline constexpr UINT kStrLabelFormat = 33182;
+inline constexpr UINT kStrWebhookEmpty = 33183;
+inline constexpr UINT kStrWebhookUrlError = 33184;
+inline constexpr UINT kStrCommandEmpty = 33185;
+inline constexpr UINT kStrCommandError = 33186;
+inline constexpr UINT kStrFormatJson = 33187;
+inline constexpr UINT kStrFormatNtfy = 33188;
+
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* ConfigText(UINT id);
 // The text of id in the current language (the English text when it has no

@@ -13,6 +13,8 @@
 #include "gwconfig/configmessage.h"
 #include "gwconfig/gwconfiglibrary.h"
 #include "gwconfig/gwconfigstrings.h"
+#include "gwconfig/sendtest.h"
+#include "gwconfig/sendtestrunner.h"
 
 namespace {
 
@@ -46,6 +48,16 @@ CReceiverDlg::CReceiverDlg(CReceiverModel model, COvDB& db, int upsType, Snapsho
     m_pCodeLabel = new QLabel("Infomation Code:", this);
     m_pCode = new QLineEdit(QString::fromStdString(m_model.code), this);
     m_pCode->setObjectName("code");
+    m_pFormatLabel = new QLabel(QString::fromUtf8(ConfigText(kStrLabelFormat)), this);
+    m_pFormat = new QComboBox(this);
+    m_pFormat->setObjectName("format");
+    m_pFormat->addItem(QString::fromUtf8(TranslatedConfigText(kStrFormatJson)),
+                       static_cast<int>(WebhookFormat::kJson));
+    m_pFormat->addItem(QString::fromUtf8(TranslatedConfigText(kStrFormatNtfy)),
+                       static_cast<int>(WebhookFormat::kNtfy));
+    m_pTest = new QPushButton(QString::fromUtf8(ConfigText(kStrSendTest)), this);
+    m_pTest->setObjectName("sendTest");
+    m_pRunner = new CSendTestRunner(this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("Warn Mode:", this), 0, 0);
@@ -56,6 +68,9 @@ CReceiverDlg::CReceiverDlg(CReceiverModel model, COvDB& db, int upsType, Snapsho
     grid->addWidget(m_pContact, 2, 1);
     grid->addWidget(m_pCodeLabel, 3, 0);
     grid->addWidget(m_pCode, 3, 1);
+    grid->addWidget(m_pFormatLabel, 4, 0);
+    grid->addWidget(m_pFormat, 4, 1);
+    grid->addWidget(m_pTest, 5, 1, Qt::AlignLeft);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pOk = buttons->button(QDialogButtonBox::Ok);
     m_pOk->setObjectName("ok");
@@ -78,6 +93,11 @@ CReceiverDlg::CReceiverDlg(CReceiverModel model, COvDB& db, int upsType, Snapsho
             [this](const QString& t) { m_model.number = t.toStdString(); });
     connect(m_pCode, &QLineEdit::textEdited, this,
             [this](const QString& t) { m_model.code = t.toStdString(); });
+    connect(m_pFormat, &QComboBox::activated, this, [this](int index) {
+        m_model.format = static_cast<WebhookFormat>(m_pFormat->itemData(index).toInt());
+    });
+    connect(m_pTest, &QPushButton::clicked, this, &CReceiverDlg::SendTest);
+    connect(m_pRunner, &CSendTestRunner::finished, this, [this] { Refresh(); });
     Refresh();
     Translate();
 }
@@ -88,6 +108,27 @@ void CReceiverDlg::Refresh() {
     m_pContactLabel->setText(QString::fromUtf8(TranslatedConfigText(m_model.ContactLabel())));
     m_pCodeLabel->setVisible(m_model.CodeShown());
     m_pCode->setVisible(m_model.CodeShown());
+    m_pFormatLabel->setVisible(m_model.FormatShown());
+    m_pFormat->setVisible(m_model.FormatShown());
+    m_pFormat->setCurrentIndex(m_pFormat->findData(static_cast<int>(m_model.format)));
+    m_pTest->setVisible(m_model.TestShown());
+    m_pTest->setEnabled(!m_pRunner->Running());
+}
+
+void CReceiverDlg::SendTest() {
+    std::string message;
+    if (!m_model.Validate(&message)) {
+        ShowConfigMessage(this, QString::fromStdString(message), ConfigMessageKind::kWarning);
+        return;
+    }
+    const std::string contact = m_model.Contact();
+    const bool hook = m_model.FormatShown();
+    const QString channel = m_pMode->currentText();
+    if (m_pRunner->Start(channel, [contact, hook] {
+            return hook ? SendTestWebhook(contact) : SendTestCommand(contact);
+        })) {
+        m_pTest->setEnabled(false);
+    }
 }
 
 void CReceiverDlg::accept() {

@@ -1,6 +1,7 @@
 // CReceiverDlg: "Add User Warn", the dialog that adds a receiver or changes
-// one: its channel (fixed when changing), name and contact, and a pager's
-// information code. OK checks the values, writes the receiver's rows and
+// one: its channel (fixed when changing), name and contact, a pager's
+// information code, a webhook's format, and for a webhook or a command a
+// "Send test" of the contact as it stands. OK checks the values, writes the receiver's rows and
 // tells the warning engine to reload them (item 258).
 #pragma once
 
@@ -15,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class CSendTestRunner;
 
 class AW_EXPORT CReceiverDlg : public CConfigDialog {
     Q_OBJECT
@@ -30,12 +32,16 @@ public:
     QLineEdit* UserEdit() const { return m_pUser; }
     QLineEdit* ContactEdit() const { return m_pContact; }
     QLineEdit* CodeEdit() const { return m_pCode; }
+    QComboBox* FormatCombo() const { return m_pFormat; }
+    QPushButton* TestButton() const { return m_pTest; }
+    CSendTestRunner* TestRunner() const { return m_pRunner; }
     QPushButton* OkButton() const { return m_pOk; }
 
     void accept() override;
 
 private:
     void Refresh();
+    void SendTest();
 
     CReceiverModel m_model;
     COvDB& m_db;
@@ -47,5 +53,9 @@ private:
     QLineEdit* m_pContact;
     QLabel* m_pCodeLabel;
     QLineEdit* m_pCode;
+    QLabel* m_pFormatLabel;
+    QComboBox* m_pFormat;
+    QPushButton* m_pTest;
+    CSendTestRunner* m_pRunner;
     QPushButton* m_pOk;
 };

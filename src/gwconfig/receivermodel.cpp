@@ -7,6 +7,7 @@
 #include "gwconfig/mailaddress.h"
 #include "gwconfig/receiverrows.h"
 #include "gwconfig/warnchannels.h"
+#include "ovapi/commandline.h"
 #include "ovsms/phonenumber.h"
 
 namespace {
@@ -95,7 +96,19 @@ CReceiverModel::CReceiverModel(const std::vector<WarnTypeName>& types, int userI
             number = contact.substr(0, comma);
             code = contact.substr(comma + 1);
         }
+    } else if (channel == kChannelWebhook) {
+        const WebhookTarget target = ParseWebhookContact(contact);
+        number = target.url;
+        format = target.format;
     }
+}
+
+bool CReceiverModel::FormatShown() const {
+    return Channel() == kChannelWebhook;
+}
+
+bool CReceiverModel::IsCommand() const {
+    return Channel() == kChannelCommand;
 }
 
 void CReceiverModel::Select(int index) {
@@ -116,6 +129,10 @@ UINT CReceiverModel::ContactLabel() const {
             return kStrLabelMobileNumber;
         case kChannelEmail:
             return kStrLabelEmailAddress;
+        case kChannelWebhook:
+            return kStrLabelWebhookUrl;
+        case kChannelCommand:
+            return kStrLabelCommandLine;
         default:
             return kStrLabelTelephoneNumber;
     }
@@ -124,6 +141,9 @@ UINT CReceiverModel::ContactLabel() const {
 std::string CReceiverModel::Contact() const {
     if (Channel() == kChannelPager && !code.empty()) {
         return number + "," + code;
+    }
+    if (Channel() == kChannelWebhook) {
+        return WebhookContact({number, format});
     }
     return number;
 }
@@ -137,7 +157,9 @@ bool CReceiverModel::Validate(std::string* message) const {
     if (user.empty()) {
         return Fail(message, TranslatedConfigText(kStrUserEmpty));
     }
-    if (HasBlank(user) || HasBlank(number) || (CodeShown() && HasBlank(code))) {
+    // A command line has its words apart by blanks; every other contact
+    // is one word.
+    if (HasBlank(user) || (!IsCommand() && HasBlank(number)) || (CodeShown() && HasBlank(code))) {
         return Fail(message, TranslatedConfigText(kStrBlankCharacter));
     }
     if (Characters(user) > kNameMost) {
@@ -169,6 +191,24 @@ bool CReceiverModel::Validate(std::string* message) const {
                             FormatConfigText(kStrContactTooLong, static_cast<int>(kAddressBytes)));
             }
             return true;
+        case kChannelWebhook:
+        case kChannelCommand: {
+            const bool hook = Channel() == kChannelWebhook;
+            if (number.empty()) {
+                return Fail(message,
+                            TranslatedConfigText(hook ? kStrWebhookEmpty : kStrCommandEmpty));
+            }
+            std::vector<std::string> words;
+            if (hook ? !IsWebhookUrl(number) : !SplitCommandLine(number, words) || words.empty()) {
+                return Fail(message,
+                            TranslatedConfigText(hook ? kStrWebhookUrlError : kStrCommandError));
+            }
+            if (Contact().size() > kReceiverBytes) {
+                return Fail(message,
+                            FormatConfigText(kStrContactTooLong, static_cast<int>(kReceiverBytes)));
+            }
+            return true;
+        }
         default:
             if (number.empty()) {
                 return Fail(message, TranslatedConfigText(kStrTelephoneEmpty));

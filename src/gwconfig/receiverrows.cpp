@@ -122,12 +122,16 @@ std::vector<WarnDefRow> NewReceiverRows(int channel, const std::string& user,
             break;
         case kChannelSms:
         case kChannelEmail:
+        case kChannelWebhook:
+        case kChannelCommand:
             for (const EventTypeName& e : eventTypes) {
                 if (upsType == 1 &&
                     std::find(std::begin(kContactSignalEvents), std::end(kContactSignalEvents),
                               e.eventId) == std::end(kContactSignalEvents)) {
                     continue;
                 }
+                // The text of a webhook or command is the event's name too,
+                // as an e-mail's subject is.
                 rows.push_back(Row(e.eventId, channel, user, contact,
                                    channel == kChannelSms ? "1" : e.desc, e.desc, userId, 1));
             }

@@ -5,8 +5,8 @@
 //
 // A pager receiver has two rows per condition the UPS type knows (the code
 // sent when it begins and the code sent when it ends, each active while
-// its switch is on); an SMS or e-mail receiver one row per event type of
-// the catalogue (8 for a contact-signal UPS); a telephone receiver one row
+// its switch is on); an SMS, e-mail, webhook or command receiver one row
+// per event type of the catalogue (8 for a contact-signal UPS); a telephone receiver one row
 // per event it is phoned about, with the voice file of the event.
 #pragma once
 

@@ -5,11 +5,16 @@
 
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/mailaddress.h"
+#include "ovapi/commandline.h"
+#include "ovapi/processpath.h"
+#include "ovapi/settingstable.h"
 #include "ovsms/phonenumber.h"
+#include "ovwarn/ovcommandmsg.h"
 #include "ovwarn/ovemailmsg.h"
 #include "ovwarn/ovnetmsg.h"
 #include "ovwarn/ovsmsmsg.h"
 #include "ovwarn/ovsoundmsg.h"
+#include "ovwarn/ovwebhookmsg.h"
 
 namespace {
 
@@ -19,6 +24,16 @@ std::string HostName() {
         return "Ampwarden";
     }
     return name;
+}
+
+WarnFacts TestFacts() {
+    std::string ups;
+    if (const SettingRow* row = FindSetting(SettingKey::kNetUpsName)) {
+        ups = ReadSetting(*row, SettingsFilePath()).text;
+    }
+    WarnFacts facts = TestWarnFacts(ups);
+    facts.message = TranslatedConfigText(kStrTestText);
+    return facts;
 }
 
 }  // namespace
@@ -79,4 +94,23 @@ SendTestResult SendTestSound(const std::string& path, int count) {
     COvSoundMsg sender;
     return sender.SendMsg(path.c_str(), count) != -1 ? SendTestResult::kSent
                                                      : SendTestResult::kSendFailed;
+}
+
+SendTestResult SendTestWebhook(const std::string& contact) {
+    if (!IsWebhookUrl(ParseWebhookContact(contact).url)) {
+        return SendTestResult::kInvalidData;
+    }
+    COvWebhookMsg sender;
+    return sender.SendMsg(contact, TestFacts()) != 0 ? SendTestResult::kSent
+                                                     : SendTestResult::kSendFailed;
+}
+
+SendTestResult SendTestCommand(const std::string& commandLine) {
+    std::vector<std::string> words;
+    if (!SplitCommandLine(commandLine, words) || words.empty()) {
+        return SendTestResult::kInvalidData;
+    }
+    COvCommandMsg sender;
+    return sender.SendMsg(commandLine, TestFacts()) != 0 ? SendTestResult::kSent
+                                                         : SendTestResult::kSendFailed;
 }

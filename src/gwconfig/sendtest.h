@@ -27,3 +27,8 @@ AW_EXPORT SendTestResult SendTestSmsWeb(const SmsWebTestValues& values, const st
 AW_EXPORT SendTestResult SendTestNetMessage(int count);
 // Plays the file count times.
 AW_EXPORT SendTestResult SendTestSound(const std::string& path, int count);
+// A test event (ovwarn/warnfacts.h: event 0, NOTIFYTYPE TEST) to a webhook
+// contact (URL and format) or through a command line, as the warning engine
+// sends an event; invalid data for a URL or line that is not one.
+AW_EXPORT SendTestResult SendTestWebhook(const std::string& contact);
+AW_EXPORT SendTestResult SendTestCommand(const std::string& commandLine);

@@ -9,3 +9,5 @@ inline constexpr int kChannelSound = 4;
 inline constexpr int kChannelNetMessage = 5;
 inline constexpr int kChannelPopup = 6;
 inline constexpr int kChannelVoice = 7;
+inline constexpr int kChannelWebhook = 8;
+inline constexpr int kChannelCommand = 9;

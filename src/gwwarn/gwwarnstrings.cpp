@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<UINT, const char*>, 23> kTexts{{
+constexpr std::array<std::pair<UINT, const char*>, 25> kTexts{{
     {kStrWarningEvent, "Warning Event"},
     {kStrColumnType, "Type"},
     {kStrColumnDate, "Date"},
@@ -32,6 +32,8 @@ constexpr std::array<std::pair<UINT, const char*>, 23> kTexts{{
     {kStrChannelPopup, "Window Information"},
     {kStrChannelNetMessage, "NT Message"},
     {kStrChannelVoice, "Voice"},
+    {kStrChannelWebhook, "Webhook"},
+    {kStrChannelCommand, "Command"},
 }};
 
 }  // namespace

@@ -28,6 +28,8 @@ inline constexpr UINT kStrConfirmClearLog = 219;
 inline constexpr UINT kStrChannelPopup = 220;
 inline constexpr UINT kStrChannelNetMessage = 221;
 inline constexpr UINT kStrChannelVoice = 222;
+inline constexpr UINT kStrChannelWebhook = 223;
+inline constexpr UINT kStrChannelCommand = 224;
 
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* WarnText(UINT id);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "contracts/events.h"
 #include "contracts/items.h"
 #include "gwwarn/bpthreadproc.h"
+#include "gwwarn/commandthreadproc.h"
 #include "gwwarn/emailthreadproc.h"
 #include "gwwarn/eventrecord.h"
 #include "gwwarn/fallbackcatalogue.h"
@@ -21,7 +23,9 @@
 #include "gwwarn/voicethreadproc.h"
 #include "gwwarn/warnchannel.h"
 #include "gwwarn/warnrequest.h"
+#include "gwwarn/webhookthreadproc.h"
 #include "ovapi/localsystemtime.h"
+#include "ovapi/numbertext.h"
 #include "ovapi/processpath.h"
 #include "ovapi/settingstable.h"
 
@@ -70,6 +74,32 @@ void RetireWorker(std::unique_ptr<CWarnThreadProc>& slot) {
 // The channels in the order the engine starts them.
 constexpr int kStartOrder[] = {kWarnTypePager,      kWarnTypeSms,   kWarnTypeEmail,
                                kWarnTypeNetMessage, kWarnTypeSound, kWarnTypeVoice};
+// The channels whose worker starts with their first request: they have no
+// switch, and most installations have no receiver of theirs.
+constexpr int kOnDemand[] = {kWarnTypeWebhook, kWarnTypeCommand};
+
+// The readings a webhook or command receiver is told of, by name.
+struct ReadingItem {
+    UINT item;
+    const char* name;
+    int decimals;
+};
+constexpr ReadingItem kReadings[] = {
+    {kItemInputVoltage, "input_voltage", 1},
+    {kItemInputFrequency, "input_frequency", 1},
+    {kItemOutputVoltage, "output_voltage", 1},
+    {kItemOutputFrequency, "output_frequency", 1},
+    {kItemOutputLoad, "load", 1},
+    {kItemBatteryCapacity, "battery_charge", 1},
+    {kItemInternalTemperature, "temperature", 1},
+    {kItemBatteryVoltage, "battery_voltage", 0},
+    {kItemBatteryRuntime, "battery_runtime", 0},
+};
+
+int StoredInt(const COvfDataGroup& stored, UINT id, int fallback) {
+    const int at = stored.GetIndex(id);
+    return at < 0 ? fallback : stored.GetAt(at).Get_int();
+}
 
 }  // namespace
 
@@ -110,6 +140,9 @@ CMsgEngine::~CMsgEngine() {
     for (int type : kStartOrder) {
         RetireWorker(*WorkerSlot(type));
     }
+    for (int type : kOnDemand) {
+        RetireWorker(*WorkerSlot(type));
+    }
     m_recorder.DestroyLog();
 }
 
@@ -130,6 +163,12 @@ int CMsgEngine::Start() {
     }
     if (read == 0) {
         catalogue = FallbackCatalogue();
+    }
+    if (const SettingRow* row = FindSetting(SettingKey::kNetUpsName)) {
+        m_upsName = ReadSetting(*row, SettingsFilePath()).text;
+    }
+    if (m_upsName.empty()) {
+        m_upsName = "ups";
     }
     m_catalogueRead = read;
     ApplyCatalogue(catalogue, true);
@@ -217,6 +256,10 @@ std::unique_ptr<CWarnThreadProc>* CMsgEngine::WorkerSlot(int warnType) {
             return &m_pSoundThreadProc;
         case kWarnTypeVoice:
             return &m_pVoiceThreadProc;
+        case kWarnTypeWebhook:
+            return &m_pWebhookThreadProc;
+        case kWarnTypeCommand:
+            return &m_pCommandThreadProc;
         default:
             return nullptr;
     }
@@ -241,6 +284,10 @@ std::unique_ptr<CWarnThreadProc> CMsgEngine::MakeWorker(int warnType) {
             return std::make_unique<CSoundThreadProc>(*this);
         case kWarnTypeVoice:
             return std::make_unique<CVoiceThreadProc>(*this);
+        case kWarnTypeWebhook:
+            return std::make_unique<CWebhookThreadProc>(*this);
+        case kWarnTypeCommand:
+            return std::make_unique<CCommandThreadProc>(*this);
         default:
             return nullptr;
     }
@@ -359,9 +406,17 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
         if (m_settings.Snapshot().recordEvents == 1) {
             RecordEvent(event.eventId, event.desc);
         }
+        std::shared_ptr<WarnFacts> facts;
         for (const CWarnDefinition& definition : m_definitions) {
             if (definition.eventId == event.eventId && definition.active == 1) {
-                Warn(definition);
+                if (!facts && (definition.warnType == kWarnTypeWebhook ||
+                               definition.warnType == kWarnTypeCommand)) {
+                    facts = MakeFacts(event);
+                }
+                if (facts) {
+                    facts->message = definition.desc;
+                }
+                Warn(definition, facts ? std::make_shared<const WarnFacts>(*facts) : nullptr);
             }
         }
         COvfDataGroup warned;
@@ -400,20 +455,57 @@ std::size_t CMsgEngine::PendingEventRows() const {
     return m_pDatabase ? m_pDatabase->Pending() : 0;
 }
 
-void CMsgEngine::Warn(const CWarnDefinition& definition) {
+std::shared_ptr<WarnFacts> CMsgEngine::MakeFacts(const CEventDetector::Begun& event) {
+    COvfDataGroup stored;
+    GetData(stored);
+    auto facts = std::make_shared<WarnFacts>();
+    facts->eventId = event.eventId;
+    facts->eventName = event.desc;
+    for (const CEventType& type : m_detector.EventTypes()) {
+        if (type.eventId == event.eventId) {
+            facts->level = type.level;
+            break;
+        }
+    }
+    facts->host = m_hostName;
+    facts->ups = m_upsName;
+    facts->time = std::time(nullptr);
+    for (const ReadingItem& r : kReadings) {
+        const int at = stored.GetIndex(r.item);
+        if (at >= 0) {
+            const COvfData& value = stored.GetAt(at);
+            const double number = value.GetKind() == COvfData::kFloat
+                                      ? static_cast<double>(value.Get_float())
+                                      : static_cast<double>(value.Get_int());
+            facts->readings.emplace_back(r.name, FixedText(number, r.decimals));
+        }
+    }
+    facts->countdownEvent = StoredInt(stored, kItemCountdownOwner, -1);
+    if (facts->countdownEvent > 0) {
+        facts->countdownLeft = StoredInt(stored, kItemCountdownLeft, -1);
+    }
+    return facts;
+}
+
+void CMsgEngine::Warn(const CWarnDefinition& definition, std::shared_ptr<const WarnFacts> facts) {
     if (definition.warnType == kWarnTypePopup) {
         DeliverPopup(definition);
         return;
     }
     const WarnSettingsValues settings = m_settings.Snapshot();
     std::optional<CWarnRequest> request = CWarnRequest::FromDefinition(
-        definition, settings.soundOption, settings.netOption, m_hostName);
+        definition, settings.soundOption, settings.netOption, m_hostName, std::move(facts));
     if (!request) {
         GwWarnLog(kWatchWarning, "EventID=%d: warning type %d names no channel", definition.eventId,
                   definition.warnType);
         return;
     }
     CWarnThreadProc* worker = Worker(definition.warnType);
+    if (worker == nullptr && std::find(std::begin(kOnDemand), std::end(kOnDemand),
+                                       definition.warnType) != std::end(kOnDemand)) {
+        StartChannel(definition.warnType);
+        worker = Worker(definition.warnType);
+    }
     if (worker == nullptr) {
         RecordResult(ChannelCodeOf(definition.warnType), CWarnResultLog::kInvalidData,
                      request->From(), request->RecordText());

@@ -11,6 +11,8 @@
 // announced with item 271 alone. It owns the database
 // worker (warndatabase.h), its member of the voice channel, the six channel
 // workers, and the two lists of the pop-up and warning log windows.
+// Beside the six workers of the design, the webhook and command channels
+// start theirs with their first request.
 //
 // The database is never waited on after the start: the catalogue comes from
 // the database worker when it can read it; until then (a database missing,
@@ -53,6 +55,7 @@
 #include "gwwarn/warnlistmodel.h"
 #include "gwwarn/warnresultrecorder.h"
 #include "gwwarn/warnsettings.h"
+#include "ovwarn/warnfacts.h"
 
 class CWarnThreadProc;
 
@@ -122,7 +125,10 @@ private:
     // The status the channel holds at start, as the first evaluation.
     void EvaluateStoredStatus();
     void RecordEvent(int eventId, const std::string& desc);
-    void Warn(const CWarnDefinition& definition);
+    // What a webhook or command receiver is told of the event: the
+    // catalogue's level, the readings and the countdown the channel holds.
+    std::shared_ptr<WarnFacts> MakeFacts(const CEventDetector::Begun& event);
+    void Warn(const CWarnDefinition& definition, std::shared_ptr<const WarnFacts> facts);
     void DeliverPopup(const CWarnDefinition& definition);
 
     GwWarnOptions m_options;
@@ -136,6 +142,7 @@ private:
     // Everything below is the engine thread's, and start-up's under m_state.
     mutable std::mutex m_state;
     std::string m_hostName;
+    std::string m_upsName;  // [NETWORK] upsname, else "ups"
     std::string m_linkDescription;
     std::vector<CWarnDefinition> m_definitions;
     std::uint64_t m_catalogueRead = 0;  // the database worker's read in use, 0: fallback
@@ -149,5 +156,7 @@ private:
     std::unique_ptr<CWarnThreadProc> m_pNetThreadProc;
     std::unique_ptr<CWarnThreadProc> m_pSoundThreadProc;
     std::unique_ptr<CWarnThreadProc> m_pVoiceThreadProc;
+    std::unique_ptr<CWarnThreadProc> m_pWebhookThreadProc;  // started by its first request
+    std::unique_ptr<CWarnThreadProc> m_pCommandThreadProc;  // likewise
     std::atomic<std::uint64_t> m_handled{0};
 };

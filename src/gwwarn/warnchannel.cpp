@@ -20,6 +20,10 @@ int ChannelCodeOf(int warnType) {
             return kChannelPopup;
         case kWarnTypeVoice:
             return kChannelVoice;
+        case kWarnTypeWebhook:
+            return kChannelWebhook;
+        case kWarnTypeCommand:
+            return kChannelCommand;
         default:
             return -1;
     }
@@ -41,6 +45,10 @@ const char* ChannelName(int channelCode) {
             return TranslatedWarnText(kStrChannelPopup);
         case kChannelVoice:
             return TranslatedWarnText(kStrChannelVoice);
+        case kChannelWebhook:
+            return TranslatedWarnText(kStrChannelWebhook);
+        case kChannelCommand:
+            return TranslatedWarnText(kStrChannelCommand);
         default:
             return "";
     }

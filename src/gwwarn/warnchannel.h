@@ -1,4 +1,5 @@
-// The seven warning channels: the channel a warning definition names
+// The warning channels: the seven of the design, and the webhook and the
+// command beside them: the channel a warning definition names
 // (`wt_id` of "t_warndef"), the code a delivery result carries for it, and
 // the names shown for channels, results and levels.
 #pragma once
@@ -17,6 +18,8 @@ enum WarnType : int {
     kWarnTypeNetMessage = 5,
     kWarnTypePopup = 6,
     kWarnTypeVoice = 7,
+    kWarnTypeWebhook = 8,  // an HTTP POST of the event's facts as JSON
+    kWarnTypeCommand = 9,  // a program run with the event's facts in its environment
 };
 
 // The channel code of a delivery result (item 1541, the log's status).
@@ -28,8 +31,10 @@ enum WarnChannelCode : BYTE {
     kChannelNetMessage = 4,
     kChannelPopup = 5,
     kChannelVoice = 6,
+    kChannelWebhook = 7,
+    kChannelCommand = 8,
 };
-inline constexpr int kChannelCount = 7;
+inline constexpr int kChannelCount = 9;
 
 // The channel code of a `wt_id`; -1 for an id that names no channel.
 AW_EXPORT int ChannelCodeOf(int warnType);

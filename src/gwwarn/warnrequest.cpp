@@ -77,6 +77,16 @@ CWarnRequest CWarnRequest::Voice(std::string_view from, std::string_view number,
     return r;
 }
 
+CWarnRequest CWarnRequest::Receiver(int type, std::string_view from, std::string_view contact,
+                                    std::string_view text, std::shared_ptr<const WarnFacts> facts) {
+    CWarnRequest r(type, kReceiverSize);
+    r.Put(kFrom, from);
+    r.Put(kReceiverContact, contact);
+    r.Put(kReceiverText, text);
+    r.m_facts = std::move(facts);
+    return r;
+}
+
 std::optional<CWarnRequest> CWarnRequest::VoiceFromBytes(const BYTE* bytes, std::size_t size) {
     if (bytes == nullptr || size != kVoiceSize) {
         return std::nullopt;
@@ -89,7 +99,8 @@ std::optional<CWarnRequest> CWarnRequest::VoiceFromBytes(const BYTE* bytes, std:
 }
 
 std::optional<CWarnRequest> CWarnRequest::FromDefinition(const CWarnDefinition& d, int soundOption,
-                                                         int netOption, std::string_view hostName) {
+                                                         int netOption, std::string_view hostName,
+                                                         std::shared_ptr<const WarnFacts> facts) {
     const std::string user = "User:" + d.user + " ";
     switch (d.warnType) {
         case kWarnTypePager:
@@ -105,6 +116,9 @@ std::optional<CWarnRequest> CWarnRequest::FromDefinition(const CWarnDefinition& 
                               static_cast<BYTE>(netOption));
         case kWarnTypeVoice:
             return Voice(user, d.target, d.desc);
+        case kWarnTypeWebhook:
+        case kWarnTypeCommand:
+            return Receiver(d.warnType, user, d.target, d.desc, std::move(facts));
         default:
             return std::nullopt;
     }
@@ -124,6 +138,9 @@ std::string CWarnRequest::RecordText() const {
             return Text(kNetText);
         case kWarnTypeVoice:
             return Text(kVoicePath);
+        case kWarnTypeWebhook:
+        case kWarnTypeCommand:
+            return Text(kReceiverText);
         default:
             return {};
     }

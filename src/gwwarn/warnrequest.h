@@ -14,9 +14,14 @@
 //   net msg  281  0: from (24); 24: text (256); 280: repeat count
 //   voice    304  0: from (24); 24: telephone number (24); 48: voice file
 //                 path (256)
+//   webhook, command
+//           1560  0: from (24); 24: the contact: URL or command line (1024);
+//                 1048: text (512); and beside the record the event's facts
+//                 (ovwarn/warnfacts.h) that the body or environment carries
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +29,7 @@
 
 #include "contracts/export.h"
 #include "contracts/wintypes.h"
+#include "ovwarn/warnfacts.h"
 
 struct CWarnDefinition;
 
@@ -41,6 +47,7 @@ public:
     static constexpr std::size_t kSoundSize = 281;
     static constexpr std::size_t kNetMessageSize = 281;
     static constexpr std::size_t kVoiceSize = 304;
+    static constexpr std::size_t kReceiverSize = 1560;
 
     static constexpr WarnField kFrom{0, 24};
     static constexpr WarnField kPagerNumber{24, 24};
@@ -56,6 +63,8 @@ public:
     static constexpr std::size_t kNetRepeat = 280;
     static constexpr WarnField kVoiceNumber{24, 24};
     static constexpr WarnField kVoicePath{48, 256};
+    static constexpr WarnField kReceiverContact{24, 1024};
+    static constexpr WarnField kReceiverText{1048, 512};
 
     static CWarnRequest Pager(std::string_view from, std::string_view number,
                               std::string_view text);
@@ -67,6 +76,9 @@ public:
     static CWarnRequest NetMessage(std::string_view from, std::string_view text, BYTE repeat);
     static CWarnRequest Voice(std::string_view from, std::string_view number,
                               std::string_view path);
+    // A webhook or command request (type kWarnTypeWebhook or kWarnTypeCommand).
+    static CWarnRequest Receiver(int type, std::string_view from, std::string_view contact,
+                                 std::string_view text, std::shared_ptr<const WarnFacts> facts);
     // A voice record as it arrives in item 772; nullopt unless bytes holds
     // exactly kVoiceSize bytes.
     static std::optional<CWarnRequest> VoiceFromBytes(const BYTE* bytes, std::size_t size);
@@ -76,16 +88,19 @@ public:
     // hostName for the network message) and the text as the engine prepared
     // it (a full path for sound and voice). The repeat counts are the sound
     // option (item 1376) and the net option (item 1344), kept to their low
-    // byte. nullopt for the pop-up channel and for an unknown channel.
-    static std::optional<CWarnRequest> FromDefinition(const CWarnDefinition& definition,
-                                                      int soundOption, int netOption,
-                                                      std::string_view hostName);
+    // byte. The facts go with a webhook or command request. nullopt for the
+    // pop-up channel and for an unknown channel.
+    static std::optional<CWarnRequest> FromDefinition(
+        const CWarnDefinition& definition, int soundOption, int netOption,
+        std::string_view hostName, std::shared_ptr<const WarnFacts> facts = nullptr);
 
     // `wt_id` of the channel the record is for.
     int Type() const { return m_type; }
     const std::vector<BYTE>& Bytes() const { return m_bytes; }
     std::string Text(WarnField field) const;
     BYTE Byte(std::size_t offset) const;
+    // The event's facts of a webhook or command request (else null).
+    const WarnFacts* Facts() const { return m_facts.get(); }
 
     // The two texts a delivery result records: from, and the text field of
     // the channel (the message for SMS, the body for e-mail, the path for
@@ -99,4 +114,5 @@ private:
 
     int m_type;
     std::vector<BYTE> m_bytes;
+    std::shared_ptr<const WarnFacts> m_facts;
 };

@@ -20,6 +20,11 @@ bool WarnSettingsValues::ChannelOn(int warnType) const {
             return popupOn != 0;
         case kWarnTypeVoice:
             return voiceOn != 0;
+        // A webhook or command receiver is its own switch: it is warned
+        // while it has active rows.
+        case kWarnTypeWebhook:
+        case kWarnTypeCommand:
+            return true;
         default:
             return false;
     }

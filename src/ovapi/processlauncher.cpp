@@ -217,6 +217,32 @@ pid_t CProcessLauncher::StartAsServiceInSession(const std::vector<std::string>& 
     return Start(args, env, Identity{});
 }
 
+pid_t CProcessLauncher::StartWithoutRights(const std::vector<std::string>& args,
+                                           const std::vector<std::string>& extraEnv) {
+    if (args.empty()) {
+        return -1;
+    }
+    std::vector<std::string> env = CurrentEnvironment();
+    Identity identity;
+    if (geteuid() == 0) {
+        std::optional<SessionUser> account = FindProgramAccount();
+        if (!account) {
+            InitWatch(kModule, kWatchError);
+            Watch("%s is not started: neither %s nor %s exists to run it without rights",
+                  args[0].c_str(), kProgramAccount, kProgramAccountFallback);
+            return -1;
+        }
+        identity = IdentityOf(*account);
+        env = AccountEnvironment(*account, env);
+    }
+    for (const std::string& entry : extraEnv) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        env.push_back(entry);
+    }
+    return Start(args, env, identity);
+}
+
 pid_t CProcessLauncher::Start(const std::vector<std::string>& args,
                               const std::vector<std::string>& env, const Identity& identity) {
     ReapEnded();

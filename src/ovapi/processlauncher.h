@@ -73,6 +73,14 @@ public:
     pid_t StartAsService(const std::vector<std::string>& args);
     // As StartAsService, with the session's environment as said above.
     pid_t StartAsServiceInSession(const std::vector<std::string>& args);
+    // Starts args[0] never as root (a warning receiver's program): a
+    // service that runs as root runs it as the system account of
+    // programaccount.h with that account's environment, whatever root's
+    // own file allows for the user's program; any other service with its
+    // own identity and environment. The variables of extraEnv ("NAME=value")
+    // are added, replacing those of the same name. The pid, or -1 as above.
+    pid_t StartWithoutRights(const std::vector<std::string>& args,
+                             const std::vector<std::string>& extraEnv);
 
     // Waits up to timeoutMs (in steps of at most 5 ms, calling pump, when
     // given, at each step) for pid to end. true when it ended (it is then

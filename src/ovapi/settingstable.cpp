@@ -568,6 +568,9 @@ constexpr SettingRow kRows[] = {
         .As(F::kPath)
         .Means("file of the authorities the servers' TLS certificates are checked against; "
                "empty: the system's"),
+    Named(Int(kWarning, "commandtimeout", "30", 0), K::kCommandTimeout, 0, "30")
+        .In("1..3600", U::kSeconds)
+        .Means("longest a command receiver's program may run before it is ended"),
 
     // RECORD
     // On in a new file: an event database that records nothing by default

@@ -91,6 +91,7 @@ enum class SettingKey : BYTE {
     kSoundDevice,
     kSendTimeout,
     kCaFile,
+    kCommandTimeout,
     // NETWORK: the protocol server and the remote UPS link
     kNetListen,
     kNetAnonymous,

@@ -42,5 +42,9 @@ SenderSettings ReadSenderSettings() {
         s.sendTimeoutSec = ReadDefault(SettingKey::kSendTimeout);
     }
     s.caFile = Read(SettingKey::kCaFile, file).text;
+    s.commandTimeoutSec = Read(SettingKey::kCommandTimeout, file).number;
+    if (s.commandTimeoutSec <= 0) {
+        s.commandTimeoutSec = ReadDefault(SettingKey::kCommandTimeout);
+    }
     return s;
 }

@@ -10,6 +10,7 @@ struct SenderSettings {
     std::string soundDevice;
     int sendTimeoutSec = 30;
     std::string caFile;  // empty: the system's authorities
+    int commandTimeoutSec = 30;
 };
 
 // The current values; a missing or unusable value reads as its default.

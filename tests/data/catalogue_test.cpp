@@ -301,8 +301,8 @@ void ExpectSystemWarnings(COvDB& db) {
 
     ASSERT_NE(db.Open("select wt_id, wt_desc from T_Warn_Type order by wt_id"), 0);
     ASSERT_NE(db.MoveFirst(), 0);
-    ASSERT_EQ(db.GetRecordCount(), 7);
-    for (int id = 1; id <= 7; ++id) {
+    ASSERT_EQ(db.GetRecordCount(), 9);
+    for (int id = 1; id <= 9; ++id) {
         EXPECT_EQ(db.GetIntValue("wt_id"), id);
         EXPECT_STRNE(db.GetStringValue("wt_desc"), "");
         db.MoveNext();
@@ -502,7 +502,8 @@ TEST(Awdbinit, UpdateAddsOnlyWhatAnInstalledDatabaseLacks) {
               "delete from T_Event_Type where et_id = 1058",
               "update T_Event_Type set et_desc = 'Mains gone' where et_id = 1057",
               "delete from T_WarnDef where et_id = 1057 and wt_id = 4",
-              "drop index IX_History_Date"}) {
+              // a database of the releases before the webhook and command receivers
+              "delete from T_Warn_Type where wt_id >= 8", "drop index IX_History_Date"}) {
             ASSERT_NE(db.ExecuteSQL(change), 0) << change;
         }
     }
@@ -524,6 +525,8 @@ TEST(Awdbinit, UpdateAddsOnlyWhatAnInstalledDatabaseLacks) {
     EXPECT_EQ(count("select * from T_WarnDef"), warnings - 1);
     EXPECT_EQ(count("select * from sqlite_master where name = 'IX_History_Date'"), 1);
     EXPECT_EQ(count("select * from T_Event_Type"), static_cast<int>(2 * EventCases().size()));
+    EXPECT_EQ(count("select * from T_Warn_Type where wt_id in (8, 9)"), 2)
+        << "the receivers' new channels are there to be chosen";
 }
 
 // A failed update changes nothing, and a file that is no event database is

@@ -24,6 +24,7 @@
 #include "contracts/events.h"
 #include "contracts/items.h"
 #include "e2efixture.h"
+#include "gwwarn/warnresultlog.h"
 #include "ovapi/profile.h"
 #include "ovwarn/peers.h"
 #include "support/stranger.h"
@@ -263,6 +264,67 @@ TEST_F(CtlTest, AMemberSetsUpEmailAndReadsAndRefusesAMainsFailure) {
     Ran removed = Ctl(member, {"receivers", "remove", "alice"});
     EXPECT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(Ctl(member, {"receivers"}).out, "ID  Channel  Name  Contact\n");
+}
+
+// A webhook and a command receiver, added from the shell and tried with a
+// test send, are both told of a mains failure from the UPS: the webhook
+// server gets the event as JSON, the command (run as an account without
+// rights) writes its environment to a file, and both are in the result log.
+TEST_F(CtlTest, WebhookAndCommandReceiversAreToldOfAMainsFailure) {
+    TempDir web("ctlweb");
+    PythonPeer server("http_server.py", {web.path()});
+    ASSERT_GT(server.port(), 0);
+    chmod(m_out.path().c_str(), 0777);
+    const std::string script = m_out.file("receiver.sh");
+    WriteText(script,
+              "#!/bin/sh\nenv > \"$1.$AMPWARDEN_EVENT\"; id -u >> \"$1.$AMPWARDEN_EVENT\"\n");
+    chmod(script.c_str(), 0755);
+    StartService();
+    const As member = g_haveGroup ? As::kMember : As::kSelf;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/ups";
+    Ran hook = Ctl(member, {"receivers", "add", "webhook", "ops", url});
+    ASSERT_EQ(hook.status, 0) << hook.err;
+    Ran command =
+        Ctl(member, {"receivers", "add", "command", "script", script + " " + m_out.file("env")});
+    ASSERT_EQ(command.status, 0) << command.err;
+    Ran listed = Ctl(member, {"receivers"});
+    EXPECT_TRUE(Has(listed.out, "webhook")) << listed.out;
+    EXPECT_TRUE(Has(listed.out, "command")) << listed.out;
+
+    Ran tested = Ctl(member, {"test", "webhook"});
+    EXPECT_EQ(tested.status, 0) << tested.err;
+    EXPECT_EQ(tested.out, "webhook to ops <" + url + ">: Send success\n");
+    EXPECT_TRUE(Has(Field(ReadRecord(web.path(), 1), "body"), "\"state\":\"test\""));
+    Ran ran = Ctl(member, {"test", "command", "script"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(Has(ReadText(m_out.file("env.0")), "NOTIFYTYPE=TEST\n"));
+
+    m_sim.Send("mains fail");
+    const std::string body = Field(ReadRecord(web.path(), 2, 20000), "body");
+    EXPECT_TRUE(Has(body, "\"event\":1058,\"name\":\"AC Fail\"")) << body;
+    EXPECT_TRUE(Has(body, "\"input_voltage\":")) << body;
+    const std::string envFile = m_out.file("env.1058");
+    ASSERT_TRUE(Eventually([&] { return Has(ReadText(envFile), "\n"); }, 20000));
+    ASSERT_TRUE(Eventually(
+        [&] { return ReadText(envFile).size() > 0 && ReadText(envFile).back() == '\n'; }, 5000));
+    const std::string env = ReadText(envFile);
+    EXPECT_TRUE(Has(env, "NOTIFYTYPE=ONBATT\n")) << env;
+    EXPECT_TRUE(Has(env, "UPSNAME=ups@")) << env;
+    EXPECT_TRUE(Has(env, "AMPWARDEN_EVENT_NAME=AC Fail\n")) << env;
+    if (geteuid() == 0) {
+        const std::string uid = env.substr(env.rfind('\n', env.size() - 2) + 1);
+        EXPECT_NE(std::atoi(uid.c_str()), 0) << "the command ran as root";
+    }
+    ASSERT_TRUE(Eventually(
+        [&] {
+            int found = 0;
+            for (const CWarnResultLog::Record& r :
+                 CWarnResultLog(m_home.File("Ampwarden.log")).Read()) {
+                found += r.status == "Webhook Send success" || r.status == "Command Send success";
+            }
+            return found >= 2;
+        },
+        20000));
 }
 
 TEST_F(CtlTest, UpsCommandsAreRootsUnlessTheSettingsAllowInstantCommands) {

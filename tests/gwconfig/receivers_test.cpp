@@ -101,7 +101,7 @@ TEST_P(Receivers, TheChannelsOfferedAreTheOnesWithReceivers) {
     for (const WarnTypeName& t : model.Channels()) {
         channels.push_back(t.channel);
     }
-    EXPECT_EQ(channels, (std::vector<int>{1, 2, 3, 7}));
+    EXPECT_EQ(channels, (std::vector<int>{1, 2, 3, 7, 8, 9}));
 }
 
 TEST_P(Receivers, APagerReceiverGetsTwoRowsPerConditionWithItsCodes) {
@@ -142,6 +142,37 @@ TEST_P(Receivers, SmsAndEmailReceiversGetARowPerEventType) {
                        "wd_userid=2 and et_id=1058 and wd_desc='AC Fail' and "
                        "wd_memo='AC Fail'"),
               1);
+}
+
+TEST_P(Receivers, WebhookAndCommandReceiversGetARowPerEventTypeAndKeepTheirFormat) {
+    std::string message;
+    CWarnDefTable table(D().Db());
+    CReceiverModel hook(Types(table), 1);
+    hook.Select(4);
+    ASSERT_EQ(hook.Channel(), 8);
+    EXPECT_TRUE(hook.FormatShown() && hook.TestShown() && !hook.CodeShown());
+    hook.user = "Ops";
+    hook.number = "https://ntfy.example/ups";
+    hook.format = WebhookFormat::kNtfy;
+    ASSERT_TRUE(hook.Validate(&message) && hook.Store(table, 0, Snapshot(""), &message)) << message;
+    const int types = D().Count("select count(*) as n from T_Event_Type");
+    EXPECT_EQ(RowCount(D(),
+                       "wd_userid=1 and wt_id=8 and wd_active=1 and "
+                       "wd_target='https://ntfy.example/ups,ntfy'"),
+              types);
+    EXPECT_EQ(RowCount(D(), "wd_userid=1 and et_id=1058 and wd_desc='AC Fail'"), 1);
+    CReceiverModel modify(Types(table), 1, 8, "Ops", "https://ntfy.example/ups,ntfy");
+    EXPECT_EQ(modify.number, "https://ntfy.example/ups");
+    EXPECT_EQ(modify.format, WebhookFormat::kNtfy);
+
+    // A command line keeps its blanks; a contact-signal UPS tells it eight events.
+    ASSERT_TRUE(
+        Add(D(), 5, "Script", "/usr/local/bin/notify --to 'ops team'", "", 1, "", &message, 2))
+        << message;
+    EXPECT_EQ(RowCount(D(),
+                       "wd_userid=2 and wt_id=9 and "
+                       "wd_target='/usr/local/bin/notify --to ''ops team'''"),
+              8);
 }
 
 TEST_P(Receivers, ATelephoneReceiverGetsTheVoiceFilesOfItsEvents) {
@@ -193,7 +224,7 @@ TEST_P(Receivers, HostileNamesAreStoredAsTyped) {
 
 struct BadReceiver {
     const char* name;
-    int channel;  // position in the combo: pager, SMS, e-mail, telephone
+    int channel;  // position in the combo: pager, SMS, e-mail, telephone, webhook, command
     const char* user;
     const char* number;
     const char* code;
@@ -206,7 +237,7 @@ TEST_P(ReceiverChecks, RefuseWithTheirMessage) {
     const BadReceiver& c = GetParam();
     const std::vector<WarnTypeName> types = {{1, "BP Pager"}, {2, "SMS"},        {3, "Email"},
                                              {4, "Speaker"},  {5, "NT Message"}, {6, "Window"},
-                                             {7, "Voice"}};
+                                             {7, "Voice"},    {8, "Webhook"},    {9, "Command"}};
     CReceiverModel model(types, 1);
     model.Select(c.channel);
     model.user = c.user;
@@ -249,6 +280,13 @@ const BadReceiver kBadReceivers[] = {
      "The information code may hold only the digits 0 to 9, * and #."},
     {"pager_contact_too_long", 0, "Anna", "12345678901234567890", "1234",
      "The contact may hold at most 23 characters."},
+    {"no_webhook_url", 4, "Ops", "", "", "Webhook URL can not empty!"},
+    {"webhook_not_http", 4, "Ops", "ftp://h/x", "",
+     "The webhook URL must begin with http:// or https:// and name a host."},
+    {"blank_in_webhook_url", 4, "Ops", "https://h/a b", "", "You can not input blank character!"},
+    {"no_command", 5, "Ops", "", "", "Command can not empty!"},
+    {"unclosed_quote_in_command", 5, "Ops", "/bin/notify 'ops", "",
+     "The command line has an unclosed quote or ends in a backslash."},
     {"name_too_long", 1, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", "123", "",
      "The user name may hold at most 50 characters."},
 };

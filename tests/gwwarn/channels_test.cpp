@@ -6,7 +6,9 @@
 // ends that request with its result and the worker goes on; an idle channel
 // releases its device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "contracts/events.h"
@@ -204,6 +206,54 @@ TEST_F(ChannelTest, ASoundOptionOfZeroPlaysNothingAndCountsAsFailed) {
     ASSERT_TRUE(m_home.WaitForResults(1));
     EXPECT_EQ(m_home.Results()[0].status, "Speaker Send fail");
     EXPECT_EQ(m_home.Results()[0].text, m_home.path() + "sound/utilfail.wav");
+}
+
+}  // namespace
+
+namespace {
+
+// A webhook and a command receiver of the mains failure: each gets the
+// event with the readings the channel holds, on workers of their own that
+// start with the first request, and each delivery is in the result log.
+TEST_F(ChannelTest, WebhookAndCommandReceiversGetTheEventsFactsAndAreRecorded) {
+    TempDir web("web");
+    TempDir out("cmd");
+    ASSERT_TRUE(web.ok() && out.ok());
+    chmod(out.path().c_str(), 0777);
+    PythonPeer server("http_server.py", {web.path()});
+    ASSERT_GT(server.port(), 0);
+    const std::string report = out.file("env");
+    const std::string script = out.file("receiver.sh");
+    WriteText(script, "#!/bin/sh\nenv > \"$1\"\n");
+    chmod(script.c_str(), 0755);
+    m_home.Define(kEventMainsFailed, kWarnTypeWebhook, "Ops",
+                  "http://127.0.0.1:" + std::to_string(server.port()) + "/hook", "AC Fail");
+    m_home.Define(kEventMainsFailed, kWarnTypeCommand, "Ops", script + " " + report, "AC Fail");
+    m_home.Define(kEventMainsFailed, kWarnTypeCommand, "Ops", "/nonexistent/notify", "AC Fail");
+    Start();
+    EXPECT_FALSE(Engine().HasWorker(kWarnTypeWebhook));
+    SendItem(warntest::FloatItem(231.5f, kItemInputVoltage));
+    SendItem(warntest::FloatItem(88.0f, kItemBatteryCapacity));
+    MainsFail();
+    ASSERT_TRUE(m_home.WaitForResults(3, 20000));
+    std::vector<std::string> statuses;
+    for (const CWarnResultLog::Record& r : m_home.Results()) {
+        statuses.push_back(r.status);
+        EXPECT_EQ(r.text, "AC Fail");
+        EXPECT_EQ(r.from, "User:Ops ");
+    }
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Command Send fail", "Command Send success",
+                                                  "Webhook Send success"}));
+    const std::string body = Field(ReadRecord(web.path(), 1), "body");
+    EXPECT_NE(body.find(R"("event":1058,"name":"AC Fail")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("readings":{"input_voltage":231.5,"battery_charge":88.0})"),
+              std::string::npos)
+        << body;
+    const std::string env = ReadText(report);
+    EXPECT_NE(env.find("NOTIFYTYPE=ONBATT\n"), std::string::npos) << env;
+    EXPECT_NE(env.find("UPSNAME=ups@"), std::string::npos) << env;
+    EXPECT_NE(env.find("AMPWARDEN_INPUT_VOLTAGE=231.5\n"), std::string::npos) << env;
 }
 
 }  // namespace

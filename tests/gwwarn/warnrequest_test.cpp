@@ -101,7 +101,7 @@ TEST(WarnRequest, EachChannelsRecordHasItsSizeAndFields) {
         }
     }
     EXPECT_FALSE(CWarnRequest::FromDefinition(Definition(kWarnTypePopup), 1, 1, "h"));
-    EXPECT_FALSE(CWarnRequest::FromDefinition(Definition(9), 1, 1, "h"));
+    EXPECT_FALSE(CWarnRequest::FromDefinition(Definition(99), 1, 1, "h"));
 }
 
 TEST(WarnRequest, LongTextsAreCutToTheFieldLessOneOnACharacterBoundary) {

@@ -199,6 +199,7 @@ const Expected kExpected[] = {
     {"WARNING", "sounddevice", "default", 0, T::kString},
     {"WARNING", "sendtimeout", "30", 0, T::kInt},
     {"WARNING", "cafile", "", 0, T::kString},
+    {"WARNING", "commandtimeout", "30", 0, T::kInt},
     {"RECORD", "isaffair", "1", kItemRecordEvents, T::kInt},
     {"RECORD", "isrecord", "0", 1544, T::kInt},
     {"RECORD", "affairmax", "200", 1545, T::kUInt},

@@ -12,12 +12,12 @@ struct ChannelWord {
 
 // The receivers' channels first, in the dialog's order.
 constexpr ChannelWord kWords[] = {
-    {kChannelPager, "pager"},     {kChannelSms, "sms"},     {kChannelEmail, "email"},
-    {kChannelVoice, "telephone"}, {kChannelSound, "sound"}, {kChannelNetMessage, "netmsg"},
-    {kChannelPopup, "popup"},
+    {kChannelPager, "pager"},     {kChannelSms, "sms"},           {kChannelEmail, "email"},
+    {kChannelVoice, "telephone"}, {kChannelWebhook, "webhook"},   {kChannelCommand, "command"},
+    {kChannelSound, "sound"},     {kChannelNetMessage, "netmsg"}, {kChannelPopup, "popup"},
 };
 
-constexpr int kReceiverChannels = 4;
+constexpr int kReceiverChannels = 6;
 
 }  // namespace
 

@@ -8,5 +8,5 @@
 int ChannelOfWord(const std::string& word);
 // The word of a channel; "channel N" for one without a word.
 std::string WordOfChannel(int channel);
-// The words, for the help text: "pager, sms, email, telephone".
+// The words, for the help text: "pager, sms, email, telephone, webhook, command".
 std::string ReceiverChannelWords();

@@ -353,14 +353,16 @@ int Test(Run& r) {
     const std::vector<std::string>& w = r.options.words;
     const int channel = ChannelOfWord(w[1]);
     if (channel == 0) {
-        return r.Say(kCtlUsage, "no channel is called \"" + w[1] + "\": email, sms, netmsg, sound");
+        return r.Say(kCtlUsage, "no channel is called \"" + w[1] +
+                                    "\": email, sms, netmsg, sound, webhook, command");
     }
     if (int s = r.NeedService(); s != kCtlOk) {
         return s;
     }
     const CSettingsSnapshot snapshot = r.link.Snapshot();
     std::vector<ReceiverListRow> receivers;
-    if (channel == kChannelEmail || channel == kChannelSms) {
+    if (channel == kChannelEmail || channel == kChannelSms || channel == kChannelWebhook ||
+        channel == kChannelCommand) {
         if (int s = r.Database(); s != kCtlOk) {
             return s;
         }
@@ -484,9 +486,12 @@ std::string CtlHelp() {
            "                              add a receiver (CHANNEL: " +
            ReceiverChannelWords() +
            ")\n"
+           "                              a webhook's CONTACT is its URL, with \",ntfy\" after\n"
+           "                              it for an ntfy topic; a command's is its command line\n"
            "  receivers remove ID|NAME    remove a receiver\n"
            "  test CHANNEL [RECEIVER]     send a test warning (CHANNEL: email, sms, netmsg,\n"
-           "                              sound) to the receiver named, or to all of them\n"
+           "                              sound, webhook, command) to the receiver named, or\n"
+           "                              to all of them\n"
            "  command [NAME]              list the UPS's commands, or give one to the UPS\n"
            "  refuse                      refuse the running shutdown countdown\n"
            "\n"

@@ -5,6 +5,7 @@
 #include "ctljson.h"
 #include "ctltable.h"
 #include "gwconfig/receivermodel.h"
+#include "gwconfig/warnchannels.h"
 
 std::string ReceiversListing(const std::vector<ReceiverListRow>& rows, ListFormat format) {
     std::string text;
@@ -66,6 +67,12 @@ bool AddReceiver(COvDB& db, const std::string& channelWord, const std::string& n
     model.user = name;
     model.number = contact;
     model.code = code;
+    if (channel == kChannelWebhook) {
+        // The contact as it is stored: the URL, and ",ntfy" for an ntfy topic.
+        const WebhookTarget target = ParseWebhookContact(contact);
+        model.number = target.url;
+        model.format = target.format;
+    }
     if (!model.Validate(message) || !model.Store(table, upsType, snapshot, message)) {
         return false;
     }

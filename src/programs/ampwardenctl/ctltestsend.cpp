@@ -50,6 +50,8 @@ bool TestSendTargets(int channel, const std::optional<std::string>& receiver,
     targets->clear();
     switch (channel) {
         case kChannelEmail:
+        case kChannelWebhook:
+        case kChannelCommand:
             return Receivers(channel, receiver, receivers, targets, message);
         case kChannelSms:
             if (snapshot.IntOrDefault(kItemIsSmsMode) != CSmsPageModel::kModeInternet) {
@@ -71,7 +73,9 @@ bool TestSendTargets(int channel, const std::optional<std::string>& receiver,
             return true;
         }
         default:
-            return Fail(message, "a test send is offered for email, sms, netmsg and sound");
+            return Fail(message,
+                        "a test send is offered for email, sms, netmsg, sound, webhook and "
+                        "command");
     }
 }
 
@@ -92,6 +96,10 @@ SendTestResult TestSend(int channel, const TestSendTarget& target,
             return SendTestNetMessage(snapshot.IntOrDefault(kItemBroadcastNum));
         case kChannelSound:
             return SendTestSound(target.contact, snapshot.IntOrDefault(kItemSoundDegree));
+        case kChannelWebhook:
+            return SendTestWebhook(target.contact);
+        case kChannelCommand:
+            return SendTestCommand(target.contact);
         default:
             return SendTestResult::kInvalidData;
     }

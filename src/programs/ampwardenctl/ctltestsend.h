@@ -4,7 +4,9 @@
 // go to the receiver named (by number, name or contact), or to every
 // receiver of the channel; an SMS test goes through the web gateway, so it
 // needs WARNING issmsmode=1; a network message goes to every computer; the
-// sound test plays the mains failure's sound (or the file named).
+// sound test plays the mains failure's sound (or the file named); a webhook
+// or command test sends a test event (NOTIFYTYPE TEST) to the receiver named
+// or to every one of the channel.
 #pragma once
 
 #include <optional>
