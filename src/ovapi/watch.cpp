@@ -184,10 +184,17 @@ void EmitToStandardError(const char* message, size_t length) {
     }
 }
 
+void AppendToFile(const std::string& file, const char* message, size_t length);
+
 // Writes one message to standard error and to the log file, if any.
 void Emit(const std::string& file, const char* message, size_t length) {
     length = std::min(length, kMessageLimit);
     EmitToStandardError(message, length);
+    AppendToFile(file, message, length);
+}
+
+// Appends one message, after its time stamp, to the log file, if any.
+void AppendToFile(const std::string& file, const char* message, size_t length) {
     if (file.empty()) {
         return;
     }
@@ -276,6 +283,23 @@ void Watch(const char* format, ...) {
         if (n >= 0) {
             Emit(file, state.buffer, static_cast<size_t>(n));
         }
+    }
+    errno = saved;
+    Unlock(state);
+}
+
+void WatchTexts(const char* fileText, const char* journalText) {
+    if (ClosePair()) {
+        return;
+    }
+    State& state = TheState();
+    int saved = errno;
+    std::string file;
+    if (ShouldWrite(state, &file)) {
+        const char* journal = journalText != nullptr ? journalText : "";
+        const char* own = fileText != nullptr ? fileText : "";
+        EmitToStandardError(journal, std::min(std::strlen(journal), kMessageLimit));
+        AppendToFile(file, own, std::min(std::strlen(own), kMessageLimit));
     }
     errno = saved;
     Unlock(state);

@@ -39,6 +39,12 @@ AW_EXPORT bool WatchWanted(const char* module, int level);
 // InitWatch, then releases the lock. Output beyond 65535 characters is cut.
 AW_EXPORT void Watch(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Writes one message as two texts, each taken literally (never as a format):
+// fileText, the system's own wording, to the module's log file, and
+// journalText, in words an admin reads, to standard error (the journal);
+// then releases the lock. For messages whose own wording is not English.
+AW_EXPORT void WatchTexts(const char* fileText, const char* journalText);
+
 // Writes a hexadecimal dump of length bytes at data as one message (taken
 // literally, never as a format), then releases the lock. The third argument
 // is not used.

@@ -36,14 +36,17 @@ SharedConnection& Shared() {
     return *shared;
 }
 
+// The system's own words stay in the log file; the journal says it in English.
 void LogOpenError(const std::string& message) {
     InitWatch(kModule, kWatchWarning);
-    Watch("数据库打开出错!\r\n错误信息:%s", message.c_str());
+    WatchTexts(("数据库打开出错!\r\n错误信息:" + message).c_str(),
+               ("the event database cannot be opened: " + message).c_str());
 }
 
 void LogCommandError(int level, const std::string& message) {
     InitWatch(kModule, level);
-    Watch("执行命令失败!\r\n错误信息:%s", message.c_str());
+    WatchTexts(("执行命令失败!\r\n错误信息:" + message).c_str(),
+               ("a statement on the event database failed: " + message).c_str());
 }
 
 std::string Trim(std::string_view s) {

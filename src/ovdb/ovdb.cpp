@@ -43,11 +43,12 @@ COvDB::COvDB()
       m_clock(SteadyMs) {
     if (!OV_CHECK(kModule, m_pOvAdoEx)) {
         InitWatch(kModule, kWatchError);
-        Watch("%s", "初始化ADO数据库操作组件失败");
+        WatchTexts("初始化ADO数据库操作组件失败", "the SQLite database backend cannot be created");
     }
     if (!OV_CHECK(kModule, m_pOvMySqlEx)) {
         InitWatch(kModule, kWatchError);
-        Watch("%s", "初始化MySql数据库操作组件失败");
+        WatchTexts("初始化MySql数据库操作组件失败",
+                   "the MariaDB/MySQL database backend cannot be created");
     }
 }
 
@@ -60,7 +61,8 @@ int COvDB::Selected() {
     if (m_bySelect == kSelectAdo) {
         if (!OV_CHECK(kModule, m_pOvAdoEx)) {
             InitWatch(kModule, kWatchError);
-            Watch("%s", "还没有初始化ADO数据库操作组件");
+            WatchTexts("还没有初始化ADO数据库操作组件",
+                       "the SQLite database backend was never created");
             return 0;
         }
         return kSelectAdo;
@@ -68,13 +70,14 @@ int COvDB::Selected() {
     if (m_bySelect == kSelectMySql) {
         if (!OV_CHECK(kModule, m_pOvMySqlEx)) {
             InitWatch(kModule, kWatchError);
-            Watch("%s", "还没有初始化MySql数据库操作组件");
+            WatchTexts("还没有初始化MySql数据库操作组件",
+                       "the MariaDB/MySQL database backend was never created");
             return 0;
         }
         return kSelectMySql;
     }
     InitWatch(kModule, kWatchError);
-    Watch("%s", "还没有连接数据库");
+    WatchTexts("还没有连接数据库", "no database is connected: no backend is chosen");
     return 0;
 }
 

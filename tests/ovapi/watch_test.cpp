@@ -383,6 +383,22 @@ TEST_F(WatchTest, AFifoAsTheLogFileHoldsUpNoThread) {
     EXPECT_NE(said.find("other thread\n"), std::string::npos) << said;
 }
 
+// A message whose own wording is not English: the log file keeps it as the
+// system words it, the journal gets the admin's words; each as it stands.
+TEST_F(WatchTest, TwoTextsGoEachToItsOwnOutput) {
+    const std::string log = home_.file("texts.log");
+    SetIni("[Texts.dll]\nLEVEL=300\nFILE_NAME=" + log + "\n");
+    StderrCapture capture;
+    InitWatch("Texts.dll", 300);
+    WatchTexts("数据库打开出错!\r\n错误信息:%s", "the database cannot be opened: %s");
+    InitWatch("Texts.dll", 200);
+    WatchTexts("below", "below");
+    EXPECT_EQ(capture.Stop(), "the database cannot be opened: %s\n");
+    EXPECT_TRUE(
+        std::regex_match(ReadText(log), std::regex(R"(\[[^\]]*\]:数据库打开出错!\r\n错误信息:%s)")))
+        << ReadText(log);
+}
+
 TEST_F(WatchTest, LockSpansFromInitWatchToWatch) {
     StderrCapture capture;
     InitWatch("Lock.dll", 400);

@@ -209,9 +209,10 @@ TEST_F(AdoFileTest, UnusableFilesFailTheConnectAndCreateNothing) {
         EXPECT_EQ(db.Open("select * from T_Event"), 0);
         EXPECT_EQ(db.GetIntValue("e_id"), 0);
         std::string text = log.Text();
-        // Standard error drops the message's carriage return (the journal
-        // would show the line as binary).
-        EXPECT_NE(text.find("数据库打开出错!\n错误信息:"), std::string::npos) << text;
+        // The journal reads it in English, with the reason; the system's
+        // own words are for the log file.
+        EXPECT_NE(text.find("the event database cannot be opened: "), std::string::npos) << text;
+        EXPECT_EQ(text.find("数据库打开出错"), std::string::npos) << text;
         EXPECT_NE(text.find(b.log), std::string::npos) << text;
         EXPECT_NE(text.find("database disconnect!"), std::string::npos);
         EXPECT_EQ(COvAdoEx::SharedReferenceCount(), 0);
@@ -247,7 +248,8 @@ TEST_F(AdoFileTest, AReadOnlyFileIsReadButNeverHalfWritten) {
         &log, true);
     chmod(dir_.path().c_str(), 0755);
     EXPECT_EQ(rc, 0) << log;
-    EXPECT_NE(log.find("执行命令失败!\n错误信息:attempt to write a readonly database"),
+    EXPECT_NE(log.find("a statement on the event database failed: attempt to write a readonly "
+                       "database"),
               std::string::npos)
         << log;
     COvDB db;

@@ -357,12 +357,13 @@ TEST_P(FacadeTest, FailingStatementsReturnZeroLogAndLeaveNoResult) {
         const char* mariaLog;
     };
     const Bad bad[] = {
-        {"select * from T_Nothing", "执行命令失败!\n错误信息:no such table: T_Nothing",
-         "QueryError 1146"},
-        {"selec * from T_Event", "执行命令失败!\n错误信息:near \"selec\": syntax error",
+        {"select * from T_Nothing",
+         "a statement on the event database failed: no such table: T_Nothing", "QueryError 1146"},
+        {"selec * from T_Event",
+         "a statement on the event database failed: near \"selec\": syntax error",
          "QueryError 1064"},
-        {"select * from T_Event where e_date>#2026-13-1#", "执行命令失败!\n错误信息:malformed date",
-         "malformed date literal"},
+        {"select * from T_Event where e_date>#2026-13-1#",
+         "a statement on the event database failed: malformed date", "malformed date literal"},
     };
     for (const Bad& b : bad) {
         LogCapture log;
@@ -382,7 +383,8 @@ TEST_P(FacadeTest, FailingStatementsReturnZeroLogAndLeaveNoResult) {
     EXPECT_EQ(db_->ExecuteSQL("insert into t_event(et_id) values(1058); delete from T_Event"), 0);
     std::string text = log.Text();
     if (IsSqlite()) {
-        EXPECT_NE(text.find("执行命令失败!\n错误信息:no such table: T_Nothing"), std::string::npos);
+        EXPECT_NE(text.find("a statement on the event database failed: no such table: T_Nothing"),
+                  std::string::npos);
         EXPECT_NE(text.find("characters found after end of SQL statement"), std::string::npos);
     } else {
         EXPECT_NE(text.find("T_Nothing' doesn't exist"), std::string::npos);
