@@ -1,8 +1,8 @@
 // The watch log. One process-wide recursive lock spans each InitWatch and the
 // Watch that follows, so the module and level it stores belong to that
-// message alone. Output goes to standard error, and to the module's log file
-// opened with O_APPEND and written in one write(), so that lines of
-// different processes sharing a file never mix inside a line.
+// message alone. Output goes to the journal (ovapi/journal.h), and to the
+// module's log file opened with O_APPEND and written in one write(), so that
+// lines of different processes sharing a file never mix inside a line.
 #include "ovapi/watch.h"
 
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "ovapi/journal.h"
 #include "ovapi/numbertext.h"
 #include "ovapi/watchlogpath.h"
 #include "ovapi/watchsettings.h"
@@ -34,6 +35,7 @@ struct State {
     std::string module;
     const char* modulePointer = nullptr;
     int level = 400;
+    bool internal = false;  // the journal takes it as a detail
     char buffer[kMessageLimit + 1];
 };
 
@@ -105,7 +107,6 @@ bool ClosePair() {
 
 void Lock(State& state);
 void Unlock(State& state);
-void EmitToStandardError(const char* message, size_t length);
 
 State& TheState() {
     static State* state = new State;  // never destroyed: logging may run at exit
@@ -126,9 +127,9 @@ void WriteAll(int fd, const char* data, size_t size) {
     }
 }
 
-// Whether a message of the stored module and level is written, and the
-// module's log file (empty: none). Called with the lock.
-bool ShouldWrite(const State& state, std::string* file) {
+// Whether a message of the stored module and level is written to the
+// module's log file (empty: none) and to the journal. Called with the lock.
+bool ShouldWrite(const State& state, std::string* file, bool* journal) {
     int threshold = kNoSettingsThreshold;
     bool stored = false;
     std::string refused;
@@ -140,56 +141,36 @@ bool ShouldWrite(const State& state, std::string* file) {
             // Once, when the settings are read: whatever the level, the
             // admin who set the file learns why it stays empty.
             const std::string line = state.module + ": " + refused;
-            EmitToStandardError(line.data(), line.size());
+            JournalWrite(JournalPriority::kWarning, state.module.c_str(), kNoJournalEvent, line);
         }
     } else {
-        // No table: keep errors visible on standard error, but write no file.
+        // No table: keep errors visible in the journal, but write no file.
         threshold = kNoSettingsThreshold;
         file->clear();
     }
+    // An internal line keeps its level in the file; the journal, which the
+    // admin reads, has it only when details are asked for.
+    *journal = (state.internal ? kWatchDetail : state.level) >= threshold;
     return state.level >= threshold;
-}
-
-// Standard error is the journal under systemd, which splits it at line
-// ends: each message becomes its own line there, whether or not its format
-// ends one, and carriage returns (kept for the log files' sake) are left
-// out. A message with nothing but line ends writes nothing.
-void EmitToStandardError(const char* message, size_t length) {
-    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) {
-        --length;
-    }
-    if (length == 0) {
-        return;
-    }
-    std::string copy;
-    if (std::memchr(message, '\r', length) != nullptr) {
-        copy.assign(message, length);
-        copy.erase(std::remove(copy.begin(), copy.end(), '\r'), copy.end());
-        message = copy.data();
-        length = copy.size();
-    }
-    // One write, so that a line of another process cannot come between
-    // the message and its line end.
-    char end = '\n';
-    struct iovec parts[2] = {{const_cast<char*>(message), length}, {&end, 1}};
-    ssize_t n = -1;
-    do {
-        n = writev(STDERR_FILENO, parts, 2);
-    } while (n < 0 && errno == EINTR);
-    if (n >= 0 && static_cast<size_t>(n) < length) {
-        WriteAll(STDERR_FILENO, message + n, length - static_cast<size_t>(n));
-    }
-    if (n >= 0 && static_cast<size_t>(n) <= length) {
-        WriteAll(STDERR_FILENO, &end, 1);
-    }
 }
 
 void AppendToFile(const std::string& file, const char* message, size_t length);
 
-// Writes one message to standard error and to the log file, if any.
-void Emit(const std::string& file, const char* message, size_t length) {
+// The journal's priority of the stored message.
+JournalPriority PriorityOf(const State& state) {
+    return state.internal ? JournalPriority::kDebug : JournalPriorityOfLevel(state.level);
+}
+
+// Writes one message to the journal (when it takes it) and to the log file,
+// if any. The journal splits nothing: each message is one entry there,
+// whether or not its format ends a line.
+void Emit(const State& state, const std::string& file, bool journal, const char* message,
+          size_t length) {
     length = std::min(length, kMessageLimit);
-    EmitToStandardError(message, length);
+    if (journal) {
+        JournalWrite(PriorityOf(state), state.module.c_str(), kNoJournalEvent,
+                     std::string_view(message, length));
+    }
     AppendToFile(file, message, length);
 }
 
@@ -248,6 +229,8 @@ bool WatchWanted(const char* module, int level) {
 }
 
 int InitWatch(const char* module, int level) {
+    const bool internal = (level & kWatchInternal) != 0;
+    level &= ~kWatchInternal;
     if (module != nullptr) {
         int threshold = KnownThreshold(module);
         if (threshold >= 0 && level < threshold && OpenPair(true)) {
@@ -264,6 +247,7 @@ int InitWatch(const char* module, int level) {
     state.module = module;
     state.modulePointer = module;
     state.level = level;
+    state.internal = internal;
     return 1;
 }
 
@@ -274,14 +258,15 @@ void Watch(const char* format, ...) {
     State& state = TheState();
     int saved = errno;
     std::string file;
-    if (format != nullptr && ShouldWrite(state, &file)) {
+    bool journal = false;
+    if (format != nullptr && (ShouldWrite(state, &file, &journal) || journal)) {
         va_list args;
         va_start(args, format);
         // A log line reads the same whatever locale the program runs in.
         int n = CFormatV(state.buffer, sizeof(state.buffer), format, args);
         va_end(args);
         if (n >= 0) {
-            Emit(file, state.buffer, static_cast<size_t>(n));
+            Emit(state, file, journal, state.buffer, static_cast<size_t>(n));
         }
     }
     errno = saved;
@@ -295,11 +280,15 @@ void WatchTexts(const char* fileText, const char* journalText) {
     State& state = TheState();
     int saved = errno;
     std::string file;
-    if (ShouldWrite(state, &file)) {
-        const char* journal = journalText != nullptr ? journalText : "";
-        const char* own = fileText != nullptr ? fileText : "";
-        EmitToStandardError(journal, std::min(std::strlen(journal), kMessageLimit));
-        AppendToFile(file, own, std::min(std::strlen(own), kMessageLimit));
+    bool journal = false;
+    const bool toFile = ShouldWrite(state, &file, &journal);
+    if (journal && journalText != nullptr) {
+        JournalWrite(
+            PriorityOf(state), state.module.c_str(), kNoJournalEvent,
+            std::string_view(journalText, std::min(std::strlen(journalText), kMessageLimit)));
+    }
+    if (toFile && fileText != nullptr) {
+        AppendToFile(file, fileText, std::min(std::strlen(fileText), kMessageLimit));
     }
     errno = saved;
     Unlock(state);
@@ -312,7 +301,8 @@ void Watch(const BYTE* data, int length, const char* /*unused*/) {
     State& state = TheState();
     int saved = errno;
     std::string file;
-    if (!ShouldWrite(state, &file)) {
+    bool journal = false;
+    if (!ShouldWrite(state, &file, &journal) && !journal) {
         errno = saved;
         Unlock(state);
         return;
@@ -353,7 +343,7 @@ void Watch(const BYTE* data, int length, const char* /*unused*/) {
         }
     }
     text += "[buf_end]--------------------------------\n";
-    Emit(file, text.data(), text.size());
+    Emit(state, file, journal, text.data(), text.size());
     errno = saved;
     Unlock(state);
 }

@@ -1,13 +1,14 @@
 // The watch log: levelled diagnostics that every module writes under its own
 // module name, switched per module by "<program>_OvDebug.ini" beside the
-// program. Messages go to standard error (the journal under systemd), one
-// line each (carriage returns dropped, a line end added where the message
-// has none), and, when the module's FILE_NAME is set, are appended to that
-// file as they stand after a "[YYYY-MM-DD,HH:MM:SS]:" time stamp (no line
-// end added, line feeds stored as they are). Where that file may lie, and why
-// one elsewhere is refused with a line on standard error: watchlogpath.h.
+// program. Messages go to the journal (ovapi/journal.h: one entry each, its
+// priority from the level, AW_MODULE the module; standard error where the
+// journal is not this process's), and, when the module's FILE_NAME is set,
+// are appended to that file as they stand after a "[YYYY-MM-DD,HH:MM:SS]:"
+// time stamp (no line end added, line feeds stored as they are). Where that
+// file may lie, and why one elsewhere is refused with a line in the journal:
+// watchlogpath.h.
 // When the shared settings table cannot be set up, a message of level 400 or
-// more still goes to standard error, and no file is written.
+// more still goes to the journal, and no file is written.
 //
 // Every message is the pair InitWatch(module, level) then Watch(...), with
 // nothing between them: InitWatch takes the process's (recursive) log lock
@@ -23,6 +24,14 @@ constexpr int kWatchDetail = 100;
 constexpr int kWatchProgress = 200;
 constexpr int kWatchWarning = 300;
 constexpr int kWatchError = 400;
+
+// Added to a level: a line for the system's developers (a fixed text of the
+// design such as an asterisk marker or "... instence init fail!"), which
+// keeps its level in the log file, but reaches the journal only as a detail
+// (level 100, priority debug), so that at the default level the journal
+// holds what an admin reads. The admin's own account of such a failure is a
+// story line (ovapi/journal.h).
+constexpr int kWatchInternal = 1 << 16;
 
 // Takes the log lock (waits without limit). With a module name, stores it and
 // the level for the next Watch and returns 1; with a null name returns 0 and
@@ -41,7 +50,7 @@ AW_EXPORT void Watch(const char* format, ...) __attribute__((format(printf, 1, 2
 
 // Writes one message as two texts, each taken literally (never as a format):
 // fileText, the system's own wording, to the module's log file, and
-// journalText, in words an admin reads, to standard error (the journal);
+// journalText, in words an admin reads, to the journal;
 // then releases the lock. For messages whose own wording is not English.
 AW_EXPORT void WatchTexts(const char* fileText, const char* journalText);
 
