@@ -1,7 +1,11 @@
 // The countdown host.
 #include "awservice/countdownhost.h"
 
+#include <ctime>
+
 #include "awservice/servicemessages.h"
+#include "ovapi/journal.h"
+#include "ovapi/loggedvalue.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -28,8 +32,8 @@ CCountdownHost::CCountdownHost(COvMsgWindow& window, const COvfDataGroup& eventN
         Start(static_cast<int>(seconds), static_cast<UINT>(event));
         return 0;
     });
-    m_window.SetHandler(kMsgCountdownCancel, [this](WPARAM, LPARAM) {
-        Cancel();
+    m_window.SetHandler(kMsgCountdownCancel, [this](WPARAM why, LPARAM) {
+        Cancel(why);
         return 0;
     });
 }
@@ -48,6 +52,15 @@ void CCountdownHost::Start(int seconds, UINT event) {
     m_pRetired.reset();
     m_pCountdown.reset();
     m_pCountdown = std::make_unique<Window>(seconds, event, m_eventNames);
+    const std::time_t at = std::time(nullptr) + (seconds > 0 ? seconds : 0);
+    std::tm local{};
+    localtime_r(&at, &local);
+    char clock[16];
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    JournalStory(JournalPriority::kWarning, kModule, static_cast<int>(event),
+                 "countdown started for %s: this computer shuts down in %d s, at %s",
+                 LoggedValue(m_pCountdown->model.EventName()).c_str(), seconds > 0 ? seconds : 0,
+                 clock);
     m_lastTick = {};
     m_pCountdown->window.SetTimerHandler([this](UINT) { Tick(); });
     // Nothing to count: a period's wait for the first tick would only delay
@@ -57,9 +70,16 @@ void CCountdownHost::Start(int seconds, UINT event) {
     m_pCountdown->window.SetTimer(kCountdownTimer, seconds <= 0 ? 0 : m_tickMs);
 }
 
-void CCountdownHost::Cancel() {
+void CCountdownHost::Cancel(WPARAM why) {
     if (m_inShutdown) {
         return;
+    }
+    if (m_pCountdown) {
+        JournalStory(
+            JournalPriority::kNotice, kModule, static_cast<int>(m_pCountdown->model.Event()),
+            "countdown for %s cancelled: %s; this computer stays on",
+            LoggedValue(m_pCountdown->model.EventName()).c_str(),
+            why == kCountdownCancelRefused ? "a user refused the shutdown" : "the crisis is over");
     }
     m_pRetired.reset();
     m_pCountdown.reset();
@@ -79,8 +99,11 @@ void CCountdownHost::Tick() {
     // own timer event, where it cannot be destroyed.
     m_pRetired = std::move(m_pCountdown);
     m_pRetired->window.KillTimer(kCountdownTimer);
-    InitWatch(kModule, kWatchError);
+    InitWatch(kModule, kWatchError | kWatchInternal);
     Watch("the countdown has run out: shutting down the system");
+    JournalStory(JournalPriority::kWarning, kModule, static_cast<int>(m_pRetired->model.Event()),
+                 "countdown for %s ran out: this computer shuts down now",
+                 LoggedValue(m_pRetired->model.EventName()).c_str());
     m_inShutdown = true;
     if (m_runShutdown) {
         m_runShutdown();

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "awservice/countdown.h"
+#include "awservice/servicemessages.h"
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
 #include "ovwnd/ovmsgwindow.h"
@@ -36,7 +37,7 @@ public:
     // countdown of 0 seconds (or less) ticks as soon as the window's queued
     // messages are handled, so its shutdown runs without a period's wait.
     void Start(int seconds, UINT event);
-    void Cancel();
+    void Cancel(WPARAM why = kCountdownCancelOver);
     // One tick of the running countdown (what its timer calls).
     void Tick();
     // The countdown window's buttons.

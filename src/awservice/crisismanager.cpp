@@ -175,7 +175,7 @@ void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
     } else if (id == kItemShutdownRefused) {
         if (item.Get_int() == 1) {
             m_crises.RefuseAllOn();
-            CancelCountdown();
+            CancelCountdown(kCountdownCancelRefused);
         }
     } else if (id == kItemCloseType) {
         SetCloseType(item.Get_int());
@@ -363,12 +363,12 @@ void CCrisisManager::StartCountdown(int seconds, UINT event) {
                  static_cast<LPARAM>(event));
 }
 
-void CCrisisManager::CancelCountdown() {
+void CCrisisManager::CancelCountdown(WPARAM why) {
     m_currentEvent.store(-1);
     // Stored on the channel: an agent that starts later shows nothing,
     // whatever event it finds last warned of.
     PublishNoCountdown();
-    PostToWindow(kMsgCountdownCancel, 0, 0);
+    PostToWindow(kMsgCountdownCancel, why, 0);
 }
 
 void CCrisisManager::PostToWindow(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -33,6 +33,7 @@
 
 #include "awservice/crisisconditions.h"
 #include "awservice/crisisstate.h"
+#include "awservice/servicemessages.h"
 #include "awservice/shutdownsequence.h"
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
@@ -105,7 +106,7 @@ private:
     void PublishNoCountdown();
     void PostToWindow(UINT msg, WPARAM wParam, LPARAM lParam);
     void StartCountdown(int seconds, UINT event);
-    void CancelCountdown();
+    void CancelCountdown(WPARAM why = kCountdownCancelOver);
     void Quit();
     std::string SettingsFile() const;
 

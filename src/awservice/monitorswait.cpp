@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "contracts/items.h"
+#include "ovapi/journal.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 
@@ -81,6 +82,9 @@ int CMonitorsWait::Wait(int stepMs, const std::function<void()>& pump) {
         "waiting up to %d s for %d monitoring computer(s) to shut down before the UPS turns "
         "off: %s\n",
         limitMs / 1000, count, Join(addresses).c_str());
+    JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
+                 "shutdown: waiting up to %d s for %d monitoring computer(s) to shut down: %s",
+                 limitMs / 1000, count, Join(addresses).c_str());
     long long waited = 0;
     while (count > 0 && waited < limitMs) {
         if (pump) {
@@ -101,11 +105,18 @@ int CMonitorsWait::Wait(int stepMs, const std::function<void()>& pump) {
         InitWatch(kModule, kWatchWarning);
         Watch("every monitoring computer has left after %lld.%lld s\n", waited / 1000,
               waited % 1000 / 100);
+        JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
+                     "shutdown: every monitoring computer has left after %lld.%lld s",
+                     waited / 1000, waited % 1000 / 100);
     } else {
         InitWatch(kModule, kWatchError);
         Watch(
             "after %d s, %d monitoring computer(s) still logged in, the UPS turns off anyway: %s\n",
             limitMs / 1000, count, Join(addresses).c_str());
+        JournalStory(JournalPriority::kWarning, kModule, kNoJournalEvent,
+                     "shutdown: after %d s, %d monitoring computer(s) still logged in; the UPS "
+                     "turns off anyway: %s",
+                     limitMs / 1000, count, Join(addresses).c_str());
     }
     return count;
 }

@@ -70,7 +70,7 @@ int CScheduleRunner::LoadLocked() {
         Watch("m_pOvDB->Open(%s)--------------------------->fail!", kSelect);
         return 0;
     }
-    InitWatch(kModule, kWatchError);
+    InitWatch(kModule, kWatchError | kWatchInternal);
     Watch("get plan record count=%d ", ovdb.GetRecordCount());
     int row = 0;
     bool more = ovdb.MoveFirst() != 0;

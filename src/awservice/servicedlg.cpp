@@ -16,6 +16,7 @@
 #include "gwwarn/fallbackcatalogue.h"
 #include "gwwarn/gwwarn.h"
 #include "gwwarn/warnresultlog.h"
+#include "ovapi/journal.h"
 #include "ovapi/localsystemtime.h"
 #include "ovapi/platforminfo.h"
 #include "ovapi/processlauncher.h"
@@ -116,7 +117,7 @@ CServiceDlg::~CServiceDlg() {
     m_pCountdownHost.reset();
     m_comm.reset();
     m_warn.reset();
-    InitWatch(kModule, kWatchError);
+    InitWatch(kModule, kWatchError | kWatchInternal);
     Watch("***************************1************************\n\r");
     // Its jobs use the runner, the history and the database.
     if (m_pDbWorker) {
@@ -127,7 +128,7 @@ CServiceDlg::~CServiceDlg() {
     m_pHistory.reset();
     m_pDbWorker.reset();
     m_pDb.reset();
-    InitWatch(kModule, kWatchError);
+    InitWatch(kModule, kWatchError | kWatchInternal);
     Watch("***************************2************************\n\r");
     m_pCrisisManager.reset();
     KillTimer(kTimerWatchdog);
@@ -204,14 +205,18 @@ CServiceDlg::Opened CServiceDlg::Open() {
 
     m_comm = m_options.createComm();  // 11
     if (!m_comm) {
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchWarning | kWatchInternal);
         Watch("CGwComm instence construct fail!");
+        JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                     "the UPS module could not be started: the UPS is not watched");
     }
 
     m_warn = m_options.createWarn();  // 9
     if (!m_warn) {
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchWarning | kWatchInternal);
         Watch("CGwWarn instence construct fail!");
+        JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                     "the warning engine could not be started: nobody will be warned");
     }
 
     m_pDb = std::make_unique<CServiceDatabase>();
@@ -223,8 +228,10 @@ CServiceDlg::Opened CServiceDlg::Open() {
     m_pScheduleRunner = std::make_unique<CScheduleRunner>(m_pDb.get(), m_options.clock);
     m_pScheduleRunner->SetSender(m_pCrisisManager.get());
     if (m_pScheduleRunner->CreateThread(0) == 0) {
-        InitWatch(kModule, kWatchError);
+        InitWatch(kModule, kWatchError | kWatchInternal);
         Watch("CScheduleRunner instence init fail!");
+        JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                     "the planned self-tests and turn-offs cannot run: their thread did not start");
     }
 
     m_pHistory = std::make_unique<CHistoryRecorder>(m_pDb.get());  // 13

@@ -7,8 +7,11 @@
 
 // wParam seconds, lParam event id: replace any countdown by a new one.
 inline constexpr UINT kMsgCountdownStart = 5024;
-// 0, 0: close and destroy the running countdown.
+// why (below), 0: close and destroy the running countdown.
 inline constexpr UINT kMsgCountdownCancel = 6024;
+// Why a countdown is cancelled, in kMsgCountdownCancel's wParam.
+inline constexpr UINT kCountdownCancelOver = 0;     // its crisis is over
+inline constexpr UINT kCountdownCancelRefused = 1;  // a user refused the shutdown
 // 0, 0: the schedule runner rereads its table.
 inline constexpr UINT kMsgScheduleReload = 7024;
 // A menu command; wParam is the command id.

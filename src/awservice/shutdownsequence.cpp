@@ -12,6 +12,8 @@
 #include "awservice/servicestrings.h"
 #include "awservice/upsserverleave.h"
 #include "contracts/items.h"
+#include "ovapi/journal.h"
+#include "ovapi/loggedvalue.h"
 #include "ovapi/platforminfo.h"
 #include "ovapi/processpath.h"
 #include "ovapi/settingstable.h"
@@ -62,12 +64,16 @@ int CShutdownSequence::Run() {
     if (doProgram >= 0) {
         std::string commandLine = stored.GetAt(doProgram).Get_string();
         if (!commandLine.empty()) {
+            JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
+                         "shutdown: running the user program %s", LoggedValue(commandLine).c_str());
             RunUserProgram(commandLine);
         }
     }
 
     int saveFile = stored.GetIndex(kItemIsSaveFile);
     if (saveFile >= 0 && stored.GetAt(saveFile).Get_int() == 1) {
+        JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
+                     "shutdown: closing the applications, their documents saved");
         RunCloser();
     }
 
@@ -80,6 +86,8 @@ int CShutdownSequence::Run() {
         m_member.SendMsg(turnOff, 0);
         InitWatch(kModule, kWatchProgress);
         Watch("the UPS turns off in %d s", delay);
+        JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
+                     "shutdown: told the UPS to turn off in %d s", delay);
         AppendLog(TranslatedServiceText(kStrShutdownUps));
         upsTurnOff = true;
     }
@@ -109,6 +117,9 @@ int CShutdownSequence::Run() {
         room.Announce(false);
         InitWatch(kModule, kWatchError);
         Watch("the system was not shut down: the UPS turn-off is cancelled");
+        JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                     "shutdown failed: the system was not shut down, so the UPS was told to stay "
+                     "on");
     }
     return 0;
 }
@@ -148,7 +159,19 @@ void CShutdownSequence::Report(const PowerAttempt& attempt) {
     if (attempt.accepted) {
         InitWatch(kModule, kWatchProgress);
         Watch("%s request %d accepted", action, attempt.attempt);
+        JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
+                     "shutdown: %s requested (try %d)", action, attempt.attempt);
     } else {
+        if (attempt.nextTrySeconds > 0) {
+            JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                         "shutdown: the system refused the %s (try %d): trying again in %d s",
+                         action, attempt.attempt, attempt.nextTrySeconds);
+        } else {
+            JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                         "shutdown: the system refused the %s (try %d): no try is left, this "
+                         "computer stays up",
+                         action, attempt.attempt);
+        }
         InitWatch(kModule, kWatchError);
         if (attempt.nextTrySeconds > 0) {
             Watch("%s request %d refused: trying again in %d s", action, attempt.attempt,
@@ -179,7 +202,7 @@ int CShutdownSequence::TurnOffDelay(UINT closeUpsTime) const {
 }
 
 void CShutdownSequence::RunUserProgram(const std::string& commandLine) {
-    InitWatch(kModule, kWatchError);
+    InitWatch(kModule, kWatchError | kWatchInternal);
     Watch("************strProgram = %s*****", commandLine.c_str());
     pid_t pid = m_launcher.StartInUserSession(commandLine);
     if (pid < 0) {

@@ -5,6 +5,7 @@
 #include "gwcomm/gwcommchannel.h"
 #include "gwcomm/gwcommworker.h"
 #include "gwcomm/upscommanddecoder.h"
+#include "ovapi/journal.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -30,7 +31,7 @@ CGwComm::~CGwComm() {
 
 int CGwComm::Initialize(int) {
     if (m_running) {
-        InitWatch(kModule, kWatchWarning);
+        InitWatch(kModule, kWatchWarning | kWatchInternal);
         Watch("CGwComm instence init fail! (already running)");
         return 0;
     }
@@ -50,15 +51,19 @@ int CGwComm::Initialize(int) {
     m_pWorker = std::make_unique<CGwCommWorker>(std::move(hooks));
     if (m_pChannel->InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128) ==
         0) {
-        InitWatch(kModule, kWatchError);
+        InitWatch(kModule, kWatchError | kWatchInternal);
         Watch("CGwComm instence init fail! (channel %s)", m_options.channel.c_str());
+        JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                     "the UPS module cannot join the programs' channel: the UPS is not watched");
         m_pWorker.reset();
         m_pChannel.reset();
         return 0;
     }
     if (m_pWorker->Start() == 0) {
-        InitWatch(kModule, kWatchError);
+        InitWatch(kModule, kWatchError | kWatchInternal);
         Watch("CGwComm instence init fail! (worker thread)");
+        JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                     "the UPS module cannot start its thread: the UPS is not watched");
         m_pChannel->LeaveEngine();
         m_pWorker.reset();
         m_pChannel.reset();

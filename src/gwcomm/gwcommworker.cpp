@@ -18,6 +18,7 @@
 #include "gwcomm/signaldriver.h"
 #include "gwcomm/upsserver.h"
 #include "gwcomm/usbupslink.h"
+#include "ovapi/journal.h"
 #include "ovapi/localsystemtime.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
@@ -422,6 +423,10 @@ bool CGwCommWorker::PollOnce() {
         if (m_pServer) {
             m_pServer->Update(status);
         }
+        if (!m_publisher.IsConnected()) {
+            JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent, "UPS found on %s",
+                         UpsLinkText(m_settings).c_str());
+        }
         // The reading's count goes with it, changed or not: how old the
         // last reading is tells a reader that the UPS still answers.
         COvfDataGroup group = m_publisher.Connected(status);
@@ -442,7 +447,14 @@ bool CGwCommWorker::PollOnce() {
         down.connected = false;
         m_pServer->Update(down);
     }
-    Publish(m_publisher.Disconnected());
+    const bool wasConnected = m_publisher.IsConnected();
+    const COvfDataGroup lost = m_publisher.Disconnected();
+    if (lost.GetSize() > 0) {
+        JournalStory(JournalPriority::kWarning, kModule, kNoJournalEvent,
+                     wasConnected ? "UPS lost on %s: it does not answer" : "no UPS answers on %s",
+                     UpsLinkText(m_settings).c_str());
+    }
+    Publish(lost);
     if (m_settings.link == kLinkRemote) {
         Alert(true);
     }

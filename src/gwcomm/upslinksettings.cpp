@@ -6,6 +6,7 @@
 
 #include "contracts/items.h"
 #include "ovapi/settingstable.h"
+#include "ovcomm/serialports.h"
 
 namespace {
 
@@ -64,4 +65,18 @@ UpsLinkSettings ReadLinkSettings(const COvfDataGroup& stored) {
     const std::string file = SettingsFilePath();
     s.upsType = file.empty() ? 0 : ReadSetting(*FindSetting(SettingKey::kUpsType), file).number;
     return s;
+}
+
+std::string UpsLinkText(const UpsLinkSettings& s) {
+    if (s.link == kLinkRemote) {
+        return "the server " + s.ip + ":" + std::to_string(s.netPort);
+    }
+    const int port = s.LocalPort();
+    if (port == kPortUsb) {
+        return "USB";
+    }
+    if (port == kPortAutomatic) {
+        return "the serial ports and USB";
+    }
+    return "COM" + std::to_string(port) + " (" + SerialPortDevice(port) + ")";
 }

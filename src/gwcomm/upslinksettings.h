@@ -46,5 +46,8 @@ struct UpsLinkSettings {
 };
 
 AW_EXPORT UpsLinkSettings ReadLinkSettings(const COvfDataGroup& stored);
+// Where the UPS is, for the admin: "COM9 (/dev/ttyUSB0)", "USB", "the
+// serial ports and USB", "the server 192.0.2.7:8259".
+AW_EXPORT std::string UpsLinkText(const UpsLinkSettings& settings);
 // Only the polarity items (1034-1036).
 AW_EXPORT SignalPolarity ReadPolarity(const COvfDataGroup& stored);

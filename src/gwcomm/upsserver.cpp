@@ -237,7 +237,7 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
     m_monitorsReportDue = 0;
     if (!CreateThread(0)) {
         CloseAll();
-        InitWatch(kModule, kWatchError);
+        InitWatch(kModule, kWatchError | kWatchInternal);
         ::Watch("CUpsServer instence init fail!\n");
         return 0;
     }

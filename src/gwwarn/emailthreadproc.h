@@ -24,6 +24,9 @@ protected:
     void Deliver(const CWarnRequest& request, const WarnSettingsValues& settings) override;
     void ReleaseSender() override { m_pSender.reset(); }
     bool HoldsSender() const override { return m_pSender != nullptr; }
+    std::string FailureReason() const override {
+        return m_pSender ? m_pSender->LastFailure() : "the sender could not be set up";
+    }
     const char* OffMessage() const override { return "\nEMail device do not init!"; }
     void AbortSend() override { m_pAbort->Abort(); }
 

@@ -13,6 +13,7 @@
 #include "gwwarn/bpthreadproc.h"
 #include "gwwarn/commandthreadproc.h"
 #include "gwwarn/emailthreadproc.h"
+#include "gwwarn/eventreadings.h"
 #include "gwwarn/eventrecord.h"
 #include "gwwarn/fallbackcatalogue.h"
 #include "gwwarn/gwwarnlog.h"
@@ -24,7 +25,9 @@
 #include "gwwarn/warnchannel.h"
 #include "gwwarn/warnrequest.h"
 #include "gwwarn/webhookthreadproc.h"
+#include "ovapi/journal.h"
 #include "ovapi/localsystemtime.h"
+#include "ovapi/loggedvalue.h"
 #include "ovapi/numbertext.h"
 #include "ovapi/processpath.h"
 #include "ovapi/settingstable.h"
@@ -403,6 +406,7 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
         SendMsg(on, 0);
     }
     for (const CEventDetector::Begun& event : begun) {
+        TellJournal(event);
         if (m_settings.Snapshot().recordEvents == 1) {
             RecordEvent(event.eventId, event.desc);
         }
@@ -438,6 +442,20 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
             m_warnedCrises.Set(event.eventId, true);
         }
     }
+}
+
+void CMsgEngine::TellJournal(const CEventDetector::Begun& event) {
+    COvfDataGroup stored;
+    GetData(stored);
+    const std::string readings = EventReadings(stored);
+    const bool clearing = IsClearingEvent(event.eventId);
+    JournalStory(clearing                                          ? JournalPriority::kNotice
+                 : IsCrisisEvent(static_cast<UINT>(event.eventId)) ? JournalPriority::kWarning
+                                                                   : JournalPriority::kNotice,
+                 kGwWarnModule, event.eventId, "%s: %s on %s%s%s",
+                 clearing ? "event cleared" : "event began", LoggedValue(event.desc).c_str(),
+                 LoggedValue(m_linkDescription).c_str(), readings.empty() ? "" : "; ",
+                 readings.c_str());
 }
 
 void CMsgEngine::RecordEvent(int eventId, const std::string& desc) {

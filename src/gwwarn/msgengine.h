@@ -129,6 +129,8 @@ private:
     // catalogue's level, the readings and the countdown the channel holds.
     std::shared_ptr<WarnFacts> MakeFacts(const CEventDetector::Begun& event);
     void Warn(const CWarnDefinition& definition, std::shared_ptr<const WarnFacts> facts);
+    // The event's story line: what began or cleared, where, with the readings.
+    void TellJournal(const CEventDetector::Begun& event);
     void DeliverPopup(const CWarnDefinition& definition);
 
     GwWarnOptions m_options;

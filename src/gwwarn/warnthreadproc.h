@@ -21,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "contracts/wintypes.h"
 #include "gwwarn/warnchannel.h"
@@ -78,6 +79,8 @@ protected:
     // The line logged when a request arrives while the channel is off
     // (nullptr: none).
     virtual const char* OffMessage() const = 0;
+    // Why the sender's last send failed, in words; "" when it does not say.
+    virtual std::string FailureReason() const { return ""; }
     // How long a pass waits for a request when none is queued: -1 without
     // limit.
     virtual int IdleWaitMs() const;

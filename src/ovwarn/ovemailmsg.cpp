@@ -69,17 +69,21 @@ void COvEmailMsg::SetAbort(std::shared_ptr<CSendAbort> abort) {
 }
 
 int COvEmailMsg::SendMsg(const char* to, const char* subject, const char* body) {
+    m_lastFailure.clear();
     if (m_pSmtp == nullptr) {
+        m_lastFailure = "no mail server is set";
         InitWatch(kModule, kWatchWarning);
         Watch("CSmtpLink instence do not init!\n");
         return 0;
     }
     if (to == nullptr || to[0] == '\0' || subject == nullptr || subject[0] == '\0') {
+        m_lastFailure = "an empty address or subject";
         InitWatch(kModule, kWatchWarning);
         Watch("GetMialBox and email Topic do not empty!\n");
         return 0;
     }
     if (!IsSafeMailAddress(to)) {
+        m_lastFailure = "the address holds a character no address may hold";
         InitWatch(kModule, kWatchWarning);
         Watch("email address refused: \"%s\" holds a line break, a control character, < or >\n",
               LoggedValue(to).c_str());
@@ -94,6 +98,7 @@ int COvEmailMsg::SendMsg(const char* to, const char* subject, const char* body) 
     }
     const int sent = m_pSmtp->SendTo(to, subject, body, nullptr);
     if (!sent) {
+        m_lastFailure = m_pSmtp->LastError();
         InitWatch(kModule, kWatchWarning);
         // The error names the server, which comes from the channel.
         Watch("email to %s not sent: %s\n", to, LoggedValue(m_pSmtp->LastError()).c_str());

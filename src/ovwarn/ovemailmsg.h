@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "contracts/export.h"
 
@@ -37,6 +38,8 @@ public:
     // server is down, refuses, or does not answer within WARNING
     // "sendtimeout" seconds. The client stays initialised after a failure.
     int SendMsg(const char* to, const char* subject, const char* body);
+    // Why the last SendMsg failed, in words ("" after a success).
+    const std::string& LastFailure() const { return m_lastFailure; }
 
     // What ends a send under way from another thread: once it is aborted,
     // the send gives 0 at once and so does every later one.
@@ -44,6 +47,7 @@ public:
 
 private:
     int m_bInit = 0;
+    std::string m_lastFailure;
     CSmtpLink* m_pSmtp = nullptr;
     std::shared_ptr<CSendAbort> m_pAbort;
 };

@@ -85,10 +85,13 @@ int COvSMSMsg::SendMsg(const char* phone, const char* text, BYTE coding) {
 
 int COvSMSMsg::SendMsg(const char* url, const char* user, const char* psw, const char* phone,
                        const char* sms, const char* ext) {
+    m_lastFailure.clear();
     if (m_bModemMode) {
+        m_lastFailure = "the SMS channel sends through the GSM modem";
         return 0;
     }
     if (!IsPhoneNumber(phone)) {
+        m_lastFailure = "not a phone number";
         RefusedNumber(phone);
         return 0;
     }
@@ -99,6 +102,7 @@ int COvSMSMsg::SendMsg(const char* url, const char* user, const char* psw, const
                              "&Ext=" + FormEscape(ext);
     const int posted = m_pHttp->PostHttp(url, body.c_str());
     if (!posted) {
+        m_lastFailure = m_pHttp->LastError();
         InitWatch(kModule, kWatchWarning);
         // The error names the gateway, which comes from the channel.
         Watch("SMS to %s through the web gateway not sent: %s\n", phone,

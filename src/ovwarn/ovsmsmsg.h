@@ -3,6 +3,8 @@
 // Diagnostics go to the watch log under "OVWARND.dll".
 #pragma once
 
+#include <string>
+
 #include "contracts/export.h"
 #include "contracts/wintypes.h"
 
@@ -41,8 +43,12 @@ public:
     int SendMsg(const char* url, const char* user, const char* psw, const char* phone,
                 const char* sms, const char* ext);
 
+    // Why the last web-gateway SendMsg failed, in words ("" after a success).
+    const std::string& LastFailure() const { return m_lastFailure; }
+
 private:
     int m_bInit = 0;
+    std::string m_lastFailure;
     COvSMS* m_pSMS = nullptr;
     COvHTTP* m_pHttp = nullptr;
     int m_bModemMode = 0;
