@@ -126,7 +126,8 @@ protected:
     static WindowMessage Start(int seconds, UINT event) {
         return {kMsgCountdownStart, static_cast<WPARAM>(seconds), static_cast<LPARAM>(event)};
     }
-    static WindowMessage Cancel() { return {kMsgCountdownCancel, 0, 0}; }
+    static WindowMessage Cancel() { return {kMsgCountdownCancel, kCountdownCancelOver, 0}; }
+    static WindowMessage Refused() { return {kMsgCountdownCancel, kCountdownCancelRefused, 0}; }
     // Ticks n times; the text of the last tick.
     std::string Ticks(int n) {
         for (int i = 0; i < n; ++i) {
@@ -314,7 +315,7 @@ TEST_F(CrisisTest, DelayChangeRestartsAndSwitchOffOrRefusalCancels) {
     Settle();
     EXPECT_EQ(Countdowns(),
               (std::vector<WindowMessage>{Start(60, kEventOverload), Start(180, kEventOverload),
-                                          Cancel(), Start(180, kEventOverload), Cancel()}));
+                                          Cancel(), Start(180, kEventOverload), Refused()}));
     EXPECT_EQ(m_manager->GetCurrentEvent(), -1);
     EXPECT_EQ(m_host->Current(), nullptr);
 }
@@ -394,7 +395,9 @@ constexpr UINT kLowAt = kItemCountdownStartBatteryLow;
 WindowMessage StartOf(int seconds, UINT event) {
     return {kMsgCountdownStart, static_cast<WPARAM>(seconds), static_cast<LPARAM>(event)};
 }
-const WindowMessage kCancelled{kMsgCountdownCancel, 0, 0};
+const WindowMessage kCancelled{kMsgCountdownCancel, kCountdownCancelOver, 0};
+// The journal says why: a refusal is told apart.
+const WindowMessage kRefused{kMsgCountdownCancel, kCountdownCancelRefused, 0};
 
 TEST_P(CrisisOverlapTest, TheCountdownFollowsTheCrisisStillOnThatEndsFirst) {
     const Overlap& overlap = GetParam();
@@ -565,20 +568,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {Do::kBegin, kOverload},
                  {Do::kTick, 3},
                  {Do::kClear, kOverload}},
-                {StartOf(120, kMains), kCancelled, StartOf(120, kOverload), kCancelled},
+                {StartOf(120, kMains), kRefused, StartOf(120, kOverload), kCancelled},
                 -1,
                 0,
                 {{kMainsAt, 0}, {kOverloadAt, 3}}},
         Overlap{"RefusedCrisisDelayChangeStaysQuiet",
                 {{Do::kBegin, kMains}, {Do::kRefuse}, {Do::kDelay, kMains, 1}},
-                {StartOf(120, kMains), kCancelled},
+                {StartOf(120, kMains), kRefused},
                 -1,
                 0,
                 {{kMainsAt, 0}}},
         Overlap{
             "RefusedBothThenOneClears",
             {{Do::kBegin, kMains}, {Do::kBegin, kOverload}, {Do::kRefuse}, {Do::kClear, kOverload}},
-            {StartOf(120, kMains), StartOf(120, kOverload), kCancelled},
+            {StartOf(120, kMains), StartOf(120, kOverload), kRefused},
             -1,
             0,
             {{kMainsAt, 0}, {kOverloadAt, 0}}},
@@ -589,7 +592,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Do::kClear, kMains},
                  {Do::kTick, 5},
                  {Do::kBegin, kMains}},
-                {StartOf(120, kMains), kCancelled, StartOf(120, kMains)},
+                {StartOf(120, kMains), kRefused, StartOf(120, kMains)},
                 static_cast<int>(kMains),
                 0,
                 {{kMainsAt, 0}, {kMainsAt, 5}}}),
