@@ -153,19 +153,29 @@ TEST(CtlOptions, DaysLevelsAndOptionsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(level, 2);
     EXPECT_FALSE(ParseEventLevel("loud", &level));
 
+    auto parse = [](const std::vector<std::string>& args, CtlOptions* o, std::string* err) {
+        TempDir dir("ctloptions");
+        FILE* out = std::fopen(dir.file("out").c_str(), "w+");
+        FILE* errors = std::fopen(dir.file("err").c_str(), "w+");
+        const std::optional<int> status = ParseCtlOptions(args, "USAGE\n", o, out, errors);
+        std::fclose(out);
+        std::fclose(errors);
+        *err = ReadText(dir.file("err"));
+        return status;
+    };
     CtlOptions o;
-    std::string message;
-    ASSERT_TRUE(ParseCtlOptions(
-        {"events", "--from=2024-01-01", "--to", "2024-01-31", "--json", "--", "--not-an-option"},
-        &o, &message));
+    std::string err;
+    EXPECT_EQ(parse({"events", "--from", "2024-01-01", "--to", "2024-01-31", "--json"}, &o, &err),
+              std::nullopt);
     EXPECT_EQ(o.from, "2024-01-01");
     EXPECT_EQ(o.to, "2024-01-31");
     EXPECT_TRUE(o.json);
-    EXPECT_EQ(o.words, (std::vector<std::string>{"events", "--not-an-option"}));
-    EXPECT_FALSE(ParseCtlOptions({"events", "--from"}, &o, &message));
-    EXPECT_EQ(message, "the option --from needs a value");
-    EXPECT_FALSE(ParseCtlOptions({"status", "--loud"}, &o, &message));
-    EXPECT_EQ(message, "unknown option: --loud");
+    EXPECT_EQ(o.words, std::vector<std::string>{"events"});
+    CtlOptions refused;
+    EXPECT_EQ(parse({"events", "--from", "--json"}, &refused, &err), 2) << "an option is no value";
+    EXPECT_EQ(err, "ampwardenctl: option --from needs a value\nUSAGE\n");
+    EXPECT_EQ(parse({"status", "--loud"}, &refused, &err), 2);
+    EXPECT_EQ(parse({"receivers", "add", "email", "a", "a@b.c", "extra"}, &refused, &err), 2);
 }
 
 std::string BuildDir() {

@@ -512,22 +512,16 @@ std::string CtlHelp() {
 
 int RunCtl(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     Run r{.out = out, .err = err};
-    std::string message;
-    if (!ParseCtlOptions(args, &r.options, &message)) {
-        return r.Say(kCtlUsage, message);
+    if (std::optional<int> status = ParseCtlOptions(args, CtlHelp(), &r.options, out, err)) {
+        return *status;
     }
     const std::vector<std::string>& w = r.options.words;
-    if (r.options.help || (!w.empty() && w[0] == "help")) {
+    if (!w.empty() && w[0] == "help") {
         r.Print(CtlHelp());
         return kCtlOk;
     }
-    if (r.options.version) {
-        r.Print(CProgramOptions::VersionText(kProgram));
-        return kCtlOk;
-    }
     if (w.empty()) {
-        std::fputs(CtlHelp().c_str(), err);
-        return kCtlUsage;
+        return r.Say(kCtlUsage, "a command is missing");
     }
     static const std::map<std::string, std::function<int(Run&)>> commands = {
         {"status", Status}, {"events", Events},   {"history", History}, {"receivers", Receivers},

@@ -1,76 +1,34 @@
 // Reading the command line.
 #include "ctloptions.h"
 
-#include <utility>
+#include "ovapi/programoptions.h"
 
-namespace {
-
-struct ValueOption {
-    const char* name;
-    std::optional<std::string> CtlOptions::*field;
-};
-
-constexpr ValueOption kValueOptions[] = {
-    {"--from", &CtlOptions::from},
-    {"--to", &CtlOptions::to},
-    {"--level", &CtlOptions::level},
-    {"--code", &CtlOptions::code},
-};
-
-struct FlagOption {
-    const char* name;
-    const char* shortName;
-    bool CtlOptions::*field;
-};
-
-constexpr FlagOption kFlagOptions[] = {
-    {"--help", "-h", &CtlOptions::help},     {"--version", nullptr, &CtlOptions::version},
-    {"--json", nullptr, &CtlOptions::json},  {"--csv", nullptr, &CtlOptions::csv},
-    {"--follow", "-f", &CtlOptions::follow},
-};
-
-}  // namespace
-
-bool ParseCtlOptions(const std::vector<std::string>& args, CtlOptions* options,
-                     std::string* message) {
-    bool wordsOnly = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (wordsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
-            options->words.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            wordsOnly = true;
-            continue;
-        }
-        bool known = false;
-        for (const FlagOption& f : kFlagOptions) {
-            if (arg == f.name || (f.shortName != nullptr && arg == f.shortName)) {
-                options->*f.field = true;
-                known = true;
-            }
-        }
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        for (const ValueOption& v : kValueOptions) {
-            if (name != v.name) {
-                continue;
-            }
-            known = true;
-            if (equals != std::string::npos) {
-                options->*v.field = arg.substr(equals + 1);
-            } else if (i + 1 < args.size()) {
-                options->*v.field = args[++i];
-            } else {
-                *message = "the option " + name + " needs a value";
-                return false;
-            }
-        }
-        if (!known) {
-            *message = "unknown option: " + arg;
-            return false;
-        }
+std::optional<int> ParseCtlOptions(const std::vector<std::string>& args, const std::string& usage,
+                                   CtlOptions* o, std::FILE* out, std::FILE* err) {
+    CProgramOptions options("ampwardenctl", usage);
+    options.SetStreams(out, err);
+    auto value = [](std::optional<std::string>* field) {
+        return [field](const CProgramOptions::Values& values) {
+            *field = values.front();
+            return true;
+        };
+    };
+    options.Flag("--json", &o->json)
+        .Flag("--csv", &o->csv)
+        .Flag("--follow", &o->follow)
+        .Flag("-f", &o->follow)
+        .Option("--from", 1, value(&o->from))
+        .Option("--to", 1, value(&o->to))
+        .Option("--level", 1, value(&o->level))
+        .Option("--code", 1, value(&o->code))
+        .Operands(kCtlMostWords, [o](const std::string& word) {
+            o->words.push_back(word);
+            return true;
+        });
+    std::vector<const char*> argv{"ampwardenctl"};
+    for (const std::string& a : args) {
+        argv.push_back(a.c_str());
     }
-    return true;
+    argv.push_back(nullptr);
+    return options.Parse(static_cast<int>(args.size()) + 1, argv.data());
 }

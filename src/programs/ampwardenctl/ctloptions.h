@@ -1,16 +1,15 @@
-// The words and options of one ampwardenctl command line. Options may
-// stand anywhere among the words, as "--name value" or "--name=value";
-// "--" ends them, so that a receiver's name may start with a dash.
+// The words and options of one ampwardenctl command line, read through the
+// programs' one command-line reader (ovapi/programoptions.h): options may
+// stand anywhere among the words; --help and --version answer at once.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct CtlOptions {
     std::vector<std::string> words;  // the command and its arguments
-    bool help = false;
-    bool version = false;
     bool json = false;
     bool csv = false;
     bool follow = false;
@@ -20,7 +19,11 @@ struct CtlOptions {
     std::optional<std::string> code;
 };
 
-// false with the message for an option that is not one of the tool's or
-// that lacks its value.
-bool ParseCtlOptions(const std::vector<std::string>& args, CtlOptions* options,
-                     std::string* message);
+// The most words a command line holds (receivers add CHANNEL NAME CONTACT).
+inline constexpr int kCtlMostWords = 5;
+
+// Reads args (without the program's name) into options. nullopt: the
+// command goes on; else the status to end with at once, its text (the
+// usage, the version, or the reason and the usage) written to out or err.
+std::optional<int> ParseCtlOptions(const std::vector<std::string>& args, const std::string& usage,
+                                   CtlOptions* options, std::FILE* out, std::FILE* err);
