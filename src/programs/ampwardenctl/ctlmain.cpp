@@ -27,7 +27,6 @@
 #include "gwconfig/historyseries.h"
 #include "gwconfig/warnchannels.h"
 #include "gwconfig/warndeftable.h"
-#include "ovapi/programoptions.h"
 #include "ovapi/settingstable.h"
 #include "ovdb/dbsettings.h"
 #include "ovdb/ovdb.h"
