@@ -26,12 +26,20 @@ std::vector<UpsCondition> UpsConditions(const COvfDataGroup& s) {
     if (On(s, kItemBatteryLow)) {
         c.push_back({"LB", "low battery"});
     }
-    if (const int load = s.GetIndex(kItemOutputLoad);
-        load >= 0 && IsOverloaded(s.GetAt(load).Get_float())) {
+    // The module's own overload flag where it publishes one, else the load.
+    const int load = s.GetIndex(kItemOutputLoad);
+    if (s.GetIndex(kItemOverloaded) >= 0 ? On(s, kItemOverloaded)
+                                         : load >= 0 && IsOverloaded(s.GetAt(load).Get_float())) {
         c.push_back({"OVER", "overload"});
     }
     if (On(s, kItemOnBypass)) {
         c.push_back({"BYPASS", "bypass"});
+    }
+    if (On(s, kItemBoosting)) {
+        c.push_back({"BOOST", "boost"});
+    }
+    if (On(s, kItemBucking)) {
+        c.push_back({"TRIM", "buck"});
     }
     if (On(s, kItemUpsFailed)) {
         c.push_back({"ALARM", "fault"});
@@ -41,6 +49,9 @@ std::vector<UpsCondition> UpsConditions(const COvfDataGroup& s) {
     }
     if (On(s, kItemUpsShutdownActive)) {
         c.push_back({"FSD", "turning off"});
+    }
+    if (On(s, kItemOutputOff)) {
+        c.push_back({"OFF", "output off"});
     }
     return c;
 }

@@ -75,6 +75,9 @@ std::string UpsLinkText(const UpsLinkSettings& s) {
     if (port == kPortUsb) {
         return "USB";
     }
+    if (port == kPortUsbHid) {
+        return "USB (HID power device)";
+    }
     if (port == kPortAutomatic) {
         return "the serial ports and USB";
     }

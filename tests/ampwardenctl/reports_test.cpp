@@ -61,6 +61,14 @@ TEST(CtlStatus, TheConditionsFollowTheIndications) {
           {kItemSelfTestRunning, 1},
           {kItemUpsShutdownActive, 1}},
          "OB LB OVER BYPASS ALARM CAL FSD"},
+        // The module's own flags: its overload rule, boost, buck, output off.
+        {{{kItemDisconnected, 0}, {kItemOutputLoad, 120}, {kItemOverloaded, 0}}, "OL"},
+        {{{kItemDisconnected, 0},
+          {kItemOverloaded, 1},
+          {kItemBoosting, 1},
+          {kItemBucking, 1},
+          {kItemOutputOff, 1}},
+         "OL OVER BOOST TRIM OFF"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Tokens(Values(c.values)), c.tokens);
@@ -112,10 +120,26 @@ TEST(CtlStatus, TheCountdownIsTheOwnersWithTheTimeLeft) {
 TEST(CtlStatus, AValueTheUpsDoesNotGiveIsLeftOut) {
     StatusFacts facts;
     facts.stored = Values({{kItemDisconnected, 0}, {kItemBatteryCapacity, 87.5}});
-    const std::string json = StatusJson(facts);
+    std::string json = StatusJson(facts);
     EXPECT_NE(json.find("\"battery_charge\":88"), std::string::npos) << json;
     EXPECT_EQ(json.find("temperature"), std::string::npos) << json;
+    EXPECT_EQ(json.find("runtime"), std::string::npos) << json;
+    EXPECT_EQ(json.find("last_reading"), std::string::npos) << "not watched";
     EXPECT_EQ(json.back(), '\n');
+
+    facts.stored = Values({{kItemDisconnected, 0},
+                           {kItemBatteryRuntime, 754},
+                           {kItemBatteryRuntimeSource, kRuntimeEstimatedLearnt},
+                           {kItemTurnOffAt, 52325}});
+    facts.watchedSeconds = 3;
+    json = StatusJson(facts);
+    EXPECT_NE(json.find("\"runtime\":754,\"runtime_source\":\"estimated\",\"turn_off_at\":"
+                        "\"14:32:05\",\"last_reading_age\":null"),
+              std::string::npos)
+        << json;
+    const std::string text = StatusText(facts);
+    EXPECT_NE(text.find("Runtime           12:34 (estimated)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Last reading      none in the last 3 s\n"), std::string::npos) << text;
 }
 
 TEST(CtlJson, TextsAreEscapedSoThatALineStaysOneObject) {

@@ -237,6 +237,7 @@ TEST_F(CtlTest, AMemberSetsUpEmailAndReadsAndRefusesAMainsFailure) {
     Ran status = Ctl(member, {"status"});
     ASSERT_EQ(status.status, 0) << status.err;
     EXPECT_TRUE(Has(status.out, "on battery")) << status.out;
+    EXPECT_TRUE(Has(status.out, " s ago\n")) << "the UPS answers: " << status.out;
     EXPECT_TRUE(Has(status.out, "COM9 (" + m_sim.Path() + ")")) << status.out;
     EXPECT_TRUE(Has(status.out, "AC Fail: this computer shuts down in ")) << status.out;
     Ran json = Ctl(member, {"status", "--json"});

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -183,6 +185,20 @@ int Status(Run& r) {
     }
     StatusFacts facts;
     facts.stored = r.link.Snapshot();
+    // The module counts its readings, changed or not: one that comes within
+    // a scan (and a second more) tells that the UPS answers now.
+    if (facts.stored.Int(kItemDisconnected, 1) == 0 && facts.stored.Has(kItemReadings)) {
+        const int count = facts.stored.Int(kItemReadings);
+        facts.watchedSeconds = std::max(0, facts.stored.IntOrDefault(kItemScanTime)) + 1;
+        if (r.link.WaitFor(
+                [count](const CSettingsSnapshot& s) { return s.Int(kItemReadings) != count; },
+                facts.watchedSeconds * 1000)) {
+            const auto came = std::chrono::steady_clock::now();
+            facts.stored = r.link.Snapshot();
+            facts.lastReadingAgo =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - came).count();
+        }
+    }
     facts.now = std::time(nullptr);
     facts.nowTimeOfDay = LocalTimeOfDaySeconds();
     COvDB db;

@@ -7,15 +7,12 @@
 #include "awservice/crisisconditions.h"
 #include "contracts/items.h"
 #include "ctljson.h"
+#include "gwcomm/upslinksettings.h"
 #include "gwwarn/linkdescription.h"
 #include "ovapi/numbertext.h"
 #include "ovcomm/serialports.h"
 
 namespace {
-
-constexpr int kLinkRemote = 2;
-constexpr int kPortAuto = 300;
-constexpr int kPortUsb = 301;
 
 struct ValueRow {
     UINT item;
@@ -40,15 +37,22 @@ bool On(const CSettingsSnapshot& s, UINT item) {
     return s.Int(item, 0) == 1;
 }
 
-std::string LinkText(const CSettingsSnapshot& s) {
-    const LinkItems link = LinkItems::From(s.Group());
-    std::string text = StartLinkDescription(link.kind, link.port, link.address);
-    if (link.kind != kLinkRemote && link.port != kPortAuto && link.port != kPortUsb) {
-        text += " (" + SerialPortDevice(link.port) + ")";
-    } else if (link.kind == kLinkRemote) {
-        text = "remote UPS at " + text;
-    }
-    return text;
+// A serial port (COMn), which has a device of its own.
+bool OnSerialPort(const LinkItems& link) {
+    return link.kind != kLinkRemote && link.port != kPortAutomatic && link.port != kPortUsb &&
+           link.port != kPortUsbHid;
+}
+
+std::string ClockText(int timeOfDay) {
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", timeOfDay / 3600 % 24, timeOfDay / 60 % 60,
+                  timeOfDay % 60);
+    return clock;
+}
+
+std::string RuntimeSource(const CSettingsSnapshot& s) {
+    return s.Int(kItemBatteryRuntimeSource, kRuntimeMeasured) == kRuntimeMeasured ? "measured"
+                                                                                  : "estimated";
 }
 
 std::string TimeText(std::time_t when) {
@@ -111,7 +115,7 @@ std::optional<StatusCrisis> CurrentCrisis(const StatusFacts& facts) {
 
 std::string StatusText(const StatusFacts& facts) {
     const CSettingsSnapshot& s = facts.stored;
-    std::string text = Line("Link", LinkText(s));
+    std::string text = Line("Link", UpsLinkText(ReadLinkSettings(s.Group())));
     const std::string maker = s.Text(kItemUpsMaker);
     const std::string model = s.Text(kItemUpsModel);
     if (!maker.empty() || !model.empty()) {
@@ -125,6 +129,20 @@ std::string StatusText(const StatusFacts& facts) {
         if (s.Has(v.item)) {
             text += Line(v.label, FixedText(s.Float(v.item), v.decimals) + " " + v.unit);
         }
+    }
+    if (s.Has(kItemBatteryRuntime)) {
+        const int runtime = s.Int(kItemBatteryRuntime);
+        text +=
+            Line("Runtime", Duration(runtime < 0 ? 0 : runtime) + " (" + RuntimeSource(s) + ")");
+    }
+    if (s.Has(kItemTurnOffAt) && s.Int(kItemTurnOffAt) >= 0) {
+        text += Line("UPS turn-off", "at " + ClockText(s.Int(kItemTurnOffAt)));
+    }
+    if (facts.watchedSeconds > 0) {
+        text += Line("Last reading",
+                     facts.lastReadingAgo
+                         ? FixedText(*facts.lastReadingAgo, 1) + " s ago"
+                         : "none in the last " + std::to_string(facts.watchedSeconds) + " s");
     }
     if (const std::optional<StatusCrisis> crisis = CurrentCrisis(facts)) {
         text += Line("Countdown",
@@ -143,7 +161,7 @@ std::string StatusJson(const StatusFacts& facts) {
     const LinkItems link = LinkItems::From(s.Group());
     CJsonObject json;
     json.Text("link", StartLinkDescription(link.kind, link.port, link.address));
-    if (link.kind != kLinkRemote && link.port != kPortAuto && link.port != kPortUsb) {
+    if (OnSerialPort(link)) {
         json.Text("device", SerialPortDevice(link.port));
     }
     json.Flag("connected", s.Has(kItemDisconnected) && !On(s, kItemDisconnected));
@@ -159,6 +177,19 @@ std::string StatusJson(const StatusFacts& facts) {
     for (const ValueRow& v : kValues) {
         if (s.Has(v.item)) {
             json.Real(v.key, s.Float(v.item), v.decimals);
+        }
+    }
+    if (s.Has(kItemBatteryRuntime)) {
+        json.Number("runtime", s.Int(kItemBatteryRuntime)).Text("runtime_source", RuntimeSource(s));
+    }
+    if (s.Has(kItemTurnOffAt) && s.Int(kItemTurnOffAt) >= 0) {
+        json.Text("turn_off_at", ClockText(s.Int(kItemTurnOffAt)));
+    }
+    if (facts.watchedSeconds > 0) {
+        if (facts.lastReadingAgo) {
+            json.Real("last_reading_age", *facts.lastReadingAgo, 1);
+        } else {
+            json.Null("last_reading_age");
         }
     }
     if (const std::optional<StatusCrisis> crisis = CurrentCrisis(facts)) {

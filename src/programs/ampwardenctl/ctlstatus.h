@@ -20,6 +20,11 @@ struct StatusFacts {
     std::map<UINT, std::string> eventNames;  // the catalogue's names
     std::time_t now = 0;
     int nowTimeOfDay = 0;  // seconds after local midnight
+    // How long ago the UPS last answered, as watched for a moment (the
+    // module counts its readings); nullopt when none came meanwhile, and
+    // not watched at all (watchedSeconds 0) while the UPS is not connected.
+    std::optional<double> lastReadingAgo;
+    int watchedSeconds = 0;
 };
 
 struct StatusCrisis {
