@@ -540,8 +540,8 @@ void CUpsServer::AcceptClients(std::int64_t now) {
             if (m_refusedLoggedAt < 0 || now - m_refusedLoggedAt >= kRefusalLogMs) {
                 InitWatch(kModule, kWatchWarning);
                 ::Watch(
-                    "UPS server: %d client(s) refused, all %d places are held by logged-in "
-                    "monitors (last from %s)\n",
+                    "UPS server: %d client(s) refused, all %d places (or its address's) are "
+                    "held by clients that logged in or are logging in (last from %s)\n",
                     m_refusedUnlogged, m_settings.maxClients, FormatIpv4(address).c_str());
                 m_refusedLoggedAt = now;
                 m_refusedUnlogged = 0;
