@@ -11,9 +11,11 @@
 -- exactly one of the two and a change of state warns exactly one.
 --
 -- Status items: 548 output load (%), 549 battery capacity (%), 550 internal
--- temperature (degrees C), 560 mains failed, 561 battery low, 562 on bypass,
--- 563 UPS failed, 565 self-test running, 566 UPS shutdown active,
--- 568 disconnected (the indications are 1 while the condition holds).
+-- temperature (degrees C), 552 runtime left (s), 560 mains failed, 561
+-- battery low, 562 on bypass, 563 UPS failed, 565 self-test running, 566 UPS
+-- shutdown active, 568 disconnected (the indications are 1 while the
+-- condition holds). The runtime events compare with the user's minutes
+-- (CRISIS isruntimemin) and hold only while the mains have failed.
 -- Codes: 1 v<=a, 2 v<a, 3 v>=a, 4 v>a, 5 v<>a.
 -- Levels: 0 general, 1 warning, 2 severe.
 
@@ -28,6 +30,7 @@ INSERT INTO T_Event_Type (et_id, et_desc, et_level, et_mask, et_param, et_param_
     (1065, 'UPS Disconnected', 1, 5, 568, 5, 1, 0),
     (1066, 'Testing', 0, 5, 565, 5, 1, 0),
     (1067, 'Battery Capacity Low', 1, 3, 549, 9, 50, 0),
+    (1068, 'Runtime Low', 2, 3, 552, 5, 300, 0),
     (1073, 'Battery Voltage Normal', 0, 5, 561, 5, 0, 0),
     (1074, 'AC Normal', 0, 5, 560, 5, 0, 0),
     (1076, 'UPS Turn Off Cancelled', 0, 5, 566, 5, 0, 0),
@@ -37,7 +40,8 @@ INSERT INTO T_Event_Type (et_id, et_desc, et_level, et_mask, et_param, et_param_
     (1080, 'UPS Normal', 0, 5, 563, 5, 0, 0),
     (1081, 'UPS Connected', 0, 5, 568, 5, 0, 0),
     (1082, 'Not Testing', 0, 5, 565, 5, 0, 0),
-    (1083, 'Battery Capacity Normal', 0, 2, 549, 9, 50, 0);
+    (1083, 'Battery Capacity Normal', 0, 2, 549, 9, 50, 0),
+    (1084, 'Runtime Normal', 0, 2, 552, 5, 300, 0);
 
 INSERT INTO T_Warn_Type (wt_id, wt_desc) VALUES
     (1, 'BP Pager'),
@@ -86,6 +90,7 @@ INSERT INTO T_WarnDef (et_id, wt_id, wd_user, wd_target, wd_desc, wd_memo, wd_us
     (1065, 6, 'SYSTEM', '1', 'UPS Disconnected', ' ', 0, 1),
     (1066, 6, 'SYSTEM', '0', 'Testing', ' ', 0, 1),
     (1067, 6, 'SYSTEM', '1', 'Battery Capacity Low', ' ', 0, 1),
+    (1068, 6, 'SYSTEM', '2', 'Runtime Low', ' ', 0, 1),
     (1073, 6, 'SYSTEM', '0', 'Battery Voltage Normal', ' ', 0, 1),
     (1074, 6, 'SYSTEM', '0', 'AC Normal', ' ', 0, 1),
     (1076, 6, 'SYSTEM', '0', 'UPS Turn Off Cancelled', ' ', 0, 1),
@@ -95,4 +100,5 @@ INSERT INTO T_WarnDef (et_id, wt_id, wd_user, wd_target, wd_desc, wd_memo, wd_us
     (1080, 6, 'SYSTEM', '0', 'UPS Normal', ' ', 0, 1),
     (1081, 6, 'SYSTEM', '0', 'UPS Connected', ' ', 0, 1),
     (1082, 6, 'SYSTEM', '0', 'Not Testing', ' ', 0, 1),
-    (1083, 6, 'SYSTEM', '0', 'Battery Capacity Normal', ' ', 0, 1);
+    (1083, 6, 'SYSTEM', '0', 'Battery Capacity Normal', ' ', 0, 1),
+    (1084, 6, 'SYSTEM', '0', 'Runtime Normal', ' ', 0, 1);

@@ -16,11 +16,15 @@ inline constexpr UINT kEventUpsFailed = 1064;
 inline constexpr UINT kEventDisconnected = 1065;
 inline constexpr UINT kEventSelfTest = 1066;
 inline constexpr UINT kEventCapacityLow = 1067;
+// The runtime left on battery is below the user's minutes (CRISIS
+// isruntimemin); it holds only while the mains have failed.
+inline constexpr UINT kEventRuntimeLow = 1068;
 
 // The events that can shut the computer down (the CRISIS rules).
 constexpr bool IsCrisisEvent(UINT event) {
     return event == kEventBatteryLow || event == kEventMainsFailed ||
-           (event >= kEventUpsTurnOff && event <= kEventDisconnected) || event == kEventCapacityLow;
+           (event >= kEventUpsTurnOff && event <= kEventDisconnected) ||
+           event == kEventCapacityLow || event == kEventRuntimeLow;
 }
 
 // A condition's clearing event is its event plus this.

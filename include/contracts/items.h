@@ -27,6 +27,10 @@ inline constexpr UINT kItemBatteryRuntimeSource = 553;  // int, kRuntime* below
 inline constexpr int kRuntimeMeasured = 0;              // reported by the UPS
 inline constexpr int kRuntimeEstimatedSet = 1;          // the user's battery model
 inline constexpr int kRuntimeEstimatedLearnt = 2;       // learnt from past discharges
+// float, the seconds a full battery lasts at half load, learnt by the
+// service from the discharges recorded in T_History (0: none yet); the UPS
+// module estimates the runtime of a UPS that reports none from it.
+inline constexpr UINT kItemBatteryModelLearnt = 554;
 
 // Indications, int: 1 when the condition holds.
 inline constexpr UINT kItemMainsFailed = 560;
@@ -140,6 +144,7 @@ inline constexpr UINT kItemCountdownStartOverload = 1815;      // event 1063
 inline constexpr UINT kItemCountdownStartUpsFailed = 1816;     // event 1064
 inline constexpr UINT kItemCountdownStartDisconnected = 1817;  // event 1065
 inline constexpr UINT kItemCountdownStartCapacityLow = 1818;   // event 1067
+inline constexpr UINT kItemCountdownStartRuntimeLow = 1821;    // event 1068
 // The crisis event whose countdown runs now, -1 when none, service ->
 // session agent; sent with the owner's start time whenever the countdown
 // starts or passes to another crisis, and when it is cancelled, so that an
@@ -169,6 +174,9 @@ inline constexpr UINT kItemIsNetControl = 1031;  // others may monitor this UPS
 inline constexpr UINT kItemNetVer = 1032;        // string, password for a remote UPS
 inline constexpr UINT kItemLoadVer = 1033;       // string, code remote computers give
 inline constexpr UINT kItemNetPort = 1037;
+// The minutes a full battery lasts at half load, set by the user (0: learnt
+// from the recorded discharges instead).
+inline constexpr UINT kItemBatteryMinutes = 1038;
 inline constexpr UINT kItemBatVoltMax = 1117;  // float
 inline constexpr UINT kItemLanguage = 1554;
 inline constexpr UINT kItemFunctionType = 1557;
@@ -209,6 +217,10 @@ inline constexpr UINT kItemIsCommStop = 1113;
 inline constexpr UINT kItemIsBatTemp = 1114;
 inline constexpr UINT kItemIsBatTempPer = 1115;   // percent
 inline constexpr UINT kItemIsBatTempTime = 1116;  // minutes
+// Shut down when the runtime left on battery falls below isruntimemin.
+inline constexpr UINT kItemIsRuntime = 1118;
+inline constexpr UINT kItemIsRuntimeMin = 1119;   // minutes
+inline constexpr UINT kItemIsRuntimeTime = 1120;  // minutes
 
 // --- Settings: WARNING -----------------------------------------------------
 

@@ -19,6 +19,7 @@ constexpr std::array<CrisisCondition, kCrisisConditionCount> kConditions{{
     {kEventDisconnected, kItemIsCommStop, kItemIsCommStopTime, false,
      kItemCountdownStartDisconnected},
     {kEventCapacityLow, kItemIsBatTemp, kItemIsBatTempTime, false, kItemCountdownStartCapacityLow},
+    {kEventRuntimeLow, kItemIsRuntime, kItemIsRuntimeTime, false, kItemCountdownStartRuntimeLow},
 }};
 
 // The warning engine knows the crisis events only by contracts/events.h.

@@ -29,7 +29,7 @@ struct CrisisCondition {
     }
 };
 
-inline constexpr size_t kCrisisConditionCount = 9;
+inline constexpr size_t kCrisisConditionCount = 10;
 
 AW_EXPORT std::span<const CrisisCondition> CrisisConditions();
 

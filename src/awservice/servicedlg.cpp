@@ -126,6 +126,7 @@ CServiceDlg::~CServiceDlg() {
     m_pScheduleRunner.reset();
     KillTimer(kTimerHistory);
     m_pHistory.reset();
+    m_pRuntimeLearner.reset();
     m_pDbWorker.reset();
     m_pDb.reset();
     InitWatch(kModule, kWatchError | kWatchInternal);
@@ -237,6 +238,10 @@ CServiceDlg::Opened CServiceDlg::Open() {
     m_pHistory = std::make_unique<CHistoryRecorder>(m_pDb.get());  // 13
     RestartHistoryTimer();
     SetTimer(kTimerHistoryPurge, kHistoryPurgeCheckMs);
+    // The battery model for a UPS that reports no runtime, learnt with the
+    // purge check: once the database is there, and hourly again, as the last
+    // discharge may have ended meanwhile.
+    m_pRuntimeLearner = std::make_unique<CRuntimeLearner>(m_pDb.get());
 
     if (m_isShowCase && !PlatformInfo::Current().IsVersion6OrLater()) {  // 14
         CProcessLauncher launcher;
@@ -406,7 +411,10 @@ void CServiceDlg::OnTimerTick(UINT id) {
     std::time_t now = std::time(nullptr);
     // The recorder is the database thread's alone.
     if (id == kTimerHistoryPurge) {
-        m_pDbWorker->Post([this, stored, now] { m_pHistory->PurgeIfDue(stored, now); });
+        m_pDbWorker->Post([this, stored, now] {
+            m_pHistory->PurgeIfDue(stored, now);
+            m_pRuntimeLearner->Publish(*m_pCrisisManager, now);
+        });
         return;
     }
     m_pDbWorker->Post([this, stored, now] { m_pHistory->Tick(stored, LocalSystemTime(now)); });

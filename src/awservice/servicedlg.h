@@ -42,6 +42,7 @@
 #include "awservice/countdownhost.h"
 #include "awservice/crisismanager.h"
 #include "awservice/historyrecorder.h"
+#include "awservice/runtimelearner.h"
 #include "awservice/schedulerunner.h"
 #include "awservice/servicedatabase.h"
 #include "awservice/servicedbworker.h"
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<CScheduleRunner> m_pScheduleRunner;
     std::unique_ptr<CCountdownHost> m_pCountdownHost;
     std::unique_ptr<CHistoryRecorder> m_pHistory;
+    std::unique_ptr<CRuntimeLearner> m_pRuntimeLearner;
     Part m_comm;
     Part m_warn;
     COvfDataGroup m_eventNames;

@@ -2,7 +2,8 @@
 // its link settings from the values stored there (link 1025, port 1026/1030,
 // baud 1027, ip 1028, usb 1029, netport 1037, netver/loadver 1032/1033,
 // isnetcontrol 1031, polarity 1034-1036, BatVoltMax 1117, scantime 1555 in
-// seconds, 0 continuous, commstopdegree 1556), runs one UPS driver on a
+// seconds, 0 continuous, commstopdegree 1556, the battery model 1038 and
+// 554 for the runtime of a UPS that reports none), runs one UPS driver on a
 // worker thread and publishes the status items 544-551 and 560-568 whenever
 // a value changes (all of them once after each connection). It obeys:
 //   257  re-open the link with the stored settings

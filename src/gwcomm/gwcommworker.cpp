@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "contracts/items.h"
+#include "gwcomm/batteryruntime.h"
 #include "gwcomm/firstupsdriver.h"
 #include "gwcomm/hidpowerdriver.h"
 #include "gwcomm/megatecdriver.h"
@@ -415,6 +416,9 @@ bool CGwCommWorker::PollOnce() {
     if (m_pDriver && m_opened) {
         ok = m_pDriver->Poll(status);
     }
+    if (ok != 0) {
+        EstimateRuntime(status);
+    }
     // The server takes each reading before the channel hears of it: whoever
     // acts on the channel's news (the service, a console, a monitoring
     // computer asked to check) finds the server already serving it.
@@ -466,6 +470,17 @@ bool CGwCommWorker::PollOnce() {
         m_nextOpen = Clock::now() + std::chrono::milliseconds(m_hooks.reopenMs);
     }
     return false;
+}
+
+void CGwCommWorker::EstimateRuntime(UpsStatus& status) const {
+    if (status.runtimeSeconds >= 0 || !status.measured || !status.capacityKnown ||
+        !status.outputLoadKnown) {
+        return;
+    }
+    const BatteryModel model = BatteryModelOf(m_hooks.stored());
+    status.runtimeSeconds =
+        EstimateRuntimeSeconds(model, status.batteryCapacity, status.outputLoad);
+    status.runtimeSource = model.source;
 }
 
 void CGwCommWorker::Alert(bool remoteDown) {

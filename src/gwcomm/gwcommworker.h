@@ -107,6 +107,9 @@ private:
     void Publish(const COvfDataGroup& group);
     void PublishInfo();
     void Alert(bool remoteDown);
+    // A UPS that gives no runtime gets one from the battery model, when
+    // there is one (batteryruntime.h).
+    void EstimateRuntime(UpsStatus& status) const;
     void StartServer();
     void ServeForcedShutdown();
     void PublishMonitors(const std::vector<std::string>& addresses);

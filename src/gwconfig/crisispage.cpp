@@ -35,6 +35,8 @@ const char* ObjectName(CCrisisPageModel::RowKind kind) {
             return "bypass";
         case K::kFailure:
             return "failure";
+        case K::kRuntimeLow:
+            return "runtimeLow";
     }
     return "";
 }
@@ -63,10 +65,28 @@ CCrisisPage::CCrisisPage(CCrisisPageModel& model, QWidget* parent)
         auto* unit = new QLabel(row.unit, this);
         l.all = {l.on, l.delay, unit};
         grid->addWidget(l.on, line, 0);
-        grid->addWidget(l.delay, line, 1);
+        const std::size_t index = m_lines.size();
+        if (row.thresholdItem != 0) {
+            // "When runtime left < [5] Mins Keep on [1] Mins" on one line.
+            l.threshold = new QLineEdit(this);
+            l.threshold->setObjectName(QString(ObjectName(row.kind)) + "Threshold");
+            l.threshold->setMaximumWidth(70);
+            auto* thresholdUnit = new QLabel(row.thresholdUnit, this);
+            auto* cells = new QHBoxLayout;
+            cells->addWidget(l.threshold);
+            cells->addWidget(thresholdUnit);
+            cells->addWidget(l.delay);
+            grid->addLayout(cells, line, 1);
+            l.all.push_back(l.threshold);
+            l.all.push_back(thresholdUnit);
+            connect(l.threshold, &QLineEdit::textEdited, this, [this, index](const QString& text) {
+                m_model.Rows()[index].threshold = text.toStdString();
+            });
+        } else {
+            grid->addWidget(l.delay, line, 1);
+        }
         grid->addWidget(unit, line, 2);
         ++line;
-        const std::size_t index = m_lines.size();
         connect(l.on, &QCheckBox::toggled, this, [this, index](bool on) {
             m_model.Rows()[index].on = on;
             Refresh();
@@ -107,6 +127,12 @@ void CCrisisPage::Refresh() {
             l.delay->setText(QString::fromStdString(row.delay));
         }
         l.delay->setEnabled(m_model.DelayEnabled(row));
+        if (l.threshold != nullptr) {
+            if (l.threshold->text() != QString::fromStdString(row.threshold)) {
+                l.threshold->setText(QString::fromStdString(row.threshold));
+            }
+            l.threshold->setEnabled(m_model.DelayEnabled(row));
+        }
         for (QWidget* w : l.all) {
             w->setVisible(m_model.Shown(row));
         }

@@ -24,9 +24,10 @@ private:
     QRadioButton* m_pShutdown;
     QRadioButton* m_pSleep;
     struct Line {
-        QCheckBox* on;
-        QLineEdit* delay;
-        std::vector<QWidget*> all;  // everything of the row, to hide it
+        QCheckBox* on = nullptr;
+        QLineEdit* delay = nullptr;
+        QLineEdit* threshold = nullptr;  // the runtime row's minutes left
+        std::vector<QWidget*> all;       // everything of the row, to hide it
     };
     std::vector<Line> m_lines;  // as the model's rows
 };

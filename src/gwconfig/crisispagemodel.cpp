@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kMinutesHighest = 999;
+// The settings table's default of CRISIS isruntimemin.
+constexpr int kRuntimeMinutesDefault = 5;
 
 }  // namespace
 
@@ -33,6 +35,19 @@ CCrisisPageModel::CCrisisPageModel(int upsType) : m_upsType(upsType == 1 ? 1 : 0
         {K::kFailure, kItemIsFailure, kItemIsFailureTime, "When UPS Failure  Keep on", "Mins", 1,
          kMinutesHighest, true},
     };
+    Row runtime{K::kRuntimeLow,
+                kItemIsRuntime,
+                kItemIsRuntimeTime,
+                "When runtime left <",
+                "Mins",
+                0,
+                kMinutesHighest,
+                true};
+    runtime.thresholdItem = kItemIsRuntimeMin;
+    runtime.thresholdUnit = "Mins Keep on";
+    runtime.thresholdLowest = 1;
+    runtime.thresholdHighest = kMinutesHighest;
+    m_rows.push_back(runtime);
     Load(CSettingsSnapshot());
 }
 
@@ -64,11 +79,16 @@ void CCrisisPageModel::Load(const CSettingsSnapshot& s) {
         }
         int fallback = row.kind == RowKind::kCapacity     ? 2
                        : row.kind == RowKind::kBatteryLow ? 1
+                       : row.kind == RowKind::kRuntimeLow ? 1
                                                           : 0;
         row.snapOn = s.Int(row.switchItem, 0) != 0;
         row.snapDelay = s.Int(row.delayItem, fallback);
         row.on = row.snapOn;
         row.delay = std::to_string(row.snapDelay);
+        if (row.thresholdItem != 0) {
+            row.snapThreshold = s.Int(row.thresholdItem, kRuntimeMinutesDefault);
+            row.threshold = std::to_string(row.snapThreshold);
+        }
     }
 }
 
@@ -86,6 +106,10 @@ PageSave CCrisisPageModel::Save() {
             }
             return PageSave::Refuse(message);
         }
+        if (row.thresholdItem != 0 && !ParseIntegerField(row.threshold, row.thresholdLowest,
+                                                         row.thresholdHighest, &message)) {
+            return PageSave::Refuse(message);
+        }
     }
     auto delayOf = [](const Row& row) {
         return ParseIntegerField(row.delay, std::numeric_limits<int>::min(),
@@ -101,6 +125,12 @@ PageSave CCrisisPageModel::Save() {
             group.Add(static_cast<short>(row.on), row.switchItem);
             if (row.on) {
                 group.Add(delayOf(row), row.delayItem);
+                if (row.thresholdItem != 0) {
+                    group.Add(ParseIntegerField(row.threshold, row.thresholdLowest,
+                                                row.thresholdHighest, nullptr)
+                                  .value_or(row.snapThreshold),
+                              row.thresholdItem);
+                }
             }
         }
     }

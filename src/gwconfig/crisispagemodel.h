@@ -5,8 +5,10 @@
 //
 // With UPS type 1 (contact signals) only the mains-failure and battery-low
 // rows exist: the rows for turn-off, disconnection, overheating, overload,
-// bypass and failure are hidden, neither read nor sent. The battery-capacity
-// row is always hidden; its stored values are sent back as they were.
+// bypass and failure are hidden, neither read nor sent; so is the runtime
+// row, which a contact-signal UPS cannot feed. The battery-capacity row is
+// always hidden; its stored values are sent back as they were. The runtime
+// row has its minutes of runtime left besides its delay.
 #pragma once
 
 #include <string>
@@ -28,6 +30,7 @@ public:
         kOverload,
         kBypass,
         kFailure,
+        kRuntimeLow,  // minutes left 1-999 and a delay of 0-999 minutes, UPS type 0 only
     };
 
     struct Row {
@@ -45,6 +48,15 @@ public:
         // As the snapshot had them.
         bool snapOn = false;
         int snapDelay = 0;
+
+        // A row with a threshold of its own besides the delay: its item,
+        // the text after its edit, its range, as typed and as stored.
+        UINT thresholdItem = 0;
+        const char* thresholdUnit = nullptr;
+        int thresholdLowest = 0;
+        int thresholdHighest = 0;
+        std::string threshold;
+        int snapThreshold = 0;
     };
 
     explicit CCrisisPageModel(int upsType = 1);

@@ -11,6 +11,13 @@ bool IsCapacityEvent(int id) {
            id == static_cast<int>(ClearingEventOf(kEventCapacityLow));
 }
 
+bool IsRuntimeEvent(int id) {
+    return id == static_cast<int>(kEventRuntimeLow) ||
+           id == static_cast<int>(ClearingEventOf(kEventRuntimeLow));
+}
+
+constexpr int kSecondsPerMinute = 60;
+
 bool IsBypassEvent(int id) {
     return id == static_cast<int>(kEventBypass) ||
            id == static_cast<int>(ClearingEventOf(kEventBypass));
@@ -20,6 +27,16 @@ bool IsBypassEvent(int id) {
 
 bool CEventDetector::Rearms(const CEventType& type, const COvfData& value) const {
     EventCondition condition = type.condition;
+    if (IsRuntimeEvent(type.eventId)) {
+        if (m_runtimeThreshold > 0) {
+            condition.value1 = static_cast<float>(m_runtimeThreshold * kSecondsPerMinute);
+        }
+        // The onset rearms (its condition does not hold) with the mains on,
+        // whatever the runtime; its clearing event then holds.
+        if (m_mainsFailed != 1) {
+            return type.eventId == static_cast<int>(kEventRuntimeLow);
+        }
+    }
     if (IsCapacityEvent(type.eventId) && m_capacityThreshold > 0) {
         condition.value1 = static_cast<float>(m_capacityThreshold);
     }

@@ -9,7 +9,10 @@
 // battery capacity events 1067 and 1083 compare with the user's threshold
 // (CRISIS `isbattempper`, item 1115) instead of the catalogue's bound once
 // one is set, so that the low-capacity shutdown acts at the percentage the
-// user chose.
+// user chose; the runtime events 1068 and 1084 likewise with the user's
+// minutes (CRISIS `isruntimemin`, item 1119), and the runtime is low only
+// while the mains have failed (item 560): a UPS recharging on mains is not
+// about to run out.
 //
 // A crisis event whose condition holds at its first evaluation is an onset
 // like any other (a boot on battery, a UPS unreachable at boot): it is
@@ -56,6 +59,10 @@ public:
     void SetWarnedBefore(std::function<bool(int)> warnedBefore) {
         m_warnedBefore = std::move(warnedBefore);
     }
+    // The runtime threshold in minutes; 0 (or less) leaves the catalogue's.
+    void SetRuntimeThreshold(int minutes) { m_runtimeThreshold = minutes; }
+    // The mains indication (item 560) the runtime events depend on.
+    void SetMainsFailed(int flag) { m_mainsFailed = flag; }
 
     // Evaluates the item of that id; the events that begin now, in catalogue
     // order, already marked warned. The crisis events found on at their first
@@ -76,4 +83,6 @@ private:
     int m_suppress = 0;
     int m_capacityThreshold = 0;
     std::function<bool(int)> m_warnedBefore;
+    int m_runtimeThreshold = 0;
+    int m_mainsFailed = 0;
 };

@@ -50,7 +50,7 @@ std::string HostName() {
 
 bool IsEvaluated(UINT id) {
     return id == kItemOutputLoad || id == kItemBatteryCapacity || id == kItemInternalTemperature ||
-           (id >= kItemMainsFailed && id <= kItemDisconnected);
+           id == kItemBatteryRuntime || (id >= kItemMainsFailed && id <= kItemDisconnected);
 }
 
 // Stops a channel's worker and drops it; a worker whose thread had to be
@@ -196,6 +196,8 @@ void CMsgEngine::EvaluateStoredStatus() {
     if (link < 0 || stored.GetAt(link).Get_int() != 0) {
         return;
     }
+    const int mains = stored.GetIndex(kItemMainsFailed);
+    m_detector.SetMainsFailed(mains >= 0 ? stored.GetAt(mains).Get_int() : 0);
     for (int i = 0; i < stored.GetSize(); ++i) {
         if (IsEvaluated(stored.GetID(i))) {
             Evaluate(stored.GetID(i), stored.GetAt(i));
@@ -243,6 +245,7 @@ void CMsgEngine::TakeStoredSettings() {
     const WarnSettingsValues values = m_settings.Snapshot();
     m_detector.SetSuppress(values.suppress);
     m_detector.SetCapacityThreshold(values.capacityThreshold);
+    m_detector.SetRuntimeThreshold(values.runtimeThreshold);
 }
 
 std::unique_ptr<CWarnThreadProc>* CMsgEngine::WorkerSlot(int warnType) {
@@ -384,12 +387,26 @@ void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
         if (m_settings.Apply(item)) {
             if (id == kItemIsBatTempPer) {
                 m_detector.SetCapacityThreshold(item.Get_int());
+            } else if (id == kItemIsRuntimeMin) {
+                m_detector.SetRuntimeThreshold(item.Get_int());
             } else if (id == kItemUpsType) {
                 m_detector.SetSuppress(item.Get_int());
             }
         }
+        if (id == kItemMainsFailed) {
+            m_detector.SetMainsFailed(item.Get_int());
+        }
         if (IsEvaluated(id)) {
             Evaluate(id, item);
+        }
+        if (id == kItemMainsFailed) {
+            // The runtime left now counts, or no longer does.
+            COvfDataGroup stored;
+            GetData(stored);
+            const int runtime = stored.GetIndex(kItemBatteryRuntime);
+            if (runtime >= 0) {
+                Evaluate(kItemBatteryRuntime, stored.GetAt(runtime));
+            }
         }
     }
     m_handled.fetch_add(1);

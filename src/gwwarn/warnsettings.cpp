@@ -116,6 +116,9 @@ bool CWarnSettings::Apply(const COvfData& item) {
         case kItemIsBatTempPer:
             v.capacityThreshold = item.Get_int();
             return true;
+        case kItemIsRuntimeMin:
+            v.runtimeThreshold = item.Get_int();
+            return true;
         case kItemUpsType:
             v.suppress = item.Get_int();
             return true;

@@ -44,6 +44,7 @@ struct WarnSettingsValues {
     int netOption = 1;          // 1344: network message repeat count
     int recordEvents = 0;       // 1543
     int capacityThreshold = 0;  // 1115, CRISIS `isbattempper`, percent
+    int runtimeThreshold = 0;   // 1119, CRISIS `isruntimemin`, minutes
     int suppress = 0;           // 564, UPS type
 
     // Whether the channel of a `wt_id` is switched on.

@@ -184,6 +184,10 @@ constexpr SettingRow kRows[] = {
         .Means("folder of the sound files, under the program directory"),
     Named(Text(kConfig, "voicepath", "voice", 0, kLongText), K::kVoicePath, 0, "voice")
         .Means("folder of the voice files, under the program directory"),
+    Int(kConfig, "batteryminutes", "0", kItemBatteryMinutes)
+        .In("0..9999", U::kMinutes)
+        .Means("how long a full battery lasts at half load, for the runtime of a UPS that reports "
+               "none; 0: learnt from the discharges in the history"),
     Float("Config", "BatVoltMax", kItemBatVoltMax)
         .In("0..1000", U::kVolts)
         .Means("battery voltage of a full battery, for the charge shown"),
@@ -295,6 +299,15 @@ constexpr SettingRow kRows[] = {
                     "2")
         .In("1..999", U::kMinutes)
         .Means("countdown before the shutdown on low battery charge"),
+    UInt(kCrisis, "isruntime", "0", kItemIsRuntime, kCmdCrisis, 20)
+        .In("0..1")
+        .Means("1: shut down when the runtime left on battery falls below isruntimemin"),
+    UInt(kCrisis, "isruntimemin", "5", kItemIsRuntimeMin, kCmdCrisis, 21)
+        .In("1..999", U::kMinutes)
+        .Means("runtime left on battery below which isruntime shuts down"),
+    UInt(kCrisis, "isruntimetime", "1", kItemIsRuntimeTime, kCmdCrisis, 22)
+        .In("0..999", U::kMinutes)
+        .Means("countdown before the shutdown on low runtime; 0: at once"),
 
     // WARNING: channel switches
     UInt(kWarning, "iswindow", "1", kItemIsWindow, kCmdPopup, 0)

@@ -133,13 +133,50 @@ TEST(CtlStatus, AValueTheUpsDoesNotGiveIsLeftOut) {
                            {kItemTurnOffAt, 52325}});
     facts.watchedSeconds = 3;
     json = StatusJson(facts);
-    EXPECT_NE(json.find("\"runtime\":754,\"runtime_source\":\"estimated\",\"turn_off_at\":"
-                        "\"14:32:05\",\"last_reading_age\":null"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("\"runtime\":754,\"runtime_source\":\"estimated\",\"runtime_model\":\"learnt\","
+                  "\"turn_off_at\":"
+                  "\"14:32:05\",\"last_reading_age\":null"),
+        std::string::npos)
         << json;
     const std::string text = StatusText(facts);
-    EXPECT_NE(text.find("Runtime           12:34 (estimated)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Runtime           12:34 (estimated from past discharges)\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("Last reading      none in the last 3 s\n"), std::string::npos) << text;
+}
+
+// battery.runtime does not say whether the UPS measured it: the report does,
+// and from which battery model an estimate came; an unknown runtime (-1)
+// shows nowhere.
+TEST(CtlStatus, TheRuntimeSaysWhereItComesFrom) {
+    struct Case {
+        int runtime;
+        int source;
+        const char* words;  // nullptr: no line
+        const char* json;   // nullptr: no key
+    } cases[] = {
+        {1450, kRuntimeMeasured, "Runtime           24:10 (measured)\n",
+         "\"runtime\":1450,\"runtime_source\":\"measured\",\"countdown"},
+        {1450, kRuntimeEstimatedSet, "(estimated from the battery model set)\n",
+         "\"runtime_source\":\"estimated\",\"runtime_model\":\"set\""},
+        {-1, kRuntimeMeasured, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        StatusFacts facts;
+        facts.stored = Values({{kItemDisconnected, 0},
+                               {kItemBatteryRuntime, c.runtime},
+                               {kItemBatteryRuntimeSource, c.source}});
+        const std::string text = StatusText(facts);
+        const std::string json = StatusJson(facts);
+        if (c.words == nullptr) {
+            EXPECT_EQ(text.find("Runtime"), std::string::npos) << text;
+            EXPECT_EQ(json.find("runtime"), std::string::npos) << json;
+            continue;
+        }
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+        EXPECT_NE(json.find(c.json), std::string::npos) << json;
+    }
 }
 
 TEST(CtlJson, TextsAreEscapedSoThatALineStaysOneObject) {

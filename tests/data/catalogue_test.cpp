@@ -157,6 +157,9 @@ std::function<COvfData(bool)> Flag(UINT id) {
 std::function<COvfData(bool)> Float(UINT id, float normal, float onset) {
     return [=](bool on) { return FloatItem(id, on ? onset : normal); };
 }
+std::function<COvfData(bool)> Int(UINT id, int normal, int onset) {
+    return [=](bool on) { return IntItem(id, on ? onset : normal); };
+}
 
 const std::vector<EventCase>& EventCases() {
     static const std::vector<EventCase> cases = {
@@ -174,6 +177,9 @@ const std::vector<EventCase>& EventCases() {
         {1065, Flag(kItemDisconnected), kItemSoundFileCommStop, kItemSoundFileCommStopC},
         {1066, Flag(kItemSelfTestRunning), kItemSoundFileTest, kItemSoundFileTestC},
         {1067, Float(kItemBatteryCapacity, 50.0f, 49.5f), 0, 0},
+        // Five minutes left is normal, a second less is low (the warning
+        // engine holds it to the mains' failure and the user's minutes).
+        {1068, Int(kItemBatteryRuntime, 300, 299), 0, 0},
     };
     return cases;
 }

@@ -387,6 +387,30 @@ TEST_F(GwCommModes, LocalUsbLinkReachesTheUpsThroughATableBridge) {
     EXPECT_TRUE(peer_.WaitFor(kItemLinkTestResult, 0, 6000, mark));
 }
 
+// A Megatec UPS gives no runtime: the module estimates it from the charge
+// and load against the user's battery model, else the learnt one, and says
+// which.
+TEST_F(GwCommModes, AUpsWithoutARuntimeGetsOneFromTheBatteryModel) {
+    COvfDataGroup settings;
+    settings.Add(1, kItemLink);
+    settings.Add(60, kItemBatteryMinutes);
+    Start(settings, MegatecBridge());
+    ASSERT_TRUE(peer_.WaitFor(kItemBatteryRuntimeSource, kRuntimeEstimatedSet, 8000));
+    const std::vector<COvfData> runtime = peer_.Items(kItemBatteryRuntime);
+    ASSERT_FALSE(runtime.empty());
+    EXPECT_GT(runtime.back().Get_int(), 0);
+    // The user clears the model; the service has learnt one meanwhile.
+    const std::size_t mark = peer_.Mark();
+    COvfDataGroup learnt;
+    COvfData model;
+    model.m_nID = kItemBatteryModelLearnt;
+    model.Set_float(1800);
+    learnt.Add(model);
+    learnt.Add(0, kItemBatteryMinutes);
+    ASSERT_EQ(peer_.SendMsg(learnt, 0), 1);
+    EXPECT_TRUE(peer_.WaitFor(kItemBatteryRuntimeSource, kRuntimeEstimatedLearnt, 8000, mark));
+}
+
 // scantime 0 on the USB link: the next status request goes out as soon as
 // the bridge has handed on the last reply.
 TEST_F(GwCommModes, ScanTimeZeroPollsTheUsbLinkOneExchangeAfterTheOther) {

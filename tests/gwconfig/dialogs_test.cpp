@@ -184,6 +184,9 @@ TEST_F(DialogTest, TabsByTheUpsTypeAndAScreenshotOfEveryPage) {
     EXPECT_FALSE(Find<QCheckBox>(contactSignals.get(), "overloadOn")->isVisible());
     EXPECT_TRUE(Find<QCheckBox>(contactSignals.get(), "acFailureOn")->isVisible());
     EXPECT_FALSE(Find<QCheckBox>(measuring.get(), "capacityOn")->isVisible());
+    // The runtime row, with its minutes left, needs a UPS that measures.
+    EXPECT_TRUE(Find<QLineEdit>(measuring.get(), "runtimeLowThreshold")->isVisible());
+    EXPECT_FALSE(Find<QCheckBox>(contactSignals.get(), "runtimeLowOn")->isVisible());
     // Only the page shown takes input.
     EXPECT_FALSE(measuring->Page(SettingTab::kBase)->isEnabled());
 }
@@ -232,11 +235,12 @@ TEST_F(DialogTest, OkSendsTheChangesOfEachPageToTheService) {
     Type(Find<QLineEdit>(history, "interval"), "15");
     dialog->accept();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(m_peer.Wait(4),
-              (std::vector<std::string>{
-                  "1024=1", "1050=1 267=1",
-                  "1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1104=0 1106=1 1105=0 1114=0 268=1",
-                  "1544=1 1547=15 1553=7 270=1"}));
+    EXPECT_EQ(
+        m_peer.Wait(4),
+        (std::vector<std::string>{
+            "1024=1", "1050=1 267=1",
+            "1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1118=0 1104=0 1106=1 1105=0 1114=0 268=1",
+            "1544=1 1547=15 1553=7 270=1"}));
 }
 
 TEST_F(DialogTest, ARefusalShowsItsMessageAndKeepsTheDialogOnItsPage) {

@@ -110,14 +110,32 @@ const CrisisCase kCrisisCases[] = {
     {"signals_sleep", 1, [](CCrisisPageModel& m) { m.action = 1; },
      "1104=1 1106=1 1105=0 1114=0 268=1", ""},
     {"measuring_sends_the_rows_of_its_type", 0, [](CCrisisPageModel&) {},
-     "1108=0 1113=0 1110=0 1111=1 1047=2 1109=0 1112=0 1104=0 1106=1 1105=0 1114=0 268=1", ""},
+     "1108=0 1113=0 1110=0 1111=1 1047=2 1109=0 1112=0 1118=0 1104=0 1106=1 1105=0 1114=0 268=1",
+     ""},
     {"measuring_row_switched_on", 0,
      [](CCrisisPageModel& m) {
          m.RowOf(K::kDisconnect).on = true;
          m.RowOf(K::kDisconnect).delay = "7";
      },
-     "1108=0 1113=1 1049=7 1110=0 1111=1 1047=2 1109=0 1112=0 1104=0 1106=1 1105=0 1114=0 268=1",
+     "1108=0 1113=1 1049=7 1110=0 1111=1 1047=2 1109=0 1112=0 1118=0 1104=0 1106=1 1105=0 1114=0 "
+     "268=1",
      ""},
+    // The runtime row: a shutdown at once when 8 minutes are left.
+    {"measuring_runtime_on", 0,
+     [](CCrisisPageModel& m) {
+         m.RowOf(K::kRuntimeLow).on = true;
+         m.RowOf(K::kRuntimeLow).threshold = "8";
+         m.RowOf(K::kRuntimeLow).delay = "0";
+     },
+     "1108=0 1113=0 1110=0 1111=1 1047=2 1109=0 1112=0 1118=1 1120=0 1119=8 1104=0 1106=1 1105=0 "
+     "1114=0 268=1",
+     ""},
+    {"runtime_minutes_zero_refused", 0,
+     [](CCrisisPageModel& m) {
+         m.RowOf(K::kRuntimeLow).on = true;
+         m.RowOf(K::kRuntimeLow).threshold = "0";
+     },
+     "", "Please enter an integer between 1 and 999."},
     {"mains_minutes_zero_refused", 1,
      [](CCrisisPageModel& m) { m.RowOf(K::kAcFailure).delay = "0"; }, "",
      "Please enter an integer between 1 and 999."},

@@ -39,9 +39,10 @@ TEST(SystemSettingSave, PagesSaveInTabOrderAndARefusalStopsTheChain) {
     };
     CSystemSettingModel::Outcome outcome = model.Save(send);
     EXPECT_TRUE(outcome.accepted);
-    EXPECT_EQ(Text(sent),
-              "1050=1 267=1 | 1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1104=0 1106=0 1105=0 "
-              "1114=0 268=1 | 1544=1 1547=5 1553=7 270=1");
+    EXPECT_EQ(
+        Text(sent),
+        "1050=1 267=1 | 1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1118=0 1104=0 1106=0 1105=0 "
+        "1114=0 268=1 | 1544=1 1547=5 1553=7 270=1");
 
     // The crisis page refuses: shutdown has sent, history has not.
     sent.clear();
@@ -71,7 +72,7 @@ TEST(SystemSettingSave, AGroupTheChannelDoesNotTakeStopsTheChainAndIsNotCalledSa
               "The settings of this page could not be handed to the service, so neither it nor "
               "the pages after it were saved. Check that the service runs, then press OK again.");
     EXPECT_EQ(Text(sent),
-              "1050=1 267=1 | 1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1104=0 1106=0 "
+              "1050=1 267=1 | 1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1118=0 1104=0 1106=0 "
               "1105=0 1114=0 268=1")
         << "nothing is tried after the group refused";
 }

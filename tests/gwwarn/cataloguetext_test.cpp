@@ -14,7 +14,7 @@ TEST(CatalogueText, TheShippedCatalogueReadsWhole) {
     CWarnCatalogue catalogue;
     std::string error;
     ASSERT_TRUE(ParseCatalogueText(ShippedCatalogueText(), &catalogue, &error)) << error;
-    ASSERT_EQ(catalogue.eventTypes.size(), 20u);
+    ASSERT_EQ(catalogue.eventTypes.size(), 22u);
     const CEventType& mains = catalogue.eventTypes[1];
     EXPECT_EQ(mains.eventId, 1058);
     EXPECT_EQ(mains.desc, "AC Fail");

@@ -209,6 +209,32 @@ TEST(EventDetector, CapacityEventsFollowTheUsersThresholdOnceSet) {
     EXPECT_EQ(eval(45), std::vector<int>{1067});
 }
 
+// The runtime left counts only on battery, against the user's minutes.
+TEST(EventDetector, RuntimeIsLowOnlyOnBatteryBelowTheUsersMinutes) {
+    CEventDetector d;
+    d.SetEventTypes(
+        {Type(1068, kItemBatteryRuntime, 5, 3, 300), Type(1084, kItemBatteryRuntime, 5, 2, 300)});
+    d.ResetAlarms({1068, 1084});
+    auto eval = [&](int seconds) {
+        return Ids(d.Evaluate(kItemBatteryRuntime, Int(seconds, kItemBatteryRuntime)));
+    };
+    // On mains a short runtime (a battery recharging) is no crisis.
+    EXPECT_TRUE(eval(120).empty());
+    EXPECT_TRUE(eval(60).empty());
+    d.SetMainsFailed(1);
+    EXPECT_TRUE(eval(900).empty());
+    EXPECT_EQ(eval(299), std::vector<int>{1068}) << "the catalogue's five minutes";
+    EXPECT_TRUE(eval(200).empty()) << "warned once";
+    // The mains return: the runtime is normal again whatever it reads.
+    d.SetMainsFailed(0);
+    EXPECT_EQ(eval(200), std::vector<int>{1084});
+    // The user's ten minutes.
+    d.SetRuntimeThreshold(10);
+    d.SetMainsFailed(1);
+    EXPECT_EQ(eval(599), std::vector<int>{1068});
+    EXPECT_EQ(eval(600), std::vector<int>{1084});
+}
+
 TEST(EventDetector, UnknownKindsAndCodesNeverRearm) {
     CEventDetector d;
     d.SetEventTypes({Type(2001, 560, 42, 5, 1), Type(2002, 560, 5, 11, 1)});

@@ -55,6 +55,25 @@ std::string RuntimeSource(const CSettingsSnapshot& s) {
                                                                                   : "estimated";
 }
 
+// The battery model an estimate came from (item 553), empty for a runtime
+// the UPS measured.
+std::string RuntimeModel(const CSettingsSnapshot& s) {
+    switch (s.Int(kItemBatteryRuntimeSource, kRuntimeMeasured)) {
+        case kRuntimeEstimatedSet:
+            return "set";
+        case kRuntimeEstimatedLearnt:
+            return "learnt";
+        default:
+            return "";
+    }
+}
+
+// The runtime, or nothing while nobody knows it (-1: the UPS reports none
+// and there is no battery model yet).
+bool HasRuntime(const CSettingsSnapshot& s) {
+    return s.Has(kItemBatteryRuntime) && s.Int(kItemBatteryRuntime) >= 0;
+}
+
 std::string TimeText(std::time_t when) {
     std::tm tm{};
     localtime_r(&when, &tm);
@@ -130,10 +149,13 @@ std::string StatusText(const StatusFacts& facts) {
             text += Line(v.label, FixedText(s.Float(v.item), v.decimals) + " " + v.unit);
         }
     }
-    if (s.Has(kItemBatteryRuntime)) {
-        const int runtime = s.Int(kItemBatteryRuntime);
-        text +=
-            Line("Runtime", Duration(runtime < 0 ? 0 : runtime) + " (" + RuntimeSource(s) + ")");
+    if (HasRuntime(s)) {
+        const std::string model = RuntimeModel(s);
+        text += Line("Runtime", Duration(s.Int(kItemBatteryRuntime)) + " (" + RuntimeSource(s) +
+                                    (model == "set"      ? " from the battery model set"
+                                     : model == "learnt" ? " from past discharges"
+                                                         : "") +
+                                    ")");
     }
     if (s.Has(kItemTurnOffAt) && s.Int(kItemTurnOffAt) >= 0) {
         text += Line("UPS turn-off", "at " + ClockText(s.Int(kItemTurnOffAt)));
@@ -179,8 +201,11 @@ std::string StatusJson(const StatusFacts& facts) {
             json.Real(v.key, s.Float(v.item), v.decimals);
         }
     }
-    if (s.Has(kItemBatteryRuntime)) {
+    if (HasRuntime(s)) {
         json.Number("runtime", s.Int(kItemBatteryRuntime)).Text("runtime_source", RuntimeSource(s));
+        if (const std::string model = RuntimeModel(s); !model.empty()) {
+            json.Text("runtime_model", model);
+        }
     }
     if (s.Has(kItemTurnOffAt) && s.Int(kItemTurnOffAt) >= 0) {
         json.Text("turn_off_at", ClockText(s.Int(kItemTurnOffAt)));

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -198,7 +199,8 @@ void CDemoTimeline::OnReceive(COvfDataGroup* group, UINT) {
                 Print("countdown CANCELLED: " + EventName(event));
                 m_countdownEvent = -1;
             }
-        } else if (id >= kItemCountdownStartBatteryLow && id <= kItemCountdownStartCapacityLow) {
+        } else if (std::any_of(CrisisConditions().begin(), CrisisConditions().end(),
+                               [id](const CrisisCondition& c) { return c.startTimeItem == id; })) {
             for (const CrisisCondition& c : CrisisConditions()) {
                 if (c.startTimeItem != id) {
                     continue;

@@ -1,0 +1,135 @@
+// Learning the battery model from the recorded discharges.
+#include "awservice/runtimelearner.h"
+
+#include <cstdio>
+
+#include "awservice/servicedatabase.h"
+#include "contracts/items.h"
+#include "contracts/ovlmsg.h"
+#include "gwcomm/batteryruntime.h"
+#include "ovapi/watch.h"
+
+namespace {
+
+const char* const kModule = "AwService.exe";
+
+std::time_t TimeOf(const SYSTEMTIME& t) {
+    tm local{};
+    local.tm_year = t.wYear - 1900;
+    local.tm_mon = t.wMonth - 1;
+    local.tm_mday = t.wDay;
+    local.tm_hour = t.wHour;
+    local.tm_min = t.wMinute;
+    local.tm_sec = t.wSecond;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+}  // namespace
+
+double LearnFullSecondsAtHalfLoad(const std::vector<DischargeSample>& samples) {
+    std::vector<double> models;
+    std::size_t i = 0;
+    while (i < samples.size()) {
+        if (samples[i].mainsFailed != 1) {
+            ++i;
+            continue;
+        }
+        // One discharge: the run of samples on battery.
+        std::size_t end = i;
+        double loadSum = 0;
+        while (end < samples.size() && samples[end].mainsFailed == 1) {
+            loadSum += samples[end].loadPercent;
+            ++end;
+        }
+        const DischargeSample& first = samples[i];
+        const DischargeSample& last = samples[end - 1];
+        const double seconds = std::difftime(last.at, first.at);
+        const double used = first.chargePercent - last.chargePercent;
+        if (seconds >= CRuntimeLearner::kLeastSeconds &&
+            used >= CRuntimeLearner::kLeastChargeUsed) {
+            const double model =
+                FullSecondsAtHalfLoad(seconds, used, loadSum / static_cast<double>(end - i));
+            if (model > 0) {
+                models.push_back(model);
+            }
+        }
+        i = end;
+    }
+    if (models.empty()) {
+        return 0;
+    }
+    const std::size_t from = models.size() > CRuntimeLearner::kDischarges
+                                 ? models.size() - CRuntimeLearner::kDischarges
+                                 : 0;
+    double sum = 0;
+    for (std::size_t k = from; k < models.size(); ++k) {
+        sum += models[k];
+    }
+    return sum / static_cast<double>(models.size() - from);
+}
+
+std::string CRuntimeLearner::Statement(std::time_t since) {
+    tm local{};
+    localtime_r(&since, &local);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "select H_date,H_scfz,H_dcrl,H_sdsrzs,H_upsdxzs from T_History where "
+                  "H_date>=#%04d-%02d-%02d %02d:%02d:%02d# order by H_date",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec);
+    return text;
+}
+
+double CRuntimeLearner::Learn(std::time_t now) {
+    if (m_pDb == nullptr || !m_pDb->IsConnected()) {
+        InitWatch(kModule, kWatchDetail);
+        Watch("battery model not learnt: no database");
+        return 0;
+    }
+    std::vector<DischargeSample> samples;
+    {
+        auto guard = m_pDb->Lock();
+        COvDB& db = m_pDb->Db();
+        const std::string sql = Statement(now - static_cast<std::time_t>(kDays) * 24 * 3600);
+        if (db.Open(sql.c_str()) == 0) {
+            InitWatch(kModule, kWatchWarning);
+            Watch("SQL=%s-------------------------Fail!", sql.c_str());
+            return 0;
+        }
+        bool more = db.MoveFirst() != 0;
+        while (more && db.IsEof() == 0) {
+            DischargeSample s;
+            s.at = TimeOf(db.GetDateTimeValue("H_date"));
+            s.loadPercent = db.GetFloatValue("H_scfz");
+            s.chargePercent = db.GetFloatValue("H_dcrl");
+            // A sample of a disconnected UPS ends a discharge.
+            s.mainsFailed = db.GetIntValue("H_upsdxzs") == 0 ? db.GetIntValue("H_sdsrzs") : 0;
+            samples.push_back(s);
+            more = db.MoveNext() != 0;
+        }
+    }
+    const double model = LearnFullSecondsAtHalfLoad(samples);
+    InitWatch(kModule, kWatchProgress);
+    if (model > 0) {
+        Watch("battery model learnt from the history: a full battery lasts %.0f s at half load",
+              model);
+    } else {
+        Watch("battery model: no discharge in the history of %d days (%zu samples)", kDays,
+              samples.size());
+    }
+    return model;
+}
+
+int CRuntimeLearner::Publish(COvLMsg& member, std::time_t now) {
+    const double model = Learn(now);
+    if (model <= 0) {
+        return 0;
+    }
+    COvfData item;
+    item.m_nID = kItemBatteryModelLearnt;
+    item.Set_float(static_cast<float>(model));
+    COvfDataGroup group;
+    group.Add(item);
+    return member.SendMsg(group, 0) != 0 ? 1 : 0;
+}
