@@ -3,13 +3,15 @@
 // "AwService install" writes, with the package's sandbox), the udev rules
 // that open the USB UPS bridges of the USB link to the access group, and the
 // AppStream metadata that names those bridges, so that software centres can
-// offer the package when one is plugged in.
+// offer the package when one is plugged in. The rules open the hidraw nodes
+// of UPSes of the USB power-device class too, each by what its report
+// descriptor says (the helper awhidpower reads it), never every hidraw node.
 //
 // It also writes the reference page of the settings file, ampwarden.ini(5),
 // from the settings table, and refuses while a key has no meaning to print.
 //
 //   awpkgfiles unit NAME PROGRAM OUT
-//   awpkgfiles udev OUT
+//   awpkgfiles udev OUT HELPER
 //   awpkgfiles metainfo OUT
 //   awpkgfiles settings-man OUT DATE VERSION
 #include <cstdio>
@@ -23,7 +25,7 @@
 
 namespace {
 
-std::string UdevRules() {
+std::string UdevRules(const std::string& helper) {
     std::string rules =
         "# USB UPS bridges that Ampwarden's USB link talks to: their hidraw node\n"
         "# for the UPS's reports and their USB node for a reset, open to the\n"
@@ -40,6 +42,12 @@ std::string UdevRules() {
         rules += "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", " + std::string(ids) +
                  ", MODE=\"0664\", GROUP=\"" + group + "\"\n";
     }
+    rules +=
+        "# UPSes of the USB HID power-device class, whatever their maker: a hidraw\n"
+        "# node whose report descriptor describes a power device. Other hidraw nodes\n"
+        "# (keyboards among them) are left as they are.\n";
+    rules += "SUBSYSTEM==\"hidraw\", ACTION==\"add|change\", PROGRAM=\"" + helper +
+             " %k\", MODE=\"0660\", GROUP=\"" + group + "\"\n";
     return rules;
 }
 
@@ -81,8 +89,8 @@ int main(int argc, char** argv) {
     if (what == "unit" && argc == 5) {
         text = SystemdUnitText(argv[2], argv[3], PackagedUnitOptions());
         out = argv[4];
-    } else if (what == "udev" && argc == 3) {
-        text = UdevRules();
+    } else if (what == "udev" && argc == 4) {
+        text = UdevRules(argv[3]);
         out = argv[2];
     } else if (what == "metainfo" && argc == 3) {
         text = MetaInfo();
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
         out = argv[2];
     } else {
         std::fprintf(stderr,
-                     "usage: awpkgfiles unit NAME PROGRAM OUT | udev OUT | metainfo OUT | "
+                     "usage: awpkgfiles unit NAME PROGRAM OUT | udev OUT HELPER | metainfo OUT | "
                      "settings-man OUT DATE VERSION\n");
         return 2;
     }

@@ -64,6 +64,7 @@ void CBasePageModel::Load(const CSettingsSnapshot& s) {
     }
     if (m_facts.offerUsb) {
         m_ports.push_back({kPortUsb, "USB"});
+        m_ports.push_back({kPortUsbHid, "USB HID"});
     }
     if (m_facts.offerCom) {
         for (int n : m_facts.serialPorts) {
@@ -113,6 +114,7 @@ bool CBasePageModel::AuthAllowed() const {
         case kPortAutomatic:
             return m_facts.autoRemote;
         case kPortUsb:
+        case kPortUsbHid:
             return m_facts.usbRemote;
         default:
             return m_facts.comRemote;
@@ -194,7 +196,9 @@ PageSave CBasePageModel::Save() {
             if (code != m_port) {
                 group.Add(code, kItemComm);
             }
-        } else if (code <= kPortAutomatic) {
+        } else if (code <= kPortAutomatic || code == kPortUsbHid) {
+            // From USB (kind 1, whose port goes unsaid) to a port that must
+            // be said.
             group.Add(code, kItemComm);
         }
     } else {

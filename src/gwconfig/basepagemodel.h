@@ -4,8 +4,9 @@
 // code, and whether the console starts at logon; the link test and the
 // network search start from it.
 //
-// Port codes: 300 automatic, 301 USB, n >= 1 serial port COMn. The list
-// offers AUTO, USB and the serial ports as the SETING keys of the settings
+// Port codes: 300 automatic, 301 USB, 302 USB HID (a UPS of the USB
+// power-device class only), n >= 1 serial port COMn. The list offers AUTO,
+// USB with USB HID, and the serial ports as the SETING keys of the settings
 // file allow, never a port that the GSM or pager modem holds.
 #pragma once
 
@@ -40,6 +41,7 @@ class AW_EXPORT CBasePageModel : public CPageModel {
 public:
     static constexpr int kPortAutomatic = 300;
     static constexpr int kPortUsb = 301;
+    static constexpr int kPortUsbHid = 302;
     static constexpr int kLinkUsb = 1;
     static constexpr int kLinkRemote = 2;
     static constexpr int kLinkSerial = 3;

@@ -11,6 +11,7 @@ constexpr int kLinkRemote = 2;
 constexpr int kLinkSerial = 3;
 constexpr int kPortAuto = 300;
 constexpr int kPortUsb = 301;
+constexpr int kPortUsbHid = 302;
 
 std::string LocalLink(int port) {
     if (port == kPortAuto) {
@@ -18,6 +19,9 @@ std::string LocalLink(int port) {
     }
     if (port == kPortUsb) {
         return "USB";
+    }
+    if (port == kPortUsbHid) {
+        return "USB HID";
     }
     return "COM" + std::to_string(port);
 }

@@ -81,6 +81,10 @@ const SaveCase kSaveCases[] = {
     {"usb_to_auto", kUsb, [](CBasePageModel& m) { m.Select(IndexOf(m, 300)); },
      "1026=300 1025=3 257=1"},
     {"usb_stays_usb", kUsb, [](CBasePageModel& m) { m.Select(IndexOf(m, 301)); }, ""},
+    {"usb_to_usb_hid", kUsb, [](CBasePageModel& m) { m.Select(IndexOf(m, 302)); },
+     "1026=302 1025=3 257=1"},
+    {"serial_to_usb_hid", kLocal, [](CBasePageModel& m) { m.Select(IndexOf(m, 302)); },
+     "1026=302 1025=3 257=1"},
     {"monitoring_switched_on", kLocal, [](CBasePageModel& m) { m.SetAuthChecked(true); },
      "1031=1 1025=3 257=1"},
     {"code_changed", kLocal, [](CBasePageModel& m) { m.authCode = "other"; },
@@ -117,7 +121,7 @@ TEST(BasePageLoad, ShowsTheSnapshotWithoutTheModemsPorts) {
     for (const PortEntry& e : model.Ports()) {
         texts.push_back(e.text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"AUTO", "USB", "COM1", "COM3"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"AUTO", "USB", "USB HID", "COM1", "COM3"}));
     EXPECT_FALSE(model.Remote());
     EXPECT_EQ(model.SelectedCode(), 3);
     EXPECT_EQ(model.GsmModemPort(), 2);
@@ -125,7 +129,7 @@ TEST(BasePageLoad, ShowsTheSnapshotWithoutTheModemsPorts) {
 
     // SMS over HTTP and the pager off hold no port.
     model.Load(Snapshot(std::string(kLocal) + " 1092=1 1350=1 1351=2 1090=0 1281=4"));
-    EXPECT_EQ(model.Ports().size(), 6u);
+    EXPECT_EQ(model.Ports().size(), 7u);
     EXPECT_FALSE(model.GsmModemPort().has_value());
     EXPECT_FALSE(model.PagerModemPort().has_value());
 }
@@ -135,8 +139,9 @@ TEST(BasePageLoad, TheSettingsFileDecidesWhichPortsAreOffered) {
     facts.serialPorts = {1, 2};
     CBasePageModel model(facts);
     model.Load(Snapshot(kLocal));
-    ASSERT_EQ(model.Ports().size(), 1u);
+    ASSERT_EQ(model.Ports().size(), 2u);
     EXPECT_EQ(model.Ports()[0], (PortEntry{301, "USB"}));
+    EXPECT_EQ(model.Ports()[1], (PortEntry{302, "USB HID"}));
     EXPECT_EQ(model.Selected(), -1);  // COM3 is stored but not offered
 }
 

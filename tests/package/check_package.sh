@@ -41,7 +41,7 @@ expect_link() { # path target
 }
 
 dir=/usr/lib/ampwarden
-for program in AwService Powerdown SendMsg awdbinit upssim; do
+for program in AwService Powerdown SendMsg awdbinit upssim awhidpower; do
   expect_file "$dir/$program" -rwxr-xr-x
 done
 expect_file "$dir/libOvAPI.so" -rw-r--r--
@@ -146,6 +146,12 @@ for subsystem in hidraw usb; do
   grep -E "^SUBSYSTEM==\"$subsystem\",.*\{idVendor\}==\"0665\", ATTRS?\{idProduct\}==\"5161\",.*GROUP=\"ampwarden\"" \
     "$rules" >/dev/null || fail "no $subsystem rule for the 0665:5161 bridge"
 done
+# Power-device UPSes by their descriptor, through the installed helper; no
+# rule gives the group every hidraw node.
+grep -qx 'SUBSYSTEM=="hidraw", ACTION=="add|change", PROGRAM="/usr/lib/ampwarden/awhidpower %k", MODE="0660", GROUP="ampwarden"' \
+  "$rules" || fail "no rule for the power-device UPSes through awhidpower"
+grep -E '^SUBSYSTEM=="hidraw",' "$rules" | grep -v -e 'idVendor' -e 'PROGRAM="/usr/lib/ampwarden/awhidpower %k"' &&
+  fail "a hidraw rule that names neither a bridge nor the helper"
 
 # The sandbox of the unit: systemd's own measure.
 security=$(systemd-analyze security --offline=true "$work/root/lib/systemd/system/AwService.service" 2>&1)

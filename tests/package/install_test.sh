@@ -180,7 +180,8 @@ run_words() {
   [ "$status" = "$want" ] || fail "$*: exit status $status, not $want"
 }
 version4=$(dpkg-query -W -f '${Version}' ampwarden | awk -F. '{ for (i = NF; i < 4; i++) $0 = $0 ".0"; print }')
-for p in AwService AwSevUI Ampwarden Powerdown closent appinfo SendMsg upssim awdbinit ampwardenctl; do
+for p in AwService AwSevUI Ampwarden Powerdown closent appinfo SendMsg upssim awdbinit ampwardenctl \
+  awhidpower; do
   run_words 0 "/usr/lib/ampwarden/$p" --help
   grep -qi "^usage: $p" "$work/words.out" || fail "$p --help printed no usage"
   run_words 0 "/usr/lib/ampwarden/$p" --version

@@ -17,6 +17,7 @@ namespace {
 constexpr int kLinkRemote = 2;
 constexpr int kPortAutomatic = 300;
 constexpr int kPortUsb = 301;
+constexpr int kPortUsbHid = 302;
 
 long long SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -80,6 +81,9 @@ std::string CStatusPanelModel::LinkText(int link, int port, const std::string& a
     }
     if (port == kPortUsb) {
         return "Local:USB";
+    }
+    if (port == kPortUsbHid) {
+        return "Local:USB HID";
     }
     return "Local:COM" + std::to_string(port);
 }
