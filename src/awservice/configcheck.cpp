@@ -1,11 +1,13 @@
 // The configuration check.
 #include "awservice/configcheck.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
 #include "awservice/crisisconditions.h"
@@ -15,6 +17,7 @@
 #include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/settingtexts.h"
+#include "ovapi/trustedfile.h"
 #include "ovdb/dbsettings.h"
 #include "ovdb/ovdb.h"
 
@@ -199,9 +202,19 @@ const char* LowBatteryShutdownOffText() {
 
 std::vector<CheckFinding> CheckSettingsFile(const std::string& settingsFile) {
     std::vector<CheckFinding> findings;
-    if (access(settingsFile.c_str(), F_OK) != 0) {
+    std::string why;
+    const int fd = OpenTrustedFile(settingsFile, O_RDONLY, &why);
+    if (fd < 0 && errno == ENOENT) {
         return findings;  // the service writes it with the defaults
     }
+    if (fd < 0) {
+        findings.push_back({settingsFile, 0, "",
+                            "is not read: " + why +
+                                "; the service runs on "
+                                "the defaults and writes nothing there"});
+        return findings;
+    }
+    close(fd);
     CheckLines(settingsFile, findings);
     CheckMeaning(settingsFile, findings);
     std::stable_sort(findings.begin(), findings.end(),

@@ -22,7 +22,9 @@
 #include <utility>
 
 #include "ovapi/filelock.h"
+#include "ovapi/loggedvalue.h"
 #include "ovapi/sharedaccess.h"
+#include "ovapi/trustedfile.h"
 #include "ovapi/utf8cut.h"
 #include "ovapi/watch.h"
 
@@ -112,12 +114,9 @@ std::vector<Line> SplitLines(const std::string& content) {
     return lines;
 }
 
-bool ReadWholeFile(const char* file, std::string* content) {
+// Reads what fd holds from its start; false on a read error.
+bool ReadAll(int fd, std::string* content) {
     content->clear();
-    int fd = open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
     char chunk[8192];
     for (;;) {
         ssize_t n = read(fd, chunk, sizeof(chunk));
@@ -127,17 +126,28 @@ bool ReadWholeFile(const char* file, std::string* content) {
         if (n < 0) {
             // Not the end of the file: a writer must not replace the file
             // with the part that was read.
-            close(fd);
             content->clear();
             return false;
         }
         if (n == 0) {
-            break;
+            return true;
         }
         content->append(chunk, static_cast<size_t>(n));
     }
+}
+
+// The file as the trust rule allows it (trustedfile.h): a file behind a
+// link of another account, a FIFO or a hard link reads as missing. Whose
+// file it is, is the reader's question (the settings reader asks it).
+bool ReadWholeFile(const char* file, std::string* content) {
+    content->clear();
+    int fd = OpenTrustedFile(file, O_RDONLY, nullptr, false);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ReadAll(fd, content);
     close(fd);
-    return true;
+    return ok;
 }
 
 // The value of section/key in the file and its line (from 1); false when the
@@ -290,39 +300,17 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-// The file that path names at the end of its chain of symbolic links, also
-// when that file does not exist yet (the package links the settings file
-// before any program has written it); path itself when it is no link. A
-// relative link is taken from the directory of the link. Empty for a chain
-// that loops or cannot be read.
-std::string LinkedFile(const std::string& path) {
-    constexpr int kMaxLinks = 40;  // the kernel's own limit (ELOOP)
-    std::string current = path;
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
-        struct stat st {};
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return current;
-        }
-        char buffer[PATH_MAX];
-        ssize_t n = readlink(current.c_str(), buffer, sizeof(buffer) - 1);
-        if (n <= 0) {
-            return {};
-        }
-        std::string next(buffer, static_cast<size_t>(n));
-        if (next.front() != '/') {
-            size_t slash = current.rfind('/');
-            next =
-                (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
-        }
-        current = next;
-    }
-    return {};
-}
-
 // Gives a file that this code creates the settings file's access: owner
 // read-write, group read, in the group "ampwarden" when it exists.
 void SetNewFileAccess(int fd) {
     ApplySharedFileAccess(fd, kNewFileMode);
+}
+
+// A write that the trust rule stops is said, at error level: nothing is
+// touched, and the admin must see why the settings did not change.
+void Refused(const std::string& file, const std::string& why) {
+    InitWatch("OvAPI.dll", kWatchError);
+    Watch("settings file %s not written: %s", LoggedValue(file).c_str(), LoggedValue(why).c_str());
 }
 
 // Rewrites the file with the change applied, atomically, under the writers'
@@ -336,9 +324,13 @@ bool Update(const char* file, const std::vector<std::pair<std::string, Change>>&
     }
     // Write through a symbolic link to the file it names, rather than
     // replacing the link by a plain file (an installed program directory
-    // links its settings file into /etc/ampwarden/).
-    std::string target = LinkedFile(file);
+    // links its settings file into /etc/ampwarden/); but only through a link
+    // of this user or root: a member of the group who put a link in the
+    // shared directory must not have root rewrite the file it names.
+    std::string why;
+    std::string target = ResolveTrustedLinks(file, &why);
     if (target.empty()) {
+        Refused(file, why);
         return false;
     }
     std::string lockPath = target + ".lock";
@@ -347,7 +339,15 @@ bool Update(const char* file, const std::vector<std::pair<std::string, Change>>&
     if (lockFd >= 0) {
         SetNewFileAccess(lockFd);
     } else {
-        lockFd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Without blocking: a FIFO planted under the name must not hang the
+        // writer; only a plain file is a lock.
+        lockFd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat lockSt {};
+        if (lockFd >= 0 && (fstat(lockFd, &lockSt) != 0 || !S_ISREG(lockSt.st_mode))) {
+            close(lockFd);
+            Refused(target, lockPath + " is not a plain file");
+            return false;
+        }
     }
     if (lockFd < 0) {
         return false;
@@ -368,8 +368,20 @@ bool Update(const char* file, const std::vector<std::pair<std::string, Change>>&
     bool ok = false;
     std::string content;
     struct stat st {};
-    bool existed = stat(target.c_str(), &st) == 0;
-    if (!existed || ReadWholeFile(target.c_str(), &content)) {
+    // The file is read from the descriptor that was checked, never opened
+    // again by name; it is replaced by a new file, so that a link or another
+    // file swapped in meanwhile is itself replaced, never written through.
+    const int current = OpenTrustedFile(target, O_RDONLY, &why, false);
+    const int openError = current >= 0 ? 0 : errno;
+    const bool existed = current >= 0;
+    bool readable = !existed && openError == ENOENT;  // a new file
+    if (existed) {
+        readable = fstat(current, &st) == 0 && ReadAll(current, &content);
+        close(current);
+    } else if (openError != ENOENT) {
+        Refused(target, why);
+    }
+    if (readable) {
         std::vector<Line> lines = SplitLines(content);
         for (const auto& [section, values] : sections) {
             Apply(&lines, section, values, onlyMissing);

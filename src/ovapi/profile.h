@@ -11,7 +11,14 @@
 // hung) the write fails, touching nothing, with a watch-log line of level
 // 400 under "OvAPI.dll" that names the holder's process. A file
 // created here gets mode 0640 (group "ampwarden" when that group exists),
-// since settings files can hold passwords; an existing file keeps its mode.
+// since settings files can hold passwords; an existing file keeps its mode,
+// owner and group.
+//
+// Reads and writes follow the trust rule of shared files (trustedfile.h): a
+// symbolic link is followed only when this user or root owns it, and the
+// file must be a plain file without another name; whose file it is, is left
+// to the caller. A file refused so reads as missing; a write to it touches
+// nothing and says why at level 400.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 // Reading one key of the settings table from the file: the value checked
 // against its row, a faulty one replaced by the row's default and said once.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -12,6 +14,7 @@
 #include "ovapi/settingrange.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/settingtexts.h"
+#include "ovapi/trustedfile.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -110,6 +113,27 @@ bool FirstTimeSaid(const std::string& file, const SettingRow& row, const std::st
     return said.emplace(file, row.section, key, written).second;
 }
 
+// Why the settings file is not read at all (empty when it is, or when it
+// does not exist): a file that a stranger may have planted is not the
+// admin's, so it reads as missing, and says so once.
+std::string FileRefusal(const std::string& file) {
+    std::string why;
+    const std::string target = ResolveTrustedLinks(file, &why);
+    struct stat st {};
+    if (!target.empty() && (lstat(target.c_str(), &st) != 0 || IsTrustedSharedFile(st, &why))) {
+        return {};
+    }
+    static std::mutex lock;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> guard(lock);
+    if (said.insert(file + "\n" + why).second) {
+        InitWatch("OvAPI.dll", kWatchError);
+        Watch("settings file %s is not read: %s; every key reads as missing",
+              LoggedValue(file).c_str(), LoggedValue(why).c_str());
+    }
+    return why;
+}
+
 }  // namespace
 
 SettingFault CheckSettingValue(const SettingRow& row, std::string_view text, SettingValue* value) {
@@ -140,7 +164,8 @@ SettingReading InspectSetting(const SettingRow& row, const std::string& file,
     SettingReading reading;
     reading.value = MissingValue(row);
     const std::string name(key.empty() ? std::string_view(row.key) : key);
-    if (!OvProfileFind(row.section, name, file, &reading.written, &reading.line)) {
+    if (!FileRefusal(file).empty() ||
+        !OvProfileFind(row.section, name, file, &reading.written, &reading.line)) {
         return reading;
     }
     reading.present = true;

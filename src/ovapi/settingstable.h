@@ -251,12 +251,14 @@ struct SettingReading {
 // is (the value a new file gets, else its readDefault, else 0 / empty),
 // and the fault is said once per process, key and value in the watch log
 // at level 400 (module "OvAPI.dll"): file, line, key, value, why, default.
-// The file itself is left as the user wrote it. For a numbered family, key
+// The file itself is left as the user wrote it. A settings file behind a
+// link of another account, or that an untrusted account owns
+// (trustedfile.h), reads as missing, said once. For a numbered family, key
 // names the member ("COM7"); empty: the row's own key.
 AW_EXPORT SettingValue ReadSetting(const SettingRow& row, const std::string& file,
                                    std::string_view key = {});
-// The same without the watch-log line: for a check that reports the fault
-// itself.
+// The same without the watch-log line of a faulty value: for a check that
+// reports the fault itself.
 AW_EXPORT SettingReading InspectSetting(const SettingRow& row, const std::string& file,
                                         std::string_view key = {});
 // Whether text is a value the row allows, and why not; value (when given)

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "ovapi/numbertext.h"
 #include "ovapi/processpath.h"
+#include "ovapi/trustedfile.h"
 #include "ovapi/watch.h"
 #include "ovdb/dbwatch.h"
 #include "ovdb/sqldate.h"
@@ -254,12 +256,31 @@ int COvAdoEx::Connect(const char* connectionString) {
         LogOpenError("the connection string names no Data Source");
         return 0;
     }
-    std::string path = DataSourcePath(source);
+    // The database is shared like the settings (trustedfile.h): a link that
+    // a member of the group put under its name is not followed, and the
+    // file must be a plain file of a trusted owner. SQLite is told not to
+    // follow a link at the end either, so one swapped in after the check
+    // is refused too.
+    std::string why;
+    std::string path = ResolveTrustedLinks(DataSourcePath(source), &why);
+    struct stat st {};
+    if (path.empty() ||
+        (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !IsTrustedSharedFile(st, &why))) {
+        LogOpenError((path.empty() ? why : path + " is not used: " + why));
+        return 0;
+    }
     sqlite3* db = nullptr;
     // No SQLITE_OPEN_CREATE: a missing file is an error, as for Jet. No
     // mutex of SQLite's own: the process lock already serialises every use.
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+    if (rc == SQLITE_OK && (stat(path.c_str(), &st) != 0 || !IsTrustedSharedFile(st, &why))) {
+        // Swapped for another file between the check and the open.
+        LogOpenError(path + " is not used: " + why);
+        sqlite3_close_v2(db);
+        return 0;
+    }
     if (rc != SQLITE_OK) {
         LogOpenError(std::string(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " +
                      path);

@@ -5,6 +5,8 @@
 #include "awservice/crisismanager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -17,6 +19,7 @@
 #include "ovapi/settingstable.h"
 #include "servicefixture.h"
 #include "support/capturedstderr.h"
+#include "support/stranger.h"
 
 namespace {
 
@@ -127,6 +130,53 @@ TEST_F(IntakeTest, MissingFileGetsDefaultsBeforeTheWriteBack) {
     EXPECT_EQ(Stored(kItemIsCloseUpsTime).number, atoi(closeUpsTime->defaultText));
     // Sections other than the command's keep their defaults.
     EXPECT_EQ(Stored(kItemRecordSpace).number, atoi(FindSetting(kItemRecordSpace)->defaultText));
+}
+
+// A member of the access group may write the settings' directory: one who
+// puts a link to a file of root's alone under the settings file's name does
+// not have the service (root) rewrite that file at the next write-back; the
+// write is refused, and said at error level.
+TEST_F(IntakeTest, AWriteBackDoesNotFollowAMembersLink) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    constexpr gid_t kGroup = 4245;
+    ASSERT_EQ(WriteDefaultSettings(Settings()), 1);
+    ASSERT_EQ(chown(m_home.path().c_str(), 0, kGroup), 0);
+    ASSERT_EQ(chmod(m_home.path().c_str(), 02770), 0);
+    TempDir rootOnly{"rootonly"};
+    const std::string secret = rootOnly.file("shadow");
+    WriteText(secret, "root:$6$hash:19000::::::\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string settings = Settings();
+    Stranger member(
+        [&]() -> std::string {
+            if (unlink(settings.c_str()) != 0 || symlink(secret.c_str(), settings.c_str()) != 0) {
+                return "cannot plant the link";
+            }
+            return "";
+        },
+        {kGroup});
+    ASSERT_EQ(member.said(), "");
+
+    CapturedStderr err;
+    COvfDataGroup record;
+    record.Add(9, kItemRecordSpace);
+    record.Add(1, kItemCmdRecordSettings);
+    Send(record);
+    ASSERT_TRUE(awtest::EventuallyTrue([&] {
+        return err.Text().find("settings file " + settings) != std::string::npos;
+    })) << err.Text();
+    EXPECT_NE(err.Text().find("is a symbolic link of uid 65534, which is not followed"),
+              std::string::npos)
+        << err.Text();
+    EXPECT_EQ(ReadText(secret), "root:$6$hash:19000::::::\n");
+    struct stat st {};
+    ASSERT_EQ(stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    ASSERT_EQ(lstat(settings.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the member's link is left for the admin to see";
+    // Nor does the service read root's file through it.
+    EXPECT_EQ(Stored(kItemRecordSpace).number, 0);
 }
 
 // 269 pauses 1000 ms after its write and then tells the UPS module.

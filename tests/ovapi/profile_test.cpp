@@ -2,6 +2,7 @@
 // value cuts on UTF-8
 // boundaries, integer parsing, writes that keep every other line, file
 // creation with its access mode, the group kept by writers other than root,
+// no write through an object a member of the group put under the name,
 // atomic replacement under concurrent writers and after a crashed one, and
 // a bounded wait behind a writer stopped while it holds the lock.
 #include "ovapi/profile.h"
@@ -18,10 +19,12 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 
 #include "support/capturedstderr.h"
+#include "support/stranger.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -234,6 +237,60 @@ TEST_F(ProfileTest, WriteThroughALinkReplacesTheFileItNames) {
     }
 }
 
+// A member of the access group may write the shared directory, so it can put
+// another object under the file's name: a link to a file of root's alone, a
+// FIFO, a hard link of such a file. Root's next write touches none of them,
+// and says why; a read gives nothing of them; neither blocks.
+TEST_F(ProfileTest, AMembersObjectUnderTheNameIsNeitherFollowedNorWritten) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    constexpr gid_t kGroup = 4244;
+    TempDir shared{"shared"};
+    TempDir rootOnly{"rootonly"};
+    ASSERT_EQ(chown(shared.path().c_str(), 0, kGroup), 0);
+    ASSERT_EQ(chmod(shared.path().c_str(), 02770), 0);
+    const std::string secret = rootOnly.file("secret.ini");
+    WriteText(secret, "[CONFIG]\nlink=9\n; root's alone\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string settings = shared.file("ampwarden.ini");
+    struct Case {
+        const char* name;
+        std::function<int()> plant;  // as the member; 0 when planted
+    } cases[] = {
+        {"link to root's file", [&] { return symlink(secret.c_str(), settings.c_str()); }},
+        {"FIFO", [&] { return mkfifo(settings.c_str(), 0660); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(settings, "[CONFIG]\nlink=1\n");
+        Stranger member(
+            [&]() -> std::string {
+                unlink(settings.c_str());
+                return c.plant() == 0 ? "" : "cannot plant";
+            },
+            {kGroup});
+        ASSERT_EQ(member.said(), "");
+        CapturedStderr err;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(OvProfileValue("CONFIG", "link", "none", settings), "none");
+        EXPECT_EQ(OvWriteProfileString("CONFIG", "link", "2", settings.c_str()), 0);
+        EXPECT_EQ(OvAddMissingProfileKeys({{"CONFIG", {{"com", "1"}}}}, settings.c_str()), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_NE(err.Text().find("settings file " + settings), std::string::npos) << err.Text();
+        EXPECT_NE(err.Text().find("not written"), std::string::npos) << err.Text();
+        EXPECT_EQ(ReadText(secret), "[CONFIG]\nlink=9\n; root's alone\n");
+        struct stat st {};
+        ASSERT_EQ(stat(secret.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        unlink(settings.c_str());
+    }
+    // A hard link of root's file under the name (where the kernel lets one
+    // be made): its content is never copied into a file the group reads.
+    if (link(secret.c_str(), settings.c_str()) == 0) {
+        EXPECT_EQ(OvWriteProfileString("CONFIG", "link", "2", settings.c_str()), 0);
+        EXPECT_EQ(ReadText(secret), "[CONFIG]\nlink=9\n; root's alone\n");
+    }
+}
+
 // A link that names itself cannot be written through, and is left alone.
 TEST_F(ProfileTest, WriteThroughALoopingLinkFails) {
     const std::string link = dir_.file("loop.ini");
@@ -274,7 +331,7 @@ TEST_F(ProfileTest, WriterOutsideRootKeepsTheFilesGroup) {
         int status = -1;
         waitpid(pid, &status, 0);
         ASSERT_EQ(status, 0);
-        EXPECT_EQ(OvProfileValue("Config", "link", "", file_), "4");
+        EXPECT_NE(ReadText(file_).find("  Link = 4\r\n"), std::string::npos) << ReadText(file_);
         struct stat st {};
         ASSERT_EQ(stat(file_.c_str(), &st), 0);
         EXPECT_EQ(st.st_gid, c.group);

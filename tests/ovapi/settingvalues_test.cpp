@@ -3,6 +3,7 @@
 // log says once which key, value and default, at error level, and the file
 // stays as the user wrote it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ovapi/settingstable.h"
 #include "ovapi/settingtexts.h"
 #include "support/capturedstderr.h"
+#include "support/stranger.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -154,6 +156,27 @@ TEST(SettingValues, AllowedValuesAreTakenAsWritten) {
         EXPECT_EQ(UsedText(reading.value), c.used);
     }
     EXPECT_EQ(err.Text(), "");
+}
+
+// A settings file that a stranger planted where anyone may write is not the
+// admin's: none of its values is used, and the log says why, once.
+TEST(SettingValues, AStrangersFileIsNotRead) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    TempDir open("settingvalues");
+    ASSERT_EQ(chmod(open.path().c_str(), 01777), 0);
+    const std::string file = open.file("ampwarden.ini");
+    Stranger stranger([&]() -> std::string {
+        WriteText(file, "[POWER]\ndoprogram=/tmp/take-over\n[CRISIS]\nisacfaildelay=0\n");
+        return chmod(file.c_str(), 0644) == 0 ? "" : "cannot plant";
+    });
+    ASSERT_EQ(stranger.said(), "");
+    CapturedStderr err;
+    EXPECT_EQ(ReadSetting(*FindSetting(kItemDoProgram), file).text, "");
+    EXPECT_FALSE(InspectSetting(*FindSetting(kItemIsAcFailDelay), file).present);
+    const std::string said = err.Text();
+    const std::string line = "settings file " + file + " is not read: its owner (uid 65534)";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "dbtestenv.h"
 #include "ovapi/watch.h"
 #include "ovdb/ovdb.h"
+#include "support/stranger.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_F(AdoFileTest, UnusableFilesFailTheConnectAndCreateNothing) {
         {Jet(dir_.file("missing.mdb")), "unable to open database file"},
         {Jet(dir_.file("text.mdb")), "file is not a database"},
         {"Provider=Microsoft.Jet.OLEDB.4.0", "no Data Source"},
-        {Jet(dir_.path()), "unable to open database file"},
+        {Jet(dir_.path()), "is not used: it is not a plain file"},
         {Jet(dir_.file("empty.mdb")), "none of the event database's tables"},
         {Jet(dir_.file("other.mdb")), "none of the event database's tables"},
     };
@@ -349,6 +350,50 @@ TEST_F(AdoFileTest, AWriterInAnotherProcessMakesUsWaitNotFail) {
     COvDB db;
     ASSERT_EQ(db.Connect(Jet(file).c_str()), 1);
     EXPECT_EQ(Rows(db), 302);
+}
+
+// The database's directory is the group's to write: a member who puts a link
+// to a database of root's alone under its name does not get root to open
+// (and write) that one, nor does a stranger's database, planted where anyone
+// may write, stand in for the events of this installation.
+TEST_F(AdoFileTest, AMembersLinkAndAStrangersFileAreNotOpened) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    constexpr gid_t kGroup = 4246;
+    TempDir shared{"shared"};
+    TempDir rootOnly{"rootonly"};
+    TempDir open{"open"};
+    ASSERT_EQ(chown(shared.path().c_str(), 0, kGroup), 0);
+    ASSERT_EQ(chmod(shared.path().c_str(), 02770), 0);
+    ASSERT_EQ(chmod(open.path().c_str(), 01777), 0);
+    const std::string secret = rootOnly.file("secret.mdb");
+    MakeDatabase(secret, 3);
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string bytes = ReadText(secret);
+    const std::string linked = shared.file("gridwarden.mdb");
+    const std::string planted = open.file("gridwarden.mdb");
+    Stranger member(
+        [&]() -> std::string { return symlink(secret.c_str(), linked.c_str()) == 0 ? "" : "link"; },
+        {kGroup});
+    Stranger stranger([&]() -> std::string {
+        WriteText(planted, bytes);
+        return chmod(planted.c_str(), 0644) == 0 ? "" : "plant";
+    });
+    ASSERT_EQ(member.said(), "");
+    ASSERT_EQ(stranger.said(), "");
+    const std::pair<std::string, const char*> cases[] = {
+        {linked, "is a symbolic link of uid 65534, which is not followed"},
+        {planted, "its owner (uid 65534) is neither this user, root nor a member"},
+    };
+    for (const auto& [file, why] : cases) {
+        SCOPED_TRACE(file);
+        COvDB db;
+        LogCapture log;
+        EXPECT_EQ(db.Connect(Jet(file).c_str()), 0);
+        EXPECT_NE(log.Text().find(why), std::string::npos) << log.Text();
+        EXPECT_EQ(COvAdoEx::SharedReferenceCount(), 0);
+    }
+    EXPECT_EQ(ReadText(secret), bytes);
+    EXPECT_FALSE(std::ifstream(secret + "-journal").good());
 }
 
 }  // namespace
