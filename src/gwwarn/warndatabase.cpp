@@ -42,14 +42,16 @@ std::uint64_t CWarnDatabase::Catalogue(CWarnCatalogue* out) const {
 bool CWarnDatabase::Reload(int waitMs) {
     std::unique_lock<std::mutex> lock(m_lock);
     m_reload = true;
-    const std::uint64_t tries = m_tries, reads = m_reads;
+    // A read under way may have begun before what is to be read was
+    // written: the one that answers is the next to begin.
+    const std::uint64_t wanted = m_begun + 1, reads = m_reads;
     m_changed.notify_all();
     if (waitMs <= 0 || !m_connected) {
         return false;
     }
     m_changed.wait_for(lock, std::chrono::milliseconds(waitMs),
-                       [&] { return m_tries > tries || m_stopping; });
-    return m_reads > reads;
+                       [&] { return m_tries >= wanted || m_stopping; });
+    return m_tries >= wanted && m_reads > reads;
 }
 
 void CWarnDatabase::Record(std::string statement) {
@@ -174,6 +176,7 @@ int CWarnDatabase::Run() {
     if (m_reload && !m_stopping) {
         const bool first = m_reads == 0 && !m_firstTried;
         m_reload = false;
+        ++m_begun;
         lock.unlock();
         if (first && m_options.loadPauseMs > 0 && Sleep(m_options.loadPauseMs) == 0) {
             return 0;

@@ -88,5 +88,6 @@ private:
     int m_rowTries = 0;  // failed inserts of the row at the front
     CWarnCatalogue m_catalogue;
     std::uint64_t m_reads = 0;
-    std::uint64_t m_tries = 0;  // reads tried, read or not
+    std::uint64_t m_begun = 0;  // reads begun
+    std::uint64_t m_tries = 0;  // reads tried to their end, read or not
 };
