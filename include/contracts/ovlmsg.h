@@ -73,12 +73,19 @@ public:
     // is logged and dropped. It must not call LeaveEngine or destroy this.
     virtual void OnReceive(COvfDataGroup* group, UINT flags);
 
+    // During OnReceive: the process id of the group's sender, as its member
+    // gave it when it sent the group. Every member of the channel can write
+    // the channel's memory, so it names who sent a group, not who may.
+    unsigned SenderPid() const { return m_senderPid; }
+
     // Stops the engine thread before a derived object goes away; the
     // destructor of a derived class should call it so that OnReceive never
     // runs on a half-destroyed object. Safe to call twice.
     void LeaveEngine();
 
 private:
+    friend class COvLMsgMember;
+    unsigned m_senderPid = 0;  // the engine thread's alone
     // Held shared by SendMsg and GetData, exclusively while the member is
     // put in place or taken away, so that a worker thread sending while
     // another thread leaves never uses a member that is gone.

@@ -121,6 +121,9 @@ void CCrisisManager::OnReceive(COvfDataGroup* group, UINT) {
     for (int i = 0; i < group->GetSize(); ++i) {
         HandleItem(group->GetID(i), group->GetAt(i));
     }
+    if (!m_unchecked.empty()) {
+        DecideUnchecked();
+    }
 }
 
 void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
@@ -153,7 +156,7 @@ void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
         EventWarned(static_cast<UINT>(item.Get_int()));
     } else if (id == kItemCrisisOnAtStart) {
         if (const CrisisCondition* on = FindCrisisByEvent(static_cast<UINT>(item.Get_int()))) {
-            FoundOnAtStart(*on);
+            CrisisItem(id, *on);
         }
     } else if (id == kItemDisconnected) {
         if (m_trayHook) {
@@ -205,9 +208,56 @@ void CCrisisManager::WriteBack(UINT command) {
     }
 }
 
+void CCrisisManager::CrisisItem(UINT item, const CrisisCondition& crisis) {
+    const std::optional<bool> holds =
+        m_crisisCheck ? m_crisisCheck(crisis.event) : std::optional<bool>(true);
+    if (!holds) {
+        InitWatch(kModule, kWatchProgress);
+        Watch("item %u of event %u from process %u waits for the UPS module's reading", item,
+              crisis.event, SenderPid());
+        m_unchecked.push_back({item, crisis.event, SenderPid()});
+    } else if (*holds) {
+        ActOn(item, crisis);
+    } else {
+        InitWatch(kModule, kWatchError);
+        Watch(
+            "item %u of event %u from process %u refused: the UPS module's latest reading does "
+            "not show that crisis, so no countdown starts",
+            item, crisis.event, SenderPid());
+    }
+}
+
+void CCrisisManager::ActOn(UINT item, const CrisisCondition& crisis) {
+    if (item == kItemCrisisOnAtStart) {
+        FoundOnAtStart(crisis);
+    } else {
+        CrisisBegun(crisis, m_nowMs(), m_timeOfDay());
+    }
+}
+
+void CCrisisManager::DecideUnchecked() {
+    std::vector<Unchecked> waiting;
+    waiting.swap(m_unchecked);
+    for (const Unchecked& u : waiting) {
+        const CrisisCondition* crisis = FindCrisisByEvent(u.event);
+        const std::optional<bool> holds = m_crisisCheck(u.event);
+        if (!holds) {
+            m_unchecked.push_back(u);
+        } else if (*holds) {
+            ActOn(u.item, *crisis);
+        } else {
+            InitWatch(kModule, kWatchError);
+            Watch(
+                "item %u of event %u from process %u refused: the UPS module's reading does not "
+                "show that crisis, so no countdown starts",
+                u.item, u.event, u.pid);
+        }
+    }
+}
+
 void CCrisisManager::EventWarned(UINT event) {
     if (const CrisisCondition* begun = FindCrisisByEvent(event)) {
-        CrisisBegun(*begun, m_nowMs(), m_timeOfDay());
+        CrisisItem(kItemEventWarned, *begun);
         return;
     }
     if (const CrisisCondition* cleared = FindCrisisByClearingEvent(event)) {

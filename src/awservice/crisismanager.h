@@ -23,13 +23,23 @@
 // the start time the channel still holds for it when its countdown would
 // still be running, otherwise from now; nobody is warned again.
 //
+// Any member of the group may send 259 or 271: with a crisis check set (the
+// service sets one that asks the UPS module for its latest reading), a
+// crisis begins only when the check says its condition holds; otherwise the
+// item is refused and logged with the process id its sender gave. While the
+// module has not read that part of the UPS's state yet (a restart: the
+// channel still holds the run before's values), the item waits for its
+// reading, which then decides.
+//
 // Hooks and seams are set before InitEngine; the hooks run on the engine's
 // thread and must not block on the window.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "awservice/crisisconditions.h"
 #include "awservice/crisisstate.h"
@@ -62,6 +72,11 @@ public:
     void SetTrayIconHook(std::function<void(int)> hook) { m_trayHook = std::move(hook); }
     // Item 775 on systems before version 6: show the About box.
     void SetAboutHook(std::function<void()> hook) { m_aboutHook = std::move(hook); }
+    // Whether the condition of a crisis event holds now, nothing while it
+    // cannot be told yet (called on the engine's thread); unset: every 259
+    // and 271 is taken at its word.
+    using CrisisCheck = std::function<std::optional<bool>(UINT event)>;
+    void SetCrisisCheck(CrisisCheck check) { m_crisisCheck = std::move(check); }
 
     // Seams: the local time of day in seconds after midnight (published);
     // a monotonic clock in milliseconds (how long each crisis has been on);
@@ -89,6 +104,13 @@ private:
     void EventWarned(UINT event);
     // The warning engine found the crisis on at its start (item 271).
     void FoundOnAtStart(const CrisisCondition& on);
+    // Item (259 or 271) for a crisis: acted on when the check confirms it,
+    // refused (logged) when it does not, kept for the module's reading when
+    // it cannot tell yet.
+    void CrisisItem(UINT item, const CrisisCondition& crisis);
+    void ActOn(UINT item, const CrisisCondition& crisis);
+    // The kept items that the module's reading now decides.
+    void DecideUnchecked();
     // The crisis that owns the countdown, or nullptr.
     const CrisisCondition* Owner() const;
     // A crisis began at startMs (time of day startTimeOfDay): it is kept, and
@@ -117,6 +139,13 @@ private:
     std::function<void()> m_historyHook;
     std::function<void(int)> m_trayHook;
     std::function<void()> m_aboutHook;
+    CrisisCheck m_crisisCheck;
+    struct Unchecked {
+        UINT item;
+        UINT event;
+        unsigned pid;
+    };
+    std::vector<Unchecked> m_unchecked;  // engine thread only
     std::function<int()> m_timeOfDay;
     std::function<long long()> m_nowMs;
     CCrisisState m_crises;  // engine thread only

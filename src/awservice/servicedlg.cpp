@@ -56,16 +56,36 @@ COvfDataGroup NamesOf(const CWarnCatalogue& catalogue) {
 
 CServiceDlg::CServiceDlg() : CServiceDlg(Options()) {}
 
-CServiceDlg::CServiceDlg(Options options) : m_options(std::move(options)) {
+// The real UPS module and warning engine, for the crisis manager's check of
+// a 259 or 271 against the module's latest reading; held while in use so
+// that the window cannot delete them meanwhile.
+struct CServiceDlg::CrisisEvidence {
+    std::mutex lock;
+    CGwComm* comm = nullptr;
+    CGwWarn* warn = nullptr;
+};
+
+CServiceDlg::CServiceDlg(Options options)
+    : m_options(std::move(options)), m_evidence(std::make_shared<CrisisEvidence>()) {
+    // The check needs both: a test's stand-ins for either leave it off.
+    m_checkCrises = !m_options.createWarn && !m_options.createComm;
+    std::shared_ptr<CrisisEvidence> evidence = m_evidence;
     if (!m_options.createWarn) {
         std::string channel = m_options.channel;
-        m_options.createWarn = [channel]() -> Part {
+        m_options.createWarn = [channel, evidence]() -> Part {
             GwWarnOptions warnOptions;
             warnOptions.channel = channel;
             auto warn = std::shared_ptr<CGwWarn>(new (std::nothrow) CGwWarn(warnOptions));
+            // Known before it starts: its first look may find a crisis on.
+            auto know = [&](CGwWarn* engine) {
+                std::lock_guard<std::mutex> guard(evidence->lock);
+                evidence->warn = engine;
+            };
+            know(warn.get());
             if (warn && warn->Initialize() == 0) {
                 InitWatch(kModule, kWatchError);
                 Watch("CGwWarn instence init fail!");
+                know(nullptr);
                 warn.reset();
             }
             return warn;
@@ -73,7 +93,7 @@ CServiceDlg::CServiceDlg(Options options) : m_options(std::move(options)) {
     }
     if (!m_options.createComm) {
         std::string channel = m_options.channel;
-        m_options.createComm = [channel]() -> Part {
+        m_options.createComm = [channel, evidence]() -> Part {
             GwCommOptions commOptions;
             commOptions.channel = channel;
             auto comm = std::shared_ptr<CGwComm>(new (std::nothrow) CGwComm(commOptions));
@@ -82,6 +102,8 @@ CServiceDlg::CServiceDlg(Options options) : m_options(std::move(options)) {
                 Watch("CGwComm instence init fail!");
                 comm.reset();
             }
+            std::lock_guard<std::mutex> guard(evidence->lock);
+            evidence->comm = comm.get();
             return comm;
         };
     }
@@ -114,6 +136,11 @@ CServiceDlg::CServiceDlg(Options options) : m_options(std::move(options)) {
 
 CServiceDlg::~CServiceDlg() {
     m_tearingDown = true;
+    {
+        std::lock_guard<std::mutex> guard(m_evidence->lock);
+        m_evidence->comm = nullptr;
+        m_evidence->warn = nullptr;
+    }
     m_pCountdownHost.reset();
     m_comm.reset();
     m_warn.reset();
@@ -264,6 +291,17 @@ bool CServiceDlg::JoinChannel() {
     m_pCountdownHost = std::make_unique<CCountdownHost>(
         *this, m_eventNames, [this] { RunShutdown(); }, m_options.countdownTickMs);
     manager->SetHistoryTimerHook([this] { PostMessage(kMsgHistoryRestart, 0, 0); });
+    if (m_checkCrises) {
+        std::shared_ptr<CrisisEvidence> evidence = m_evidence;
+        manager->SetCrisisCheck([evidence](UINT event) -> std::optional<bool> {
+            std::lock_guard<std::mutex> guard(evidence->lock);
+            // Not both there yet: the module's reading decides later.
+            if (evidence->comm == nullptr || evidence->warn == nullptr) {
+                return std::nullopt;
+            }
+            return evidence->warn->ConditionHolds(event, evidence->comm->LatestStatus());
+        });
+    }
     if (m_options.prepareManager) {
         m_options.prepareManager(*manager);
     }

@@ -155,6 +155,9 @@ private:
     void ShowMessage(const char* text);
 
     Options m_options;
+    struct CrisisEvidence;
+    std::shared_ptr<CrisisEvidence> m_evidence;
+    bool m_checkCrises = false;
     Opened m_opened = Opened::kNotYet;
     std::unique_ptr<CServiceDatabase> m_pDb;
     std::unique_ptr<CServiceDbWorker> m_pDbWorker;

@@ -38,7 +38,15 @@ int CGwComm::Initialize(int) {
     m_pChannel = std::make_unique<CGwCommChannel>([this](const COvfDataGroup& g) { OnGroup(g); });
     GwCommHooks hooks;
     CGwCommChannel* channel = m_pChannel.get();
-    hooks.send = [channel](const COvfDataGroup& group) { return channel->SendMsg(group, 0); };
+    hooks.send = [this, channel](const COvfDataGroup& group) {
+        {
+            std::lock_guard<std::mutex> guard(m_latestLock);
+            for (int i = 0; i < group.GetSize(); ++i) {
+                m_latest[group.GetID(i)] = group.GetAt(i);
+            }
+        }
+        return channel->SendMsg(group, 0);
+    };
     hooks.stored = [channel] {
         COvfDataGroup stored;
         channel->GetData(stored);
@@ -71,6 +79,15 @@ int CGwComm::Initialize(int) {
     }
     m_running = true;
     return 1;
+}
+
+COvfDataGroup CGwComm::LatestStatus() const {
+    std::lock_guard<std::mutex> guard(m_latestLock);
+    COvfDataGroup status;
+    for (const auto& [id, item] : m_latest) {
+        status.Add(item);
+    }
+    return status;
 }
 
 void CGwComm::OnGroup(const COvfDataGroup& group) {

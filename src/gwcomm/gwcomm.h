@@ -21,16 +21,18 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "contracts/export.h"
+#include "contracts/ovfdatagroup.h"
 #include "ovcomm/modemlines.h"
 #include "ovusbhid/hiddevice.h"
 
 class CGwCommChannel;
 class CGwCommWorker;
-class COvfDataGroup;
 
 // For tests and the demo; the service uses the defaults.
 struct GwCommOptions {
@@ -57,6 +59,12 @@ public:
     // joined, the worker cannot start, or this object already runs (logged).
     int Initialize(int flags);
 
+    // The latest value of every item this module published (its status
+    // above all), one item per id by rising id; empty before its first
+    // reading. Any thread may ask: what the UPS said, whatever other members
+    // of the channel have stored under the same ids since.
+    COvfDataGroup LatestStatus() const;
+
 private:
     void OnGroup(const COvfDataGroup& group);
 
@@ -64,4 +72,6 @@ private:
     std::unique_ptr<CGwCommChannel> m_pChannel;
     std::unique_ptr<CGwCommWorker> m_pWorker;
     bool m_running = false;
+    mutable std::mutex m_latestLock;
+    std::map<UINT, COvfData> m_latest;
 };

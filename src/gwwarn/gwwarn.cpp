@@ -33,3 +33,10 @@ int CGwWarn::Initialize() {
     }
     return m_pMsgEngine->Start();
 }
+
+std::optional<bool> CGwWarn::ConditionHolds(unsigned eventId, const COvfDataGroup& status) const {
+    if (!m_pMsgEngine) {
+        return false;
+    }
+    return m_pMsgEngine->ConditionHolds(static_cast<int>(eventId), status);
+}

@@ -14,11 +14,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "contracts/export.h"
 #include "gwwarn/gwwarnoptions.h"
 
 class CMsgEngine;
+class COvfDataGroup;
 
 class AW_EXPORT CGwWarn {
 public:
@@ -39,6 +41,12 @@ public:
     // its database); 0 when the engine cannot be created or the main channel
     // cannot be joined.
     int Initialize();
+
+    // Whether the event's condition holds in a reading of the UPS (status
+    // items), as the engine detects it: nothing when the reading lacks the
+    // event's item; false for an event the engine does not know, or without
+    // an engine.
+    std::optional<bool> ConditionHolds(unsigned eventId, const COvfDataGroup& status) const;
 
     // The engine (null before Initialize), for the tests.
     CMsgEngine* Engine() { return m_pMsgEngine.get(); }

@@ -209,6 +209,10 @@ void CMsgEngine::ApplyCatalogue(const CWarnCatalogue& catalogue, bool first) {
     m_definitions = PreparedDefinitions(catalogue.definitions, WarnFileDirectories::FromSettings());
     std::vector<CEventType> types = TranslatedEventTypes(catalogue.eventTypes);
     const std::vector<int> ids = EventIdsOf(types);
+    {
+        std::lock_guard<std::mutex> check(m_checkLock);
+        m_checkTypes = types;
+    }
     m_detector.SetEventTypes(std::move(types));
     if (first) {
         m_detector.ResetAlarms(ids);
@@ -229,6 +233,34 @@ void CMsgEngine::CatalogueRead() {
     }
     m_catalogueRead = read;
     ApplyCatalogue(catalogue, false);
+}
+
+std::optional<bool> CMsgEngine::ConditionHolds(int eventId, const COvfDataGroup& status) const {
+    std::vector<CEventType> types;
+    {
+        std::lock_guard<std::mutex> check(m_checkLock);
+        types = m_checkTypes;
+    }
+    const WarnSettingsValues settings = m_settings.Snapshot();
+    CEventDetector detector;
+    detector.SetCapacityThreshold(settings.capacityThreshold);
+    for (const CEventType& type : types) {
+        if (type.eventId != eventId) {
+            continue;
+        }
+        const int at = status.GetIndex(static_cast<UINT>(type.param));
+        if (at < 0) {
+            return std::nullopt;
+        }
+        if (!IsComparable(type.condition)) {
+            return false;
+        }
+        if ((eventId == static_cast<int>(kEventBypass)) && settings.suppress == 1) {
+            return false;
+        }
+        return !detector.Rearms(type, status.GetAt(at));
+    }
+    return false;
 }
 
 bool CMsgEngine::CatalogueFromDatabase() const {

@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,12 @@ public:
     // Whether the catalogue in use was read from the database (not a copy
     // or the shipped one).
     bool CatalogueFromDatabase() const;
+    // Whether the condition of the event holds in status (a UPS module's
+    // reading), by the catalogue and settings the engine detects events
+    // with: nothing when status lacks the event's item, false for an event
+    // it does not know. Any thread may ask; it never waits on the engine's
+    // work.
+    std::optional<bool> ConditionHolds(int eventId, const COvfDataGroup& status) const;
     // How many received groups have been handled to their end.
     std::uint64_t HandledGroups() const { return m_handled.load(); }
 
@@ -148,6 +155,9 @@ private:
     std::string m_linkDescription;
     std::vector<CWarnDefinition> m_definitions;
     std::uint64_t m_catalogueRead = 0;  // the database worker's read in use, 0: fallback
+    // The event types in use, for ConditionHolds.
+    mutable std::mutex m_checkLock;
+    std::vector<CEventType> m_checkTypes;
     CEventDetector m_detector;
     CWarnedCrises m_warnedCrises;
     std::unique_ptr<CWarnListModel> m_pPopup;

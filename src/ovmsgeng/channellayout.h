@@ -33,7 +33,7 @@
 namespace ovmsgeng {
 
 inline constexpr std::uint64_t kMagic = 0x314C4E4843574141ull;  // "AAWCHNL1"
-inline constexpr std::uint32_t kLayoutVersion = 3;
+inline constexpr std::uint32_t kLayoutVersion = 4;
 
 // Largest string or buffer value of one item that the store keeps (bytes).
 inline constexpr std::uint32_t kMaxValueBytes = 1024;
@@ -62,6 +62,7 @@ struct RingEntry {
     std::uint32_t length;
     std::uint32_t member;  // sender, so that it skips its own group
     std::uint32_t flags;   // SendMsg's second argument
+    std::uint32_t pid;     // the sender's process, as the sender gives it
 };
 
 struct alignas(64) ChannelHeader {

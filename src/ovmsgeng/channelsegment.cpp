@@ -788,6 +788,7 @@ std::uint64_t CChannelSegment::Publish(const COvfDataGroup& group, const std::ve
     e.length = length;
     e.member = member;
     e.flags = flags;
+    e.pid = static_cast<std::uint32_t>(getpid());
     // From here on the group is complete in the ring: a sender that dies
     // leaves it pending, and the repair applies and publishes it.
     h.pending.store(seq, std::memory_order_release);
@@ -1075,7 +1076,7 @@ bool CChannelSegment::Read(std::uint64_t& last, std::uint32_t member, std::size_
         if (e.member == member) {
             continue;
         }
-        batch.pieces.push_back({batch.bytes.size(), e.length, e.flags});
+        batch.pieces.push_back({batch.bytes.size(), e.length, e.flags, e.pid});
         seqs.push_back(seq);
         batch.bytes.insert(batch.bytes.end(), m_pLayout->data + e.offset,
                            m_pLayout->data + e.offset + e.length);

@@ -31,6 +31,7 @@ public:
         std::size_t offset;  // into bytes
         std::size_t length;
         UINT flags;
+        unsigned pid;  // the sender's process, as its member wrote it
     };
     struct Batch {
         std::vector<BYTE> bytes;

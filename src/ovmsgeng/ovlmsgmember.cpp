@@ -176,6 +176,7 @@ bool COvLMsgMember::Deliver() {
             Log(kWatchError, "a group of %zu bytes could not be decoded; skipped", piece.length);
             continue;
         }
+        m_pOwner->m_senderPid = piece.pid;
         try {
             m_pOwner->OnReceive(&m_group, piece.flags);
         } catch (abi::__forced_unwind&) {

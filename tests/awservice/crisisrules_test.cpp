@@ -4,7 +4,8 @@
 // ticks, not by waiting; the shutdown runs once per countdown; the countdown
 // follows the crisis still on whose shutdown comes first, with the time it
 // has left, unless the user refused it; the start time the agent is told is
-// always that crisis's.
+// always that crisis's. A crisis check lets a crisis announced by another
+// member count down only when the UPS module's reading shows it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -40,6 +41,7 @@ protected:
         m_manager->SetSleeper([](int) {});
         m_host = std::make_unique<CCountdownHost>(
             m_window, m_names, [this] { OnShutdown(); }, kNoTimerMs);
+        Prepare(*m_manager);
         ASSERT_EQ(m_manager->InitEngine(m_channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
         ASSERT_TRUE(m_peer.Join(m_channel));
     }
@@ -49,6 +51,8 @@ protected:
     }
 
     virtual void OnShutdown() { ++m_shutdowns; }
+    // Before the manager joins: its seams.
+    virtual void Prepare(CCrisisManager&) {}
 
     void Send(std::initializer_list<std::pair<UINT, int>> items) {
         COvfDataGroup group;
@@ -614,6 +618,54 @@ constexpr int kNone = -1000000;
 void PrintTo(const OnAtStartCase& c, std::ostream* out) {
     *out << c.name;
 }
+
+// What the UPS module's reading says of the crisis a member announced:
+// first, and once a later group came.
+enum class Reading { kHolds, kNot, kNotYet };
+
+struct CheckCase {
+    const char* name;
+    Reading first;
+    Reading later;
+    bool countdown;
+};
+
+class CrisisCheckTest : public CrisisTest, public ::testing::WithParamInterface<CheckCase> {
+protected:
+    void Prepare(CCrisisManager& manager) override {
+        manager.SetCrisisCheck([this](UINT) -> std::optional<bool> {
+            const Reading r = m_reading.load();
+            if (r == Reading::kNotYet) {
+                return std::nullopt;
+            }
+            return r == Reading::kHolds;
+        });
+    }
+    std::atomic<Reading> m_reading{Reading::kNotYet};
+};
+
+TEST_P(CrisisCheckTest, AnAnnouncedCrisisCountsDownOnlyWhenTheReadingShowsIt) {
+    const CheckCase& c = GetParam();
+    Send({{kItemIsAcFailDelay, 1}, {kItemIsAcFailDelayTime, 2}});
+    m_reading = c.first;
+    Event(kEventMainsFailed);
+    Settle();
+    m_reading = c.later;
+    Send({{kItemMainsFailed, 1}});  // the module's next group
+    Settle();
+    EXPECT_EQ(Countdowns(), c.countdown ? std::vector<WindowMessage>{Start(120, kEventMainsFailed)}
+                                        : std::vector<WindowMessage>{});
+    EXPECT_EQ(m_manager->GetCurrentEvent(), c.countdown ? int(kEventMainsFailed) : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrisisCheckTest,
+    ::testing::Values(CheckCase{"Holds", Reading::kHolds, Reading::kNot, true},
+                      CheckCase{"DoesNotHold", Reading::kNot, Reading::kHolds, false},
+                      CheckCase{"ReadLaterAndHolds", Reading::kNotYet, Reading::kHolds, true},
+                      CheckCase{"ReadLaterAndDoesNotHold", Reading::kNotYet, Reading::kNot, false},
+                      CheckCase{"NotReadYet", Reading::kNotYet, Reading::kNotYet, false}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 class CrisisOnAtStartTest : public CrisisTest,
                             public ::testing::WithParamInterface<OnAtStartCase> {};

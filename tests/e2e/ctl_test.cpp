@@ -8,10 +8,7 @@
 // As root the test runs in a mount namespace of its own, whose /etc/group
 // has the group "ampwarden" when this machine has none.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "accessgroup.h"
 #include "contracts/events.h"
 #include "contracts/items.h"
 #include "e2efixture.h"
@@ -42,33 +40,10 @@ bool g_haveGroup = false;
 
 enum class As { kSelf, kMember, kStranger };
 
-// The group as this process sees it: the machine's, or one added to a
-// private copy of /etc/group in a mount namespace of the test's own.
 void ProvideGroup() {
-    if (geteuid() != 0) {
-        return;
-    }
-    if (group* g = getgrnam("ampwarden")) {
-        g_groupGid = g->gr_gid;
-        g_haveGroup = true;
-        return;
-    }
-    gid_t gid = 64990;
-    while (getgrgid(gid) != nullptr) {
-        ++gid;
-    }
-    char dir[] = "/tmp/aw_ctlgroup_XXXXXX";
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
-        mkdtemp(dir) == nullptr) {
-        return;
-    }
-    const std::string file = std::string(dir) + "/group";
-    WriteText(file, ReadText("/etc/group") + "ampwarden:x:" + std::to_string(gid) + ":\n");
-    chmod(file.c_str(), 0644);
-    if (mount(file.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) == 0) {
-        g_groupGid = gid;
-        g_haveGroup = true;
-    }
+    const e2e::AccessGroup group = e2e::ProvideAccessGroup();
+    g_haveGroup = group.there;
+    g_groupGid = group.gid;
 }
 
 // One run of ampwardenctl as who; its exit status and output.
