@@ -68,6 +68,9 @@ void CCountdownHost::Start(int seconds, UINT event) {
     // comes from the timer, after the messages already queued, so that a
     // newer countdown queued with it replaces it first.
     m_pCountdown->window.SetTimer(kCountdownTimer, seconds <= 0 ? 0 : m_tickMs);
+    if (m_report) {
+        m_report(seconds < 0 ? 0 : seconds);
+    }
 }
 
 void CCountdownHost::Cancel(WPARAM why) {
@@ -90,6 +93,11 @@ void CCountdownHost::Tick() {
         return;
     }
     m_lastTick = m_pCountdown->model.Tick();
+    const bool told = m_lastTick.secondsLeft == m_pCountdown->model.Seconds();
+    if (m_report && m_lastTick.ticked && !told &&
+        (m_lastTick.secondsLeft % 10 == 0 || m_lastTick.shutdown)) {
+        m_report(m_lastTick.secondsLeft);
+    }
     if (!m_lastTick.shutdown) {
         return;
     }

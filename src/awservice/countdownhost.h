@@ -43,6 +43,9 @@ public:
     // The countdown window's buttons.
     void Refuse();
     void Hide();
+    // Told the seconds left of the running countdown: at its start, every
+    // 10 s of it, and 0 when it runs out (the service tells the channel).
+    void SetReport(std::function<void(int secondsLeft)> report) { m_report = std::move(report); }
 
     // The running countdown, or nullptr.
     const CCountdown* Current() const;
@@ -55,6 +58,7 @@ private:
     COvMsgWindow& m_window;
     const COvfDataGroup& m_eventNames;
     std::function<void()> m_runShutdown;
+    std::function<void(int)> m_report;
     int m_tickMs;
     std::unique_ptr<Window> m_pCountdown;
     std::unique_ptr<Window> m_pRetired;  // ran out; destroyed at the next change

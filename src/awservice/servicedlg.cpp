@@ -141,6 +141,8 @@ CServiceDlg::~CServiceDlg() {
         m_evidence->comm = nullptr;
         m_evidence->warn = nullptr;
     }
+    // The publisher first: it says "offline" while the rest still runs.
+    m_publish.reset();
     m_pCountdownHost.reset();
     m_comm.reset();
     m_warn.reset();
@@ -246,6 +248,9 @@ CServiceDlg::Opened CServiceDlg::Open() {
         JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
                      "the warning engine could not be started: nobody will be warned");
     }
+    if (m_options.createPublish) {
+        m_publish = m_options.createPublish();
+    }
 
     m_pDb = std::make_unique<CServiceDatabase>();
     m_pDbWorker = std::make_unique<CServiceDbWorker>();
@@ -290,6 +295,13 @@ bool CServiceDlg::JoinChannel() {
     // The countdown's messages may come as soon as the member has joined.
     m_pCountdownHost = std::make_unique<CCountdownHost>(
         *this, m_eventNames, [this] { RunShutdown(); }, m_options.countdownTickMs);
+    m_pCountdownHost->SetReport([this](int secondsLeft) {
+        if (m_pCrisisManager) {
+            COvfDataGroup left;
+            left.Add(secondsLeft, kItemCountdownLeft);
+            m_pCrisisManager->SendMsg(left, 0);
+        }
+    });
     manager->SetHistoryTimerHook([this] { PostMessage(kMsgHistoryRestart, 0, 0); });
     if (m_checkCrises) {
         std::shared_ptr<CrisisEvidence> evidence = m_evidence;

@@ -66,6 +66,9 @@ public:
         // Step 11: the UPS module, created and initialised (default: the
         // real one on the channel).
         std::function<Part()> createComm;
+        // After step 9: the publisher of the state to MQTT and /metrics
+        // (the program gives it; default: none).
+        std::function<Part()> createPublish;
         // The schedule runner's clock (default: the system's).
         CScheduleRunner::Clock clock;
         int countdownTickMs = 1000;
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<CRuntimeLearner> m_pRuntimeLearner;
     Part m_comm;
     Part m_warn;
+    Part m_publish;
     COvfDataGroup m_eventNames;
     int m_historyMs = 0;
     bool m_isShowCase = false;

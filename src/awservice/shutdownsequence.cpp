@@ -64,6 +64,7 @@ int CShutdownSequence::Run() {
     if (doProgram >= 0) {
         std::string commandLine = stored.GetAt(doProgram).Get_string();
         if (!commandLine.empty()) {
+            Tell(kShutdownStepUserProgram);
             JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
                          "shutdown: running the user program %s", LoggedValue(commandLine).c_str());
             RunUserProgram(commandLine);
@@ -72,6 +73,7 @@ int CShutdownSequence::Run() {
 
     int saveFile = stored.GetIndex(kItemIsSaveFile);
     if (saveFile >= 0 && stored.GetAt(saveFile).Get_int() == 1) {
+        Tell(kShutdownStepCloseApplications);
         JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
                      "shutdown: closing the applications, their documents saved");
         RunCloser();
@@ -79,6 +81,7 @@ int CShutdownSequence::Run() {
 
     bool upsTurnOff = false;
     if (willTurnOff) {
+        Tell(kShutdownStepUpsTurnOff);
         room.Wait(m_timing.monitorsStepMs, m_pump);
         int delay = TurnOffDelay(stored.GetAt(closeUpsTime).Get_UINT());
         COvfDataGroup turnOff;
@@ -102,9 +105,11 @@ int CShutdownSequence::Run() {
     if (secondary) {
         server.Leave(m_timing.monitorsStepMs, m_pump);
     }
+    Tell(kShutdownStepPowerRequest);
     if (RequestPower() == 1) {
         return 1;
     }
+    Tell(kShutdownStepRefused);
     if (secondary) {
         server.Return();
     }
@@ -199,6 +204,12 @@ int CShutdownSequence::TurnOffDelay(UINT closeUpsTime) const {
     long long shutdownTime = row != nullptr ? ReadSetting(*row, SettingsFilePath()).number : 0;
     long long delay = std::max<long long>(closeUpsTime, shutdownTime);
     return static_cast<int>(std::min<long long>(delay, INT_MAX));
+}
+
+void CShutdownSequence::Tell(ShutdownStep step) {
+    COvfDataGroup group;
+    group.Add(static_cast<int>(step), kItemShutdownStep);
+    m_member.SendMsg(group, 0);
 }
 
 void CShutdownSequence::RunUserProgram(const std::string& commandLine) {

@@ -42,6 +42,16 @@
 #include "ovapi/processlauncher.h"
 #include "ovpower/powerbackend.h"
 
+// The step under way, told on the channel (item kItemShutdownStep) as each
+// begins.
+enum ShutdownStep : int {
+    kShutdownStepUserProgram = 1,
+    kShutdownStepCloseApplications = 2,
+    kShutdownStepUpsTurnOff = 3,
+    kShutdownStepPowerRequest = 4,
+    kShutdownStepRefused = 5,  // every power request was refused: the system stays up
+};
+
 class AW_EXPORT CShutdownSequence {
 public:
     struct Timing {
@@ -79,6 +89,7 @@ public:
     int Run();
 
 private:
+    void Tell(ShutdownStep step);
     void RunUserProgram(const std::string& commandLine);
     void RunCloser();
     void AppendLog(const char* text);

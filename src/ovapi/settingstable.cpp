@@ -26,6 +26,8 @@ constexpr const char* kView = "view";
 constexpr const char* kNetwork = "NETWORK";
 constexpr const char* kDatabase = "DATABASE";
 constexpr const char* kPorts = "PORTS";
+constexpr const char* kMqtt = "MQTT";
+constexpr const char* kMetrics = "METRICS";
 
 // The most bytes of a string value: the settings file's own limit for a
 // name, an address or a password, more for what can rightly be longer (a
@@ -121,6 +123,17 @@ constexpr SettingRow Database(const char* key, SettingKey handle, const char* re
                               int maxLength) {
     return Named(Text(kDatabase, key, nullptr, 0, maxLength), handle, kSettingNotWrittenByService,
                  readDefault);
+}
+
+// Keys of [MQTT] and [METRICS], which only the user writes.
+constexpr SettingRow UserText(const char* section, const char* key, SettingKey handle,
+                              const char* readDefault, int maxLength) {
+    return Named(Text(section, key, nullptr, 0, maxLength), handle, kSettingNotWrittenByService,
+                 readDefault);
+}
+constexpr SettingRow UserInt(const char* section, const char* key, SettingKey handle,
+                             const char* readDefault) {
+    return Named(Int(section, key, nullptr, 0), handle, kSettingNotWrittenByService, readDefault);
 }
 
 constexpr UINT kCmdBase = kItemCmdBaseSettings;
@@ -720,6 +733,45 @@ constexpr SettingRow kRows[] = {
           kSettingNotWrittenByService | kSettingNumberedKey)
         .As(F::kPath)
         .Means("device of serial port n (COMn=/dev/ttyUSB0); unmapped: /dev/ttyS(n-1)"),
+
+    // MQTT: the state, values, events, countdown and shutdown steps go to a
+    // broker, with Home Assistant's discovery; off while no broker is named.
+    UserText(kMqtt, "broker", K::kMqttBroker, nullptr, kLongText)
+        .As(F::kWord)
+        .Means("broker to publish to: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]; empty: none"),
+    UserText(kMqtt, "clientid", K::kMqttClientId, nullptr, kTextLimit)
+        .As(F::kWord)
+        .Means("client id given to the broker; empty: ampwarden-HOST"),
+    UserText(kMqtt, "user", K::kMqttUser, nullptr, kTextLimit)
+        .Means("user name given to the broker; empty: none"),
+    UserText(kMqtt, "password", K::kMqttPassword, nullptr, kTextLimit)
+        .Secret()
+        .Means("password given to the broker"),
+    UserText(kMqtt, "cafile", K::kMqttCaFile, nullptr, kLongText)
+        .As(F::kPath)
+        .Means("authorities an mqtts:// broker's certificate is checked against; empty: the "
+               "system's"),
+    UserText(kMqtt, "prefix", K::kMqttPrefix, nullptr, kTextLimit)
+        .As(F::kWord)
+        .Means("topic prefix of the messages; empty: ampwarden/HOST"),
+    UserInt(kMqtt, "discovery", K::kMqttDiscovery, "1")
+        .In("0..1")
+        .Means("1: Home Assistant's discovery messages make the UPS a device there"),
+    UserText(kMqtt, "discoveryprefix", K::kMqttDiscoveryPrefix, "homeassistant", kTextLimit)
+        .As(F::kWord)
+        .Means("topic prefix of the discovery messages"),
+    UserInt(kMqtt, "commands", K::kMqttCommands, "0")
+        .In("0..1")
+        .Means("1: the battery tests and the beeper may be asked for on PREFIX/command/CLIENTID"),
+    UserText(kMqtt, "commandclients", K::kMqttCommandClients, nullptr, kLongText)
+        .As(F::kWord)
+        .Means("client ids whose command topics are heard, separated by \",\" (the broker's "
+               "ACL must let each write only its own)"),
+
+    // METRICS: the Prometheus text endpoint; off while no address is named.
+    UserText(kMetrics, "listen", K::kMetricsListen, nullptr, kTextLimit)
+        .As(F::kWord)
+        .Means("address and port /metrics is served on (127.0.0.1:9199); empty: none"),
 };
 
 constexpr std::size_t kRowCount = std::size(kRows);

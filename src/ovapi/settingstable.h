@@ -116,6 +116,19 @@ enum class SettingKey : BYTE {
     kDbJournal,
     // PORTS: the device of a serial port number
     kPortDevice,
+    // MQTT: the broker the service publishes to
+    kMqttBroker,
+    kMqttClientId,
+    kMqttUser,
+    kMqttPassword,
+    kMqttCaFile,
+    kMqttPrefix,
+    kMqttDiscovery,
+    kMqttDiscoveryPrefix,
+    kMqttCommands,
+    kMqttCommandClients,
+    // METRICS: the Prometheus endpoint
+    kMetricsListen,
 };
 
 // Row flags.

@@ -48,7 +48,11 @@ TEST(SettingsReference, ThePageListsEveryKeyWithWhatItAllowsAndItsDefault) {
         SCOPED_TRACE(row.key);
         const std::string key =
             (row.flags & kSettingNumberedKey) ? row.key + std::string("n") : std::string(row.key);
-        const std::size_t at = page.find(".TP\n.B " + Escaped(key) + "\n");
+        // A key is looked for in its own section: [MQTT] and [NETWORK] both
+        // have a listen, [WARNING] and [MQTT] a cafile.
+        const std::size_t section = page.find(".SH [" + std::string(row.section) + "]");
+        const std::size_t at =
+            page.find(".TP\n.B " + Escaped(key) + "\n", section == std::string::npos ? 0 : section);
         ASSERT_NE(at, std::string::npos);
         const std::string entry = page.substr(at, page.find(".TP", at + 1) - at);
         EXPECT_NE(entry.find(Escaped(SettingAllowedText(row))), std::string::npos) << entry;

@@ -246,6 +246,17 @@ const Expected kExpected[] = {
     {"DATABASE", "password", nullptr, 0, T::kString},
     {"DATABASE", "journal", nullptr, 0, T::kString},
     {"PORTS", "COM", nullptr, 0, T::kString},
+    {"MQTT", "broker", nullptr, 0, T::kString},
+    {"MQTT", "clientid", nullptr, 0, T::kString},
+    {"MQTT", "user", nullptr, 0, T::kString},
+    {"MQTT", "password", nullptr, 0, T::kString},
+    {"MQTT", "cafile", nullptr, 0, T::kString},
+    {"MQTT", "prefix", nullptr, 0, T::kString},
+    {"MQTT", "discovery", nullptr, 0, T::kInt},
+    {"MQTT", "discoveryprefix", nullptr, 0, T::kString},
+    {"MQTT", "commands", nullptr, 0, T::kInt},
+    {"MQTT", "commandclients", nullptr, 0, T::kString},
+    {"METRICS", "listen", nullptr, 0, T::kString},
 };
 
 TEST_F(SettingsTableTest, EveryKeyIsInTheTableWithItsSpellingItemAndType) {

@@ -12,6 +12,7 @@
 #include "awservice/servicecontrol.h"
 #include "awservice/servicedlg.h"
 #include "awservice/servicestatus.h"
+#include "gwpublish/gwpublish.h"
 #include "ovapi/runmarker.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
@@ -66,6 +67,12 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
 
     CServiceDlg::Options options;
+    // MQTT and /metrics, each while its section names a broker or an address.
+    options.createPublish = []() -> CServiceDlg::Part {
+        auto publish = std::make_shared<CGwPublish>();
+        publish->Initialize();
+        return publish;
+    };
     CServiceDlg window(options);
     bool ready = false;
     window.SetHealthHook([&](const ServiceHealth& health) {
