@@ -15,15 +15,23 @@ constexpr const char* kModule = "GwComm.dll";
 }
 
 const CNutCommands::Entry CNutCommands::kCommands[] = {
-    {"VER", &CNutCommands::Ver},           {"NETVER", &CNutCommands::NetVer},
-    {"PROTVER", &CNutCommands::NetVer},    {"HELP", &CNutCommands::Help},
-    {"STARTTLS", &CNutCommands::StartTls}, {"USERNAME", &CNutCommands::Username},
-    {"PASSWORD", &CNutCommands::Password}, {"LOGIN", &CNutCommands::Login},
-    {"LOGOUT", &CNutCommands::Logout},     {"PRIMARY", &CNutCommands::Primary},
-    {"MASTER", &CNutCommands::Primary},    {"FSD", &CNutCommands::ForcedShutdown},
-    {"AWPUSH", &CNutCommands::Push},       {"GET", &CNutCommands::Get},
-    {"SET", &CNutCommands::Set},           {"LIST", &CNutCommands::List},
-    {"INSTCMD", &CNutCommands::InstCmd},
+    {"VER", &CNutCommands::Ver, Needs::kNothing},
+    {"NETVER", &CNutCommands::NetVer, Needs::kNothing},
+    {"PROTVER", &CNutCommands::NetVer, Needs::kNothing},
+    {"HELP", &CNutCommands::Help, Needs::kNothing},
+    {"STARTTLS", &CNutCommands::StartTls, Needs::kNothing},
+    {"USERNAME", &CNutCommands::Username, Needs::kNothing},
+    {"PASSWORD", &CNutCommands::Password, Needs::kNothing},
+    {"LOGIN", &CNutCommands::Login, Needs::kLogin},
+    {"LOGOUT", &CNutCommands::Logout, Needs::kNothing},
+    {"PRIMARY", &CNutCommands::Primary, Needs::kLogin},
+    {"MASTER", &CNutCommands::Primary, Needs::kLogin},
+    {"FSD", &CNutCommands::ForcedShutdown, Needs::kNothing},
+    {"AWPUSH", &CNutCommands::Push, Needs::kLogin},
+    {"GET", &CNutCommands::Get, Needs::kRead},
+    {"SET", &CNutCommands::Set, Needs::kLogin},
+    {"LIST", &CNutCommands::List, Needs::kRead},
+    {"INSTCMD", &CNutCommands::InstCmd, Needs::kLogin},
 };
 
 CNutCommands::CNutCommands(const UpsServerSettings& settings, CUpsServerClients& clients,
@@ -53,7 +61,9 @@ void CNutCommands::Handle(UpsServerClient& client, const std::string& line, std:
     }
     for (const Entry& e : kCommands) {
         if (words[0] == e.name) {
-            (this->*e.handler)(r);
+            if (Allowed(r, e.needs)) {
+                (this->*e.handler)(r);
+            }
             return;
         }
     }
@@ -74,28 +84,21 @@ bool CNutCommands::NamesOurUps(Request& r, std::size_t word) {
     return true;
 }
 
-bool CNutCommands::MayRead(Request& r) {
-    if (!r.client.authenticated && !m_settings.allowAnonymousRead) {
+bool CNutCommands::Allowed(Request& r, Needs needs) {
+    const UpsServerClient& c = r.client;
+    if (needs == Needs::kNothing || c.authenticated) {
+        return true;
+    }
+    if (needs == Needs::kRead) {
+        if (m_settings.allowAnonymousRead) {
+            return true;
+        }
         r.Error("ACCESS-DENIED");
         return false;
     }
-    return true;
-}
-
-bool CNutCommands::HasLoggedIn(Request& r) {
-    if (!r.client.hasUsername) {
-        r.Error("USERNAME-REQUIRED");
-        return false;
-    }
-    if (!r.client.hasPassword) {
-        r.Error("PASSWORD-REQUIRED");
-        return false;
-    }
-    if (!r.client.authenticated) {
-        r.Error("ACCESS-DENIED");
-        return false;
-    }
-    return true;
+    r.Error(!c.hasUsername ? "USERNAME-REQUIRED"
+                           : (!c.hasPassword ? "PASSWORD-REQUIRED" : "ACCESS-DENIED"));
+    return false;
 }
 
 bool CNutCommands::HasData(Request& r, const NutSnapshot& s) {

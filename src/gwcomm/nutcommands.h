@@ -44,6 +44,14 @@ public:
     }
 
 private:
+    // What a command needs before its handler runs; the dispatcher answers
+    // the error when it is missing, as NUT's command table flags its
+    // commands.
+    enum class Needs {
+        kNothing,
+        kRead,   // the access code, unless anonymous reads are allowed
+        kLogin,  // a user name and its password, whatever the anonymous reads
+    };
     // One request being answered.
     struct Request {
         UpsServerClient& client;
@@ -89,14 +97,14 @@ private:
 
     // Shared checks (nutcommands.cpp); each answers the error itself and
     // returns false.
+    bool Allowed(Request& r, Needs needs);
     bool NamesOurUps(Request& r, std::size_t word);
-    bool MayRead(Request& r);
-    bool HasLoggedIn(Request& r);
     bool HasData(Request& r, const NutSnapshot& s);
 
     static const struct Entry {
         const char* name;
         Handler handler;
+        Needs needs;
     } kCommands[];
 
     const UpsServerSettings& m_settings;

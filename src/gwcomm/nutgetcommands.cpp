@@ -19,9 +19,6 @@ void Upper(std::string& word) {
 }  // namespace
 
 void CNutCommands::Get(Request& r) {
-    if (!MayRead(r)) {
-        return;
-    }
     if (r.words.size() < 3) {
         r.Error("INVALID-ARGUMENT");
         return;
@@ -71,9 +68,6 @@ void CNutCommands::Get(Request& r) {
 }
 
 void CNutCommands::Set(Request& r) {
-    if (!MayRead(r)) {
-        return;
-    }
     if (r.words.size() < 5) {
         r.Error("INVALID-ARGUMENT");
         return;
@@ -84,10 +78,6 @@ void CNutCommands::Set(Request& r) {
         return;
     }
     if (!NamesOurUps(r, 2)) {
-        return;
-    }
-    if (!r.client.authenticated) {
-        r.Error("ACCESS-DENIED");
         return;
     }
     r.Error(m_snapshot()->Find(r.words[3]) != nullptr ? "READONLY" : "VAR-NOT-SUPPORTED");

@@ -21,7 +21,7 @@ bool CNutCommands::Offers(const std::string& command) const {
 }
 
 void CNutCommands::InstCmd(Request& r) {
-    if (!HasLoggedIn(r) || !NamesOurUps(r, 1)) {
+    if (!NamesOurUps(r, 1)) {
         return;
     }
     if (r.words.size() < 3) {

@@ -9,9 +9,6 @@
 #include "gwcomm/upsserverclients.h"
 
 void CNutCommands::List(Request& r) {
-    if (!MayRead(r)) {
-        return;
-    }
     if (r.words.size() < 2) {
         r.Error("INVALID-ARGUMENT");
         return;

@@ -113,7 +113,7 @@ void CNutCommands::Block(UpsServerClient& guesser) {
 }
 
 void CNutCommands::Login(Request& r) {
-    if (!HasLoggedIn(r) || !NamesOurUps(r, 1)) {
+    if (!NamesOurUps(r, 1)) {
         return;
     }
     UpsServerClient& c = r.client;
@@ -143,7 +143,7 @@ void CNutCommands::Logout(Request& r) {
 }
 
 void CNutCommands::Primary(Request& r) {
-    if (!HasLoggedIn(r) || !NamesOurUps(r, 1)) {
+    if (!NamesOurUps(r, 1)) {
         return;
     }
     r.Reply(r.words[0] == "PRIMARY" ? "OK PRIMARY-GRANTED" : "OK MASTER-GRANTED");
@@ -161,9 +161,6 @@ void CNutCommands::ForcedShutdown(Request& r) {
 // that they poll at once. Clients of the plain protocol never ask and never
 // receive one.
 void CNutCommands::Push(Request& r) {
-    if (!HasLoggedIn(r)) {
-        return;
-    }
     if (r.words.size() < 3) {
         r.Error("INVALID-ARGUMENT");
         return;

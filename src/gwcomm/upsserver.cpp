@@ -134,11 +134,39 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
         m_settings.upsName = UpsServerSettings().upsName;
     }
     m_settings.maxClients = std::max(1, m_settings.maxClients);
+    if (!OpenListener(address) || !WatchSockets()) {
+        return 0;
+    }
+    RaiseDescriptorLimit(m_settings.maxClients);
+    WireCommands();
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_snapshot = BuildNutSnapshot(m_variables, m_hasData, m_connected, m_forcedShutdown,
+                                      m_settings.upsName);
+        m_pushedStatus = m_snapshot->status;
+        m_pushedConnected = m_snapshot->connected;
+    }
+    m_quit = false;
+    m_monitorsChanged = true;
+    m_monitorsReportDue = 0;
+    if (!CreateThread(0)) {
+        CloseAll();
+        InitWatch(kModule, kWatchError | kWatchInternal);
+        ::Watch("CUpsServer instence init fail!\n");
+        return 0;
+    }
+    InitWatch(kModule, kWatchProgress);
+    ::Watch("UPS server listens on %s:%d, serving \"%s\" to up to %d clients\n",
+            settings.listenAddress.c_str(), m_port.load(), m_settings.upsName.c_str(),
+            m_settings.maxClients);
+    return 1;
+}
+
+bool CUpsServer::OpenListener(std::uint32_t address) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(settings.port));
+    sa.sin_port = htons(static_cast<std::uint16_t>(m_settings.port));
     sa.sin_addr.s_addr = htonl(address);
-
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int one = 1;
     if (fd >= 0) {
@@ -151,18 +179,25 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
             close(fd);
         }
         InitWatch(kModule, kWatchError);
-        ::Watch("UPS server cannot listen on %s:%d: %s\n", settings.listenAddress.c_str(),
-                settings.port, std::strerror(e));
-        return 0;
+        ::Watch("UPS server cannot listen on %s:%d: %s\n", m_settings.listenAddress.c_str(),
+                m_settings.port, std::strerror(e));
+        return false;
     }
     socklen_t len = sizeof sa;
     getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    const int port = ntohs(sa.sin_port);
+    m_listenFd = fd;
+    m_port = ntohs(sa.sin_port);
+    OpenDiscovery(address);
+    return true;
+}
 
+void CUpsServer::OpenDiscovery(std::uint32_t address) {
     int udp = -1;
-    if (settings.answerDiscovery) {
+    if (m_settings.answerDiscovery) {
         udp = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in ua = sa;
+        sockaddr_in ua{};
+        ua.sin_family = AF_INET;
+        ua.sin_port = htons(static_cast<std::uint16_t>(m_port.load()));
         ua.sin_addr.s_addr = htonl(address);
         // No SO_REUSEADDR here: on UDP it would let another program share
         // the port. Bound to all addresses the socket also hears broadcasts.
@@ -173,16 +208,17 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
             }
             udp = -1;
             InitWatch(kModule, kWatchWarning);
-            ::Watch("UPS server answers no network search on UDP port %d: %s\n", port,
+            ::Watch("UPS server answers no network search on UDP port %d: %s\n", m_port.load(),
                     std::strerror(e));
         }
     }
-    m_listenFd = fd;
     m_udpFd = udp;
     if (udp < 0) {
         m_pushFd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     }
-    m_port = port;
+}
+
+bool CUpsServer::WatchSockets() {
     m_epollFd = epoll_create1(EPOLL_CLOEXEC);
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_epollFd < 0 || m_wakeFd < 0 || !AddToEpoll(m_epollFd, m_listenFd, kTagListen) ||
@@ -192,10 +228,12 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
         CloseAll();
         InitWatch(kModule, kWatchError);
         ::Watch("UPS server cannot wait on its sockets: %s\n", std::strerror(e));
-        return 0;
+        return false;
     }
-    RaiseDescriptorLimit(m_settings.maxClients);
+    return true;
+}
 
+void CUpsServer::WireCommands() {
     CUpsServerClients::Limits limits;
     limits.maxClients = m_settings.maxClients;
     limits.maxWaitingPerAddress = m_settings.maxWaitingPerAddress;
@@ -225,27 +263,6 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
             MonitorLeft(c, "logged out");
         }
     });
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_snapshot = BuildNutSnapshot(m_variables, m_hasData, m_connected, m_forcedShutdown,
-                                      m_settings.upsName);
-        m_pushedStatus = m_snapshot->status;
-        m_pushedConnected = m_snapshot->connected;
-    }
-    m_quit = false;
-    m_monitorsChanged = true;
-    m_monitorsReportDue = 0;
-    if (!CreateThread(0)) {
-        CloseAll();
-        InitWatch(kModule, kWatchError | kWatchInternal);
-        ::Watch("CUpsServer instence init fail!\n");
-        return 0;
-    }
-    InitWatch(kModule, kWatchProgress);
-    ::Watch("UPS server listens on %s:%d, serving \"%s\" to up to %d clients\n",
-            settings.listenAddress.c_str(), port, m_settings.upsName.c_str(),
-            m_settings.maxClients);
-    return 1;
 }
 
 void CUpsServer::Stop() {

@@ -127,6 +127,13 @@ protected:
     int Run() override;
 
 private:
+    // The parts of Start: the TCP listener (and beside it the discovery
+    // socket on the same port), the epoll set, the connection table and the
+    // command handlers. Each failure is logged and leaves nothing open.
+    bool OpenListener(std::uint32_t address);
+    void OpenDiscovery(std::uint32_t address);
+    bool WatchSockets();
+    void WireCommands();
     void CloseAll();
     void Wake();
     void AcceptClients(std::int64_t now);

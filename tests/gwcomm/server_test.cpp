@@ -159,7 +159,7 @@ TEST_F(ServerTest, AnonymousReadsWhenAllowedButNoLoginOrCommand) {
     EXPECT_EQ(c.Ask("GET VAR ups input.voltage"), "VAR ups input.voltage \"229.5\"");
     EXPECT_EQ(c.Ask("LOGIN ups"), "ERR USERNAME-REQUIRED");
     EXPECT_EQ(c.Ask("INSTCMD ups beeper.toggle"), "ERR USERNAME-REQUIRED");
-    EXPECT_EQ(c.Ask("SET VAR ups ups.load 5"), "ERR ACCESS-DENIED");
+    EXPECT_EQ(c.Ask("SET VAR ups ups.load 5"), "ERR USERNAME-REQUIRED");
 }
 
 TEST_F(ServerTest, RepliesAsTheProtocolDefines) {
