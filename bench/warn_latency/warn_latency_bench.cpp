@@ -9,10 +9,17 @@
 // two processes (a ping answered by a member in the engine's process).
 // Goal: the 99th percentile of the time to 259 is under 5 ms.
 //
+// Second run in the same process: the same events with a webhook receiver
+// (a loopback HTTP server) added to each event and the publisher sending to
+// a real MQTT broker (Debian's mosquitto on a loopback port). Goal: its p99
+// stays within 1.2 times the first run's.
+//
 //   warn_latency_bench [events (1000)] [pause between events, ms (5)]
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -27,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +42,7 @@
 
 #include "contracts/items.h"
 #include "contracts/ovlmsg.h"
+#include "gwpublish/gwpublish.h"
 #include "gwwarn/gwwarn.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/profile.h"
@@ -214,6 +223,42 @@ void ServeSmtp(int listener, std::atomic<bool>& stop, std::atomic<int>& delivere
     }
 }
 
+// The least HTTP server that answers a webhook: reads the request to the
+// end of its body and says 200.
+void ServeHttp(int listener, std::atomic<bool>& stop, std::atomic<int>& posted) {
+    while (!stop) {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd < 0) {
+            continue;
+        }
+        std::string request;
+        char chunk[4096];
+        for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) {
+            request.append(chunk, static_cast<std::size_t>(n));
+            const std::size_t end = request.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                continue;
+            }
+            const std::size_t length = request.find("Content-Length: ");
+            const std::size_t body = length == std::string::npos
+                                         ? 0
+                                         : std::strtoul(request.c_str() + length + 16, nullptr, 10);
+            if (request.size() >= end + 4 + body) {
+                break;
+            }
+        }
+        const char* ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        if (write(fd, ok, std::strlen(ok)) > 0) {
+            ++posted;
+        }
+        close(fd);
+    }
+}
+
 void DrainUdp(int fd, std::atomic<bool>& stop, std::atomic<int>& received) {
     char buffer[2048];
     while (!stop) {
@@ -313,31 +358,99 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int out[2];
-    if (pipe(out) != 0) {
-        return 1;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string eventsText = std::to_string(events), pauseText = std::to_string(pauseMs);
-    std::vector<char*> args = {
-        const_cast<char*>(self.c_str()),      const_cast<char*>("sender"),
-        const_cast<char*>(channel.c_str()),   const_cast<char*>(eventsText.c_str()),
-        const_cast<char*>(pauseText.c_str()), nullptr};
-    pid_t child = -1;
-    if (posix_spawn(&child, self.c_str(), &actions, nullptr, args.data(), environ) != 0) {
-        return 1;
-    }
-    close(out[1]);
+    auto runSender = [&](std::string* report, int* status) {
+        int out[2];
+        if (pipe(out) != 0) {
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+        const std::string eventsText = std::to_string(events), pauseText = std::to_string(pauseMs);
+        std::vector<char*> args = {
+            const_cast<char*>(self.c_str()),      const_cast<char*>("sender"),
+            const_cast<char*>(channel.c_str()),   const_cast<char*>(eventsText.c_str()),
+            const_cast<char*>(pauseText.c_str()), nullptr};
+        pid_t child = -1;
+        if (posix_spawn(&child, self.c_str(), &actions, nullptr, args.data(), environ) != 0) {
+            return false;
+        }
+        close(out[1]);
+        char chunk[256];
+        for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) {
+            report->append(chunk, static_cast<std::size_t>(n));
+        }
+        close(out[0]);
+        posix_spawn_file_actions_destroy(&actions);
+        waitpid(child, status, 0);
+        return true;
+    };
     std::string report;
-    char chunk[256];
-    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) {
-        report.append(chunk, static_cast<std::size_t>(n));
-    }
     int status = 0;
-    waitpid(child, &status, 0);
+    if (!runSender(&report, &status)) {
+        return 1;
+    }
+
+    // The second run: a webhook receiver of each event, and the publisher
+    // sending every change to a real broker.
+    std::atomic<int> posts{0};
+    int httpPort = 0;
+    const int http = Listen(SOCK_STREAM, &httpPort);
+    std::thread httpThread(ServeHttp, http, std::ref(stop), std::ref(posts));
+    int brokerPort = 0;
+    close(Listen(SOCK_STREAM, &brokerPort));
+    std::ofstream(home + "mosquitto.conf")
+        << ("listener " + std::to_string(brokerPort) + " 127.0.0.1\nallow_anonymous true\n");
+    pid_t broker = -1;
+    {
+        const std::string conf = home + "mosquitto.conf";
+        std::vector<char*> brokerArgs = {const_cast<char*>("/usr/sbin/mosquitto"),
+                                         const_cast<char*>("-c"), const_cast<char*>(conf.c_str()),
+                                         nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&broker, brokerArgs[0], &quiet, nullptr, brokerArgs.data(), environ) != 0) {
+            std::fprintf(stderr, "mosquitto did not start\n");
+            return 1;
+        }
+        posix_spawn_file_actions_destroy(&quiet);
+    }
+    OvWriteProfileString("MQTT", "broker",
+                         ("mqtt://127.0.0.1:" + std::to_string(brokerPort)).c_str(), ini.c_str());
+    {
+        COvDB db;
+        db.Connect(
+            ("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + home + "gridwarden.mdb").c_str());
+        const std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/hook";
+        for (int event : {1058, 1074}) {
+            Define(db, event, 8, url.c_str());
+        }
+    }
+    COvfDataGroup reload;
+    reload.Add(1, kItemSoundReload);
+    service.SendMsg(reload, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    CGwPublish::Options publishOptions;
+    publishOptions.channel = channel;
+    auto publish = std::make_unique<CGwPublish>(publishOptions);
+    publish->Initialize();
+    for (int i = 0; i < 250 && !(publish->Link() && publish->Link()->Connected()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool brokerUp = publish->Link() && publish->Link()->Connected();
+    std::string withReport;
+    int withStatus = 0;
+    if (!runSender(&withReport, &withStatus)) {
+        return 1;
+    }
+    for (int i = 0; i < 400 && posts < events; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    publish.reset();
+    kill(broker, SIGTERM);
+    waitpid(broker, nullptr, 0);
 
     // Let the workers finish what is queued before counting.
     for (int i = 0; i < 200 && (mails < events || datagrams < events); ++i) {
@@ -348,6 +461,7 @@ int main(int argc, char** argv) {
     stop = true;
     smtpThread.join();
     udpThread.join();
+    httpThread.join();
     std::filesystem::remove_all(home);
 
     double bare50, bare99, bareMax, warn50, warn99, warnMax;
@@ -366,5 +480,19 @@ int main(int argc, char** argv) {
     std::printf("delivered by the workers: %d e-mails, %d network messages; %zu result records\n",
                 mails.load(), datagrams.load(), records);
     std::printf("goal p99 < 5 ms: %s\n", warn99 < 5.0 ? "met" : "NOT met");
-    return warn99 < 5.0 ? 0 : 2;
+    double w50, w99, wMax, with50, with99, withMax;
+    if (!WIFEXITED(withStatus) || WEXITSTATUS(withStatus) != 0 ||
+        std::sscanf(withReport.c_str(), "%lf %lf %lf %lf %lf %lf", &w50, &w99, &wMax, &with50,
+                    &with99, &withMax) != 6) {
+        std::fprintf(stderr, "the second sending process failed\n");
+        return 1;
+    }
+    std::printf(
+        "with a webhook receiver and MQTT (broker %s): status item -> 259 median %.3f ms, p99 "
+        "%.3f ms, max %.3f ms; %d webhooks posted\n",
+        brokerUp ? "connected" : "NOT connected", with50, with99, withMax, posts.load());
+    const double ratio = warn99 > 0 ? with99 / warn99 : 0;
+    std::printf("goal p99 with them within 1.2x of without (%.3f / %.3f = %.2f): %s\n", with99,
+                warn99, ratio, ratio <= 1.2 ? "met" : "NOT met");
+    return warn99 < 5.0 && ratio <= 1.2 && brokerUp ? 0 : 2;
 }

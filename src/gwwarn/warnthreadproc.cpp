@@ -6,6 +6,7 @@
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/journal.h"
 #include "ovapi/loggedvalue.h"
+#include "ovwarn/webhooktarget.h"
 
 namespace {
 
@@ -37,6 +38,17 @@ void Describe(const CWarnRequest& request, std::string* channel, std::string* to
             *channel = "network message";
             *to = "every computer";
             *what = request.Text(CWarnRequest::kNetText);
+            break;
+        case kWarnTypeWebhook:
+            *channel = "webhook";
+            // Never the credentials a URL may carry.
+            *to = WebhookUrlForLog(request.Text(CWarnRequest::kReceiverContact));
+            *what = request.Text(CWarnRequest::kReceiverText);
+            break;
+        case kWarnTypeCommand:
+            *channel = "command";
+            *to = request.Text(CWarnRequest::kReceiverContact);
+            *what = request.Text(CWarnRequest::kReceiverText);
             break;
         default:
             *channel = "voice";
