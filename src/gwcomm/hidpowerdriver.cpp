@@ -454,8 +454,17 @@ int CHidPowerDriver::WriteValue(HidPowerRole role, double value, const char* wha
     if (b == nullptr) {
         return 0;
     }
-    const std::int64_t logical =
+    std::int64_t logical =
         HidLogical(b->field, HidPowerUnscaled(role, b->field, value / b->factor));
+    // A delay is never shorter than asked: a UPS that counts in minutes
+    // must not cut the load at 60 s when the system needs 70 s to go down.
+    const bool delay = role == R::kDelayShutdown || role == R::kDelayStartup;
+    auto written = [&](std::int64_t l) {
+        return HidPowerScaled(role, b->field, HidPhysical(b->field, l)) * b->factor;
+    };
+    if (delay && logical < b->field.logicalMax && written(logical) < value - 0.001) {
+        ++logical;
+    }
     return WriteLogical(*b, logical, what);
 }
 

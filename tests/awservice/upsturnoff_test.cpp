@@ -3,7 +3,10 @@
 // real UPS module on the real channel, the module sends it to the simulated
 // Megatec UPS on a pseudo-terminal, and the real Powerdown asks the recording
 // power backend to power off. The simulator runs twelve times faster than
-// real time, so its 2-minute wait passes in 10 s.
+// real time, so its 2-minute wait passes in 10 s. A USB power device (the
+// replayed CyberPower CP1500PFCLCD, which counts its delay in minutes) is
+// told through its DelayBeforeShutdown, rounded up to cover the shutdown
+// time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +18,8 @@
 #include "awservice/crisismanager.h"
 #include "contracts/items.h"
 #include "gwcomm/gwcomm.h"
+#include "gwcomm/hidpowerreplay.h"
+#include "gwcomm/upslinksettings.h"
 #include "gwcomm/upssimfixture.h"
 #include "ovapi/settingstable.h"
 #include "servicefixture.h"
@@ -88,6 +93,50 @@ TEST(UpsTurnOff, TheUpsOutputGoesOffOnlyAfterThePowerOffAndCoversTheShutdownTime
     EXPECT_FALSE(sim.WaitEvent("output off", 0)) << "the UPS cut the load before the power-off";
     // The output does go off, once the delay has passed.
     EXPECT_TRUE(sim.WaitEvent("output off (shutdown)", 60000));
+    unsetenv("AMPWARDEN_POWER_BACKEND");
+}
+
+TEST(UpsTurnOff, AUsbPowerDeviceIsToldItsDelayRoundedUpToCoverTheShutdownTime) {
+    awtest::EnsureApp();
+    hidcaptures::CHidPowerReplay replay(hidcaptures::CyberPowerCp1500());
+    ProgramHome home{"upsturnoffhid"};
+    ASSERT_EQ(symlink(POWERDOWN_PATH, home.file("Powerdown").c_str()), 0);
+    const std::string power = home.file("power.txt");
+    setenv("AMPWARDEN_POWER_BACKEND", ("record:" + power).c_str(), 1);
+    // 70 s are more than one of the UPS's minutes.
+    WriteText(SettingsFilePath(), "[POWER]\nsystemshutdowntime=70\n");
+
+    const std::string channel = "Test\\awservice.upsturnoffhid." + std::to_string(getpid());
+    CCrisisManager service(nullptr);
+    ASSERT_EQ(service.InitEngine(channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128), 1);
+    service.Sequence().Launcher().SetSessionFinder([] { return std::nullopt; });
+    upssim::Peer peer;
+    ASSERT_TRUE(peer.Join(channel));
+    COvfDataGroup settings;
+    settings.Add(3, kItemLink);
+    settings.Add(kPortUsbHid, kItemComm);
+    settings.Add(1, kItemScanTime);
+    settings.Add(1, kItemIsCloseUps);
+    settings.Add(2, kItemIsCloseUpsTime);
+    ASSERT_EQ(peer.SendMsg(settings, 0), 1);
+    GwCommOptions options;
+    options.channel = channel;
+    options.usbDevice = [&replay] { return replay.Device(); };
+    CGwComm module(options);
+    ASSERT_EQ(module.Initialize(0), 1);
+    ASSERT_TRUE(peer.WaitFor(kItemDisconnected, 0, 10000)) << "the module found no power device";
+
+    ASSERT_EQ(service.Shutdown(), 1);
+    ASSERT_EQ(FirstLine(power), "poweroff mode=2 flags=13");
+    ASSERT_TRUE(peer.WaitFor(kItemUpsShutdownActive, 1, 10000)) << "the UPS counts down";
+    std::vector<std::vector<BYTE>> delays;
+    for (const std::vector<BYTE>& w : replay.Memory().FeatureWrites()) {
+        if (!w.empty() && w[0] == 0x15) {
+            delays.push_back(w);
+        }
+    }
+    EXPECT_EQ(delays, (std::vector<std::vector<BYTE>>{hidcaptures::Bytes("150200")}))
+        << "DelayBeforeShutdown = 2 minutes, once, and never cancelled";
     unsetenv("AMPWARDEN_POWER_BACKEND");
 }
 

@@ -169,6 +169,8 @@ TEST(HidPowerDriver, CommandsWriteTheControls) {
     EXPECT_EQ(driver.MaxTurnOffDelay(), 1966020);
     ASSERT_EQ(driver.Command({K::TurnOff, 0, 120, 0}), 1);
     EXPECT_EQ(last(), Bytes("150200"));
+    ASSERT_EQ(driver.Command({K::TurnOff, 0, 70, 0}), 1);
+    EXPECT_EQ(last(), Bytes("150200")) << "70 s: 2 minutes, never the 1 that cuts the load early";
     UpsStatus s;
     ASSERT_EQ(driver.Poll(s), 1);
     EXPECT_EQ(s.shutdownActive, 1) << "a turn-off counts down";
