@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <map>
 
-#include "awservice/crisisconditions.h"
 #include "contracts/items.h"
+#include "crisis/crisisconditions.h"
 #include "ovapi/loggedvalue.h"
 #include "ovapi/processpath.h"
 #include "ovapi/profile.h"

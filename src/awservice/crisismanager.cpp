@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "awservice/crisisconditions.h"
 #include "awservice/logonstart.h"
 #include "awservice/servicemessages.h"
 #include "contracts/items.h"
+#include "crisis/crisisconditions.h"
 #include "gwcomm/upslinksettings.h"
 #include "ovapi/numbertext.h"
 #include "ovapi/processpath.h"

@@ -41,13 +41,13 @@
 #include <string>
 #include <vector>
 
-#include "awservice/crisisconditions.h"
 #include "awservice/crisisstate.h"
 #include "awservice/servicemessages.h"
 #include "awservice/shutdownsequence.h"
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
 #include "contracts/ovlmsg.h"
+#include "crisis/crisisconditions.h"
 #include "ovapi/platforminfo.h"
 #include "ovwnd/ovmsgwindow.h"
 

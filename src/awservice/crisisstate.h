@@ -19,9 +19,9 @@
 #include <functional>
 #include <optional>
 
-#include "awservice/crisisconditions.h"
 #include "contracts/export.h"
 #include "contracts/wintypes.h"
+#include "crisis/crisisconditions.h"
 
 class AW_EXPORT CCrisisState {
 public:

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "awservice/countdownstart.h"
-#include "awservice/crisisconditions.h"
 #include "contracts/events.h"
 #include "contracts/items.h"
+#include "crisis/crisisconditions.h"
 #include "gwwarn/warnchannel.h"
 #include "ovapi/watch.h"
 

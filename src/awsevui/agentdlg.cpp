@@ -5,13 +5,13 @@
 
 #include <new>
 
-#include "awservice/crisisconditions.h"
 #include "awsevui/agentcommands.h"
 #include "awsevui/agentstrings.h"
 #include "awsevui/channeladvice.h"
 #include "awsevui/desktopnotifier.h"
 #include "awsevui/netmessagelistener.h"
 #include "contracts/events.h"
+#include "crisis/crisisconditions.h"
 #include "gwwarn/gwwarnstrings.h"
 #include "gwwarn/warnchannel.h"
 #include "ovapi/processlauncher.h"

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "awservice/crisisconditions.h"
+#include "crisis/crisisconditions.h"
 #include "ovtranslate/translate.h"
 #include "servicefixture.h"
 

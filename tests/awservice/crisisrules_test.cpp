@@ -11,11 +11,11 @@
 #include <atomic>
 
 #include "awservice/countdownhost.h"
-#include "awservice/crisisconditions.h"
 #include "awservice/crisismanager.h"
 #include "awservice/servicemessages.h"
 #include "awservice/settingspublisher.h"
 #include "contracts/items.h"
+#include "crisis/crisisconditions.h"
 #include "ovapi/settingstable.h"
 #include "servicefixture.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "awservice/countdownstart.h"
-#include "awservice/crisisconditions.h"
 #include "contracts/items.h"
+#include "crisis/crisisconditions.h"
 #include "ctljson.h"
 #include "gwcomm/upslinksettings.h"
 #include "gwwarn/linkdescription.h"

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "awservice/crisisconditions.h"
 #include "awservice/powerattempt.h"
 #include "contracts/events.h"
 #include "contracts/items.h"
+#include "crisis/crisisconditions.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovdb/dbsettings.h"
 #include "ovdb/ovdb.h"

@@ -1,5 +1,5 @@
 // The crisis table of crisisconditions.h.
-#include "awservice/crisisconditions.h"
+#include "crisis/crisisconditions.h"
 
 #include <array>
 
