@@ -8,18 +8,26 @@
 namespace {
 
 constexpr std::array<CrisisCondition, kCrisisConditionCount> kConditions{{
-    {kEventBatteryLow, kItemIsLowVolt, kItemIsLowVoltTime, true, kItemCountdownStartBatteryLow},
+    {kEventBatteryLow, kItemIsLowVolt, kItemIsLowVoltTime, true, kItemCountdownStartBatteryLow,
+     "the battery recovers"},
     {kEventMainsFailed, kItemIsAcFailDelay, kItemIsAcFailDelayTime, false,
-     kItemCountdownStartMainsFailed},
-    {kEventUpsTurnOff, kItemIsPowerPc, kItemIsPowerPcTime, false, kItemCountdownStartUpsTurnOff},
-    {kEventBypass, kItemIsBypass, kItemIsBypassTime, false, kItemCountdownStartBypass},
-    {kEventOverheat, kItemIsHot, kItemIsHotTime, false, kItemCountdownStartOverheat},
-    {kEventOverload, kItemIsOverload, kItemIsOverloadTime, false, kItemCountdownStartOverload},
-    {kEventUpsFailed, kItemIsFailure, kItemIsFailureTime, false, kItemCountdownStartUpsFailed},
+     kItemCountdownStartMainsFailed, "the mains return"},
+    {kEventUpsTurnOff, kItemIsPowerPc, kItemIsPowerPcTime, false, kItemCountdownStartUpsTurnOff,
+     "the remote UPS's turn-off is cancelled"},
+    {kEventBypass, kItemIsBypass, kItemIsBypassTime, false, kItemCountdownStartBypass,
+     "the UPS leaves its bypass"},
+    {kEventOverheat, kItemIsHot, kItemIsHotTime, false, kItemCountdownStartOverheat,
+     "the UPS cools down"},
+    {kEventOverload, kItemIsOverload, kItemIsOverloadTime, false, kItemCountdownStartOverload,
+     "the load drops"},
+    {kEventUpsFailed, kItemIsFailure, kItemIsFailureTime, false, kItemCountdownStartUpsFailed,
+     "the UPS recovers"},
     {kEventDisconnected, kItemIsCommStop, kItemIsCommStopTime, false,
-     kItemCountdownStartDisconnected},
-    {kEventCapacityLow, kItemIsBatTemp, kItemIsBatTempTime, false, kItemCountdownStartCapacityLow},
-    {kEventRuntimeLow, kItemIsRuntime, kItemIsRuntimeTime, false, kItemCountdownStartRuntimeLow},
+     kItemCountdownStartDisconnected, "the UPS answers again"},
+    {kEventCapacityLow, kItemIsBatTemp, kItemIsBatTempTime, false, kItemCountdownStartCapacityLow,
+     "the battery charges again"},
+    {kEventRuntimeLow, kItemIsRuntime, kItemIsRuntimeTime, false, kItemCountdownStartRuntimeLow,
+     "the battery's runtime grows again"},
 }};
 
 // The warning engine knows the crisis events only by contracts/events.h.

@@ -19,6 +19,7 @@ struct CrisisCondition {
     UINT delayItem;       // the delay, in the unit below
     bool delayInSeconds;  // else minutes
     UINT startTimeItem;   // time of day (s) at which the countdown began
+    const char* unless;   // what ends the crisis, as a warning says it ("the mains return")
 
     UINT ClearingEvent() const { return event + kClearingEventOffset; }
     // The countdown length for a delay value read from the delay item (an

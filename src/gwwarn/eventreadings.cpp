@@ -19,13 +19,19 @@ std::string EventReadings(const COvfDataGroup& stored) {
         {kItemOutputLoad, "load", 0, " %"},
     };
     std::string text;
+    auto add = [&text](const std::string& piece) { text += (text.empty() ? "" : ", ") + piece; };
     for (const Reading& r : readings) {
         const int at = stored.GetIndex(r.item);
         if (at < 0) {
             continue;
         }
-        text += std::string(text.empty() ? "" : ", ") + r.name + " " +
-                FixedText(stored.GetAt(at).Get_float(), r.decimals) + r.unit;
+        add(std::string(r.name) + " " + FixedText(stored.GetAt(at).Get_float(), r.decimals) +
+            r.unit);
+        // The runtime goes with the charge, where the UPS gives it.
+        const int runtime = stored.GetIndex(kItemBatteryRuntime);
+        if (r.item == kItemBatteryCapacity && runtime >= 0) {
+            add("runtime " + std::to_string((stored.GetAt(runtime).Get_int() + 30) / 60) + " min");
+        }
     }
     return text;
 }

@@ -1,7 +1,7 @@
 // The readings that matter when an event begins, as a warning or the journal
-// names them: battery charge, input voltage and load (each only when the UPS
-// gives it), in that order, the most important first: "battery 90 %, input
-// 0.0 V, load 23 %".
+// names them: battery charge, the runtime, input voltage and load (each only
+// when the UPS gives it), in that order, the most important first: "battery
+// 90 %, runtime 12 min, input 0.0 V, load 23 %".
 #pragma once
 
 #include <string>

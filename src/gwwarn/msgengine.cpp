@@ -24,6 +24,7 @@
 #include "gwwarn/voicethreadproc.h"
 #include "gwwarn/warnchannel.h"
 #include "gwwarn/warnrequest.h"
+#include "gwwarn/warnwording.h"
 #include "gwwarn/webhookthreadproc.h"
 #include "ovapi/journal.h"
 #include "ovapi/localsystemtime.h"
@@ -456,6 +457,7 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
     }
     for (const CEventDetector::Begun& event : begun) {
         TellJournal(event);
+        m_wording = Wording(event);
         if (m_settings.Snapshot().recordEvents == 1) {
             RecordEvent(event.eventId, event.desc);
         }
@@ -554,7 +556,24 @@ std::shared_ptr<WarnFacts> CMsgEngine::MakeFacts(const CEventDetector::Begun& ev
     return facts;
 }
 
-void CMsgEngine::Warn(const CWarnDefinition& definition, std::shared_ptr<const WarnFacts> facts) {
+WarnWording CMsgEngine::Wording(const CEventDetector::Begun& event) {
+    COvfDataGroup stored;
+    GetData(stored);
+    WarnWording w;
+    w.host = m_hostName;
+    w.ups = m_upsName;
+    w.link = m_linkDescription;
+    const std::time_t now = std::time(nullptr);
+    SetWarnTime(w, now);
+    w.readings = EventReadings(stored);
+    w.outcome = WarnOutcome(event.eventId, stored, now);
+    return w;
+}
+
+void CMsgEngine::Warn(const CWarnDefinition& given, std::shared_ptr<const WarnFacts> facts) {
+    // Where and when go around the receiver's texts (warnwording.h).
+    const CWarnDefinition definition =
+        Worded(given, m_wording, m_settings.Snapshot().smsRoute == 0);
     if (definition.warnType == kWarnTypePopup) {
         DeliverPopup(definition);
         return;

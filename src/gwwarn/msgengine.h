@@ -56,6 +56,7 @@
 #include "gwwarn/warnlistmodel.h"
 #include "gwwarn/warnresultrecorder.h"
 #include "gwwarn/warnsettings.h"
+#include "gwwarn/warnwording.h"
 #include "ovwarn/warnfacts.h"
 
 class CWarnThreadProc;
@@ -138,6 +139,8 @@ private:
     void Warn(const CWarnDefinition& definition, std::shared_ptr<const WarnFacts> facts);
     // The event's story line: what began or cleared, where, with the readings.
     void TellJournal(const CEventDetector::Begun& event);
+    // What the event's warnings say of where and when (warnwording.h).
+    WarnWording Wording(const CEventDetector::Begun& event);
     void DeliverPopup(const CWarnDefinition& definition);
 
     GwWarnOptions m_options;
@@ -153,6 +156,7 @@ private:
     std::string m_hostName;
     std::string m_upsName;  // [NETWORK] upsname, else "ups"
     std::string m_linkDescription;
+    WarnWording m_wording;  // of the event being warned now
     std::vector<CWarnDefinition> m_definitions;
     std::uint64_t m_catalogueRead = 0;  // the database worker's read in use, 0: fallback
     // The event types in use, for ConditionHolds.

@@ -6,6 +6,7 @@
 // warning from the SMTP server on loopback. Every page and dialog is
 // photographed, with its window frame, into screenshots/ of the build tree.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -194,7 +195,9 @@ TEST_F(DesktopTest, AReceiverAddedInTheDialogIsWarnedByEmailAtTheNextMainsFailur
     const auto record = ReadRecord(m_mail.path(), 1, 30000);
     EXPECT_NE(Field(record, "To").find("obrien@example.org"), std::string::npos)
         << ReadText(m_home.File("service.out"));
-    EXPECT_EQ(Field(record, "Subject"), "AC Fail");
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(Field(record, "Subject"), "[" + std::string(host) + "] AC Fail");
     EXPECT_NE(Field(record, "From").find("ups@example.org"), std::string::npos);
 
     // The event is in the log, which is photographed with its dialogs.

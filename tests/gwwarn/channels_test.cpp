@@ -46,12 +46,17 @@ TEST_F(ChannelTest, EmailReachesTheServerAndAFailedOneIsRecorded) {
     const std::string log = ::testing::internal::GetCapturedStderr();
     std::vector<CWarnResultLog::Record> results = m_home.Results();
     EXPECT_EQ(results[0].status, "Email Send success");
-    EXPECT_EQ(results[0].text, "The mains have failed at the server room.");
+    // The receiver's text first, then where and when.
+    EXPECT_EQ(results[0].text.rfind("The mains have failed at the server room.\n\nHost: " +
+                                        warntest::HostName() + "\nUPS: ups on Auto\nTime: ",
+                                    0),
+              0u)
+        << results[0].text;
     EXPECT_EQ(results[1].status, "Email Invalid data");
     EXPECT_NE(log.find("e-mail request refused"), std::string::npos);
     auto message = ReadRecord(mail.path(), 1);
     EXPECT_EQ(Field(message, "rcpt_tos"), "anna@example.org");
-    EXPECT_EQ(Field(message, "Subject"), "AC Fail");
+    EXPECT_EQ(Field(message, "Subject"), "[" + warntest::HostName() + "] AC Fail");
     EXPECT_EQ(Field(message, "body").rfind("The mains have failed at the server room.", 0), 0u);
     EXPECT_FALSE(FileExists(mail.file("2.txt"))) << "the refused receiver got nothing";
 
@@ -97,7 +102,10 @@ TEST_F(ChannelTest, SmsTakesTheRouteOfTheSettingsAndRefusesBadNumbers) {
     auto post = ReadRecord(posts.path(), 1);
     EXPECT_EQ(Field(post, "path"), "/send");
     EXPECT_EQ(Field(post, "form.phone"), "+4915112345");
-    EXPECT_EQ(Field(post, "form.sms"), "AC fail & 50% load = ok?");
+    const std::string sms = Field(post, "form.sms");
+    EXPECT_EQ(sms.rfind("[" + warntest::HostName() + "] AC fail & 50% load = ok?; at ", 0), 0u)
+        << sms;
+    EXPECT_EQ(sms.substr(sms.size() - 17), "; UPS ups on Auto") << sms;
     EXPECT_EQ(Field(post, "form.user"), "ups user");
     EXPECT_EQ(Field(post, "form.psw"), "p&ss=1%");
     EXPECT_FALSE(FileExists(posts.file("2.txt")));

@@ -158,7 +158,8 @@ TEST_P(EndToEnd, StatusFromAnotherProcessIsRecordedWarnedOnEveryChannelAndAnnoun
     EXPECT_EQ(statuses["Email Send success"], 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(m_home.Results().size(), 4u) << "one record per definition";
-    EXPECT_EQ(Field(ReadRecord(mail.path(), 1), "Subject"), "AC Fail");
+    EXPECT_EQ(Field(ReadRecord(mail.path(), 1), "Subject"),
+              "[" + warntest::HostName() + "] AC Fail");
     pollfd p{udp, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 5000), 1);
     close(udp);

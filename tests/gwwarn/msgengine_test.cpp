@@ -166,7 +166,8 @@ TEST_F(EngineTest, AChannelThatIsOffRecordsInvalidDataAndFollowsItsRestartItem) 
             << copy;
         EXPECT_EQ(message.from.rfind("HostName:", 0), 0u);
         EXPECT_EQ(message.target, "*");
-        EXPECT_EQ(message.text, "AC Fail");
+        EXPECT_EQ(message.text.rfind("[" + warntest::HostName() + "] AC Fail; at ", 0), 0u)
+            << message.text;
     }
     ASSERT_TRUE(m_home.WaitForResults(2));
     EXPECT_EQ(m_home.Results()[1].status, "NT Message Send success");

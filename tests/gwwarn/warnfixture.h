@@ -75,6 +75,13 @@ inline bool Eventually(const std::function<bool()>& done, int timeoutMs = 10000)
     return true;
 }
 
+// This computer's name, as the warnings name it.
+inline std::string HostName() {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
 inline COvfData IntItem(int value, UINT id) {
     COvfData item;
     item.m_nID = id;
