@@ -217,6 +217,11 @@ void CShutdownSequence::RunUserProgram(const std::string& commandLine) {
     Watch("************strProgram = %s*****", commandLine.c_str());
     pid_t pid = m_launcher.StartInUserSession(commandLine);
     if (pid < 0) {
+        // The launcher said why; the admin must also see that the shutdown
+        // went on without the program.
+        JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                     "shutdown: the user program %s was not started; the shutdown goes on",
+                     LoggedValue(commandLine).c_str());
         return;
     }
     const SettingRow* row = FindSetting(SettingKey::kProOverTime);

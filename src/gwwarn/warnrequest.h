@@ -2,7 +2,8 @@
 // fixed record the channel's worker takes (the voice record also travels to
 // the voice announcer as item 772). Every text sits in a field of its own,
 // cut to the field size less one on a UTF-8 character boundary and ended by a
-// zero byte (fixedtext.h).
+// zero byte (fixedtext.h); a text that had to be cut is said in the watch
+// log (level 300), since a cut address or file name reaches nobody.
 //
 // Layouts (offset: size):
 //   pager     80  0: from (24); 24: pager number (24); 48: text (32)
@@ -33,10 +34,12 @@
 
 struct CWarnDefinition;
 
-// Where a text lives in a record.
+// Where a text lives in a record, and what it is (for the line that says a
+// text was cut to it).
 struct WarnField {
     std::size_t offset;
     std::size_t size;
+    const char* name = "text";
 };
 
 class AW_EXPORT CWarnRequest {
@@ -49,20 +52,20 @@ public:
     static constexpr std::size_t kVoiceSize = 304;
     static constexpr std::size_t kReceiverSize = 1560;
 
-    static constexpr WarnField kFrom{0, 24};
-    static constexpr WarnField kPagerNumber{24, 24};
-    static constexpr WarnField kPagerText{48, 32};
-    static constexpr WarnField kSmsNumber{24, 24};
-    static constexpr WarnField kSmsMessage{49, 140};
-    static constexpr WarnField kEmailAddress{24, 64};
-    static constexpr WarnField kEmailSubject{88, 128};
-    static constexpr WarnField kEmailBody{216, 512};
-    static constexpr WarnField kSoundPath{24, 256};
+    static constexpr WarnField kFrom{0, 24, "sender"};
+    static constexpr WarnField kPagerNumber{24, 24, "pager number"};
+    static constexpr WarnField kPagerText{48, 32, "pager text"};
+    static constexpr WarnField kSmsNumber{24, 24, "phone number"};
+    static constexpr WarnField kSmsMessage{49, 140, "SMS text"};
+    static constexpr WarnField kEmailAddress{24, 64, "e-mail address"};
+    static constexpr WarnField kEmailSubject{88, 128, "e-mail subject"};
+    static constexpr WarnField kEmailBody{216, 512, "e-mail text"};
+    static constexpr WarnField kSoundPath{24, 256, "sound file"};
     static constexpr std::size_t kSoundRepeat = 280;
-    static constexpr WarnField kNetText{24, 256};
+    static constexpr WarnField kNetText{24, 256, "network message"};
     static constexpr std::size_t kNetRepeat = 280;
-    static constexpr WarnField kVoiceNumber{24, 24};
-    static constexpr WarnField kVoicePath{48, 256};
+    static constexpr WarnField kVoiceNumber{24, 24, "telephone number"};
+    static constexpr WarnField kVoicePath{48, 256, "voice file"};
     static constexpr WarnField kReceiverContact{24, 1024};
     static constexpr WarnField kReceiverText{1048, 512};
 

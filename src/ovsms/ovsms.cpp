@@ -175,6 +175,9 @@ int COvSMS::Send(const char* phone, const BYTE* data, int length, bool ucs2) {
                          kMaxUserData);
             return Fail(kSmsTextTooLong);
         }
+        InitWatch(kModule, kWatchWarning);
+        Watch("the message is %d bytes; it is cut to the %d that one SMS holds", length,
+              kMaxUserData);
         if (ucs2) {
             // Never split a surrogate pair: the last whole character goes.
             length = kMaxUserData;

@@ -32,6 +32,7 @@
 #include "ovpower/recordpowerbackend.h"
 #include "ovpower/refusepowerbackend.h"
 #include "servicefixture.h"
+#include "support/capturedstderr.h"
 #include "support/stranger.h"
 
 namespace {
@@ -250,7 +251,15 @@ TEST_F(ShutdownSequenceTest, ProgramsThatCannotStartAreSkipped) {
     settings.Add(1, kItemIsSaveFile);  // no closer in the program directory
     settings.Add(1, kItemIsCloseUps);
     Store(settings);
-    EXPECT_EQ(m_manager.Shutdown(), 1);
+    {
+        // The skip is said where the admin looks, whatever the levels.
+        CapturedStderr err;
+        EXPECT_EQ(m_manager.Shutdown(), 1);
+        EXPECT_NE(err.Text().find("shutdown: the user program /nonexistent/program --flag was not "
+                                  "started; the shutdown goes on"),
+                  std::string::npos)
+            << err.Text();
+    }
     EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Shutting down the system",
                                                     "The system refused to shut down",
                                                     "Shutting down the system"}));

@@ -1,6 +1,7 @@
 // Guards the channels' request records to the byte: each record's size and
 // where every field sits, texts cut to the field less one on a UTF-8
-// boundary, "From" as each channel takes it, and the repeat bytes.
+// boundary and said when cut, "From" as each channel takes it, and the
+// repeat bytes.
 #include "gwwarn/warnrequest.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include "gwwarn/fixedtext.h"
 #include "gwwarn/warncatalogue.h"
 #include "gwwarn/warnchannel.h"
+#include "support/capturedstderr.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -128,6 +131,25 @@ TEST(WarnRequest, LongTextsAreCutToTheFieldLessOneOnACharacterBoundary) {
     EXPECT_EQ(full.Bytes()[23], 0);
     EXPECT_EQ(full.Bytes()[47], 0);
     EXPECT_EQ(full.Bytes()[303], 0);
+}
+
+// A text cut to its field is said (level 300): a cut address or number
+// reaches nobody, and only the log tells why. One that fits is not.
+TEST(WarnRequest, ATextCutToItsFieldIsSaid) {
+    ProgramHome home{"warnrequest"};
+    WriteText(home.file("gwwarn_warnrequest_test_OvDebug.ini"), "[GWWARN.dll]\nLEVEL=300\n");
+    CapturedStderr err;
+    CWarnRequest::Sms("f", "1", std::string(139, 'm'));
+    CWarnRequest::Email("f", "a@b", "s", "short");
+    EXPECT_EQ(err.Text(), "");
+    CWarnRequest::Sms("f", "1", std::string(200, 'm'));
+    CWarnRequest::Email("f", "ups-alerts@" + std::string(60, 'd') + ".example.org", "s", "b");
+    const std::string said = err.Text();
+    EXPECT_NE(said.find("the SMS text of 200 bytes is cut to the 139 it holds"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("the e-mail address of 83 bytes is cut to the 63 it holds: ups-alerts@"),
+              std::string::npos)
+        << said;
 }
 
 TEST(WarnRequest, AVoiceRecordIsTakenBackOnlyWhole) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ovsms/modemfixture.h"
+#include "support/capturedstderr.h"
 
 namespace {
 
@@ -69,7 +70,16 @@ TEST_F(GsmDialogue, Ucs2MessageCarriesTheTextAsUtf16) {
 TEST_F(GsmDialogue, LongTextsAreCutOnACharacterOrRefusedWhenTrimmingIsOff) {
     Start(GsmModem());
     const std::string ascii(150, 'x');
-    EXPECT_EQ(sms_.SendEnSms("5551234", ascii.c_str(), 0), kSmsSent);
+    {
+        // The cut is said: the end of the message is not what was sent.
+        WriteText(home_.file("ovsms_ovsms_test_OvDebug.ini"), "[OVSMS.exe]\nLEVEL=300\n");
+        CapturedStderr err;
+        EXPECT_EQ(sms_.SendEnSms("5551234", ascii.c_str(), 0), kSmsSent);
+        EXPECT_NE(err.Text().find("the message is 150 bytes; it is cut to the 140 that one SMS "
+                                  "holds"),
+                  std::string::npos)
+            << err.Text();
+    }
     // 139 bytes of x and a two-byte character that does not fit at 140.
     const std::string mixed = std::string(139, 'x') + "\xc3\xa9" + "tail";
     EXPECT_EQ(sms_.SendEnSms("5551234", mixed.c_str(), 0), kSmsSent);
