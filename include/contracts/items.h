@@ -144,7 +144,7 @@ inline constexpr UINT kItemCountdownStartOverload = 1815;      // event 1063
 inline constexpr UINT kItemCountdownStartUpsFailed = 1816;     // event 1064
 inline constexpr UINT kItemCountdownStartDisconnected = 1817;  // event 1065
 inline constexpr UINT kItemCountdownStartCapacityLow = 1818;   // event 1067
-inline constexpr UINT kItemCountdownStartRuntimeLow = 1821;    // event 1068
+inline constexpr UINT kItemCountdownStartRuntimeLow = 1823;    // event 1068
 // The crisis event whose countdown runs now, -1 when none, service ->
 // session agent; sent with the owner's start time whenever the countdown
 // starts or passes to another crisis, and when it is cancelled, so that an
