@@ -112,7 +112,7 @@ void CheckLines(const std::string& file, std::vector<CheckFinding>& out) {
     bool readable = false;
     const std::vector<ProfileEntry> entries = OvProfileEntries(file, &readable);
     if (!readable) {
-        out.push_back({file, 0, "", "cannot be read: the service would run on its defaults"});
+        out.push_back({file, 0, "", "cannot be read: the service would run on its defaults", true});
         return;
     }
     std::map<std::string, int> sections;  // first line of each section
@@ -167,7 +167,8 @@ void CheckLines(const std::string& file, std::vector<CheckFinding>& out) {
             out.push_back({file, e.line, name,
                            Shown(*row, e.value) + " " + SettingFaultText(fault) +
                                " (allowed: " + SettingAllowedText(*row) +
-                               "); the service uses the default " + DefaultShown(*row)});
+                               "); the service uses the default " + DefaultShown(*row),
+                           true});
         }
     }
 }

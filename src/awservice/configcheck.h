@@ -17,6 +17,9 @@ struct CheckFinding {
     int line = 0;      // its line in the settings file, from 1; 0: no line
     std::string key;   // "[CRISIS] isacfaildelaytime", "[CRISIS]" or empty
     std::string text;  // what is wrong and what the service does about it
+    // A value the service does not take (it uses the default instead): a
+    // reload refuses the file while one is there.
+    bool refused = false;
 };
 
 // What the service says at every start while low-battery shutdown is off

@@ -18,6 +18,7 @@
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/journal.h"
 #include "ovapi/localsystemtime.h"
+#include "ovapi/loggedvalue.h"
 #include "ovapi/platforminfo.h"
 #include "ovapi/processlauncher.h"
 #include "ovapi/processpath.h"
@@ -42,6 +43,7 @@ constexpr int kHistoryPurgeCheckMs = 3600 * 1000;
 constexpr UINT kMsgHistoryRestart = 8024;
 // Work handed to the window's thread (the database thread's answers).
 constexpr UINT kMsgRunQueued = 8025;
+constexpr UINT kMsgReload = 8026;
 
 // The event names of a catalogue: one text item per event, id = event.
 COvfDataGroup NamesOf(const CWarnCatalogue& catalogue) {
@@ -129,6 +131,10 @@ CServiceDlg::CServiceDlg(Options options)
     });
     SetHandler(kMsgHistoryRestart, [this](WPARAM, LPARAM) -> LRESULT {
         RestartHistoryTimer();
+        return 0;
+    });
+    SetHandler(kMsgReload, [this](WPARAM, LPARAM) -> LRESULT {
+        Reload();
         return 0;
     });
     SetTimerHandler([this](UINT id) { OnTimerTick(id); });
@@ -532,6 +538,45 @@ LRESULT CServiceDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         Watch("countdown cancelled");
     }
     return COvMsgWindow::WindowProc(msg, wParam, lParam);
+}
+
+void CServiceDlg::PostReload() {
+    PostMessage(kMsgReload, 0, 0);
+}
+
+void CServiceDlg::Reload() {
+    if (!m_pCrisisManager) {
+        return;
+    }
+    const std::string settings = SettingsFilePath();
+    // As at the start: every setting from the file, on the channel.
+    if (PublishSettings(*m_pCrisisManager, settings) == 0) {
+        JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
+                     "reload: the settings of %s could not be published; the service goes on "
+                     "with those it had",
+                     LoggedValue(settings).c_str());
+        return;
+    }
+    // The closing items tell the other modules to take them up as when a
+    // dialog saved them: the UPS module reopens its link (and its server),
+    // the warning engine restarts its channels and reads its warning rows
+    // again. The service does not hear its own group, so nothing is
+    // written back.
+    COvfDataGroup apply;
+    for (UINT command : {kItemCmdBaseSettings, kItemCmdNetMsgSettings, kItemCmdPopupSettings,
+                         kItemCmdSoundSettings, kItemCmdPagerSettings, kItemCmdSmsSettings,
+                         kItemCmdEmailSettings, kItemCmdVoiceSettings}) {
+        apply.Add(1, command);
+    }
+    apply.Add(1, kItemPolarityChanged);
+    apply.Add(1, kItemSoundReload);
+    m_pCrisisManager->SendMsg(apply, 0);
+    RestartHistoryTimer();
+    PostMessage(kMsgScheduleReload, 0, 0);
+    JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
+                 "reload: settings read again from %s; the UPS link reopened, the warning "
+                 "channels, warning rows and planned tasks read again",
+                 LoggedValue(settings).c_str());
 }
 
 void CServiceDlg::PostQuit() {

@@ -101,6 +101,11 @@ public:
 
     // Asks for the quit from any thread, as the "&Quit..." command does.
     void PostQuit();
+    // Reads the settings file and the database's warning rows and planned
+    // tasks again, as systemctl reload asks (SIGHUP): the settings are
+    // published as at the start, and the UPS module, the warning engine and
+    // the schedule runner take them up. Any thread may post it.
+    void PostReload();
 
     // Hooks, run on the window's thread: the health after the opening and
     // whenever it changes (the shell reports READY=1 once it monitors, and
@@ -153,6 +158,7 @@ private:
     void RunShutdown();
     void Quit();
     void RestartHistoryTimer();
+    void Reload();
     void OnTimerTick(UINT id);
     void AppendLog(const char* text);
     void ShowMessage(const char* text);

@@ -41,6 +41,19 @@ COvSysSrv* g_instance = nullptr;
 std::atomic<int> g_stopFd{-1};
 struct sigaction g_oldTerm {};
 struct sigaction g_oldInt {};
+struct sigaction g_oldHup {};
+std::atomic<int> g_reloadFd{-1};
+
+void OnReloadSignal(int) {
+    int saved = errno;
+    int fd = g_reloadFd.load();
+    if (fd >= 0) {
+        std::uint64_t one = 1;
+        ssize_t ignored = write(fd, &one, sizeof one);
+        (void)ignored;
+    }
+    errno = saved;
+}
 
 void OnStopSignal(int) {
     int saved = errno;
@@ -166,6 +179,11 @@ COvSysSrv::~COvSysSrv() {
         sigaction(SIGINT, &g_oldInt, nullptr);
         g_stopFd.store(-1);
         close(m_stopFd);
+    }
+    if (m_reloadFd >= 0) {
+        sigaction(SIGHUP, &g_oldHup, nullptr);
+        g_reloadFd.store(-1);
+        close(m_reloadFd);
     }
     if (g_instance == this) {
         g_instance = nullptr;
@@ -639,15 +657,25 @@ void COvSysSrv::ServiceStart() {
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, &g_oldTerm);
         sigaction(SIGINT, &action, &g_oldInt);
+        // SIGHUP asks for a reload (systemctl reload), never the end.
+        m_reloadFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_reloadFd >= 0) {
+            g_reloadFd.store(m_reloadFd);
+            struct sigaction hup {};
+            hup.sa_handler = OnReloadSignal;
+            sigemptyset(&hup.sa_mask);
+            hup.sa_flags = SA_RESTART;
+            sigaction(SIGHUP, &hup, &g_oldHup);
+        }
     }
     m_thread = std::thread([this] { Thread(); });
 }
 
 void COvSysSrv::Thread() {
-    pollfd event{m_stopFd, POLLIN, 0};
+    pollfd events[2] = {{m_stopFd, POLLIN, 0}, {m_reloadFd, POLLIN, 0}};
     while (!m_ending.load()) {
         int timeout = m_watchdogMs > 0 ? m_watchdogMs : -1;
-        int n = poll(&event, 1, timeout);
+        int n = poll(events, m_reloadFd >= 0 ? 2 : 1, timeout);
         if (m_ending.load()) {
             break;
         }
@@ -658,6 +686,24 @@ void COvSysSrv::Thread() {
             continue;
         }
         if (n < 0) {
+            continue;
+        }
+        if (m_reloadFd >= 0 && (events[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            ssize_t ignored = read(m_reloadFd, &count, sizeof count);
+            (void)ignored;
+            std::function<void()> handler;
+            {
+                std::lock_guard<std::mutex> guard(m_handlerLock);
+                handler = m_reloadHandler;
+            }
+            InitWatch(kModule, kWatchProgress);
+            Watch("reload requested");
+            if (handler) {
+                handler();
+            }
+        }
+        if ((events[0].revents & POLLIN) == 0) {
             continue;
         }
         std::uint64_t count = 0;
@@ -676,6 +722,11 @@ void COvSysSrv::Thread() {
             handler();
         }
     }
+}
+
+void COvSysSrv::SetReloadHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> guard(m_handlerLock);
+    m_reloadHandler = std::move(handler);
 }
 
 void COvSysSrv::SetStopHandler(std::function<void()> handler) {

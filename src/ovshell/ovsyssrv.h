@@ -112,6 +112,9 @@ public:
     // when the stop was requested before it was set). It must not block on
     // the main thread.
     void SetStopHandler(std::function<void()> handler);
+    // The handler of SIGHUP (systemctl reload), called on the shell's thread;
+    // it must not block on the main thread. Without one a reload does nothing.
+    void SetReloadHandler(std::function<void()> handler);
     bool StopRequested() const { return m_stopRequested.load(); }
 
     // Seams (tests, and the program's wiring for systems without systemd).
@@ -193,7 +196,9 @@ private:
     std::atomic<bool> m_ending{false};
     std::mutex m_handlerLock;
     std::function<void()> m_stopHandler;
+    std::function<void()> m_reloadHandler;
     bool m_handlerCalled = false;
     int m_stopFd = -1;
+    int m_reloadFd = -1;
     std::thread m_thread;
 };

@@ -97,6 +97,9 @@ std::string SystemdUnitText(const std::string& name, const std::string& program,
     unit += "Type=notify\n";
     unit += "NotifyAccess=main\n";
     unit += "ExecStart=" + quoted + "  -service\n";
+    // systemctl reload: the settings are checked first; a refused value
+    // fails the reload and leaves the service as it is.
+    unit += "ExecReload=" + quoted + " reload\n";
     unit += "Restart=on-failure\n";
     unit += "RestartSec=5\n";
     unit += "WatchdogSec=" + std::to_string(options.watchdogSec) + "\n";

@@ -193,6 +193,9 @@ TEST(ServiceShell, InstallWritesAUnitThatSystemdAcceptsAndEnablesIt) {
     EXPECT_NE(unit.find("ExecStart=\"" + root.path() + "opt/a dir 100%%$HOME/AwTest\"  -service\n"),
               std::string::npos)
         << unit;
+    EXPECT_NE(unit.find("ExecReload=\"" + root.path() + "opt/a dir 100%%$HOME/AwTest\" reload\n"),
+              std::string::npos)
+        << "the settings are checked before the service reads them again: " << unit;
     EXPECT_NE(unit.find("Restart=on-failure\n"), std::string::npos);
     EXPECT_NE(unit.find("WatchdogSec=30\n"), std::string::npos);
     EXPECT_NE(unit.find("WantedBy=multi-user.target\n"), std::string::npos);
@@ -484,6 +487,20 @@ TEST(ServiceShell, SigtermSetsTheStopEventInsteadOfEndingTheProgram) {
     EXPECT_TRUE(onOtherThread.load());
     ASSERT_EQ(kill(getpid(), SIGINT), 0);
     EXPECT_TRUE(Eventually([&] { return calls.load() == 2; }));
+}
+
+// Guards systemctl reload's signal: SIGHUP calls the reload handler on the
+// shell's thread and neither ends the program nor counts as a stop.
+TEST(ServiceShell, SighupCallsTheReloadHandlerAndIsNoStop) {
+    COvSysSrv shell("AwTest");
+    ASSERT_EQ(RunShell(shell, {"-service"}), 1);
+    std::atomic<int> reloads{0};
+    shell.SetReloadHandler([&] { ++reloads; });
+    ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+    ASSERT_TRUE(Eventually([&] { return reloads.load() == 1; }));
+    ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+    EXPECT_TRUE(Eventually([&] { return reloads.load() == 2; }));
+    EXPECT_FALSE(shell.StopRequested());
 }
 
 TEST(ServiceShell, AStopBeforeTheHandlerIsSetIsHandedOverWhenItIs) {

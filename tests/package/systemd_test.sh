@@ -67,7 +67,27 @@ SETTINGS
   [ "$(sqlite3 /var/lib/ampwarden/gridwarden.mdb 'select count(*) from T_Event where et_id = 1058')" -ge 1 ] ||
     fail "the mains failure was not recorded"
   grep -q '^isnetcontrol=' /etc/ampwarden/ampwarden.ini || fail "the service wrote no settings"
+  # The journal an admin reads: the mains failure at warning priority, with
+  # its fields, through the journal's own protocol.
+  found=
+  for _ in $(seq 50); do
+    journalctl -u AwService -p warning --no-pager -o verbose 2>/dev/null | grep -q 'AW_EVENT=1058' &&
+      found=1 && break
+    sleep 0.2
+  done
+  [ -n "$found" ] || fail "journalctl -u AwService -p warning shows no mains failure"
+  journalctl -u AwService -p warning --no-pager | grep -q 'event began: AC Fail' ||
+    fail "the mains failure's line is not in the journal"
+  # A reload is checked first and taken up without a restart.
   pid=$(systemctl show -p MainPID --value AwService)
+  systemctl reload AwService || fail "systemctl reload AwService failed"
+  [ "$(systemctl show -p MainPID --value AwService)" = "$pid" ] || fail "the reload restarted the service"
+  for _ in $(seq 50); do
+    journalctl -u AwService --no-pager | grep -q 'reload: settings read again' && break
+    sleep 0.2
+  done
+  journalctl -u AwService --no-pager | grep -q 'reload: settings read again' ||
+    fail "the service did not read its settings again"
   grep -q '^NoNewPrivs:[[:space:]]*1' "/proc/$pid/status" || fail "the service may gain privileges"
   grep -q '^Seccomp:[[:space:]]*2' "/proc/$pid/status" || fail "the service has no system call filter"
   [ "$(systemctl show -p NRestarts --value AwService)" = 0 ] || fail "systemd restarted the service"

@@ -11,6 +11,7 @@
 #include "awservice/configcheck.h"
 #include "awservice/servicecontrol.h"
 #include "awservice/servicedlg.h"
+#include "awservice/servicereload.h"
 #include "awservice/servicestatus.h"
 #include "gwpublish/gwpublish.h"
 #include "ovapi/runmarker.h"
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
                      "check:   check the settings file and the database as the service reads "
                      "them;\n         exit 0 only when there is no problem",
                      [] { return RunConfigurationCheck(stdout, SettingsFilePath()); });
+    shell.AddCommand({"reload"},
+                     "reload:  check the settings file, then have the running service read it\n"
+                     "         and its warning rows and planned tasks again",
+                     [] { return RequestServiceReload(stdout, SettingsFilePath()); });
     if (shell.InitInstance(argc, argv) == 0) {
         return shell.ExitStatus();
     }
@@ -89,8 +94,10 @@ int main(int argc, char** argv) {
         shell.WatchdogIntervalMs(), [&] { shell.NotifyWatchdog(); },
         [&](bool on) { shell.SetWatchdogKeepAlive(on); });
     shell.SetStopHandler([&] { window.PostQuit(); });
+    shell.SetReloadHandler([&] { window.PostReload(); });
     window.DoModal();
     // Nothing may reach the window after it is gone.
     shell.SetStopHandler([] {});
+    shell.SetReloadHandler({});
     return 0;
 }
