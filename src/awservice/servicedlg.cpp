@@ -77,6 +77,8 @@ CServiceDlg::CServiceDlg(Options options)
         m_options.createWarn = [channel, evidence]() -> Part {
             GwWarnOptions warnOptions;
             warnOptions.channel = channel;
+            // The UPS module runs here: no other process's status counts.
+            warnOptions.statusSender = static_cast<unsigned>(getpid());
             auto warn = std::shared_ptr<CGwWarn>(new (std::nothrow) CGwWarn(warnOptions));
             // Known before it starts: its first look may find a crisis on.
             auto know = [&](CGwWarn* engine) {

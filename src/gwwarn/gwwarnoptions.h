@@ -18,6 +18,11 @@ struct GwWarnOptions {
     // and how often a database that cannot be reached is tried again (ms).
     int databaseWaitMs = 2000;
     int databaseRetryMs = 5000;
+    // The process whose members' status items are the UPS's readings (the
+    // service's own, where its UPS module runs); 0: any member's. With one
+    // set, what the channel stored before the start is not evaluated
+    // either: any member may have written it.
+    unsigned statusSender = 0;
     // The voice announcer's program; empty: kVoiceAnnouncerProgram in the
     // program directory.
     std::string announcerProgram;

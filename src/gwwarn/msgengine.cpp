@@ -183,7 +183,9 @@ int CMsgEngine::Start() {
         StartChannel(type);
     }
     StartPopupChannel();
-    EvaluateStoredStatus();
+    if (m_options.statusSender == 0) {
+        EvaluateStoredStatus();
+    }
     return 1;
 }
 
@@ -416,6 +418,19 @@ void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
                 continue;
             default:
                 break;
+        }
+        if (IsEvaluated(id) && m_options.statusSender != 0 &&
+            SenderPid() != m_options.statusSender) {
+            // A member's word is not a reading of the UPS: it would warn
+            // everybody of a failure that is not, and leave the real one
+            // unwarned as already sent.
+            if (m_ignoredSenders.insert(SenderPid()).second) {
+                GwWarnLog(kWatchError,
+                          "status item %u from process %u ignored: only the UPS module's "
+                          "readings are evaluated",
+                          id, SenderPid());
+            }
+            continue;
         }
         if (m_settings.Apply(item)) {
             if (id == kItemIsBatTempPer) {

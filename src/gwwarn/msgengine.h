@@ -29,7 +29,8 @@
 //   1087      show the warning log window (create its list from the log)
 //   settings  1088-1095, 1115, 1281, 1344-1353, 1364-1367, 1376, 1408,
 //             1542, 1543, 564: kept (warnsettings.h); 564 then evaluated
-//   548, 549, 550, 560-568   evaluated
+//   548, 549, 550, 560-568   evaluated (only a UPS module's, when the
+//             options name its process)
 //
 // OnReceive runs on the channel's engine thread; start-up holds the state
 // lock until it is done, so groups that arrive meanwhile wait and are then
@@ -42,6 +43,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,7 @@ private:
     std::vector<CEventType> m_checkTypes;
     CEventDetector m_detector;
     CWarnedCrises m_warnedCrises;
+    std::set<unsigned> m_ignoredSenders;  // of status items, each logged once
     std::unique_ptr<CWarnListModel> m_pPopup;
     bool m_popupEverCreated = false;
     std::unique_ptr<CWarnThreadProc> m_pBpThreadProc;

@@ -2,8 +2,9 @@
 // not root (a child with the group's id), through the real service on
 // upssim: a 259 or 271 it sends with a crisis event while the UPS module's
 // latest reading shows no such crisis starts no countdown and no power-off,
-// and the service's log names the sender's process; the UPS's own mains
-// failure is still counted down. As root the test runs in a mount namespace
+// and the service's log names the sender's process; a reading it makes up
+// is not evaluated at all; the UPS's own mains failure is still warned and
+// counted down. As root the test runs in a mount namespace
 // of its own, whose /etc/group has the group when this machine has none.
 #include <gtest/gtest.h>
 
@@ -75,6 +76,34 @@ TEST_F(ForgedTest, ACrisisAMemberSaysBeganStartsNothingAndTheSenderIsNamed) {
     EXPECT_TRUE(
         Eventually([&] { return ServiceLogHas("countdown of 60 s for event 1058 starts"); }, 5000))
         << ReadText(m_home.File("service.log"));
+    m_sim.Send("mains restore");
+    EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 15000));
+    StopService();
+}
+
+TEST_F(ForgedTest, AReadingAMemberMakesUpIsNotEvaluatedAndLeavesTheRealOneWarned) {
+    AW_REQUIRE_ROOT_FOR_STRANGER();
+    ASSERT_TRUE(g_group.there) << "the group ampwarden could not be provided";
+    m_home.Settings(Settings(1));
+    StartService();
+    const std::size_t mark = m_watcher.Mark();
+    // The mains "fail" and come "back": had the engine taken it, the real
+    // failure below would count as warned already, or everybody be warned.
+    const std::string pid = SendAsMember({{kItemMainsFailed, 0}, {kItemMainsFailed, 1}});
+    ASSERT_EQ(pid.find_first_not_of("0123456789"), std::string::npos) << pid;
+    const std::string ignored = "status item 560 from process " + pid + " ignored";
+    EXPECT_TRUE(Eventually(
+        [&] { return ReadText(m_home.File("service.out")).find(ignored) != std::string::npos; },
+        10000))
+        << ReadText(m_home.File("service.out"));
+    EXPECT_TRUE(m_watcher.Items(kItemEventWarned, mark).empty()) << "nobody was warned";
+
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(
+        m_watcher.WaitFor(kItemEventWarned, static_cast<int>(kEventMainsFailed), 15000, mark));
+    EXPECT_TRUE(
+        Eventually([&] { return ServiceLogHas("countdown of 60 s for event 1058 starts"); }, 5000));
+    EXPECT_TRUE(Eventually([&] { return EventRecorded(kEventMainsFailed); }, 5000));
     m_sim.Send("mains restore");
     EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 15000));
     StopService();
