@@ -3,15 +3,15 @@
 
 #include "contracts/items.h"
 #include "ovapi/processpath.h"
-#include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
 
 namespace {
 
-// A switch or count read as a plain integer: 0 when the key is missing.
+// A switch or count: 0 when the key is missing, its default (said in the
+// watch log) when the file holds a value the table refuses.
 int ItemKey(UINT item, const std::string& file) {
     const SettingRow* row = FindSetting(item);
-    return row == nullptr ? 0 : OvGetProfileInt(row->section, row->key, 0, file.c_str());
+    return row == nullptr ? 0 : ReadSetting(*row, file).number;
 }
 
 SettingValue NamedKey(SettingKey key, const std::string& file) {

@@ -2,6 +2,7 @@
 #include "gwconfig/broadcastpagemodel.h"
 
 #include "contracts/items.h"
+#include "gwconfig/settingtext.h"
 
 void CBroadcastPageModel::Load(const CSettingsSnapshot& s) {
     m_enabled = s.IntOrDefault(kItemIsBroadcast) != 0;
@@ -17,12 +18,13 @@ void CBroadcastPageModel::SetEnabled(bool on) {
 }
 
 std::optional<int> CBroadcastPageModel::TestTimes(std::string* message) const {
-    return ParseIntegerField(times, kTimesLowest, kTimesHighest, message);
+    const SettingLimits limits = SettingLimitsOf(kItemBroadcastNum);
+    return ParseIntegerField(times, limits.lowest, limits.highest, message);
 }
 
 PageSave CBroadcastPageModel::Save() {
     std::string message;
-    std::optional<int> count = ParseIntegerField(times, kTimesLowest, kTimesHighest, &message);
+    std::optional<int> count = TestTimes(&message);
     if (!count) {
         return PageSave::Refuse(message);
     }

@@ -9,9 +9,6 @@
 
 class AW_EXPORT CBroadcastPageModel : public CPageModel {
 public:
-    static constexpr int kTimesLowest = 1;
-    static constexpr int kTimesHighest = 100;
-
     CBroadcastPageModel() { Load(CSettingsSnapshot()); }
 
     void Load(const CSettingsSnapshot& snapshot) override;

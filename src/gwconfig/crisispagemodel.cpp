@@ -4,49 +4,41 @@
 #include <limits>
 
 #include "contracts/items.h"
-
-namespace {
-
-constexpr int kMinutesHighest = 999;
-// The settings table's default of CRISIS isruntimemin.
-constexpr int kRuntimeMinutesDefault = 5;
-
-}  // namespace
+#include "gwconfig/settingtext.h"
 
 CCrisisPageModel::CCrisisPageModel(int upsType) : m_upsType(upsType == 1 ? 1 : 0) {
     using K = RowKind;
-    m_rows = {
-        {K::kAcFailure, kItemIsAcFailDelay, kItemIsAcFailDelayTime, "When AC failure Keep on",
-         "Mins", 1, kMinutesHighest, false},
-        {K::kBatteryLow, kItemIsLowVolt, kItemIsLowVoltTime, "When Battery Volt low Keep on",
-         "Seconds", 1, 600, false},
-        {K::kCapacity, kItemIsBatTemp, kItemIsBatTempTime, "Battery capability<", "Mins", 1,
-         kMinutesHighest, false},
-        {K::kUpsTurnOff, kItemIsPowerPc, kItemIsPowerPcTime, "When UPS will turnoff  Keep on",
-         "Mins", 1, kMinutesHighest, true},
-        {K::kDisconnect, kItemIsCommStop, kItemIsCommStopTime, "When UPS Disconnect  Keep on",
-         "Mins", 1, kMinutesHighest, true},
-        {K::kOverheat, kItemIsHot, kItemIsHotTime, "When UPS Overheat(>65)  Keep on", "Mins", 1,
-         kMinutesHighest, true},
-        {K::kOverload, kItemIsOverload, kItemIsOverloadTime, "When UPS Overload(>100%) Keep on",
-         "Mins", 1, kMinutesHighest, true},
-        {K::kBypass, kItemIsBypass, kItemIsBypassTime, "When UPS Bypass Keep on", "Mins", 1,
-         kMinutesHighest, true},
-        {K::kFailure, kItemIsFailure, kItemIsFailureTime, "When UPS Failure  Keep on", "Mins", 1,
-         kMinutesHighest, true},
+    // Each delay accepts what the settings table allows for it.
+    auto row = [](RowKind kind, UINT switchItem, UINT delayItem, const char* label,
+                  const char* unit, bool onlyTypeZero) {
+        const SettingLimits limits = SettingLimitsOf(delayItem);
+        return Row{kind, switchItem,    delayItem,      label,
+                   unit, limits.lowest, limits.highest, onlyTypeZero};
     };
-    Row runtime{K::kRuntimeLow,
-                kItemIsRuntime,
-                kItemIsRuntimeTime,
-                "When runtime left <",
-                "Mins",
-                0,
-                kMinutesHighest,
-                true};
+    m_rows = {
+        row(K::kAcFailure, kItemIsAcFailDelay, kItemIsAcFailDelayTime, "When AC failure Keep on",
+            "Mins", false),
+        row(K::kBatteryLow, kItemIsLowVolt, kItemIsLowVoltTime, "When Battery Volt low Keep on",
+            "Seconds", false),
+        row(K::kCapacity, kItemIsBatTemp, kItemIsBatTempTime, "Battery capability<", "Mins", false),
+        row(K::kUpsTurnOff, kItemIsPowerPc, kItemIsPowerPcTime, "When UPS will turnoff  Keep on",
+            "Mins", true),
+        row(K::kDisconnect, kItemIsCommStop, kItemIsCommStopTime, "When UPS Disconnect  Keep on",
+            "Mins", true),
+        row(K::kOverheat, kItemIsHot, kItemIsHotTime, "When UPS Overheat(>65)  Keep on", "Mins",
+            true),
+        row(K::kOverload, kItemIsOverload, kItemIsOverloadTime, "When UPS Overload(>100%) Keep on",
+            "Mins", true),
+        row(K::kBypass, kItemIsBypass, kItemIsBypassTime, "When UPS Bypass Keep on", "Mins", true),
+        row(K::kFailure, kItemIsFailure, kItemIsFailureTime, "When UPS Failure  Keep on", "Mins",
+            true),
+    };
+    Row runtime = row(K::kRuntimeLow, kItemIsRuntime, kItemIsRuntimeTime, "When runtime left <",
+                      "Mins", true);
     runtime.thresholdItem = kItemIsRuntimeMin;
     runtime.thresholdUnit = "Mins Keep on";
-    runtime.thresholdLowest = 1;
-    runtime.thresholdHighest = kMinutesHighest;
+    runtime.thresholdLowest = SettingLimitsOf(kItemIsRuntimeMin).lowest;
+    runtime.thresholdHighest = SettingLimitsOf(kItemIsRuntimeMin).highest;
     m_rows.push_back(runtime);
     Load(CSettingsSnapshot());
 }
@@ -86,7 +78,7 @@ void CCrisisPageModel::Load(const CSettingsSnapshot& s) {
         row.on = row.snapOn;
         row.delay = std::to_string(row.snapDelay);
         if (row.thresholdItem != 0) {
-            row.snapThreshold = s.Int(row.thresholdItem, kRuntimeMinutesDefault);
+            row.snapThreshold = s.IntOrDefault(row.thresholdItem);
             row.threshold = std::to_string(row.snapThreshold);
         }
     }

@@ -2,11 +2,12 @@
 #include "gwconfig/historypagemodel.h"
 
 #include "contracts/items.h"
+#include "gwconfig/settingtext.h"
 
 void CHistoryPageModel::Load(const CSettingsSnapshot& s) {
     m_record = s.Int(kItemIsRecord, 0) != 0;
     interval = std::to_string(s.Int(kItemRecordSpace, 1));
-    keepDays = std::to_string(s.Int(kItemRecordDate, kKeepDefault));
+    keepDays = std::to_string(s.IntOrDefault(kItemRecordDate));
 }
 
 void CHistoryPageModel::SetRecord(bool on) {
@@ -18,7 +19,8 @@ void CHistoryPageModel::SetRecord(bool on) {
 
 PageSave CHistoryPageModel::Save() {
     std::string message;
-    std::optional<int> minutes = ParseIntegerField(interval, kLowest, kHighest, &message);
+    const SettingLimits space = SettingLimitsOf(kItemRecordSpace);
+    std::optional<int> minutes = ParseIntegerField(interval, space.lowest, space.highest, &message);
     if (!minutes) {
         if (m_record) {
             return PageSave::Refuse(message);
@@ -27,7 +29,8 @@ PageSave CHistoryPageModel::Save() {
         // the one unchecking gives.
         minutes = kUncheckedInterval;
     }
-    std::optional<int> days = ParseIntegerField(keepDays, kKeepLowest, kKeepHighest, &message);
+    const SettingLimits kept = SettingLimitsOf(kItemRecordDate);
+    std::optional<int> days = ParseIntegerField(keepDays, kept.lowest, kept.highest, &message);
     if (!days) {
         return PageSave::Refuse(message);
     }

@@ -12,15 +12,9 @@
 
 class AW_EXPORT CHistoryPageModel : public CPageModel {
 public:
-    // One minute to ten hours.
-    static constexpr int kLowest = 1;
-    static constexpr int kHighest = 600;
+    // The interval (minutes) and the days kept (0: for ever) are what the
+    // settings table allows; unchecking puts this interval back.
     static constexpr int kUncheckedInterval = 10;
-    // Days kept: 0 (for ever) to a hundred years; 7 when the service has
-    // none.
-    static constexpr int kKeepLowest = 0;
-    static constexpr int kKeepHighest = 36500;
-    static constexpr int kKeepDefault = 7;
 
     CHistoryPageModel() { Load(CSettingsSnapshot()); }
 

@@ -1,6 +1,6 @@
-// The check that a text the service will store in the settings file comes
-// back as it was typed: within the bytes the service reads back for that
-// item, and without a line break.
+// What a page accepts for a setting is what the service reads back: a text
+// within the bytes of its row in the settings table and without a line
+// break, a number within its row's range.
 #pragma once
 
 #include <string>
@@ -11,3 +11,11 @@
 // fieldNameId names the field in the message (a string of the library).
 AW_EXPORT bool CheckSettingText(UINT item, const std::string& text, UINT fieldNameId,
                                 std::string* message);
+
+// The lowest and highest value that the settings table allows for the key
+// the item carries; the whole int range for an item without a row.
+struct SettingLimits {
+    int lowest;
+    int highest;
+};
+AW_EXPORT SettingLimits SettingLimitsOf(UINT item);

@@ -29,7 +29,8 @@ void CShutdownPageModel::SetTurnOffUps(bool on) {
 
 PageSave CShutdownPageModel::Save() {
     std::string message;
-    std::optional<int> seconds = ParseIntegerField(delay, kDelayLowest, kDelayHighest, &message);
+    const SettingLimits limits = SettingLimitsOf(kItemIsCloseUpsTime);
+    std::optional<int> seconds = ParseIntegerField(delay, limits.lowest, limits.highest, &message);
     if (!seconds) {
         return PageSave::Refuse(message);
     }

@@ -11,10 +11,9 @@
 
 class AW_EXPORT CShutdownPageModel : public CPageModel {
 public:
-    // What the delay edit accepts, and what is sent: the UPS needs at least
-    // 30 s to see the computer off and should not wait beyond 90.
-    static constexpr int kDelayLowest = 1;
-    static constexpr int kDelayHighest = 3600;
+    // What is sent (the delay edit accepts what the settings table allows):
+    // the UPS needs at least 30 s to see the computer off and should not
+    // wait beyond 90.
     static constexpr int kSentLowest = 30;
     static constexpr int kSentHighest = 90;
 

@@ -57,7 +57,8 @@ PageSave CSmsPageModel::Save() {
         return PageSave::Refuse(TranslatedConfigText(kStrGsmPortHeldByUps));
     }
     std::string message;
-    std::optional<int> speed = ParseIntegerField(baud, 0, kBaudHighest, &message);
+    const SettingLimits bauds = SettingLimitsOf(kItemComBaud);
+    std::optional<int> speed = ParseIntegerField(baud, bauds.lowest, bauds.highest, &message);
     if (!speed) {
         return PageSave::Refuse(message);
     }

@@ -31,7 +31,6 @@ class AW_EXPORT CSmsPageModel : public CPageModel {
 public:
     static constexpr int kModeGsmModem = 0;
     static constexpr int kModeInternet = 1;
-    static constexpr int kBaudHighest = 10000000;
 
     // settingsFile: where the "Default" box is kept (empty: not kept).
     explicit CSmsPageModel(std::vector<int> serialPorts = {}, std::string settingsFile = {});

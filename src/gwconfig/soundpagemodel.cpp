@@ -2,6 +2,7 @@
 #include "gwconfig/soundpagemodel.h"
 
 #include "contracts/items.h"
+#include "gwconfig/settingtext.h"
 
 CSoundPageModel::CSoundPageModel(int upsType) : m_files(upsType, CEventFileList::Kind::kSound) {
     Load(CSettingsSnapshot());
@@ -21,12 +22,14 @@ void CSoundPageModel::SetEnabled(bool on) {
 }
 
 std::optional<int> CSoundPageModel::TestTimes(std::string* message) const {
-    return ParseIntegerField(times, 1, kTimesHighest, message);
+    // A test plays at least once, whatever the stored option allows.
+    return ParseIntegerField(times, 1, SettingLimitsOf(kItemSoundDegree).highest, message);
 }
 
 PageSave CSoundPageModel::Save() {
     std::string message;
-    std::optional<int> count = ParseIntegerField(times, kTimesLowest, kTimesHighest, &message);
+    const SettingLimits limits = SettingLimitsOf(kItemSoundDegree);
+    std::optional<int> count = ParseIntegerField(times, limits.lowest, limits.highest, &message);
     if (!count) {
         return PageSave::Refuse(message);
     }

@@ -13,9 +13,6 @@
 
 class AW_EXPORT CSoundPageModel : public CPageModel {
 public:
-    static constexpr int kTimesLowest = 0;
-    static constexpr int kTimesHighest = 100;
-
     explicit CSoundPageModel(int upsType = 0);
 
     void Load(const CSettingsSnapshot& snapshot) override;

@@ -306,7 +306,7 @@ const SmsRefusal kSmsRefusals[] = {
      [](CSmsPageModel& m) { m.Ports() = CModemPortList(); },
      "Choose the port that the GSM modem is connected to."},
     {"baud_out_of_range", "1092=1 1350=1", [](CSmsPageModel& m) { m.baud = "10000001"; },
-     "Please enter an integer between 0 and 10000000."},
+     "Please enter an integer between 1 and 10000000."},
     {"centre_with_modem_commands", "1092=1 1350=0 1351=2",
      [](CSmsPageModel& m) { m.centre = "+4917;ATH"; },
      "The SMS centre number may hold only the digits 0 to 9, * and #, with a + in front, at "
