@@ -100,6 +100,10 @@ void CGwComm::OnGroup(const COvfDataGroup& group) {
             case kItemPolarityChanged:
                 m_pWorker->PostPolarity();
                 break;
+            case kItemIsCloseUpsTime:
+            case kItemIsBatTempPer:
+                m_pWorker->PostServedSettings();
+                break;
             case kItemCmdUpsSelfTest:
             case kItemCmdUpsTurnOff:
             case kItemCmdUpsBeeper: {

@@ -13,6 +13,7 @@
 #include "gwcomm/hidpowerdriver.h"
 #include "gwcomm/megatecdriver.h"
 #include "gwcomm/netsearch.h"
+#include "gwcomm/netsocket.h"
 #include "gwcomm/networksettings.h"
 #include "gwcomm/remotedriver.h"
 #include "gwcomm/serialupslink.h"
@@ -102,6 +103,10 @@ void CGwCommWorker::PostPollNow() {
 void CGwCommWorker::PostAnnounceFsd(bool on) {
     Post({Request::kAnnounceFsd, {}, on ? 1 : 0, {}});
 }
+void CGwCommWorker::PostServedSettings() {
+    Post({Request::kServedSettings, {}, 0, {}, {}});
+}
+
 void CGwCommWorker::PostLeaveServer(bool leave) {
     Post({Request::kLeaveServer, {}, leave ? 1 : 0, {}});
 }
@@ -205,6 +210,15 @@ void CGwCommWorker::Handle(const Request& request) {
             break;
         case Request::kLeaveServer:
             LeaveServer(request.code != 0);
+            break;
+        case Request::kServedSettings: {
+            const UpsLinkSettings now = ReadLinkSettings(m_hooks.stored());
+            m_settings.closeUpsSeconds = now.closeUpsSeconds;
+            m_settings.lowCapacityPercent = now.lowCapacityPercent;
+            ServeDevice();
+        } break;
+        case Request::kSetServed:
+            SetServed(request.name, request.code);
             break;
         case Request::kPollNow:
             // Several notices in a row come out as one poll.
@@ -341,8 +355,14 @@ void CGwCommWorker::StartServer() {
         return;
     }
     ServeForcedShutdown();
+    ServeDevice();
     m_pServer->SetCommandHandler([this](const UpsCommand& command) {
         PostCommand(command);
+        return 1;
+    });
+    // As NUT's server, OK once the request is passed on.
+    m_pServer->SetVariableHandler([this](const std::string& name, int value) {
+        Post({Request::kSetServed, {}, value, {}, name});
         return 1;
     });
     m_pServer->SetMonitorsHandler(
@@ -365,6 +385,47 @@ void CGwCommWorker::LeaveServer(bool leave) {
     COvfDataGroup group;
     group.Add(leave ? 1 : 0, kItemLeftUpsServer);
     Publish(group);
+}
+
+void CGwCommWorker::ServeDevice() {
+    if (!m_pServer) {
+        return;
+    }
+    NutDevice d;
+    if (m_pDriver) {
+        if (m_opened) {
+            m_pDriver->Info(d.info);
+        }
+        d.driver = m_pDriver->Name();
+    }
+    d.delayShutdown = m_settings.closeUpsSeconds;
+    if (m_settings.lowCapacityPercent > 0) {
+        d.chargeLow = m_settings.lowCapacityPercent;
+    }
+    // The turn-off of the shutdown sequence brings the output back as soon
+    // as the mains return; a contact-signal UPS is not told a delay.
+    if (m_settings.upsType == 0) {
+        d.delayStart = 0;
+    }
+    d.turnOffDueMs = m_turnOffDueMs;
+    m_pServer->SetDevice(d);
+}
+
+void CGwCommWorker::SetServed(const std::string& name, int value) {
+    COvfDataGroup group;
+    if (name == "ups.delay.shutdown") {
+        group.Add(value, kItemIsCloseUpsTime);
+        group.Add(1, kItemCmdPowerSettings);
+        m_settings.closeUpsSeconds = value;
+    } else if (name == "battery.charge.low") {
+        group.Add(value, kItemIsBatTempPer);
+        group.Add(1, kItemCmdCrisisSettings);
+        m_settings.lowCapacityPercent = value;
+    } else {
+        return;
+    }
+    Publish(group);
+    ServeDevice();
 }
 
 void CGwCommWorker::ServeForcedShutdown() {
@@ -411,6 +472,7 @@ bool CGwCommWorker::PollOnce() {
         } else {
             m_sent777 = false;
             PublishInfo();
+            ServeDevice();
         }
     }
     if (m_pDriver && m_opened) {
@@ -561,6 +623,8 @@ void CGwCommWorker::SendCommand(const UpsCommand& command) {
     if (turnOff || command.kind == UpsCommandKind::CancelTurnOff) {
         m_forcedShutdown = turnOff;
         ServeForcedShutdown();
+        m_turnOffDueMs = turnOff ? MonotonicMs() + command.delaySeconds * 1000LL : -1;
+        ServeDevice();
         // When the output goes, for the console's panel.
         COvfDataGroup due;
         due.Add(turnOff ? LocalTimeOfDay(std::time(nullptr) + command.delaySeconds) : -1,

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "contracts/ovfdatagroup.h"
@@ -70,6 +71,9 @@ public:
     // server before the power-off (true; nothing is polled from then on) or
     // lets it come back (false). Answered with item 785.
     void PostLeaveServer(bool leave);
+    // The settings the network server serves (the UPS turn-off delay, the
+    // low-battery threshold) may have changed.
+    void PostServedSettings();
 
 protected:
     int Run() override;
@@ -86,12 +90,15 @@ private:
             kSearchBroadcast,
             kPollNow,
             kAnnounceFsd,
-            kLeaveServer
+            kLeaveServer,
+            kServedSettings,
+            kSetServed
         };
         Kind kind;
         UpsCommand command;
         int code = 0;
         std::vector<BYTE> data;
+        std::string name;
     };
 
     void Post(Request request);
@@ -112,6 +119,10 @@ private:
     void EstimateRuntime(UpsStatus& status) const;
     void StartServer();
     void ServeForcedShutdown();
+    // What the server says of the UPS beside its readings.
+    void ServeDevice();
+    // A writable variable set by a client: written as the dialogs write it.
+    void SetServed(const std::string& name, int value);
     void PublishMonitors(const std::vector<std::string>& addresses);
     void LeaveServer(bool leave);
     std::unique_ptr<CUpsDriver> MakeDriver(int portCode, bool linkTest);
@@ -145,6 +156,8 @@ private:
     bool m_forcedShutdown = false;
     // The shutdown sequence has told them to shut down.
     bool m_fsdAnnounced = false;
+    // When a turn-off told to the UPS takes the output (MonotonicMs); -1 none.
+    std::int64_t m_turnOffDueMs = -1;
     // Logged out of the remote UPS's server for the power-off: no polls.
     bool m_leftServer = false;
 };

@@ -241,6 +241,9 @@ void MegatecToStatus(const MegatecQ1& q1, const MegatecRating& rating, float bat
     status.batteryLow = (q1.bits >> 6) & 1;
     status.upsFailed = (q1.bits >> 4) & 1;
     status.upsType = (q1.bits >> 3) & 1;
+    // The bit cannot tell a standby UPS from a line-interactive one; the
+    // latter is what answers this protocol.
+    status.nutType = status.upsType == 0 ? "online" : "line-interactive";
     // A line-interactive UPS that regulates the mains is not on bypass: it
     // has none, and reading the bit as bypass would raise a crisis.
     const int bit5 = (q1.bits >> 5) & 1;

@@ -2,6 +2,7 @@
 #include "gwcomm/networksettings.h"
 
 #include "ovapi/settingstable.h"
+#include "ovapi/watch.h"
 
 namespace {
 
@@ -62,6 +63,23 @@ void ReadServerFileSettings(UpsServerSettings& s, const std::string& file) {
     ReadText(SettingKey::kNetUpsName, name, file);
     if (!name.empty()) {
         s.upsName = name;
+    }
+    ReadServerAccounts(s, file);
+}
+
+void ReadServerAccounts(UpsServerSettings& s, const std::string& file) {
+    std::string users;
+    ReadText(SettingKey::kNetUsersFile, users, file);
+    if (users.empty()) {
+        const std::size_t slash = file.rfind('/');
+        users = (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) +
+                kServerAccountsFileName;
+    }
+    std::string error;
+    if (!ReadNutAccounts(users, s.accounts, error)) {
+        // The shared access code, if any, still serves.
+        InitWatch("GwComm.dll", kWatchError);
+        Watch("UPS server: accounts not used: %s\n", error.c_str());
     }
 }
 

@@ -18,6 +18,11 @@
 // field as it is (or, for the broadcast address, gives the default); a value
 // the table refuses gives the key's default, with a watch-log line.
 AW_EXPORT void ReadServerFileSettings(UpsServerSettings& settings, const std::string& file);
+// The accounts file's accounts (nutaccount.h), from [NETWORK] usersfile or
+// kServerAccountsFileName beside the settings file; a file that may not be
+// used gives none, with an error line in the watch log.
+AW_EXPORT void ReadServerAccounts(UpsServerSettings& settings, const std::string& file);
+inline constexpr const char* kServerAccountsFileName = "ampwarden.users";
 AW_EXPORT void ReadRemoteFileSettings(RemoteSettings& settings, const std::string& file);
 AW_EXPORT std::string ReadSearchBroadcast(const std::string& file);
 

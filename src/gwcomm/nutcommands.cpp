@@ -8,6 +8,7 @@
 
 #include "gwcomm/nutprotocol.h"
 #include "gwcomm/upsserver.h"
+#include "gwcomm/upsserverclients.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -40,7 +41,47 @@ CNutCommands::CNutCommands(const UpsServerSettings& settings, CUpsServerClients&
       m_clients(clients),
       m_guard(guard),
       m_snapshot(std::move(snapshot)),
-      m_runCommand(std::move(runCommand)) {}
+      m_runCommand(std::move(runCommand)),
+      m_accounts(settings.accounts) {
+    if (!settings.password.empty()) {
+        NutAccount shared;
+        shared.secret = settings.password;
+        shared.monitor = NutAccount::Monitor::kPrimary;
+        shared.allCommands = settings.allowCommands;
+        m_accounts.push_back(std::move(shared));
+    }
+}
+
+const NutAccount* CNutCommands::Match(const UpsServerClient& c, const std::string& password) const {
+    if (c.hasUsername) {
+        for (const NutAccount& a : m_accounts) {
+            if (!a.name.empty() && a.name == c.username) {
+                return a.Accepts(password) ? &a : nullptr;
+            }
+        }
+    }
+    for (const NutAccount& a : m_accounts) {
+        if (a.name.empty() && a.Accepts(password)) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+void CNutCommands::Authenticate(UpsServerClient& c, const NutAccount& account, std::int64_t now) {
+    c.account = &account;
+    c.authenticated = true;
+    m_clients.Authenticated(c, now);
+}
+
+bool CNutCommands::AnyCommands() const {
+    for (const NutAccount& a : m_accounts) {
+        if (a.allCommands || !a.commands.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void CNutCommands::Handle(UpsServerClient& client, const std::string& line, std::int64_t now) {
     std::vector<std::string> words;

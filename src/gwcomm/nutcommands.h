@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gwcomm/nutaccount.h"
 #include "gwcomm/nutsnapshot.h"
 #include "gwcomm/upsdriver.h"
 #include "gwcomm/upsserverclient.h"
@@ -37,6 +38,11 @@ public:
 
     // Answers one request line of client at now.
     void Handle(UpsServerClient& client, const std::string& line, std::int64_t now);
+
+    // Receives a SET of a writable variable, its value in range: 1 done.
+    void SetVariableSetter(std::function<int(const std::string&, int)> setter) {
+        m_setVariable = std::move(setter);
+    }
 
     // Called after LOGIN and after LOGOUT of a logged-in client.
     void SetLoginHook(std::function<void(UpsServerClient&, bool loggedIn)> hook) {
@@ -94,6 +100,12 @@ private:
     // nutinstantcommands.cpp
     void InstCmd(Request& r);
     bool Offers(const std::string& command) const;
+    // Whether any account may run an instant command.
+    bool AnyCommands() const;
+    // The account whose password this is, for the client's user name (an
+    // account of that name, else the shared access code); nullptr if none.
+    const NutAccount* Match(const UpsServerClient& client, const std::string& password) const;
+    void Authenticate(UpsServerClient& client, const NutAccount& account, std::int64_t now);
 
     // Shared checks (nutcommands.cpp); each answers the error itself and
     // returns false.
@@ -113,4 +125,8 @@ private:
     SnapshotSource m_snapshot;
     CommandRunner m_runCommand;
     std::function<void(UpsServerClient&, bool)> m_loginHook;
+    std::function<int(const std::string&, int)> m_setVariable;
+    // The settings' accounts and, last, the shared access code's; fixed for
+    // the server's life, so that clients may point into it.
+    std::vector<NutAccount> m_accounts;
 };

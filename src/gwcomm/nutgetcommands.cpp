@@ -1,14 +1,19 @@
 // Reading and writing variables: GET (VAR, TYPE, DESC, NUMLOGINS, UPSDESC,
-// CMDDESC) and SET VAR, which this server refuses (its variables are the
-// UPS's readings).
+// CMDDESC) and SET VAR, which changes the few settings the server serves
+// (nutvariables.h) for an account that may set; the readings are read-only.
 #include <cctype>
+#include <cmath>
 
 #include "gwcomm/nutcommands.h"
+#include "gwcomm/nutdescriptions.h"
 #include "gwcomm/nutprotocol.h"
 #include "gwcomm/upsserver.h"
 #include "gwcomm/upsserverclients.h"
+#include "ovapi/watch.h"
 
 namespace {
+
+constexpr const char* kModule = "GwComm.dll";
 
 void Upper(std::string& word) {
     for (char& ch : word) {
@@ -33,34 +38,37 @@ void CNutCommands::Get(Request& r) {
         r.Reply("NUMLOGINS " + ups + " " + std::to_string(m_clients.LoggedIn()));
     } else if (sub == "UPSDESC") {
         r.Reply("UPSDESC " + ups + " " + QuoteNutValue(m_settings.description));
-    } else if (sub == "VAR" || sub == "TYPE" || sub == "DESC") {
-        if (r.words.size() < 4) {
-            r.Error("INVALID-ARGUMENT");
-            return;
+    } else if (r.words.size() < 4) {
+        r.Error("INVALID-ARGUMENT");
+    } else if (sub == "DESC") {
+        // As NUT's server: a text for any name, with or without data.
+        const char* text = NutVariableDescription(r.words[3]);
+        r.Reply("DESC " + ups + " " + r.words[3] + " " +
+                QuoteNutValue(text != nullptr ? text : "Description unavailable"));
+    } else if (sub == "CMDDESC") {
+        const char* text = NutCommandDescription(r.words[3]);
+        if (!Offers(r.words[3])) {
+            r.Error("CMD-NOT-SUPPORTED");
+        } else {
+            r.Reply("CMDDESC " + ups + " " + r.words[3] + " " +
+                    QuoteNutValue(text != nullptr ? text : "Description unavailable"));
         }
+    } else if (sub == "VAR" || sub == "TYPE") {
         const auto s = m_snapshot();
         if (!HasData(r, *s)) {
             return;
         }
         const NutVariable* v = s->Find(r.words[3]);
+        double d;
         if (v == nullptr) {
             r.Error("VAR-NOT-SUPPORTED");
         } else if (sub == "VAR") {
             r.Reply("VAR " + ups + " " + v->first + " " + QuoteNutValue(v->second));
-        } else if (sub == "TYPE") {
-            double d;
+        } else if (FindNutWritable(v->first) != nullptr) {
+            r.Reply("TYPE " + ups + " " + v->first + " RW RANGE NUMBER");
+        } else {
             r.Reply("TYPE " + ups + " " + v->first +
                     (ParseNutNumber(v->second, d) ? " NUMBER" : " STRING:64"));
-        } else {
-            r.Reply("DESC " + ups + " " + v->first + " \"Description unavailable\"");
-        }
-    } else if (sub == "CMDDESC") {
-        if (r.words.size() < 4) {
-            r.Error("INVALID-ARGUMENT");
-        } else if (!Offers(r.words[3])) {
-            r.Error("CMD-NOT-SUPPORTED");
-        } else {
-            r.Reply("CMDDESC " + ups + " " + r.words[3] + " \"Description unavailable\"");
         }
     } else {
         r.Error("INVALID-ARGUMENT");
@@ -80,5 +88,36 @@ void CNutCommands::Set(Request& r) {
     if (!NamesOurUps(r, 2)) {
         return;
     }
-    r.Error(m_snapshot()->Find(r.words[3]) != nullptr ? "READONLY" : "VAR-NOT-SUPPORTED");
+    const std::string& name = r.words[3];
+    const NutWritable* w = FindNutWritable(name);
+    if (m_snapshot()->Find(name) == nullptr) {
+        r.Error("VAR-NOT-SUPPORTED");
+        return;
+    }
+    if (w == nullptr) {
+        r.Error("READONLY");
+        return;
+    }
+    const char* from = r.client.address.c_str();
+    if (!r.client.account->maySet) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("UPS server: SET %s from %s refused: its account may not set\n", name.c_str(), from);
+        r.Error("ACCESS-DENIED");
+        return;
+    }
+    double value = 0;
+    if (!ParseNutNumber(r.words[4], value) || value != std::floor(value) || value < w->low ||
+        value > w->high) {
+        r.Error("INVALID-VALUE");
+        return;
+    }
+    const int whole = static_cast<int>(value);
+    InitWatch(kModule, kWatchProgress);
+    Watch("UPS server: %s set to %d by %s (%s)\n", name.c_str(), whole, from,
+          r.client.username.c_str());
+    if (m_setVariable && m_setVariable(name, whole)) {
+        r.Reply("OK");
+    } else {
+        r.Error("SET-FAILED");
+    }
 }

@@ -1,5 +1,5 @@
-// Instant commands: only those offered, only when allowed, only after the
-// access code.
+// Instant commands: only those offered, only those the client's account may
+// run.
 #include "gwcomm/nutcommands.h"
 #include "gwcomm/upsserver.h"
 #include "ovapi/watch.h"
@@ -9,9 +9,6 @@ constexpr const char* kModule = "GwComm.dll";
 }
 
 bool CNutCommands::Offers(const std::string& command) const {
-    if (!m_settings.allowCommands) {
-        return false;
-    }
     for (const std::string& k : m_settings.commands) {
         if (k == command) {
             return true;
@@ -30,9 +27,10 @@ void CNutCommands::InstCmd(Request& r) {
     }
     const std::string& name = r.words[2];
     const char* from = r.client.address.c_str();
-    if (!m_settings.allowCommands) {
+    if (!r.client.account->MayRun(name)) {
         InitWatch(kModule, kWatchWarning);
-        Watch("UPS server: instant command \"%s\" from %s refused\n", name.c_str(), from);
+        Watch("UPS server: instant command \"%s\" from %s refused: its account may not run it\n",
+              name.c_str(), from);
         r.Error("ACCESS-DENIED");
         return;
     }

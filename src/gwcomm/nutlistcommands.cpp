@@ -35,20 +35,26 @@ void CNutCommands::List(Request& r) {
         }
     } else if (sub == "CMD") {
         r.Reply("BEGIN LIST CMD " + ups);
-        if (m_settings.allowCommands) {
+        if (AnyCommands()) {
             for (const std::string& k : m_settings.commands) {
                 r.Reply("CMD " + ups + " " + k);
             }
         }
         r.Reply("END LIST CMD " + ups);
     } else if (sub == "RW") {
-        r.Reply("BEGIN LIST RW " + ups);
-        r.Reply("END LIST RW " + ups);
-    } else if (sub == "CLIENT") {
-        if (!r.client.authenticated) {
-            r.Error("ACCESS-DENIED");
+        const auto s = m_snapshot();
+        if (!HasData(r, *s)) {
             return;
         }
+        r.Reply("BEGIN LIST RW " + ups);
+        for (const NutVariable& v : s->variables) {
+            if (FindNutWritable(v.first) != nullptr) {
+                r.Reply("RW " + ups + " " + v.first + " " + QuoteNutValue(v.second));
+            }
+        }
+        r.Reply("END LIST RW " + ups);
+    } else if (sub == "CLIENT") {
+        // As NUT's server: whoever may read sees the monitors' addresses.
         r.Reply("BEGIN LIST CLIENT " + ups);
         m_clients.ForEach([&](UpsServerClient& k) {
             if (k.loggedIn) {
@@ -62,6 +68,11 @@ void CNutCommands::List(Request& r) {
         } else {
             const std::string tail = sub + " " + ups + " " + r.words[3];
             r.Reply("BEGIN LIST " + tail);
+            const NutWritable* w = FindNutWritable(r.words[3]);
+            if (sub == "RANGE" && w != nullptr) {
+                r.Reply("RANGE " + ups + " " + r.words[3] + " \"" + std::to_string(w->low) +
+                        "\" \"" + std::to_string(w->high) + "\"");
+            }
             r.Reply("END LIST " + tail);
         }
     } else {

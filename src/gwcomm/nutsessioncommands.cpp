@@ -1,5 +1,6 @@
 // The session commands: what the server is, who the client is, logging in
 // and out, and the requests that this server refuses from the network.
+#include <algorithm>
 #include <cctype>
 
 #include "gwcomm/loginguard.h"
@@ -57,9 +58,9 @@ void CNutCommands::Username(Request& r) {
         r.Error("ALREADY-SET-USERNAME");
     } else {
         c.hasUsername = true;
+        c.username = r.words[1];
         if (c.hasPassword) {
-            c.authenticated = true;
-            m_clients.Authenticated(c, r.now);
+            Authenticate(c, *c.account, r.now);
         }
         r.Reply("OK");
     }
@@ -69,30 +70,42 @@ void CNutCommands::Password(Request& r) {
     UpsServerClient& c = r.client;
     if (r.words.size() < 2) {
         r.Error("INVALID-ARGUMENT");
-    } else if (c.hasPassword) {
+        return;
+    }
+    if (c.hasPassword) {
         r.Error("ALREADY-SET-PASSWORD");
-    } else if (SecretsEqual(r.words[1], m_settings.password)) {
+        return;
+    }
+    const bool shared = std::any_of(m_accounts.begin(), m_accounts.end(),
+                                    [](const NutAccount& a) { return a.name.empty(); });
+    if (!c.hasUsername && !shared) {
+        // Only named accounts: whose password this is cannot be told yet.
+        r.Error("USERNAME-REQUIRED");
+        return;
+    }
+    if (const NutAccount* account = Match(c, r.words[1])) {
         m_guard.Succeeded(c.peer);
         c.hasPassword = true;
+        c.account = account;
+        // The shared code before a user name: the session begins with it.
         if (c.hasUsername) {
-            c.authenticated = true;
-            m_clients.Authenticated(c, r.now);
+            Authenticate(c, *account, r.now);
         }
         r.Reply("OK");
-    } else {
-        ++c.passwordFailures;
-        // Told per block, not per guess: a guesser must not fill the disk.
-        if (WatchWanted(kModule, kWatchDetail)) {
-            InitWatch(kModule, kWatchDetail);
-            Watch("UPS server: client %s gave a wrong password\n", c.address.c_str());
-        }
-        r.Error("INVALID-PASSWORD");
-        if (c.passwordFailures >= kMaxPasswordFailures) {
-            c.closing = true;
-        }
-        if (m_guard.Failed(c.peer, r.now)) {
-            Block(c);
-        }
+        return;
+    }
+    ++c.passwordFailures;
+    // Told per block, not per guess: a guesser must not fill the disk.
+    if (WatchWanted(kModule, kWatchDetail)) {
+        InitWatch(kModule, kWatchDetail);
+        Watch("UPS server: client %s gave a wrong password\n", c.address.c_str());
+    }
+    r.Error("INVALID-PASSWORD");
+    if (c.passwordFailures >= kMaxPasswordFailures) {
+        c.closing = true;
+    }
+    if (m_guard.Failed(c.peer, r.now)) {
+        Block(c);
     }
 }
 
@@ -121,6 +134,10 @@ void CNutCommands::Login(Request& r) {
         r.Error("ALREADY-LOGGED-IN");
         return;
     }
+    if (c.account->monitor == NutAccount::Monitor::kNone) {
+        r.Error("ACCESS-DENIED");
+        return;
+    }
     m_clients.SetLoggedIn(c, true);
     InitWatch(kModule, kWatchProgress);
     Watch("UPS server: monitor %s logged in\n", c.address.c_str());
@@ -144,6 +161,10 @@ void CNutCommands::Logout(Request& r) {
 
 void CNutCommands::Primary(Request& r) {
     if (!NamesOurUps(r, 1)) {
+        return;
+    }
+    if (r.client.account->monitor != NutAccount::Monitor::kPrimary) {
+        r.Error("ACCESS-DENIED");
         return;
     }
     r.Reply(r.words[0] == "PRIMARY" ? "OK PRIMARY-GRANTED" : "OK MASTER-GRANTED");

@@ -403,6 +403,7 @@ bool CRemoteDriver::MapVariables(const std::vector<std::pair<std::string, std::s
     s.boost = f.boost ? 1 : 0;
     s.buck = f.trim ? 1 : 0;
     s.outputOff = f.off ? 1 : 0;
+    s.replaceBattery = f.replaceBattery ? 1 : 0;
     double runtime;
     if (Number(vars, "battery.runtime", runtime) && runtime >= 0 && runtime < 1e7) {
         s.runtimeSeconds = static_cast<int>(std::lround(runtime));

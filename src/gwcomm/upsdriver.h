@@ -69,6 +69,11 @@ struct UpsStatus {
     // contracts/items.h).
     int runtimeSeconds = -1;
     int runtimeSource = 0;
+    // The UPS asks for a new battery (NUT's RB), where it says so.
+    int replaceBattery = 0;
+    // What kind of UPS it says it is, in NUT's words ("online",
+    // "line-interactive", "standby"); nullptr where it does not say.
+    const char* nutType = nullptr;
 };
 
 // Whether the UPS's output is off: reported so, or a turn-off under way
@@ -81,6 +86,7 @@ struct UpsInfo {
     std::string maker;              // 513
     std::string model;              // 514
     std::string version;            // 515
+    std::string serial;             // no item; served as device.serial
     float ratedVoltage = 0;         // 528, V
     float ratedCurrent = 0;         // 529, A
     float ratedBatteryVoltage = 0;  // 530, V

@@ -62,6 +62,8 @@ UpsLinkSettings ReadLinkSettings(const COvfDataGroup& stored) {
     const int scan = Int(stored, kItemScanTime);
     s.scanSeconds = scan < 0 ? 1 : scan;
     s.commStopDegree = std::max(1, Int(stored, kItemCommStopDegree));
+    s.closeUpsSeconds = Int(stored, kItemIsCloseUpsTime);
+    s.lowCapacityPercent = Int(stored, kItemIsBatTempPer);
     const std::string file = SettingsFilePath();
     s.upsType = file.empty() ? 0 : ReadSetting(*FindSetting(SettingKey::kUpsType), file).number;
     return s;

@@ -40,6 +40,10 @@ struct UpsLinkSettings {
     int scanSeconds = 2;
     int commStopDegree = 2;  // at least 1
     int upsType = 0;         // 1 contact signals
+    // Served by the network server (and set through it): the UPS turn-off
+    // delay, s, and the capacity threshold of the low-capacity crisis, %.
+    int closeUpsSeconds = 2;
+    int lowCapacityPercent = 0;
 
     // The port in use for a local link: 301 for link kind 1, else portCode.
     int LocalPort() const { return link == kLinkUsb ? kPortUsb : portCode; }

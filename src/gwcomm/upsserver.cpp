@@ -117,9 +117,9 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
         ::Watch("UPS server already runs\n");
         return 0;
     }
-    if (settings.password.empty()) {
+    if (settings.password.empty() && settings.accounts.empty()) {
         InitWatch(kModule, kWatchWarning);
-        ::Watch("UPS server not started: no access code is set\n");
+        ::Watch("UPS server not started: no access code and no account is set\n");
         return 0;
     }
     std::uint32_t address = 0;
@@ -141,8 +141,7 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
     WireCommands();
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_snapshot = BuildNutSnapshot(m_variables, m_hasData, m_connected, m_forcedShutdown,
-                                      m_settings.upsName);
+        Rebuild();
         m_pushedStatus = m_snapshot->status;
         m_pushedConnected = m_snapshot->connected;
     }
@@ -257,6 +256,14 @@ void CUpsServer::WireCommands() {
             }
             return handler ? handler(command) : 0;
         });
+    m_commands->SetVariableSetter([this](const std::string& name, int value) {
+        std::function<int(const std::string&, int)> handler;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            handler = m_variableHandler;
+        }
+        return handler ? handler(name, value) : 0;
+    });
     m_commands->SetLoginHook([this](UpsServerClient& c, bool loggedIn) {
         m_monitorsChanged = true;
         if (!loggedIn) {
@@ -308,8 +315,7 @@ void CUpsServer::UpdateVariables(std::vector<NutVariable> variables, bool connec
         m_variables = std::move(variables);
         m_hasData = true;
         m_connected = connected;
-        m_snapshot = BuildNutSnapshot(m_variables, m_hasData, m_connected, m_forcedShutdown,
-                                      m_settings.upsName);
+        Rebuild();
         changed = m_snapshot->status != m_pushedStatus || connected != m_pushedConnected;
         m_pushPending = m_pushPending || changed;
     }
@@ -326,8 +332,7 @@ void CUpsServer::SetForcedShutdown(bool on) {
             return;
         }
         m_forcedShutdown = on;
-        m_snapshot = BuildNutSnapshot(m_variables, m_hasData, m_connected, m_forcedShutdown,
-                                      m_settings.upsName);
+        Rebuild();
         changed = m_snapshot->status != m_pushedStatus;
         m_pushPending = m_pushPending || changed;
     }
@@ -336,80 +341,31 @@ void CUpsServer::SetForcedShutdown(bool on) {
     }
 }
 
+void CUpsServer::SetDevice(const NutDevice& device) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_device = device;
+    Rebuild();
+}
+
+void CUpsServer::Rebuild() {
+    m_snapshot = BuildNutSnapshot(
+        m_hasData ? MergeNutVariables(m_variables, NutDeviceVariables(m_device, MonotonicMs()))
+                  : m_variables,
+        m_hasData, m_connected, m_forcedShutdown, m_settings.upsName);
+}
+
 void CUpsServer::Update(const UpsStatus& status) {
     UpdateVariables(UpsStatusToNutVariables(status), status.connected);
-}
-
-std::vector<NutVariable> UpsStatusToNutVariables(const UpsStatus& s) {
-    NutStatusFlags f;
-    f.online = s.mainsFailed == 0;
-    f.onBattery = s.mainsFailed != 0;
-    f.lowBattery = s.batteryLow != 0;
-    f.bypass = s.onBypass != 0;
-    f.overload = s.overload != 0;
-    f.calibrating = s.selfTestRunning != 0;
-    // To a monitoring computer OFF means that its power is gone. While the
-    // UPS counts down to its turn-off the output is still on: that is FSD,
-    // the order to shut down now.
-    f.forcedShutdown = s.shutdownActive != 0;
-    f.off = IsOutputOff(s);
-    f.alarm = s.upsFailed != 0;
-    std::vector<NutVariable> v;
-    v.emplace_back("device.type", "ups");
-    v.emplace_back("ups.status", FormatNutStatus(f));
-    v.emplace_back("ups.beeper.status", s.beeperOn ? "enabled" : "disabled");
-    if (s.measured) {
-        // What the UPS does not give (or gives out of range) is left out
-        // rather than served as 0: a charge of 0 reads as an empty battery
-        // to whoever monitors it.
-        auto number = [&v](bool known, const char* name, float value) {
-            if (known) {
-                v.emplace_back(name, FormatNutNumber(value, 1));
-            }
-        };
-        number(s.inputVoltageKnown, "input.voltage", s.inputVoltage);
-        number(s.inputFrequencyKnown, "input.frequency", s.inputFrequency);
-        number(s.outputVoltageKnown, "output.voltage", s.outputVoltage);
-        number(s.outputFrequencyKnown, "output.frequency", s.outputFrequency);
-        number(s.outputLoadKnown, "ups.load", s.outputLoad);
-        number(s.capacityKnown, "battery.charge", s.batteryCapacity);
-        number(s.temperatureKnown, "ups.temperature", s.temperature);
-        if (s.batteryVoltageKnown) {
-            v.emplace_back("battery.voltage", std::to_string(s.batteryVoltage));
-        }
-    }
-    // Whole seconds, as NUT's drivers serve it; measured or estimated alike.
-    if (s.runtimeSeconds >= 0) {
-        v.emplace_back("battery.runtime", std::to_string(s.runtimeSeconds));
-    }
-    return v;
-}
-
-bool NutCommandToUpsCommand(const std::string& name, UpsCommand& command) {
-    struct Row {
-        const char* name;
-        UpsCommandKind kind;
-    };
-    static const Row rows[] = {
-        {"test.battery.start.quick", UpsCommandKind::TestQuick},
-        {"test.battery.start.deep", UpsCommandKind::TestUntilLow},
-        {"test.battery.stop", UpsCommandKind::CancelTest},
-        {"shutdown.stop", UpsCommandKind::CancelTurnOff},
-        {"beeper.toggle", UpsCommandKind::BeeperToggle},
-    };
-    for (const Row& r : rows) {
-        if (name == r.name) {
-            command = UpsCommand();
-            command.kind = r.kind;
-            return true;
-        }
-    }
-    return false;
 }
 
 void CUpsServer::SetCommandHandler(std::function<int(const UpsCommand&)> handler) {
     std::lock_guard<std::mutex> g(m_lock);
     m_commandHandler = std::move(handler);
+}
+
+void CUpsServer::SetVariableHandler(std::function<int(const std::string&, int)> handler) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_variableHandler = std::move(handler);
 }
 
 void CUpsServer::SetMonitorsHandler(std::function<void(const std::vector<std::string>&)> handler) {

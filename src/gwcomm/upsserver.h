@@ -5,11 +5,13 @@
 // status it serves is a snapshot that the UPS module replaces with Update, so
 // the server runs and is tested without a UPS.
 //
-// Access: a client must give a user name (any) and the password (the
-// installation's access code, compared in constant time) before it can read
-// anything or log in, unless anonymous read-only access is allowed. Instant
-// commands are refused unless allowed; a forced shutdown (FSD) is never
-// accepted from the network.
+// Access: a client must give a user name and its password (an account's,
+// or any name with the installation's access code, compared in constant
+// time) before it can read anything or log in, unless anonymous read-only
+// access is allowed. What it may do then is its account's: log in as a
+// primary or secondary monitor, change the writable variables, run the
+// instant commands it is given. A forced shutdown (FSD) is never accepted
+// from the network.
 //
 // Guessing: after a wrong password the client's address waits before its
 // next password is judged, longer after each one, and many wrong ones in a
@@ -43,7 +45,9 @@
 #include <vector>
 
 #include "contracts/export.h"
+#include "gwcomm/nutaccount.h"
 #include "gwcomm/nutsnapshot.h"
+#include "gwcomm/nutvariables.h"
 #include "gwcomm/upsdriver.h"
 #include "ovthread/ovthread.h"
 
@@ -55,10 +59,16 @@ struct UpsServerClient;
 struct UpsServerSettings {
     std::string listenAddress = "0.0.0.0";  // dotted IPv4; all addresses by default
     int port = 8259;                        // 0: any free port (see Port())
-    std::string password;                   // empty: the server stays off
-    bool allowAnonymousRead = false;        // reads without logging in
-    bool allowCommands = false;             // INSTCMD from the network
-    std::string upsName = "ups";            // the name this UPS is served under
+    // The installation's shared access code: one account that any user name
+    // may use, as a primary monitor, with the instant commands when
+    // allowCommands is set. Empty: none.
+    std::string password;
+    // The accounts of the accounts file (nutaccount.h). The server stays
+    // off while there is neither an access code nor an account.
+    std::vector<NutAccount> accounts;
+    bool allowAnonymousRead = false;  // reads without logging in
+    bool allowCommands = false;       // INSTCMD with the shared access code
+    std::string upsName = "ups";      // the name this UPS is served under
     std::string description = "UPS";
     // Instant commands offered when allowed; each must be one that
     // NutCommandToUpsCommand knows.
@@ -114,6 +124,12 @@ public:
     // Receives instant commands accepted from the network: 1 done, 0 failed.
     // Called on the server's worker thread.
     void SetCommandHandler(std::function<int(const UpsCommand&)> handler);
+    // Receives the writable variables that a client with the right set
+    // (FindNutWritable: the value is in range): 1 done, 0 failed. On the
+    // server's worker thread.
+    void SetVariableHandler(std::function<int(const std::string&, int)> handler);
+    // What the server says of the UPS beside its readings. Thread-safe.
+    void SetDevice(const NutDevice& device);
     // Receives the addresses of the monitoring computers logged in, whenever
     // they change (at most twice a second), on the server's worker thread.
     void SetMonitorsHandler(std::function<void(const std::vector<std::string>&)> handler);
@@ -151,6 +167,7 @@ private:
     void ForgetSocket(int fd);
     void MonitorLeft(const UpsServerClient& c, const char* how);
     std::shared_ptr<const NutSnapshot> CurrentSnapshot();
+    void Rebuild();  // the snapshot from what is known; m_lock held
 
     UpsServerSettings m_settings;
     int m_listenFd = -1;
@@ -180,18 +197,11 @@ private:
     bool m_pushedConnected = false;
     bool m_pushPending = false;
     std::shared_ptr<const NutSnapshot> m_snapshot;
+    NutDevice m_device;
     std::function<int(const UpsCommand&)> m_commandHandler;
+    std::function<int(const std::string&, int)> m_variableHandler;
     std::function<void(const std::vector<std::string>&)> m_monitorsHandler;
 };
-
-// The protocol's variables for a status snapshot (ups.status and the
-// measurements, when the UPS gives them). A turn-off under way serves FSD
-// until the output has really gone off, and only then OFF.
-AW_EXPORT std::vector<NutVariable> UpsStatusToNutVariables(const UpsStatus& status);
-
-// The UPS command for an instant command name; false for a name this system
-// does not offer.
-AW_EXPORT bool NutCommandToUpsCommand(const std::string& name, UpsCommand& command);
 
 // Compares two secrets in time that depends only on their lengths' maximum.
 AW_EXPORT bool SecretsEqual(const std::string& a, const std::string& b);

@@ -10,6 +10,8 @@
 
 #include "gwcomm/nutlinebuffer.h"
 
+struct NutAccount;
+
 struct UpsServerClient {
     explicit UpsServerClient(std::size_t maxLine) : input(maxLine) {}
 
@@ -22,9 +24,11 @@ struct UpsServerClient {
     std::string output;
 
     // Session.
+    std::string username;
+    const NutAccount* account = nullptr;  // whose password it gave
     bool hasUsername = false;
     bool hasPassword = false;
-    bool authenticated = false;  // gave the access code
+    bool authenticated = false;  // gave an account's password
     bool loggedIn = false;       // LOGIN: a computer that this UPS feeds
     int passwordFailures = 0;
     bool closing = false;  // close once the output is written

@@ -705,6 +705,11 @@ constexpr SettingRow kRows[] = {
     NetText("username", K::kNetUserName, "monitor")
         .As(F::kWord)
         .Means("user name given to the remote UPS's server"),
+    Named(Text(kNetwork, "usersfile", nullptr, 0, kLongText), K::kNetUsersFile,
+          kSettingNotWrittenByService)
+        .As(F::kPath)
+        .Means("accounts of the protocol server (users, crypt(3) password hashes, roles, "
+               "rights), a file only root may read; empty: ampwarden.users beside this file"),
 
     // DATABASE: the embedded file or a MariaDB/MySQL server.
     Database("backend", K::kDbBackend, "sqlite", kLongText)

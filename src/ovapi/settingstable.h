@@ -106,6 +106,7 @@ enum class SettingKey : BYTE {
     kNetUpsName,
     kNetBroadcast,
     kNetUserName,
+    kNetUsersFile,
     // DATABASE: where the events and the history are kept
     kDbBackend,
     kDbName,

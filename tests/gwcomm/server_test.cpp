@@ -168,18 +168,19 @@ TEST_F(ServerTest, RepliesAsTheProtocolDefines) {
     Login(c);
     const std::vector<std::string> list = c.List("LIST VAR ups");
     const std::vector<std::string> expected = {
+        // By name, as NUT's server lists them.
         "BEGIN LIST VAR ups",
-        "VAR ups device.type \"ups\"",
-        "VAR ups ups.status \"OL\"",
-        "VAR ups ups.beeper.status \"enabled\"",
-        "VAR ups input.voltage \"229.5\"",
-        "VAR ups input.frequency \"50\"",
-        "VAR ups output.voltage \"230\"",
-        "VAR ups output.frequency \"50\"",
-        "VAR ups ups.load \"35\"",
         "VAR ups battery.charge \"100\"",
-        "VAR ups ups.temperature \"31\"",
         "VAR ups battery.voltage \"27\"",
+        "VAR ups device.type \"ups\"",
+        "VAR ups input.frequency \"50\"",
+        "VAR ups input.voltage \"229.5\"",
+        "VAR ups output.frequency \"50\"",
+        "VAR ups output.voltage \"230\"",
+        "VAR ups ups.beeper.status \"enabled\"",
+        "VAR ups ups.load \"35\"",
+        "VAR ups ups.status \"OL\"",
+        "VAR ups ups.temperature \"31\"",
         "END LIST VAR ups",
     };
     EXPECT_EQ(list, expected);
@@ -226,7 +227,7 @@ TEST_F(ServerTest, RepliesAsTheProtocolDefines) {
     }
     const std::vector<std::string> spelled = c.List("list var Ups");
     EXPECT_EQ(spelled.front(), "BEGIN LIST VAR Ups");
-    EXPECT_EQ(spelled[2], "VAR Ups ups.status \"OL\"");
+    EXPECT_EQ(spelled[10], "VAR Ups ups.status \"OL\"");
     EXPECT_EQ(spelled.back(), "END LIST VAR Ups");
     EXPECT_EQ(c.Ask("LOGOUT"), "OK Goodbye");
     EXPECT_EQ(c.Line(), "<closed>");

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "gwcomm/nutaccount.h"
 #include "gwcomm/upsserver.h"
 #include "netfixture.h"
 
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* kUpsc = "/usr/bin/upsc";
 constexpr const char* kUpscmd = "/usr/bin/upscmd";
 constexpr const char* kUpsmon = "/lib/nut/upsmon";
+constexpr const char* kUpsrw = "/usr/bin/upsrw";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     // A leading line feed in tail stands for "the start of a line".
@@ -112,6 +114,68 @@ TEST_F(ServerNutTest, UpscmdNeedsTheAccessCodeAndTheSetting) {
         &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(lastCommand.load(), static_cast<int>(UpsCommandKind::TestQuick));
+}
+
+// NUT's upsrw lists what may be set, with its range and description, sets
+// it with an account that may, and is refused with one that may not; upsc
+// sees the device beside the readings.
+TEST_F(ServerNutTest, UpsrwSetsWhatTheAccountMaySetAndUpscSeesTheDevice) {
+    if (!gwnet::Executable(kUpsrw) || !gwnet::Executable("/usr/bin/openssl")) {
+        GTEST_SKIP() << "NUT's upsrw or openssl is not installed";
+    }
+    std::string hash = gwnet::RunOutput({"/usr/bin/openssl", "passwd", "-6", "adminpw"}, log);
+    hash.erase(hash.find_last_not_of("\r\n") + 1);
+    gwnet::WriteFile(dir + "/users", "[admin]\n password = " + hash +
+                                         "\n admin\n[mon]\n password = " + hash +
+                                         "\n upsmon secondary\n");
+    UpsServerSettings s;
+    std::string error;
+    ASSERT_TRUE(ReadNutAccounts(dir + "/users", s.accounts, error)) << error;
+    s.listenAddress = "127.0.0.1";
+    s.port = 0;
+    s.allowAnonymousRead = true;
+    UpsStatus st;
+    st.connected = true;
+    st.boost = 1;
+    st.nutType = "line-interactive";
+    server.Update(st);
+    NutDevice d;
+    d.info.maker = "Maker";
+    d.info.model = "Model 1500";
+    d.delayShutdown = 60;
+    d.chargeLow = 20;
+    server.SetDevice(d);
+    std::atomic<int> set{-1};
+    server.SetVariableHandler([&](const std::string& name, int value) {
+        if (name == "ups.delay.shutdown") {
+            set = value;
+        }
+        return 1;
+    });
+    ASSERT_EQ(server.Start(s), 1);
+    target = "ups@127.0.0.1:" + std::to_string(server.Port());
+    int status = -1;
+    const std::string listed = gwnet::RunOutput({kUpsrw, target}, log, &status);
+    EXPECT_EQ(status, 0) << listed;
+    for (const char* text : {"[ups.delay.shutdown]", "Time the UPS waits after a turn-off",
+                             "[battery.charge.low]", "Option: \"1-3600\" SELECTED"}) {
+        EXPECT_NE(listed.find(text), std::string::npos) << text << " in:\n" << listed;
+    }
+    std::string out = gwnet::RunOutput(
+        {kUpsrw, "-s", "ups.delay.shutdown=45", "-u", "mon", "-p", "adminpw", target}, log,
+        &status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_EQ(set.load(), -1);
+    out = gwnet::RunOutput(
+        {kUpsrw, "-s", "ups.delay.shutdown=45", "-u", "admin", "-p", "adminpw", target}, log,
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(set.load(), 45);
+    const std::string all = gwnet::RunOutput({kUpsc, target}, log);
+    for (const char* line : {"device.mfr: Maker\n", "ups.model: Model 1500\n",
+                             "ups.status: OL BOOST\n", "ups.type: line-interactive\n"}) {
+        EXPECT_NE(all.find(line), std::string::npos) << line << " in:\n" << all;
+    }
 }
 
 // The point of FSD: a monitoring computer (NUT's upsmon as a secondary)
