@@ -238,6 +238,7 @@ const Expected kExpected[] = {
     {"NETWORK", "upsname", nullptr, 0, T::kString},
     {"NETWORK", "broadcast", nullptr, 0, T::kString},
     {"NETWORK", "username", nullptr, 0, T::kString},
+    {"NETWORK", "usersfile", nullptr, 0, T::kString},
     {"DATABASE", "backend", nullptr, 0, T::kString},
     {"DATABASE", "name", nullptr, 0, T::kString},
     {"DATABASE", "host", nullptr, 0, T::kString},
