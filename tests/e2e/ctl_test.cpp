@@ -362,7 +362,8 @@ TEST_F(CtlTest, AStrangerIsRefusedEveryCommandWithTheConsolesMessage) {
                                                {"receivers", "add", "email", "eve", "e@x.org"},
                                                {"test", "email", "e@x.org"},
                                                {"command", "beeper.toggle"},
-                                               {"refuse"}}) {
+                                               {"refuse"},
+                                               {"check"}}) {
         Ran ran = Ctl(As::kStranger, args);
         EXPECT_EQ(ran.status, 4) << args[0] << ": " << ran.out << ran.err;
         EXPECT_TRUE(Has(ran.err, "Ampwarden cannot reach the monitoring service")) << ran.err;
@@ -378,6 +379,11 @@ TEST_F(CtlTest, WithoutTheServiceTheCommandsThatNeedItSaySo) {
         EXPECT_TRUE(Has(ran.err, "the monitoring service is not running")) << ran.err;
     }
     EXPECT_EQ(Ctl(As::kSelf, {"receivers"}).status, 0) << "the database is read without it";
+    // The service's own check, without the service.
+    m_home.Settings("[CRISIS]\nisacfaildelaytime=banana\n");
+    Ran check = Ctl(As::kSelf, {"check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_TRUE(Has(check.out, "ampwarden.ini:2: [CRISIS] isacfaildelaytime: ")) << check.out;
 }
 
 }  // namespace

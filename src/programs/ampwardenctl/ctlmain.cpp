@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "awservice/configcheck.h"
 #include "awservice/countdownstart.h"
 #include "contracts/items.h"
 #include "ctlchannels.h"
@@ -118,6 +119,7 @@ constexpr CommandRule kRules[] = {
     {"test", true, false, false, false, false, false, 2, 3},
     {"command", true, false, false, false, false, false, 1, 2},
     {"refuse", false, false, false, false, false, false, 1, 1},
+    {"check", false, false, false, false, false, false, 1, 1},
 };
 
 int CheckRule(const Run& r, const CommandRule& rule) {
@@ -484,6 +486,11 @@ int Refuse(Run& r) {
     return kCtlOk;
 }
 
+// The service's own check of the settings file and the database.
+int Check(Run& r) {
+    return RunConfigurationCheck(r.out, SettingsFilePath()) == 0 ? kCtlOk : kCtlFailed;
+}
+
 }  // namespace
 
 std::string CtlHelp() {
@@ -509,6 +516,8 @@ std::string CtlHelp() {
            "                              to all of them\n"
            "  command [NAME]              list the UPS's commands, or give one to the UPS\n"
            "  refuse                      refuse the running shutdown countdown\n"
+           "  check                       check the settings file and the database as the\n"
+           "                              service reads them\n"
            "\n"
            "Options:\n"
            "  --json                      JSON (one object per line) for status, events,\n"
@@ -521,8 +530,8 @@ std::string CtlHelp() {
            "  --help, -h                  this text\n"
            "  --version                   the version\n"
            "\n"
-           "Exit status: 0 done; 1 the command failed; 2 wrong words or options; 3 the service\n"
-           "is not running; 4 this account may not do it.\n";
+           "Exit status: 0 done; 1 the command failed (check: a problem was found); 2 wrong\n"
+           "words or options; 3 the service is not running; 4 this account may not do it.\n";
 }
 
 int RunCtl(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -540,7 +549,7 @@ int RunCtl(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     }
     static const std::map<std::string, std::function<int(Run&)>> commands = {
         {"status", Status}, {"events", Events},   {"history", History}, {"receivers", Receivers},
-        {"test", Test},     {"command", Command}, {"refuse", Refuse},
+        {"test", Test},     {"command", Command}, {"refuse", Refuse},   {"check", Check},
     };
     const auto command = commands.find(w[0]);
     if (command == commands.end()) {
