@@ -66,6 +66,14 @@ for command in Ampwarden:1 AwSevUI:1 AwService:8 ampwardenctl:8 upssim:1; do
   fi
 done
 expect_file /usr/share/man/man5/ampwarden.ini.5.gz -rw-r--r--
+# The programs that others run: their man pages, no link in /usr/bin.
+for manual in Powerdown:8 SendMsg:8 appinfo:1 closent:8 awdbinit:8 awhidpower:8; do
+  name=${manual%:*}
+  section=${manual#*:}
+  if [ -n "$(entry "$dir/$name")" ]; then
+    expect_file "/usr/share/man/man$section/$name.$section.gz" -rw-r--r--
+  fi
+done
 for name in AwService ampwardenctl upssim; do
   [ -n "$(entry "/usr/bin/$name")" ] || fail "/usr/bin/$name is missing"
 done
