@@ -209,10 +209,10 @@ std::vector<CheckFinding> CheckSettingsFile(const std::string& settingsFile) {
         return findings;  // the service writes it with the defaults
     }
     if (fd < 0) {
-        findings.push_back({settingsFile, 0, "",
-                            "is not read: " + why +
-                                "; the service runs on "
-                                "the defaults and writes nothing there"});
+        findings.push_back(
+            {settingsFile, 0, "",
+             "is not read: " + why + "; the service runs on the defaults and writes nothing there",
+             true});
         return findings;
     }
     close(fd);
