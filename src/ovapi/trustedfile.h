@@ -25,8 +25,7 @@ AW_EXPORT bool IsTrustedFileOwner(uid_t uid);
 
 // Whether st (from fstat or lstat) is a shared file that may be used, and
 // why not (why may be null); with checkOwner its owner must be trusted too.
-AW_EXPORT bool IsTrustedSharedFile(const struct stat& st, std::string* why,
-                                   bool checkOwner = true);
+AW_EXPORT bool IsTrustedSharedFile(const struct stat& st, std::string* why, bool checkOwner = true);
 
 // The file that path names at the end of the symbolic links that this
 // process's user or root owns, also when that file does not exist yet (the
