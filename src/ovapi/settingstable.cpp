@@ -162,12 +162,12 @@ constexpr SettingRow kRows[] = {
         .Means("how the UPS is reached: 1 local USB, 2 a remote UPS over the network, 3 a local "
                "serial port or automatic"),
     Int(kConfig, "comm", "6", kItemComm, kCmdBase, 2)
-        .In("1..255,300..302")
+        .In("0..255,300..302")
         .Means("local port code: 300 automatic, 301 USB bridge, 302 USB HID power device, n the "
-               "serial port COMn"),
+               "serial port COMn, 0 the serial port com names"),
     Int(kConfig, "com", "1", kItemCom, kCmdBase, 1)
         .In("1..255")
-        .Means("serial port number, used when comm names none"),
+        .Means("serial port number, used when comm is 0"),
     Int(kConfig, "baud", "2400", kItemBaud)
         .In("50..4000000", U::kBitsPerSecond)
         .Means("speed of the serial line to the UPS"),
