@@ -2,6 +2,7 @@
 #include "gwwarn/warnlistmodel.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "gwwarn/gwwarnstrings.h"
 
@@ -40,26 +41,39 @@ void CWarnListModel::AddTop(const std::string& type, const SYSTEMTIME& time,
                             const std::string& from, const std::string& text,
                             const std::string& status) {
     std::lock_guard<std::mutex> lock(m_lock);
-    WarnListRow row{type,           NumberText(static_cast<int>(m_rows.size()) + 1),
+    WarnListRow row{type,           NumberText(static_cast<int>(m_count) + 1),
                     DateText(time), TimeText(time),
                     from,           text,
                     status};
-    m_rows.insert(m_rows.begin(), std::move(row));
+    m_rows.push_front(std::move(row));
+    ++m_count;
+    if (m_rows.size() > kMostRows) {
+        m_rows.pop_back();
+    }
 }
 
 void CWarnListModel::SetRows(std::vector<WarnListRow> rows) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_rows = std::move(rows);
+    m_count = rows.size();
+    if (rows.size() > kMostRows) {
+        rows.resize(kMostRows);
+    }
+    m_rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    // A deque keeps blocks it no longer needs; a list refilled from a big
+    // log gives them back.
+    m_rows.shrink_to_fit();
 }
 
 void CWarnListModel::Clear() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_count = 0;
 }
 
 std::vector<WarnListRow> CWarnListModel::Rows() const {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_rows;
+    return std::vector<WarnListRow>(m_rows.begin(), m_rows.end());
 }
 
 int CWarnListModel::RowCount() const {

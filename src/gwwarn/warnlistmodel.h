@@ -2,8 +2,13 @@
 // window and the pop-up window. The service shows no window, so each is a
 // model only: the channel logic adds rows at the top (newest first), and the
 // session agent or a test reads them. Safe to use from any thread.
+//
+// A list holds the newest kMostRows rows: a line that flaps for a day adds
+// tens of thousands, which the result log file keeps; the list drops the
+// oldest rather than grow with them.
 #pragma once
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,14 +30,17 @@ struct WarnListRow {
 
 class AW_EXPORT CWarnListModel {
 public:
+    static constexpr std::size_t kMostRows = 1000;
+
     // The string ids of the columns of each list, left to right.
     static const std::vector<UINT>& WarningLogColumns();
     static const std::vector<UINT>& PopupColumns();
 
-    // Puts a row at the top whose number is the row count plus one.
+    // Puts a row at the top whose number is the row count plus one (the
+    // rows dropped from the bottom still counted).
     void AddTop(const std::string& type, const SYSTEMTIME& time, const std::string& from,
                 const std::string& text, const std::string& status);
-    // Replaces every row.
+    // Replaces every row (the top kMostRows of them).
     void SetRows(std::vector<WarnListRow> rows);
     // Empties the list.
     void Clear();
@@ -46,5 +54,6 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    std::vector<WarnListRow> m_rows;  // top first
+    std::deque<WarnListRow> m_rows;  // top first
+    std::size_t m_count = 0;         // rows set and added, those dropped included
 };
