@@ -15,3 +15,9 @@ std::string EventInsertStatement(int eventId, const std::string& link, const SYS
            ",'" + COvDB::EscapeText(link, '\'') + "','" + date + "',\"" +
            COvDB::EscapeText(desc, '"') + "\")";
 }
+
+std::string EventPruneStatement(UINT limit) {
+    return "DELETE FROM T_Event WHERE e_id < (SELECT MIN(e_id) FROM (SELECT e_id FROM T_Event "
+           "ORDER BY e_id DESC LIMIT " +
+           std::to_string(limit) + ") AS kept)";
+}

@@ -2,6 +2,8 @@
 // and the demo name channels of their own and leave out the start-up pauses.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "contracts/channels.h"
@@ -26,4 +28,7 @@ struct GwWarnOptions {
     // The voice announcer's program; empty: kVoiceAnnouncerProgram in the
     // program directory.
     std::string announcerProgram;
+    // The clock of the warnings' rate limit, milliseconds of a monotonic
+    // clock; empty: the steady clock. Tests give their own.
+    std::function<std::int64_t()> clockMs;
 };

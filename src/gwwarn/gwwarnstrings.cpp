@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<UINT, const char*>, 25> kTexts{{
+constexpr std::array<std::pair<UINT, const char*>, 26> kTexts{{
     {kStrWarningEvent, "Warning Event"},
     {kStrColumnType, "Type"},
     {kStrColumnDate, "Date"},
@@ -34,6 +34,7 @@ constexpr std::array<std::pair<UINT, const char*>, 25> kTexts{{
     {kStrChannelVoice, "Voice"},
     {kStrChannelWebhook, "Webhook"},
     {kStrChannelCommand, "Command"},
+    {kStrRepeatNote, "times since the last warning"},
 }};
 
 }  // namespace

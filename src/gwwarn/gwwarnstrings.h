@@ -30,6 +30,8 @@ inline constexpr UINT kStrChannelNetMessage = 221;
 inline constexpr UINT kStrChannelVoice = 222;
 inline constexpr UINT kStrChannelWebhook = 223;
 inline constexpr UINT kStrChannelCommand = 224;
+// After a count, in the warning that stands for onsets held back.
+inline constexpr UINT kStrRepeatNote = 225;
 
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* WarnText(UINT id);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "contracts/events.h"
@@ -17,6 +18,7 @@
 #include "gwwarn/eventrecord.h"
 #include "gwwarn/fallbackcatalogue.h"
 #include "gwwarn/gwwarnlog.h"
+#include "gwwarn/gwwarnstrings.h"
 #include "gwwarn/linkdescription.h"
 #include "gwwarn/netthreadproc.h"
 #include "gwwarn/smsthreadproc.h"
@@ -75,6 +77,37 @@ void RetireWorker(std::unique_ptr<CWarnThreadProc>& slot) {
     kept->push_back(slot.release());
 }
 
+// The definition with the note that it stands for count onsets, in the
+// texts its channel shows (a pager's code, a sound or voice file and the
+// webhook's and command's fixed fields have none): first in an SMS, which a
+// cut keeps short.
+CWarnDefinition WithRepeatNote(CWarnDefinition definition, int count) {
+    const std::string note =
+        "(" + std::to_string(count) + " " + TranslatedWarnText(kStrRepeatNote) + ")";
+    switch (definition.warnType) {
+        case kWarnTypeEmail:
+            definition.desc += " " + note;
+            definition.memo += "\n" + note;
+            break;
+        case kWarnTypeSms:
+            definition.memo = note + " " + definition.memo;
+            break;
+        case kWarnTypeNetMessage:
+        case kWarnTypePopup:
+            definition.desc += " " + note;
+            break;
+        default:
+            break;
+    }
+    return definition;
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The channels in the order the engine starts them.
 constexpr int kStartOrder[] = {kWarnTypePager,      kWarnTypeSms,   kWarnTypeEmail,
                                kWarnTypeNetMessage, kWarnTypeSound, kWarnTypeVoice};
@@ -125,6 +158,10 @@ CMsgEngine::CMsgEngine(const GwWarnOptions& options)
 }
 
 CMsgEngine::~CMsgEngine() {
+    // First: its check takes the state lock and warns through the workers.
+    if (m_pDueTimer) {
+        m_pDueTimer->Stop();
+    }
     LeaveEngine();
     // Its thread takes the state lock to hand a catalogue over: stopped
     // without holding it.
@@ -155,6 +192,16 @@ int CMsgEngine::Start() {
     if (!InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128)) {
         GwWarnLog(kWatchError, "Init m_pMsgEngine Fail");
         return 0;
+    }
+    // Before anything can be warned; its first check waits for this start.
+    if (const SettingRow* row = FindSetting(SettingKey::kWarnInterval)) {
+        m_rateLimit.SetInterval(ReadSetting(*row, SettingsFilePath()).number);
+    }
+    m_pDueTimer = std::make_unique<CWarnDueTimer>([this] { return NowMs(); },
+                                                  [this] { return SendDueWarnings(); });
+    if (!m_pDueTimer->Start()) {
+        GwWarnLog(kWatchWarning, "held warnings timer cannot start: they go out with the next");
+        m_pDueTimer.reset();
     }
     Pause(m_options.connectPauseMs);
     CWarnCatalogue catalogue;
@@ -187,6 +234,25 @@ int CMsgEngine::Start() {
         EvaluateStoredStatus();
     }
     return 1;
+}
+
+std::int64_t CMsgEngine::NowMs() const {
+    return m_options.clockMs ? m_options.clockMs() : SteadyMs();
+}
+
+std::int64_t CMsgEngine::SendDueWarnings() {
+    std::lock_guard<std::mutex> lock(m_state);
+    for (const CWarnRateLimit::Due& due : m_rateLimit.TakeDue(NowMs())) {
+        CEventDetector::Begun event{due.eventId, {}};
+        for (const CEventType& type : m_detector.EventTypes()) {
+            if (type.eventId == due.eventId) {
+                event.desc = type.desc;
+                break;
+            }
+        }
+        WarnEvent(event, [&due](int warnType) { return warnType == due.warnType ? due.count : 0; });
+    }
+    return m_rateLimit.NextDue();
 }
 
 void CMsgEngine::EvaluateStoredStatus() {
@@ -476,17 +542,26 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
         if (m_settings.Snapshot().recordEvents == 1) {
             RecordEvent(event.eventId, event.desc);
         }
-        std::shared_ptr<WarnFacts> facts;
-        for (const CWarnDefinition& definition : m_definitions) {
-            if (definition.eventId == event.eventId && definition.active == 1) {
-                if (!facts && (definition.warnType == kWarnTypeWebhook ||
-                               definition.warnType == kWarnTypeCommand)) {
-                    facts = MakeFacts(event);
+        // One decision per channel: its receivers all hear of it, or none.
+        std::map<int, int> counts;  // wt_id -> onsets to say, 0: held back
+        bool held = false;
+        WarnEvent(event, [&](int warnType) {
+            auto decided = counts.find(warnType);
+            if (decided == counts.end()) {
+                int count = 0;
+                if (!m_rateLimit.Admit(event.eventId, warnType, NowMs(), &count)) {
+                    count = 0;
+                    held = true;
                 }
-                if (facts) {
-                    facts->message = definition.desc;
-                }
-                Warn(definition, facts ? std::make_shared<const WarnFacts>(*facts) : nullptr);
+                decided = counts.emplace(warnType, count).first;
+            }
+            return decided->second;
+        });
+        if (held) {
+            GwWarnLog(kWatchDetail, "EventID=%d: warned within the interval, held back",
+                      event.eventId);
+            if (m_pDueTimer) {
+                m_pDueTimer->Wake();
             }
         }
         COvfDataGroup warned;
@@ -507,6 +582,28 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
         if (IsCrisisEvent(static_cast<UINT>(event.eventId))) {
             m_warnedCrises.Set(event.eventId, true);
         }
+    }
+}
+
+void CMsgEngine::WarnEvent(const CEventDetector::Begun& event,
+                           const std::function<int(int)>& countOf) {
+    std::shared_ptr<WarnFacts> facts;
+    for (const CWarnDefinition& definition : m_definitions) {
+        if (definition.eventId != event.eventId || definition.active != 1) {
+            continue;
+        }
+        const int count = countOf(definition.warnType);
+        if (count <= 0) {
+            continue;
+        }
+        const CWarnDefinition shown = count > 1 ? WithRepeatNote(definition, count) : definition;
+        if (!facts && (shown.warnType == kWarnTypeWebhook || shown.warnType == kWarnTypeCommand)) {
+            facts = MakeFacts(event);
+        }
+        if (facts) {
+            facts->message = shown.desc;
+        }
+        Warn(shown, facts ? std::make_shared<const WarnFacts>(*facts) : nullptr);
     }
 }
 
@@ -531,6 +628,8 @@ void CMsgEngine::RecordEvent(int eventId, const std::string& desc) {
         GWWARN_MISSING("m_pOvDB");
         return;
     }
+    // The oldest rows go as the newest come: RECORD affairmax bounds the table.
+    m_pDatabase->SetRowLimit(m_settings.Snapshot().affairMax);
     m_pDatabase->Record(std::move(sql));
 }
 

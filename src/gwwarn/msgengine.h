@@ -14,6 +14,13 @@
 // Beside the six workers of the design, the webhook and command channels
 // start theirs with their first request.
 //
+// A flapping line is rate limited per event and channel (warnratelimit.h):
+// onsets within WARNING "warninterval" of the last warning are held back
+// and go out as one counted warning when the interval is over
+// (warnduetimer.h); the event rows and item 259 are never held back. The
+// event rows are kept to RECORD "affairmax" (item 1545), the oldest going
+// first.
+//
 // The database is never waited on after the start: the catalogue comes from
 // the database worker when it can read it; until then (a database missing,
 // corrupt or held at start) from the copy last read or the shipped one
@@ -40,6 +47,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,9 +61,11 @@
 #include "gwwarn/gwwarnoptions.h"
 #include "gwwarn/warncatalogue.h"
 #include "gwwarn/warndatabase.h"
+#include "gwwarn/warnduetimer.h"
 #include "gwwarn/warnedcrises.h"
 #include "gwwarn/warnhost.h"
 #include "gwwarn/warnlistmodel.h"
+#include "gwwarn/warnratelimit.h"
 #include "gwwarn/warnresultrecorder.h"
 #include "gwwarn/warnsettings.h"
 #include "gwwarn/warnwording.h"
@@ -116,6 +126,9 @@ public:
     std::optional<bool> ConditionHolds(int eventId, const COvfDataGroup& status) const;
     // How many received groups have been handled to their end.
     std::uint64_t HandledGroups() const { return m_handled.load(); }
+    // Sends the held warnings that are due on the engine's clock; when the
+    // next falls due (-1: none held). The timer thread's check, and tests'.
+    std::int64_t SendDueWarnings();
 
 private:
     // Takes a catalogue into use; the first one sets every event as
@@ -139,6 +152,11 @@ private:
     // catalogue's level, the readings and the countdown the channel holds.
     std::shared_ptr<WarnFacts> MakeFacts(const CEventDetector::Begun& event);
     void Warn(const CWarnDefinition& definition, std::shared_ptr<const WarnFacts> facts);
+    // Warns the active definitions of the event, countOf(wt_id) saying for
+    // each channel how many onsets its warning stands for (0: none now; 2
+    // or more: said in the warning).
+    void WarnEvent(const CEventDetector::Begun& event, const std::function<int(int)>& countOf);
+    std::int64_t NowMs() const;
     // The event's story line: what began or cleared, where, with the readings.
     void TellJournal(const CEventDetector::Begun& event);
     // What the event's warnings say of where and when (warnwording.h).
@@ -167,6 +185,7 @@ private:
     CEventDetector m_detector;
     CWarnedCrises m_warnedCrises;
     std::set<unsigned> m_ignoredSenders;  // of status items, each logged once
+    CWarnRateLimit m_rateLimit;
     std::unique_ptr<CWarnListModel> m_pPopup;
     bool m_popupEverCreated = false;
     std::unique_ptr<CWarnThreadProc> m_pBpThreadProc;
@@ -178,4 +197,6 @@ private:
     std::unique_ptr<CWarnThreadProc> m_pWebhookThreadProc;  // started by its first request
     std::unique_ptr<CWarnThreadProc> m_pCommandThreadProc;  // likewise
     std::atomic<std::uint64_t> m_handled{0};
+    // Declared last: it calls into everything above, so it goes first.
+    std::unique_ptr<CWarnDueTimer> m_pDueTimer;
 };

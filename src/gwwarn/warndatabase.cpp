@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "gwwarn/eventrecord.h"
 #include "gwwarn/fallbackcatalogue.h"
 #include "gwwarn/gwwarnlog.h"
 #include "ovapi/processpath.h"
@@ -52,6 +53,11 @@ bool CWarnDatabase::Reload(int waitMs) {
     m_changed.wait_for(lock, std::chrono::milliseconds(waitMs),
                        [&] { return m_tries >= wanted || m_stopping; });
     return m_tries >= wanted && m_reads > reads;
+}
+
+void CWarnDatabase::SetRowLimit(unsigned rows) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_rowLimit = rows;
 }
 
 void CWarnDatabase::Record(std::string statement) {
@@ -191,9 +197,14 @@ int CWarnDatabase::Run() {
             break;
         }
         const std::string statement = m_statements.front();
+        const unsigned limit = m_rowLimit;
         m_writing = 1;
         lock.unlock();
         const bool written = Write(statement);
+        if (written && limit > 0) {
+            // A prune that fails is made good by the next one.
+            Write(EventPruneStatement(limit));
+        }
         lock.lock();
         m_writing = 0;
         if (written || ++m_rowTries >= m_options.mostTries || m_stopping) {

@@ -13,7 +13,8 @@
 // (the newest mostRows of them; older ones are dropped, logged), and a row
 // whose insert fails (a database held by another program) is tried again
 // after the retry period, up to mostTries times; a stop writes what waits
-// when it can, within the worker's 10 s stop.
+// when it can, within the worker's 10 s stop. After each row written, the
+// oldest rows beyond the row limit (RECORD affairmax) are deleted.
 #pragma once
 
 #include <condition_variable>
@@ -57,6 +58,8 @@ public:
     bool Reload(int waitMs = 0);
     // Queues one insert statement.
     void Record(std::string statement);
+    // The most rows "t_event" keeps; 0: no limit.
+    void SetRowLimit(unsigned rows);
     // Writes what waits when connected, then ends the thread.
     void Stop();
     // Statements queued or being written.
@@ -86,6 +89,7 @@ private:
     bool m_stopping = false;
     int m_failures = 0;
     int m_rowTries = 0;  // failed inserts of the row at the front
+    unsigned m_rowLimit = 0;
     CWarnCatalogue m_catalogue;
     std::uint64_t m_reads = 0;
     std::uint64_t m_begun = 0;  // reads begun

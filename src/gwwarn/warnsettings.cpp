@@ -1,8 +1,11 @@
 // The engine's settings from the stored items.
 #include "gwwarn/warnsettings.h"
 
+#include <cstdlib>
+
 #include "contracts/items.h"
 #include "gwwarn/warnchannel.h"
+#include "ovapi/settingstable.h"
 
 bool WarnSettingsValues::ChannelOn(int warnType) const {
     switch (warnType) {
@@ -113,6 +116,12 @@ bool CWarnSettings::Apply(const COvfData& item) {
         case kItemRecordEvents:
             v.recordEvents = item.Get_int();
             return true;
+        case kItemAffairMax:
+            // 0 would delete every row: the table's range starts at 1.
+            if (item.Get_UINT() > 0) {
+                v.affairMax = item.Get_UINT();
+            }
+            return true;
         case kItemIsBatTempPer:
             v.capacityThreshold = item.Get_int();
             return true;
@@ -125,6 +134,13 @@ bool CWarnSettings::Apply(const COvfData& item) {
         default:
             return false;
     }
+}
+
+CWarnSettings::CWarnSettings() {
+    const SettingRow* row = FindSetting(kItemAffairMax);
+    m_values.affairMax = row != nullptr && row->defaultText != nullptr
+                             ? static_cast<UINT>(std::strtoul(row->defaultText, nullptr, 10))
+                             : 0;
 }
 
 void CWarnSettings::ApplyAll(const COvfDataGroup& group) {

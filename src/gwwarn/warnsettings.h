@@ -43,6 +43,7 @@ struct WarnSettingsValues {
     int soundOption = 1;        // 1376: sound repeat count
     int netOption = 1;          // 1344: network message repeat count
     int recordEvents = 0;       // 1543
+    UINT affairMax = 0;         // 1545: most event rows kept (the table's default until set)
     int capacityThreshold = 0;  // 1115, CRISIS `isbattempper`, percent
     int runtimeThreshold = 0;   // 1119, CRISIS `isruntimemin`, minutes
     int suppress = 0;           // 564, UPS type
@@ -53,6 +54,9 @@ struct WarnSettingsValues {
 
 class AW_EXPORT CWarnSettings {
 public:
+    // The values of items that are not stored yet: as WarnSettingsValues
+    // says, affairMax the settings table's default.
+    CWarnSettings();
     // Takes the item's value when its id is one of the settings; returns
     // whether it was.
     bool Apply(const COvfData& item);

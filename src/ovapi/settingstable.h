@@ -92,6 +92,8 @@ enum class SettingKey : BYTE {
     kSendTimeout,
     kCaFile,
     kCommandTimeout,
+    // the warning engine
+    kWarnInterval,
     // NETWORK: the protocol server and the remote UPS link
     kNetListen,
     kNetAnonymous,

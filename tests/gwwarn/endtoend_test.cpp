@@ -3,7 +3,9 @@
 // record per active definition (the shipped pop-up and sound rows, a network
 // message to loopback, an e-mail to an SMTP server on loopback), and item
 // 259, with the embedded database and with a MariaDB server reached through
-// the settings file's [DATABASE] section.
+// the settings file's [DATABASE] section; and a flapping line, warned once
+// per interval with the repeats counted, whose event rows are kept to
+// affairmax, on both.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "contracts/events.h"
@@ -163,6 +166,63 @@ TEST_P(EndToEnd, StatusFromAnotherProcessIsRecordedWarnedOnEveryChannelAndAnnoun
     pollfd p{udp, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 5000), 1);
     close(udp);
+}
+
+// A flapping line, on the engine's clock that the test moves: each event's
+// first onset is warned, the later ones within the interval are held back
+// and go out counted when it is over, the line's last state last; every
+// onset is announced with 259 and recorded, and the table keeps only the
+// newest affairmax rows.
+TEST_P(EndToEnd, AFlappingLineIsWarnedOncePerIntervalAndKeepsAffairmaxRows) {
+    std::atomic<std::int64_t> now{1000};
+    m_options.clockMs = [&now] { return now.load(); };
+    m_home.SetSetting("WARNING", "warninterval", "60");
+    if (!m_mariadb) {
+        m_home.Define(kEventMainsFailed, kWarnTypePopup, "SYSTEM", "1", "AC Fail");
+        m_home.Define(ClearingEventOf(kEventMainsFailed), kWarnTypePopup, "SYSTEM", "0",
+                      "AC Normal");
+    }
+    Store({{kItemIsWindow, 1}, {kItemRecordEvents, 1}, {kItemAffairMax, 3}});
+    Start();
+    auto popups = [&] {
+        std::vector<std::string> texts;
+        for (const CWarnResultLog::Record& r : m_home.Results()) {
+            if (r.status.rfind("Window Information", 0) == 0) {
+                texts.push_back(r.text);
+            }
+        }
+        return texts;
+    };
+    // Onsets: fail, normal, fail, normal, fail (the first 0 only arms).
+    for (int value : {0, 1, 0, 1, 0, 1}) {
+        SendItem(warntest::IntItem(value, kItemMainsFailed));
+        now += 100;
+    }
+    ASSERT_TRUE(m_service.WaitForCount(kItemEventWarned, 5)) << "every onset is announced";
+    EXPECT_TRUE(Eventually([&] { return popups().size() >= 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more comes
+    EXPECT_EQ(popups(), (std::vector<std::string>{"AC Fail", "AC Normal"}));
+
+    now += 60000;
+    EXPECT_EQ(Engine().SendDueWarnings(), -1);
+    EXPECT_TRUE(Eventually([&] { return popups().size() == 4; }));
+    EXPECT_EQ(popups(), (std::vector<std::string>{"AC Fail", "AC Normal", "AC Normal",
+                                                  "AC Fail (2 times since the last warning)"}));
+
+    ASSERT_TRUE(Eventually([&] { return Engine().PendingEventRows() == 0; }));
+    COvDB db;
+    ASSERT_TRUE(Connect(db));
+    ASSERT_TRUE(db.Open("select et_id from T_Event order by e_id"));
+    std::vector<int> kept;
+    db.MoveFirst();
+    while (!db.IsEof()) {
+        kept.push_back(db.GetIntValue("et_id"));
+        if (!db.MoveNext()) {
+            break;
+        }
+    }
+    const int normal = static_cast<int>(ClearingEventOf(kEventMainsFailed));
+    EXPECT_EQ(kept, (std::vector<int>{kEventMainsFailed, normal, kEventMainsFailed}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EndToEnd, ::testing::Values(Backend::kSqlite, Backend::kMariaDb),

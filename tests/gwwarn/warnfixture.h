@@ -172,6 +172,9 @@ public:
         setenv("AMPWARDEN_RUNTIME_DIR", path().c_str(), 1);
         std::filesystem::copy_file(AW_BUILT_DATABASE, file("gridwarden.mdb"));
         WriteDefaultSettings(file(kSettingsFileName));
+        // The tests take a line through its onsets in quick succession and
+        // want each warned: the rate limit's own test sets its interval.
+        SetSetting("WARNING", "warninterval", "0");
         WriteText(file(ProgramBaseName() + "_OvDebug.ini"), "[GWWARN.dll]\nLEVEL=100\n");
         Sql("DELETE FROM T_WarnDef");
     }
@@ -235,7 +238,7 @@ protected:
     // Stores settings that the engine reads at start.
     void Store(std::initializer_list<std::pair<UINT, int>> items) { m_service.SendInts(items); }
     void Start() {
-        m_warn = std::make_unique<CGwWarn>(warntest::Options());
+        m_warn = std::make_unique<CGwWarn>(m_options);
         ASSERT_EQ(m_warn->Initialize(), 1);
     }
     CMsgEngine& Engine() { return *m_warn->Engine(); }
@@ -272,6 +275,8 @@ protected:
 
     warntest::WarnHome m_home;
     CPeer m_service;
+    // What Start gives the engine; a test may set its own clock first.
+    GwWarnOptions m_options = warntest::Options();
     std::unique_ptr<CGwWarn> m_warn;
 };
 

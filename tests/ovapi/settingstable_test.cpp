@@ -202,6 +202,7 @@ const Expected kExpected[] = {
     {"WARNING", "netmsgbroadcast", "255.255.255.255", 0, T::kString},
     {"WARNING", "sounddevice", "default", 0, T::kString},
     {"WARNING", "sendtimeout", "30", 0, T::kInt},
+    {"WARNING", "warninterval", "60", 0, T::kInt},
     {"WARNING", "cafile", "", 0, T::kString},
     {"WARNING", "commandtimeout", "30", 0, T::kInt},
     {"RECORD", "isaffair", "1", kItemRecordEvents, T::kInt},
