@@ -10,17 +10,17 @@ CLoginGuard::CLoginGuard(const Limits& limits) : m_limits(limits) {
     m_limits.blockMs = std::max(1, m_limits.blockMs);
 }
 
-bool CLoginGuard::Blocked(std::uint32_t peer, std::int64_t now) const {
+bool CLoginGuard::Blocked(const NetAddress& peer, std::int64_t now) const {
     const auto it = m_records.find(peer);
     return it != m_records.end() && now < it->second.blockedUntil;
 }
 
-std::int64_t CLoginGuard::NextTry(std::uint32_t peer) const {
+std::int64_t CLoginGuard::NextTry(const NetAddress& peer) const {
     const auto it = m_records.find(peer);
     return it == m_records.end() ? 0 : std::max(it->second.nextTry, it->second.blockedUntil);
 }
 
-bool CLoginGuard::Failed(std::uint32_t peer, std::int64_t now) {
+bool CLoginGuard::Failed(const NetAddress& peer, std::int64_t now) {
     auto it = m_records.find(peer);
     if (it == m_records.end()) {
         MakeRoom(now);
@@ -46,7 +46,7 @@ bool CLoginGuard::Failed(std::uint32_t peer, std::int64_t now) {
     return false;
 }
 
-void CLoginGuard::Succeeded(std::uint32_t peer) {
+void CLoginGuard::Succeeded(const NetAddress& peer) {
     m_records.erase(peer);
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "contracts/export.h"
+#include "gwcomm/netsocket.h"
 
 class AW_EXPORT CLoginGuard {
 public:
@@ -25,14 +26,14 @@ public:
 
     explicit CLoginGuard(const Limits& limits);
 
-    // Whether connections from peer (IPv4, host order) are refused at now.
-    bool Blocked(std::uint32_t peer, std::int64_t now) const;
+    // Whether connections from peer are refused at now.
+    bool Blocked(const NetAddress& peer, std::int64_t now) const;
     // When the next password from peer may be judged; at or before now: at once.
-    std::int64_t NextTry(std::uint32_t peer) const;
+    std::int64_t NextTry(const NetAddress& peer) const;
     // A wrong password from peer at now. true when it begins a block.
-    bool Failed(std::uint32_t peer, std::int64_t now);
+    bool Failed(const NetAddress& peer, std::int64_t now);
     // A right one.
-    void Succeeded(std::uint32_t peer);
+    void Succeeded(const NetAddress& peer);
 
     // Addresses with failures on record (bounded, see kMaxRecords).
     std::size_t Tracked() const { return m_records.size(); }
@@ -51,5 +52,5 @@ private:
     void MakeRoom(std::int64_t now);
 
     Limits m_limits;
-    std::unordered_map<std::uint32_t, Record> m_records;
+    std::unordered_map<NetAddress, Record, NetAddressHash> m_records;
 };

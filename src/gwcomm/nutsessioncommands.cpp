@@ -117,7 +117,7 @@ void CNutCommands::Block(UpsServerClient& guesser) {
     guesser.closing = true;
     // Its other connections that have not logged in go with it; those that
     // have gave the access code already.
-    const std::uint32_t peer = guesser.peer;
+    const NetAddress peer = guesser.peer;
     m_clients.ForEach([&](UpsServerClient& c) {
         if (c.peer == peer && !c.authenticated && &c != &guesser) {
             m_clients.Retire(c, "its address is blocked");

@@ -94,6 +94,34 @@ bool AddToEpoll(int epollFd, int fd, std::uint64_t tag) {
 
 }  // namespace
 
+bool ParseListenAddresses(const std::string& text, std::vector<NetAddress>& addresses) {
+    addresses.clear();
+    std::string word;
+    auto take = [&]() {
+        if (word.empty()) {
+            return true;
+        }
+        NetAddress a;
+        if (!ParseAddress(word, a) ||
+            std::find(addresses.begin(), addresses.end(), a) != addresses.end()) {
+            return false;
+        }
+        addresses.push_back(a);
+        word.clear();
+        return true;
+    };
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\t' || ch == ',') {
+            if (!take()) {
+                return false;
+            }
+        } else {
+            word.push_back(ch);
+        }
+    }
+    return take() && !addresses.empty();
+}
+
 bool SecretsEqual(const std::string& a, const std::string& b) {
     const std::size_t n = a.size() > b.size() ? a.size() : b.size();
     unsigned diff = static_cast<unsigned>(a.size() ^ b.size());
@@ -112,7 +140,7 @@ CUpsServer::~CUpsServer() {
 }
 
 int CUpsServer::Start(const UpsServerSettings& settings) {
-    if (m_listenFd >= 0) {
+    if (!m_listenFds.empty()) {
         InitWatch(kModule, kWatchWarning);
         ::Watch("UPS server already runs\n");
         return 0;
@@ -122,11 +150,13 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
         ::Watch("UPS server not started: no access code and no account is set\n");
         return 0;
     }
-    std::uint32_t address = 0;
-    if (!ParseIpv4(settings.listenAddress, address)) {
+    std::vector<NetAddress> addresses;
+    if (!ParseListenAddresses(settings.listenAddress, addresses)) {
         InitWatch(kModule, kWatchError);
-        ::Watch("UPS server not started: listen address \"%s\" is not an IPv4 address\n",
-                settings.listenAddress.c_str());
+        ::Watch(
+            "UPS server not started: listen \"%s\" is not a list of IPv4 or IPv6 "
+            "addresses\n",
+            settings.listenAddress.c_str());
         return 0;
     }
     m_settings = settings;
@@ -134,7 +164,14 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
         m_settings.upsName = UpsServerSettings().upsName;
     }
     m_settings.maxClients = std::max(1, m_settings.maxClients);
-    if (!OpenListener(address) || !WatchSockets()) {
+    for (const NetAddress& address : addresses) {
+        if (!OpenListener(address)) {
+            CloseAll();
+            return 0;
+        }
+    }
+    OpenDiscovery(addresses);
+    if (!WatchSockets()) {
         return 0;
     }
     RaiseDescriptorLimit(m_settings.maxClients);
@@ -161,46 +198,57 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
     return 1;
 }
 
-bool CUpsServer::OpenListener(std::uint32_t address) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(m_settings.port));
-    sa.sin_addr.s_addr = htonl(address);
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+bool CUpsServer::OpenListener(const NetAddress& address) {
+    // Every listener takes the port of the first: with port 0, one that the
+    // system chose.
+    const int wanted = m_listenFds.empty() ? m_settings.port : m_port.load();
+    sockaddr_storage sa{};
+    socklen_t len = SocketAddressOf(address, wanted, sa);
+    const int fd = socket(sa.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int one = 1;
     if (fd >= 0) {
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (sa.ss_family == AF_INET6) {
+            // "::" then means IPv6 alone, so that "0.0.0.0 ::" can be both.
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        }
     }
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), len) != 0 ||
         listen(fd, SOMAXCONN) != 0) {
         const int e = errno;
         if (fd >= 0) {
             close(fd);
         }
         InitWatch(kModule, kWatchError);
-        ::Watch("UPS server cannot listen on %s:%d: %s\n", m_settings.listenAddress.c_str(),
-                m_settings.port, std::strerror(e));
+        ::Watch("UPS server cannot listen on %s port %d: %s\n", FormatAddress(address).c_str(),
+                wanted, std::strerror(e));
         return false;
     }
-    socklen_t len = sizeof sa;
     getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    m_listenFd = fd;
-    m_port = ntohs(sa.sin_port);
-    OpenDiscovery(address);
+    m_listenFds.push_back(fd);
+    m_port = ntohs(sa.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(sa).sin6_port
+                                            : reinterpret_cast<sockaddr_in&>(sa).sin_port);
     return true;
 }
 
-void CUpsServer::OpenDiscovery(std::uint32_t address) {
+void CUpsServer::OpenDiscovery(const std::vector<NetAddress>& addresses) {
+    // The search is IPv4 (it broadcasts): its socket is bound to the first
+    // IPv4 listen address.
+    const NetAddress* v4 = nullptr;
+    for (const NetAddress& a : addresses) {
+        if (a.IsIpv4()) {
+            v4 = &a;
+            break;
+        }
+    }
     int udp = -1;
-    if (m_settings.answerDiscovery) {
+    if (m_settings.answerDiscovery && v4 != nullptr) {
         udp = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in ua{};
-        ua.sin_family = AF_INET;
-        ua.sin_port = htons(static_cast<std::uint16_t>(m_port.load()));
-        ua.sin_addr.s_addr = htonl(address);
+        sockaddr_storage ua{};
+        const socklen_t len = SocketAddressOf(*v4, m_port.load(), ua);
         // No SO_REUSEADDR here: on UDP it would let another program share
         // the port. Bound to all addresses the socket also hears broadcasts.
-        if (udp < 0 || bind(udp, reinterpret_cast<sockaddr*>(&ua), sizeof ua) != 0) {
+        if (udp < 0 || bind(udp, reinterpret_cast<sockaddr*>(&ua), len) != 0) {
             const int e = errno;
             if (udp >= 0) {
                 close(udp);
@@ -215,13 +263,20 @@ void CUpsServer::OpenDiscovery(std::uint32_t address) {
     if (udp < 0) {
         m_pushFd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     }
+    if (std::any_of(addresses.begin(), addresses.end(),
+                    [](const NetAddress& a) { return !a.IsIpv4(); })) {
+        m_pushFd6 = socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    }
 }
 
 bool CUpsServer::WatchSockets() {
     m_epollFd = epoll_create1(EPOLL_CLOEXEC);
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_epollFd < 0 || m_wakeFd < 0 || !AddToEpoll(m_epollFd, m_listenFd, kTagListen) ||
-        !AddToEpoll(m_epollFd, m_wakeFd, kTagWake) ||
+    bool listening = true;
+    for (std::size_t i = 0; i < m_listenFds.size() && listening; ++i) {
+        listening = AddToEpoll(m_epollFd, m_listenFds[i], kTagListen + i);
+    }
+    if (m_epollFd < 0 || m_wakeFd < 0 || !listening || !AddToEpoll(m_epollFd, m_wakeFd, kTagWake) ||
         (m_udpFd >= 0 && !AddToEpoll(m_epollFd, m_udpFd, kTagDiscovery))) {
         const int e = errno;
         CloseAll();
@@ -299,7 +354,11 @@ void CUpsServer::CloseAll() {
     m_clients.reset();
     m_clientCount = 0;
     m_monitorCount = 0;
-    for (int* fd : {&m_listenFd, &m_udpFd, &m_pushFd, &m_epollFd, &m_wakeFd}) {
+    for (int fd : m_listenFds) {
+        close(fd);
+    }
+    m_listenFds.clear();
+    for (int* fd : {&m_udpFd, &m_pushFd, &m_pushFd6, &m_epollFd, &m_wakeFd}) {
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;
@@ -411,7 +470,7 @@ int CUpsServer::Run() {
     bool accept = false;
     for (int i = 0; i < n; ++i) {
         const std::uint64_t tag = events[i].data.u64;
-        if (tag == kTagListen) {
+        if (tag >= kTagListen && tag < kTagListen + m_listenFds.size()) {
             accept = true;
         } else if (tag == kTagDiscovery) {
             AnswerDiscovery();
@@ -480,15 +539,23 @@ void CUpsServer::MonitorLeft(const UpsServerClient& c, const char* how) {
 void CUpsServer::SetListening(bool on) {
     epoll_event ev{};
     ev.events = on ? static_cast<std::uint32_t>(EPOLLIN) : 0u;
-    ev.data.u64 = kTagListen;
-    epoll_ctl(m_epollFd, EPOLL_CTL_MOD, m_listenFd, &ev);
+    for (std::size_t i = 0; i < m_listenFds.size(); ++i) {
+        ev.data.u64 = kTagListen + i;
+        epoll_ctl(m_epollFd, EPOLL_CTL_MOD, m_listenFds[i], &ev);
+    }
 }
 
 void CUpsServer::AcceptClients(std::int64_t now) {
+    for (int listener : m_listenFds) {
+        AcceptFrom(listener, now);
+    }
+}
+
+void CUpsServer::AcceptFrom(int listener, std::int64_t now) {
     for (int i = 0; i < kAcceptsPerWake; ++i) {
-        sockaddr_in peer{};
+        sockaddr_storage peer{};
         socklen_t len = sizeof peer;
-        const int fd = accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &len,
+        const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len,
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -501,7 +568,7 @@ void CUpsServer::AcceptClients(std::int64_t now) {
             }
             return;
         }
-        const std::uint32_t address = ntohl(peer.sin_addr.s_addr);
+        const NetAddress address = AddressOf(peer);
         if (m_guard->Blocked(address, now)) {
             close(fd);  // its block was logged when it began
             continue;
@@ -515,7 +582,7 @@ void CUpsServer::AcceptClients(std::int64_t now) {
                 ::Watch(
                     "UPS server: %d client(s) refused, all %d places (or its address's) are "
                     "held by clients that logged in or are logging in (last from %s)\n",
-                    m_refusedUnlogged, m_settings.maxClients, FormatIpv4(address).c_str());
+                    m_refusedUnlogged, m_settings.maxClients, FormatAddress(address).c_str());
                 m_refusedLoggedAt = now;
                 m_refusedUnlogged = 0;
             }
@@ -701,22 +768,21 @@ void CUpsServer::SendPushes() {
         m_pushedStatus = m_snapshot->status;
         m_pushedConnected = m_snapshot->connected;
     }
-    const int fd = m_udpFd >= 0 ? m_udpFd : m_pushFd;
-    if (fd < 0) {
-        return;
-    }
+    const int fd4 = m_udpFd >= 0 ? m_udpFd : m_pushFd;
     const std::string head = std::string(kUpsChangedDatagram) + " " + m_settings.upsName + " ";
     m_clients->ForEach([&](UpsServerClient& c) {
         if (c.pushPort == 0 || !c.authenticated) {
             return;
         }
+        const int fd = c.peer.IsIpv4() ? fd4 : m_pushFd6;
+        if (fd < 0) {
+            return;
+        }
         const std::string datagram = head + c.pushToken + "\n";
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<std::uint16_t>(c.pushPort));
-        to.sin_addr.s_addr = htonl(c.peer);
+        sockaddr_storage to{};
+        const socklen_t len = SocketAddressOf(c.peer, c.pushPort, to);
         sendto(fd, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
-               sizeof to);
+               len);
     });
 }
 

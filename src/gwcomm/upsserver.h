@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "contracts/export.h"
+#include "gwcomm/netsocket.h"
 #include "gwcomm/nutaccount.h"
 #include "gwcomm/nutsnapshot.h"
 #include "gwcomm/nutvariables.h"
@@ -57,8 +58,11 @@ class CUpsServerClients;
 struct UpsServerClient;
 
 struct UpsServerSettings {
-    std::string listenAddress = "0.0.0.0";  // dotted IPv4; all addresses by default
-    int port = 8259;                        // 0: any free port (see Port())
+    // The addresses listened on, IPv4 or IPv6, separated by blanks or
+    // commas ("127.0.0.1 ::1"); all IPv4 addresses by default, "::" all
+    // IPv6 ones.
+    std::string listenAddress = "0.0.0.0";
+    int port = 8259;  // 0: any free port (see Port())
     // The installation's shared access code: one account that any user name
     // may use, as a primary monitor, with the instant commands when
     // allowCommands is set. Empty: none.
@@ -100,9 +104,10 @@ public:
     CUpsServer();
     ~CUpsServer() override;
 
-    // Binds the sockets and starts the worker. 1 on success; 0 when the
-    // password is empty, the address is not IPv4, a socket cannot be bound
-    // (each logged), or the server already runs.
+    // Binds the sockets and starts the worker. 1 on success; 0 when there
+    // is neither an access code nor an account, the listen addresses are
+    // not addresses, a socket cannot be bound (the port held by another
+    // program, say; each logged), or the server already runs.
     int Start(const UpsServerSettings& settings);
     // Stops the worker and closes every connection. Safe to call twice.
     void Stop();
@@ -146,13 +151,14 @@ private:
     // The parts of Start: the TCP listener (and beside it the discovery
     // socket on the same port), the epoll set, the connection table and the
     // command handlers. Each failure is logged and leaves nothing open.
-    bool OpenListener(std::uint32_t address);
-    void OpenDiscovery(std::uint32_t address);
+    bool OpenListener(const NetAddress& address);
+    void OpenDiscovery(const std::vector<NetAddress>& addresses);
     bool WatchSockets();
     void WireCommands();
     void CloseAll();
     void Wake();
     void AcceptClients(std::int64_t now);
+    void AcceptFrom(int listener, std::int64_t now);
     void ReadClient(UpsServerClient& c, std::int64_t now);
     // Answers the complete lines while the output has room; false when it
     // answered none.
@@ -170,9 +176,10 @@ private:
     void Rebuild();  // the snapshot from what is known; m_lock held
 
     UpsServerSettings m_settings;
-    int m_listenFd = -1;
+    std::vector<int> m_listenFds;
     int m_udpFd = -1;
-    int m_pushFd = -1;  // sends the datagrams when no discovery socket is bound
+    int m_pushFd = -1;   // sends the datagrams when no discovery socket is bound
+    int m_pushFd6 = -1;  // to clients of the IPv6 listeners
     int m_epollFd = -1;
     int m_wakeFd = -1;
     std::atomic<int> m_port{0};
@@ -202,6 +209,10 @@ private:
     std::function<int(const std::string&, int)> m_variableHandler;
     std::function<void(const std::vector<std::string>&)> m_monitorsHandler;
 };
+
+// The addresses of a listen setting (UpsServerSettings::listenAddress):
+// false when a word is no address, one is named twice, or none is named.
+AW_EXPORT bool ParseListenAddresses(const std::string& text, std::vector<NetAddress>& addresses);
 
 // Compares two secrets in time that depends only on their lengths' maximum.
 AW_EXPORT bool SecretsEqual(const std::string& a, const std::string& b);

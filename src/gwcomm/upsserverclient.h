@@ -8,6 +8,7 @@
 #include <list>
 #include <string>
 
+#include "gwcomm/netsocket.h"
 #include "gwcomm/nutlinebuffer.h"
 
 struct NutAccount;
@@ -16,8 +17,8 @@ struct UpsServerClient {
     explicit UpsServerClient(std::size_t maxLine) : input(maxLine) {}
 
     int fd = -1;
-    std::uint32_t peer = 0;  // IPv4 address, host order
-    std::string address;     // its dotted form, for replies and log lines
+    NetAddress peer;      // of either family
+    std::string address;  // its text form, for replies and log lines
     std::int64_t connectedAt = 0;
     std::int64_t lastActivity = 0;
     CNutLineBuffer input;

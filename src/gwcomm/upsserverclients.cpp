@@ -15,7 +15,7 @@ CUpsServerClients::CUpsServerClients(const Limits& limits) : m_limits(limits) {
 
 CUpsServerClients::~CUpsServerClients() = default;
 
-UpsServerClient* CUpsServerClients::Admit(int fd, std::uint32_t peer, std::int64_t now) {
+UpsServerClient* CUpsServerClients::Admit(int fd, const NetAddress& peer, std::int64_t now) {
     // One address holds only a few waiting places: one of its own gives
     // way, so a flood from one address cannot crowd the table, and a
     // computer that comes back after leaving half-open connections behind
@@ -41,7 +41,7 @@ UpsServerClient* CUpsServerClients::Admit(int fd, std::uint32_t peer, std::int64
     UpsServerClient* c = owned.get();
     c->fd = fd;
     c->peer = peer;
-    c->address = FormatIpv4(peer);
+    c->address = FormatAddress(peer);
     c->connectedAt = now;
     c->lastActivity = now;
     m_all.push_back(std::move(owned));
@@ -53,7 +53,7 @@ UpsServerClient* CUpsServerClients::Admit(int fd, std::uint32_t peer, std::int64
     return c;
 }
 
-UpsServerClient* CUpsServerClients::GiveWay(const std::uint32_t* peer) const {
+UpsServerClient* CUpsServerClients::GiveWay(const NetAddress* peer) const {
     UpsServerClient* busiest = nullptr;
     int busiestCount = 0;
     for (UpsServerClient* c : m_waiting) {  // oldest first

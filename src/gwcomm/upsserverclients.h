@@ -36,11 +36,11 @@ public:
     CUpsServerClients(const CUpsServerClients&) = delete;
     CUpsServerClients& operator=(const CUpsServerClients&) = delete;
 
-    // A new connection on fd from peer (host order) at now. Room is made by
+    // A new connection on fd from peer at now. Room is made by
     // the rules above; the connections that made room are retired. Returns
     // the new client, or nullptr when every place is held by a connection
     // that has logged in (the caller then closes fd).
-    UpsServerClient* Admit(int fd, std::uint32_t peer, std::int64_t now);
+    UpsServerClient* Admit(int fd, const NetAddress& peer, std::int64_t now);
     // The client gave the access code: it leaves the queue of waiting
     // connections and counts from now on by its idle time.
     void Authenticated(UpsServerClient& client, std::int64_t now);
@@ -75,15 +75,16 @@ private:
     void Unhold(UpsServerClient& client);
     // The waiting client that makes room (see above), of peer only when
     // given; nullptr when none may.
-    UpsServerClient* GiveWay(const std::uint32_t* peer) const;
+    UpsServerClient* GiveWay(const NetAddress* peer) const;
 
     Limits m_limits;
     std::list<std::unique_ptr<UpsServerClient>> m_all;  // live and retired
     std::list<UpsServerClient*> m_waiting;              // not logged in, by connection time
     std::list<UpsServerClient*> m_known;                // logged in, least recently active first
     std::list<UpsServerClient*> m_held;                 // waiting for their address's turn
-    std::unordered_map<std::uint32_t, int> m_waitingFrom;
-    std::unordered_map<std::uint32_t, int> m_countFrom;  // live connections per address
+    std::unordered_map<NetAddress, int, NetAddressHash> m_waitingFrom;
+    std::unordered_map<NetAddress, int, NetAddressHash>
+        m_countFrom;  // live connections per address
     int m_count = 0;
     int m_loggedIn = 0;
     int m_retired = 0;

@@ -1,6 +1,8 @@
 // The rows of the settings table and the readers and writers built on them.
 #include "ovapi/settingstable.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -176,8 +178,10 @@ constexpr SettingRow kRows[] = {
         .Means("address of the computer that serves the remote UPS"),
     Int(kConfig, "usb", "1", kItemUsb).In("0..1").Means("1: the USB link is enabled"),
     Int(kConfig, "language", "0", kItemLanguage).In("0..65535").Means("language code"),
-    Int(kConfig, "netport", "8259", kItemNetPort)
+    // NUT's own port for a new file; a file of an earlier version keeps its.
+    Int(kConfig, "netport", "3493", kItemNetPort)
         .In("1..65535")
+        .Earlier("8259")
         .Means("TCP port of the UPS protocol server, served here and asked of a remote UPS"),
     Int(kConfig, "isnetcontrol", "0", kItemIsNetControl, kCmdBase, 4)
         .In("0..1")
@@ -670,8 +674,8 @@ constexpr SettingRow kRows[] = {
     // NETWORK: the protocol server (isnetcontrol) and the remote UPS link
     // (link 2); nobody writes these keys but the user.
     NetText("listen", K::kNetListen, "0.0.0.0")
-        .As(F::kWord)
-        .Means("IPv4 address the protocol server listens on; 0.0.0.0: all"),
+        .Means("addresses the protocol server listens on, IPv4 or IPv6, separated by blanks or "
+               "commas (127.0.0.1 ::1); 0.0.0.0: all IPv4 addresses, ::: all IPv6 ones"),
     NetInt("anonymous", K::kNetAnonymous, "0")
         .In("0..1")
         .Means("1: clients may read the UPS's values without logging in"),
@@ -1008,14 +1012,16 @@ namespace {
 
 // Every key that has a default, section by section in the order CONFIG,
 // POWER, SIGNAL, CRISIS, WARNING, RECORD, keys in table order.
-std::vector<ProfileSection> DefaultSections() {
+std::vector<ProfileSection> DefaultSections(bool existing) {
     static constexpr const char* kOrder[] = {kConfig, kPower, kSignal, kCrisis, kWarning, kRecord};
     std::vector<ProfileSection> sections;
     for (const char* section : kOrder) {
         std::vector<std::pair<std::string, std::string>> values;
         for (const SettingRow& row : kRows) {
             if (row.defaultText != nullptr && SameName(row.section, section)) {
-                values.emplace_back(row.key, row.defaultText);
+                values.emplace_back(row.key, existing && row.earlierDefault != nullptr
+                                                 ? row.earlierDefault
+                                                 : row.defaultText);
             }
         }
         sections.emplace_back(section, std::move(values));
@@ -1028,11 +1034,13 @@ std::vector<ProfileSection> DefaultSections() {
 int WriteDefaultSettings(const std::string& file) {
     // One replacement of the file for all sections: a file cut short after
     // its first sections would never be completed, as it then exists.
-    return OvWriteProfileSections(DefaultSections(), file.c_str());
+    return OvWriteProfileSections(DefaultSections(false), file.c_str());
 }
 
 int CompleteSettings(const std::string& file) {
-    return OvAddMissingProfileKeys(DefaultSections(), file.c_str());
+    struct stat st {};
+    const bool existing = lstat(file.c_str(), &st) == 0;
+    return OvAddMissingProfileKeys(DefaultSections(existing), file.c_str());
 }
 
 std::string SettingsFilePath() {

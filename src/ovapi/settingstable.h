@@ -168,6 +168,10 @@ struct SettingRow {
     SettingUnit unit = SettingUnit::kNone;
     SettingForm form = SettingForm::kText;
     const char* text = nullptr;  // what the key means: one line for the reference page
+    // The default of the files written before the default changed: a file
+    // that exists but lacks the key is completed with it, so that an
+    // installation keeps what it ran with. nullptr: as a new file.
+    const char* earlierDefault = nullptr;
 
     constexpr SettingRow In(const char* allowed, SettingUnit counted = SettingUnit::kNone) const {
         SettingRow row = *this;
@@ -184,6 +188,11 @@ struct SettingRow {
     constexpr SettingRow Secret() const {
         SettingRow row = *this;
         row.flags |= kSettingSecret;
+        return row;
+    }
+    constexpr SettingRow Earlier(const char* value) const {
+        SettingRow row = *this;
+        row.earlierDefault = value;
         return row;
     }
     constexpr SettingRow Means(const char* meaning) const {
@@ -232,7 +241,8 @@ AW_EXPORT int WriteDefaultSettings(const std::string& file);
 
 // Completes the settings file at start-up: adds every key that has a
 // default and is missing from the file (all of them when the file is
-// missing), with its default, in one atomic replacement of the file; the
+// missing), with its default (an existing file: the row's earlier default
+// where it has one), in one atomic replacement of the file; the
 // lines already there, values, comments and spelling included, stay byte
 // for byte, and a file that lacks nothing is not written. A file holding
 // only [PORTS], or only the dialogs' own key, would otherwise read the keys

@@ -3,6 +3,9 @@
 // are allowed and is refused when they are not; upscmd runs an allowed
 // instant command with the access code and fails with a wrong one.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -176,6 +179,68 @@ TEST_F(ServerNutTest, UpsrwSetsWhatTheAccountMaySetAndUpscSeesTheDevice) {
                              "ups.status: OL BOOST\n", "ups.type: line-interactive\n"}) {
         EXPECT_NE(all.find(line), std::string::npos) << line << " in:\n" << all;
     }
+}
+
+// The server listens on every address it is given, IPv6 too: upsc reads it
+// on ::1 and on 127.0.0.1 alike, LIST CLIENT names an IPv6 monitor as NUT's
+// server does, and a port that another program holds is an error at start.
+TEST_F(ServerNutTest, ListensOnIpv6AndIpv4AndRefusesAPortAlreadyHeld) {
+    {
+        const int probe = socket(AF_INET6, SOCK_STREAM, 0);
+        sockaddr_in6 any{};
+        any.sin6_family = AF_INET6;
+        any.sin6_addr = in6addr_loopback;
+        const bool v6 =
+            probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+        close(probe);
+        if (!v6) {
+            GTEST_SKIP() << "no IPv6 loopback here";
+        }
+    }
+    UpsServerSettings s;
+    s.listenAddress = "127.0.0.1, ::1";
+    s.port = 0;
+    s.password = "code1234";
+    s.allowAnonymousRead = true;
+    UpsStatus st;
+    st.connected = true;
+    server.Update(st);
+    ASSERT_EQ(server.Start(s), 1);
+    const std::string port = std::to_string(server.Port());
+    for (const std::string host : {"[::1]", "127.0.0.1"}) {
+        int status = -1;
+        const std::string out =
+            gwnet::RunOutput({kUpsc, "ups@" + host + ":" + port, "ups.status"}, log, &status);
+        EXPECT_EQ(status, 0) << host << ": " << out;
+        EXPECT_TRUE(EndsWith(out, "\nOL\n")) << host << ": " << out;
+    }
+    // A monitor on ::1, seen by a reader on 127.0.0.1.
+    const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 sa{};
+    sa.sin6_family = AF_INET6;
+    sa.sin6_port = htons(static_cast<std::uint16_t>(server.Port()));
+    sa.sin6_addr = in6addr_loopback;
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const std::string login = "USERNAME m\nPASSWORD code1234\nLOGIN ups\n";
+    ASSERT_EQ(write(fd, login.data(), login.size()), static_cast<ssize_t>(login.size()));
+    gwnet::RawClient reader(server.Port());
+    std::vector<std::string> clients;
+    for (int i = 0; i < 50; ++i) {
+        clients = reader.List("LIST CLIENT ups");
+        if (clients.size() == 3) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the login on its way
+    }
+    EXPECT_EQ(clients, (std::vector<std::string>{"BEGIN LIST CLIENT ups", "CLIENT ups ::1",
+                                                 "END LIST CLIENT ups"}));
+    close(fd);
+    // Another server on the same port: a clear refusal, nothing half open.
+    CUpsServer second;
+    s.port = server.Port();
+    s.listenAddress = "::1";
+    EXPECT_EQ(second.Start(s), 0);
+    EXPECT_EQ(second.Port(), 0);
 }
 
 // The point of FSD: a monitoring computer (NUT's upsmon as a secondary)

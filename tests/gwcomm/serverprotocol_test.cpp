@@ -7,6 +7,7 @@
 
 #include "gwcomm/nutlinebuffer.h"
 #include "gwcomm/nutprotocol.h"
+#include "gwcomm/upsserver.h"
 
 namespace {
 
@@ -144,3 +145,30 @@ TEST(NutLineBuffer, DropsAnOverLongLineWholeAndKeepsMemoryBounded) {
 }
 
 }  // namespace
+
+TEST(ListenAddresses, TakesIpv4AndIpv6ListsAndRefusesTheRest) {
+    const struct {
+        const char* text;
+        std::vector<std::string> addresses;  // empty: refused
+    } cases[] = {
+        {"0.0.0.0", {"0.0.0.0"}},
+        {"127.0.0.1 ::1", {"127.0.0.1", "::1"}},
+        {"127.0.0.1,[::1],  ::", {"127.0.0.1", "::1", "::"}},
+        {"", {}},
+        {"localhost", {}},
+        {"127.0.0.1 127.0.0.1", {}},
+        {"::1 ::ffff:127.0.0.1 127.0.0.1", {}},
+    };
+    for (const auto& k : cases) {
+        std::vector<NetAddress> parsed;
+        const bool ok = ParseListenAddresses(k.text, parsed);
+        EXPECT_EQ(ok, !k.addresses.empty()) << k.text;
+        std::vector<std::string> texts;
+        for (const NetAddress& a : parsed) {
+            texts.push_back(FormatAddress(a));
+        }
+        if (ok) {
+            EXPECT_EQ(texts, k.addresses) << k.text;
+        }
+    }
+}

@@ -59,7 +59,7 @@ const Expected kExpected[] = {
     {"CONFIG", "ip", "127.0.0.1", 1028, T::kString},
     {"CONFIG", "usb", "1", 1029, T::kInt},
     {"CONFIG", "language", "0", 1554, T::kInt},
-    {"CONFIG", "netport", "8259", 1037, T::kInt},
+    {"CONFIG", "netport", "3493", 1037, T::kInt},
     {"CONFIG", "isnetcontrol", "0", 1031, T::kInt},
     {"CONFIG", "netver", "", 1032, T::kString},
     {"CONFIG", "loadver", "", 1033, T::kString},
@@ -445,7 +445,9 @@ TEST_F(SettingsTableTest, CompletingAddsTheMissingDefaultsAndKeepsTheUsersLines)
                           OvProfileValue(row.section, row.key, "", original));
             } else {
                 ++added;
-                EXPECT_EQ(OvProfileValue(row.section, row.key, "?", file_), row.defaultText);
+                // An existing file gets what it ran with where a default changed.
+                EXPECT_EQ(OvProfileValue(row.section, row.key, "?", file_),
+                          row.earlierDefault != nullptr ? row.earlierDefault : row.defaultText);
             }
         }
         for (const char* section : kSections) {
@@ -471,6 +473,20 @@ TEST_F(SettingsTableTest, CompletingAddsTheMissingDefaultsAndKeepsTheUsersLines)
     for (UINT item : {kItemIsAcFailDelay, kItemIsOverload, kItemIsWindow, kItemLink}) {
         EXPECT_EQ(ReadSetting(*FindSetting(item), file_).number, 1) << item;
     }
+}
+
+// A default changed for new installations (NUT's port 3493) leaves an
+// existing installation on what it ran with, whether its file names the key
+// or not.
+TEST_F(SettingsTableTest, AChangedDefaultIsANewFilesOnly) {
+    ASSERT_EQ(CompleteSettings(file_), 1);
+    EXPECT_EQ(ReadSetting(*FindSetting(kItemNetPort), file_).number, 3493);
+    WriteFile("[CONFIG]\nlink=1\n");
+    ASSERT_EQ(CompleteSettings(file_), 1);
+    EXPECT_EQ(ReadSetting(*FindSetting(kItemNetPort), file_).number, 8259);
+    WriteFile("[CONFIG]\nnetport=9000\n");
+    ASSERT_EQ(CompleteSettings(file_), 1);
+    EXPECT_EQ(ReadSetting(*FindSetting(kItemNetPort), file_).number, 9000);
 }
 
 TEST_F(SettingsTableTest, CompletingAMissingFileWritesTheDefaultsAndAWholeFileNotAtAll) {
