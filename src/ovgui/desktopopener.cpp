@@ -2,20 +2,24 @@
 #include "ovgui/desktopopener.h"
 
 #include <QProcess>
+#include <string>
+
+#include "ovtranslate/translate.h"
 
 QString OpenFailureReason(int exitCode) {
+    const auto tr = [](const char* text) { return QString::fromUtf8(GetTranslateText(text)); };
     switch (exitCode) {
         case 0:
             return QString();
         case 2:
-            return QStringLiteral("The specified file was not found.");
+            return tr("The specified file was not found.");
         case 3:
-            return QStringLiteral(
-                "There is no application associated\nwith the given filename extension.");
+            return tr("There is no application associated\nwith the given filename extension.");
         case -1:
-            return QStringLiteral("The opener xdg-open could not be started.");
+            return tr("The opener xdg-open could not be started.");
         default:
-            return QStringLiteral("Unknown Error (%1) occurred.").arg(exitCode);
+            return QString::fromStdString(FormatText(
+                GetTranslateText("Unknown Error (%d) occurred."), {std::to_string(exitCode)}));
     }
 }
 

@@ -10,8 +10,8 @@
 #include "contracts/export.h"
 
 // What went wrong, in the words the link widgets show after "Can't open
-// link:\n\n": xdg-open's exit codes 2 (a missing file), 3 (no application
-// for it) and others; "" for 0.
+// link:\n\n" (translated): xdg-open's exit codes 2 (a missing file), 3 (no
+// application for it) and others; "" for 0.
 AW_EXPORT QString OpenFailureReason(int exitCode);
 
 // Starts the opener for target. done(exitCode, reason) follows: 0 and "" on

@@ -1,6 +1,8 @@
 // The link label.
 #include "ovgui/hyperlink.h"
 
+#include "ovtranslate/translate.h"
+
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -70,7 +72,8 @@ void CHyperLink::Open() {
     QPointer<CHyperLink> self(this);
     OpenInDesktop(m_target, [self](int code, const QString& reason) {
         if (code != 0 && self) {
-            emit self->openFailed(QStringLiteral("Can't open link:\n\n") + reason);
+            emit self->openFailed(QString::fromUtf8(GetTranslateText("Can't open link:\n\n")) +
+                                  reason);
         }
     });
 }

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -388,6 +389,35 @@ TEST_F(DesktopTest, AnOutsidersAgentSaysWhichGroupItNeeds) {
     for (const std::string& words : expected) {
         EXPECT_NE(log.find(words), std::string::npos) << words << "\n--- its log:\n" << log;
     }
+}
+
+// "&Help..." with an opener that fails says why, in the opener's words.
+TEST_F(DesktopTest, HelpSaysWhyTheOpenerFailed) {
+    auto agent = OpenAgent();
+    TempDir bin("bin");
+    WriteText(bin.file("xdg-open"), "#!/bin/sh\nexit 3\n");
+    chmod(bin.file("xdg-open").c_str(), 0755);
+    ASSERT_EQ(mkdir(m_home->file("help").c_str(), 0755), 0);
+    WriteText(m_home->file("help/index.html"), "<html></html>");
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+    agent->OnCommand(kCmdHelp);
+    QMessageBox* box = nullptr;
+    const bool shown = PumpUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "AgentMessage" && w->isVisible()) {
+                box = qobject_cast<QMessageBox*>(w);
+            }
+        }
+        return box != nullptr;
+    });
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(shown);
+    const std::string text = box->text().toStdString();
+    EXPECT_NE(text.find("help/index.html"), std::string::npos) << text;
+    EXPECT_NE(text.find("There is no application associated"), std::string::npos) << text;
+    Screenshot("help_failed");
+    box->close();
 }
 
 TEST_F(DesktopTest, WithoutANotificationServerTheWindowsAloneAreUsed) {

@@ -2,7 +2,8 @@
 // console open: the build puts it where the
 // programs look for it (help/index.html of the program directory) and so
 // does installing; it names the windows, buttons and menu items with the
-// texts the programs really show, and its own links lead somewhere.
+// texts the programs really show (in the default language, English.lng),
+// and its own links lead somewhere.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "contracts/channels.h"
 #include "gwwarn/gwwarnstrings.h"
 #include "ovapi/processpath.h"
+#include "ovtranslate/translate.h"
 #include "support/tempdir.h"
 
 extern char** environ;
@@ -35,10 +37,14 @@ std::string Readable(const std::string& html) {
     return std::regex_replace(text, std::regex("\\s+"), " ");
 }
 
-// A menu text as the menu shows it: without its '&'.
+// A text as the programs show it in the default language, a menu text
+// without its '&'.
 std::string Shown(const char* text) {
+    // The build's program directory, where the language files are.
+    static const bool loaded = (unsetenv("AMPWARDEN_HOME"), SetLocalLang("English", 0) == 1);
+    EXPECT_TRUE(loaded) << "English.lng of the build";
     std::string out;
-    for (const char* p = text; *p != '\0'; ++p) {
+    for (const char* p = GetTranslateText(text); *p != '\0'; ++p) {
         if (*p != '&') {
             out += *p;
         }
@@ -88,7 +94,7 @@ TEST(Manual, NamesWhatTheConsoleShowsAsItShowsIt) {
                                       "Local:COM3",
                                       "Record UPS history data"};
     for (UINT id : {kStrStartService, kStrServiceStartFailed}) {
-        shown.push_back(ConsoleText(id));
+        shown.push_back(Shown(ConsoleText(id)));
     }
     for (const std::string& words : shown) {
         EXPECT_NE(text.find(words), std::string::npos) << "the manual does not say: " << words;
@@ -107,9 +113,9 @@ TEST(Manual, NamesWhatTheAgentShowsAsItShowsIt) {
         shown.push_back(Shown(AgentText(id)));
     }
     for (UINT id : {kStrConfirmClearLog, kStrOpenLogError}) {
-        shown.push_back(WarnText(id));
+        shown.push_back(Shown(WarnText(id)));
     }
-    shown.push_back("System wiil be shutdown after");
+    shown.push_back("The system will be shut down in");
     shown.push_back(std::string(kHelpFile));
     for (const std::string& words : shown) {
         EXPECT_NE(text.find(words), std::string::npos) << "the manual does not say: " << words;

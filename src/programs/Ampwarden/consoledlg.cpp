@@ -88,30 +88,45 @@ QLabel* Label(QWidget* parent, const QString& text, QColor colour, int pointSize
 }
 
 // A button's caption in the current language, on two lines when it is too
-// wide for one: broken at the blank that leaves the wider line narrowest.
+// wide for one: broken at the blank or hyphen that leaves the wider line
+// narrowest.
 // Translated before it is broken, since the language file knows the text
-// on one line.
-QString Caption(const char* english, const QFont& font, int width) {
+// on one line. A word that is wider than the button alone (German has
+// them) makes the font smaller, down to 7 points.
+QString Caption(const char* english, QFont* font, int width) {
     const QString text = Tr(english);
-    const QFontMetrics metrics(font);
-    if (metrics.horizontalAdvance(text) <= width) {
-        return text;
-    }
-    qsizetype best = -1;
-    int narrowest = 0;
-    for (qsizetype i = text.indexOf(' '); i >= 0; i = text.indexOf(' ', i + 1)) {
-        const int wider = std::max(metrics.horizontalAdvance(text.left(i)),
-                                   metrics.horizontalAdvance(text.mid(i + 1)));
-        if (best < 0 || wider < narrowest) {
-            best = i;
-            narrowest = wider;
+    for (;;) {
+        const QFontMetrics metrics(*font);
+        QString broken = text;
+        int widest = metrics.horizontalAdvance(text);
+        if (widest > width) {
+            // At a blank (which goes) or after a hyphen (which stays).
+            qsizetype best = -1;
+            int narrowest = 0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i] != ' ' && text[i] != '-') {
+                    continue;
+                }
+                const qsizetype rest = i + 1;
+                const qsizetype end = text[i] == ' ' ? i : i + 1;
+                const int wider = std::max(metrics.horizontalAdvance(text.left(end)),
+                                           metrics.horizontalAdvance(text.mid(rest)));
+                if (best < 0 || wider < narrowest) {
+                    best = i;
+                    narrowest = wider;
+                }
+            }
+            if (best >= 0) {
+                broken = text[best] == ' ' ? text.left(best) + '\n' + text.mid(best + 1)
+                                           : text.left(best + 1) + '\n' + text.mid(best + 1);
+                widest = narrowest;
+            }
         }
+        if (widest <= width || font->pointSize() <= 7) {
+            return broken;
+        }
+        font->setPointSize(font->pointSize() - 1);
     }
-    QString broken = text;
-    if (best >= 0) {
-        broken[best] = '\n';
-    }
-    return broken;
 }
 
 // What the state under each picture says.
@@ -188,10 +203,10 @@ void CConsoleDlg::Build() {
     title->move(20, 10);
     title->resize(250, 28);
 
-    auto small = [this](int id, const char* text, int x) {
-        auto* button = new QPushButton(text, this);
+    auto small = [this](int id, const char* text, int x, int width) {
+        auto* button = new QPushButton(Tr(text), this);
         button->setObjectName(id == kCmdAbout ? "about" : id == kCmdQuit ? "quit" : "eventLog");
-        button->setGeometry(x, 12, id == kCmdEventLog ? 86 : 72, 24);
+        button->setGeometry(x, 12, width, 24);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
         const QString image = Program(kSmallButton);
@@ -207,10 +222,19 @@ void CConsoleDlg::Build() {
         connect(button, &QPushButton::clicked, this, [this, id] { Command(id); });
         m_buttons.emplace_back(id, button);
     };
-    // The recorded events had no way in from the desktop but this one.
-    small(kCmdEventLog, "Event Log", 278);
-    small(kCmdAbout, "About", 372);
-    small(kCmdQuit, "Quit", 452);
+    // From the right edge leftwards, each as wide as its caption in the
+    // language shown. The recorded events had no way in from the desktop
+    // but "Event Log".
+    const std::pair<int, const char*> smalls[] = {
+        {kCmdQuit, "Quit"}, {kCmdAbout, "About"}, {kCmdEventLog, "Event Log"}};
+    int right = kWidth - 16;
+    for (const auto& [id, text] : smalls) {
+        const int width =
+            std::max(72, QFontMetrics(font()).horizontalAdvance(Tr(text).remove('&')) + 24);
+        small(id, text, right - width, width);
+        right -= width + 8;
+    }
+    m_smallButtonsLeft = right + 8;
 
     const char* pictureNames[] = {"connectionPicture", "batteryPicture", "mainsPicture"};
     const char* captionNames[] = {"connectionState", "batteryState", "mainsState"};
@@ -241,20 +265,30 @@ void CConsoleDlg::Build() {
     m_pStartService->setStyleSheet(
         "QPushButton{background:#b8860b;border:1px solid #ffd56b;border-radius:11px;"
         "color:white;padding:0 8px;}QPushButton:hover{color:#fff3c4;}");
-    m_pStartService->setGeometry(170, 12, 100, 24);
+    const int startWidth =
+        QFontMetrics(font()).horizontalAdvance(Tr(ConsoleText(kStrStartServiceButton))) + 24;
+    m_pStartService->setGeometry(m_smallButtonsLeft - 8 - startWidth, 12, startWidth, 24);
     m_pStartService->hide();
     connect(m_pStartService, &QPushButton::clicked, this, [this] { StartServiceAgain(); });
 
     const char* names[] = {"Input", "Output", "Load", "Battery", "Battery voltage", "Temperature"};
     const char* valueNames[] = {"inputValue",     "outputValue",      "loadValue", "batteryValue",
                                 "batteryVoltage", "temperatureValue", "lastStatus"};
+    // The names as wide as the language needs, the values in what is left.
+    int nameWidth = 96;
+    for (int row = 0; row < kValueRows - 1; ++row) {
+        QFont font = this->font();
+        font.setPointSize(9);
+        nameWidth = std::max(nameWidth, QFontMetrics(font).horizontalAdvance(Tr(names[row])) + 6);
+    }
+    nameWidth = std::min(nameWidth, 112);
     for (int row = 0; row < kValueRows; ++row) {
         const int y = 70 + row * 24;
         if (row < kValueRows - 1) {
             auto* name = Label(this, names[row], kDimText, 9, false, "valueName");
-            name->setGeometry(364, y, 96, 22);
+            name->setGeometry(364, y, nameWidth, 22);
             m_pValues[row] = Label(this, "--", kText, 10, true, valueNames[row]);
-            m_pValues[row]->setGeometry(460, y, 62, 22);
+            m_pValues[row]->setGeometry(364 + nameWidth, y, 158 - nameWidth, 22);
         } else {
             m_pValues[row] = Label(this, "", kDimText, 8, false, valueNames[row]);
             m_pValues[row]->setGeometry(364, y + 4, 160, 20);
@@ -283,8 +317,9 @@ void CConsoleDlg::Build() {
         button->SetTextColour(kText);
         QFont font = button->font();
         font.setPointSize(9);
+        const QString caption = Caption(b.text, &font, kCaptionWidth);
         button->setFont(font);
-        button->setText(Caption(b.text, font, kCaptionWidth));
+        button->setText(caption);
         button->setGeometry(x, 274, 84, 108);
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { Command(id); });
         m_buttons.emplace_back(b.id, button);

@@ -109,6 +109,7 @@ private:
     QPushButton* m_pStartService = nullptr;
     QTimer* m_pServiceCheck = nullptr;
     bool m_asking = false;
+    int m_smallButtonsLeft = 0;  // where the title bar's buttons begin
     QLabel* m_pValues[kValueRows] = {};
     QTimer* m_pAge = nullptr;
     QTimer* m_pLinkChange = nullptr;

@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    SetLocalLang(ReadLocalLang("default").c_str(), 0);
+    // English.lng, the programs' texts spelled right, unless local.ini names
+    // another language.
+    SetLocalLang(ReadLocalLang("English").c_str(), 0);
 
     // Qt gets no word of the command line: every one was read above.
     int qtArgc = 1;
