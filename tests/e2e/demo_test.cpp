@@ -46,7 +46,8 @@ TEST(Demo, TheScenarioShowsTheRoadOfAnEventAndEndsInARecordedPowerOff) {
     at = After(out, "countdown STARTED for 1058", at);
     EXPECT_NE(at, std::string::npos) << out;
     EXPECT_NE(After(out, "T_Event recorded 1058", at), std::string::npos) << out;
-    EXPECT_NE(After(out, "(NT Message Send success)", at), std::string::npos) << out;
+    // In the words of English.lng, the default language of the build's programs.
+    EXPECT_NE(After(out, "(Network message Send success)", at), std::string::npos) << out;
     EXPECT_NE(After(out, "(Speaker Send success)", at), std::string::npos) << out;
     EXPECT_NE(After(out, "netmsg  from", at), std::string::npos) << out;
     at = After(out, "countdown CANCELLED: 1074", at);
