@@ -132,9 +132,9 @@ struct LanguageFile {
 // What is the same in German: names, units, and texts with no words.
 bool SameInGerman(const std::string& text) {
     static const std::set<std::string> names = {
-        "Ampwarden", "AwService", "USB",        "AUTO",        "SMS",   "IP",      "OK",
-        "E-mail",    "Email",     "Name",       "Information", "Modem", "Anode",   "Cathode",
-        "Status",    "Start",     "Version %s", "Format:",     "JSON",  "Webhook", "ntfy",
+        "Ampwarden",  "AwService", "USB",         "AUTO",    "SMS",   "IP",      "OK",     "E-mail",
+        "Email",      "Name",      "Information", "Modem",   "Anode", "Cathode", "Status", "Start",
+        "Version %s", "Format:",   "JSON",        "Webhook", "ntfy",  "USB HID",
     };
     static const QRegularExpression wordless(QStringLiteral("^[^A-Za-z]*$"));
     return names.count(text) > 0 || wordless.match(QString::fromStdString(text)).hasMatch();
