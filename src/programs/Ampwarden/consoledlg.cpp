@@ -54,6 +54,7 @@ constexpr int kHeight = 400;
 constexpr int kCorner = 15;
 constexpr int kPictureSize = 96;
 constexpr int kCaptionWidth = 76;  // of a big button's 84 pixels
+constexpr int kCaptionMargin = 8;  // the rest of them
 constexpr int kValueRows = CConsoleDlg::kValueRows;
 
 const char* const kBackground = "console_background.png";
@@ -122,7 +123,8 @@ QString Caption(const char* english, QFont* font, int width) {
                 widest = narrowest;
             }
         }
-        if (widest <= width || font->pointSize() <= 7) {
+        // A line may reach into the button's margins before the font shrinks.
+        if (widest <= width + kCaptionMargin || font->pointSize() <= 7) {
             return broken;
         }
         font->setPointSize(font->pointSize() - 1);
