@@ -22,6 +22,7 @@ CSMSThreadProc::~CSMSThreadProc() {
 
 int CSMSThreadProc::Setup(const WarnSettingsValues& settings) {
     m_pSender = std::make_unique<COvSMSMsg>();
+    m_pSender->SetAbort(m_pAbort);
     m_route = settings.smsRoute;
     if (settings.smsRoute == kRouteModem) {
         GwWarnLog(kWatchProgress, "link COM:%d baud:%d sms center:%s", settings.smsPort,

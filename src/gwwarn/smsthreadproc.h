@@ -10,6 +10,7 @@
 #include "gwwarn/warnthreadproc.h"
 
 #include "ovwarn/ovsmsmsg.h"
+#include "ovwarn/sendabort.h"
 
 class CSMSThreadProc : public CWarnThreadProc {
 public:
@@ -27,8 +28,12 @@ protected:
         return m_pSender ? m_pSender->LastFailure() : "the sender could not be set up";
     }
     const char* OffMessage() const override { return "\nGSM device do not init!"; }
+    // Ends a post to the web gateway under way.
+    void AbortSend() override { m_pAbort->Abort(); }
 
 private:
     std::unique_ptr<COvSMSMsg> m_pSender;
+    // Shared by every sender this worker makes (see CEmailThreadProc).
+    std::shared_ptr<CSendAbort> m_pAbort = std::make_shared<CSendAbort>();
     int m_route = 0;  // the route the sender was made for
 };

@@ -26,7 +26,7 @@ int COvHTTP::PostHttp(const char* url, const char* body) {
         m_lastError = "the address is not an http:// or https:// address";
         return 0;
     }
-    CCurlSession session("http,https");
+    CCurlSession session("http,https", m_pAbort.get());
     const char* form = body != nullptr ? body : "";
     session.Set(CURLOPT_URL, url);
     session.Set(CURLOPT_POST, 1L);

@@ -5,9 +5,12 @@
 // "sendtimeout" seconds.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "contracts/export.h"
+
+class CSendAbort;
 
 class AW_EXPORT COvHTTP {
 public:
@@ -22,6 +25,10 @@ public:
     // status, or does not answer in time.
     int PostHttp(const char* url, const char* body);
 
+    // What ends a post under way from another thread (null: nothing); once
+    // it is aborted, every post gives 0 at once.
+    void SetAbort(std::shared_ptr<CSendAbort> abort) { m_pAbort = std::move(abort); }
+
     // The status of the last answer (0: none), and why the last post failed
     // (empty after a success).
     long LastStatus() const { return m_status; }
@@ -30,6 +37,7 @@ public:
 private:
     long m_status = 0;
     std::string m_lastError;
+    std::shared_ptr<CSendAbort> m_pAbort;
 };
 
 // value with every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~)

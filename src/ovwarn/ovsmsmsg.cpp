@@ -22,7 +22,8 @@ void RefusedNumber(const char* phone) {
 
 COvSMSMsg::COvSMSMsg() = default;
 
-COvSMSMsg::COvSMSMsg(const COvSMSMsg& other) : m_bModemMode(other.m_bModemMode) {
+COvSMSMsg::COvSMSMsg(const COvSMSMsg& other)
+    : m_bModemMode(other.m_bModemMode), m_pAbort(other.m_pAbort) {
     if (other.m_pSMS != nullptr) {
         m_pSMS = new COvSMS(*other.m_pSMS);
     }
@@ -38,6 +39,7 @@ COvSMSMsg& COvSMSMsg::operator=(const COvSMSMsg& other) {
         std::swap(m_pHttp, copy.m_pHttp);
         m_bInit = 0;
         m_bModemMode = other.m_bModemMode;
+        m_pAbort = other.m_pAbort;
     }
     return *this;
 }
@@ -97,6 +99,7 @@ int COvSMSMsg::SendMsg(const char* url, const char* user, const char* psw, const
     }
     delete m_pHttp;
     m_pHttp = new COvHTTP();
+    m_pHttp->SetAbort(m_pAbort);
     const std::string body = "user=" + FormEscape(user) + "&psw=" + FormEscape(psw) +
                              "&phone=" + FormEscape(phone) + "&sms=" + FormEscape(sms) +
                              "&Ext=" + FormEscape(ext);

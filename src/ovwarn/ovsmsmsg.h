@@ -3,6 +3,7 @@
 // Diagnostics go to the watch log under "OVWARND.dll".
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "contracts/export.h"
@@ -10,6 +11,7 @@
 
 class COvSMS;
 class COvHTTP;
+class CSendAbort;
 
 // Modem route: a coding other than 0 (8-bit) or 1 (UCS2).
 inline constexpr int kSmsUnknownCoding = -6;
@@ -46,10 +48,16 @@ public:
     // Why the last web-gateway SendMsg failed, in words ("" after a success).
     const std::string& LastFailure() const { return m_lastFailure; }
 
+    // Web route: what ends a post under way from another thread; once it is
+    // aborted, every post gives 0 at once. (The modem's dialogue is bounded
+    // by its own waits.)
+    void SetAbort(std::shared_ptr<CSendAbort> abort) { m_pAbort = std::move(abort); }
+
 private:
     int m_bInit = 0;
     std::string m_lastFailure;
     COvSMS* m_pSMS = nullptr;
     COvHTTP* m_pHttp = nullptr;
     int m_bModemMode = 0;
+    std::shared_ptr<CSendAbort> m_pAbort;
 };

@@ -159,6 +159,28 @@ TEST_F(ChannelTest, APagerModemThatStaysSilentFailsThatCallOnlyAndIsReleasedWhen
     }));
 }
 
+// A stop while an SMS waits on a web gateway that took the connection and
+// never answers (within a time-out far past the stop's bound): the post is
+// ended at once, recorded as failed, and the engine goes without delay.
+TEST_F(ChannelTest, AStopEndsAnSmsPostThatAGatewayNeverAnswers) {
+    SilentPort gateway;
+    ASSERT_GT(gateway.port(), 0);
+    m_home.SetSetting("WARNING", "sendtimeout", "120");
+    m_home.Define(kEventMainsFailed, kWarnTypeSms, "Anna", "+4915112345", "AC Fail", "AC fail");
+    Store({{kItemIsSms, 1}, {kItemIsSmsMode, 1}});
+    StoreText(kItemUrl, "http://127.0.0.1:" + std::to_string(gateway.port()) + "/send");
+    Start();
+    MainsFail();
+    // A deliberate wait: the worker has taken the request and posts it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(m_home.Results().empty());
+    const auto stop = std::chrono::steady_clock::now();
+    m_warn.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(3));
+    ASSERT_EQ(m_home.Results().size(), 1u);
+    EXPECT_EQ(m_home.Results()[0].status, "SMS Send fail");
+}
+
 // A sender stuck past the worker's stop bound (a modem that takes the dial
 // and then stays silent for the call's 30 s) is given up on by the stop: the
 // engine goes within the bound, and the worker, kept with what it holds,
