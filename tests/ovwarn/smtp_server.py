@@ -9,7 +9,8 @@ Options: --tls CERT KEY (offer STARTTLS and require it), --auth USER PASS
 (require AUTH, checked against these), --refuse PREFIX (answer 550 to a
 receiver starting with PREFIX), --stall (take the session up to the end of
 the message's data, then never answer again, QUIT included; "stalled" is
-written to OUT/stalled when the data has come).
+written to OUT/stalled when the data has come), --port N (listen on port N
+rather than one the system picks).
 """
 import argparse
 import asyncio
@@ -92,6 +93,7 @@ def main():
     parser.add_argument("--tls", nargs=2)
     parser.add_argument("--auth", nargs=2)
     parser.add_argument("--refuse")
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--stall", action="store_true")
     args = parser.parse_args()
 
@@ -116,7 +118,7 @@ def main():
                     auth_require_tls=context is not None)
 
     loop = asyncio.new_event_loop()
-    server = loop.run_until_complete(loop.create_server(factory, host="127.0.0.1", port=0))
+    server = loop.run_until_complete(loop.create_server(factory, host="127.0.0.1", port=args.port))
     print(server.sockets[0].getsockname()[1], flush=True)
     loop.run_forever()
 
