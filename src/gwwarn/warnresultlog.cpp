@@ -42,8 +42,6 @@ constexpr mode_t kSharedMode = 0660;
 // A writer holds the lock for one short append; longer means a writer that
 // is stopped, whose record O_APPEND still lands whole when it goes on.
 constexpr int kLockWaitMs = 2000;
-// Taking the lock file's name back from a planted object is tried this often.
-constexpr int kLockOpenAttempts = 8;
 
 // Opens path with flags, creating it with the shared files' access when it
 // is missing (an existing file keeps its own).
@@ -78,38 +76,16 @@ std::string LockPath(const std::string& path) {
     return target + ".lock";
 }
 
-// Whether st is a lock file no outsider can open: a plain file of root or of
-// this account, closed to others.
-bool TrustedLockFile(const struct stat& st) {
-    return S_ISREG(st.st_mode) && (st.st_uid == 0 || st.st_uid == geteuid()) &&
-           (st.st_mode & S_IRWXO) == 0;
-}
-
-// Opens the writers' lock file; what else lies under its name (a link, a
-// FIFO, a file others may open, planted where others may write) is removed
-// when it may be. -1 when no trusted lock file can be had.
+// Opens the writers' lock file: a plain file of root or of this account,
+// closed to others. What else lies under its name (a link, a FIFO, a file
+// others may open, planted where others may write) is taken back when it may
+// be. -1 when no trusted lock file can be had.
 int OpenLockFile(const std::string& path) {
-    for (int attempt = 0; attempt < kLockOpenAttempts; ++attempt) {
-        int fd = OpenShared(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-        struct stat st {};
-        if (fd >= 0) {
-            if (fstat(fd, &st) == 0 && TrustedLockFile(st)) {
-                return fd;
-            }
-            close(fd);
-        } else if (lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            return -1;
-        } else if (TrustedLockFile(st)) {
-            return -1;  // the writers' own, closed to this account: not ours to remove
-        }
-        if (!RemoveObjectAt(path, st)) {
-            return -1;
-        }
-    }
-    return -1;
+    return OpenSharedName(
+        path, O_RDONLY,
+        {.kind = "lock file", .allowed = kSharedMode, .rootMayOwn = true, .prepare = [](int fd) {
+             ApplySharedFileAccess(fd, kSharedMode);
+         }});
 }
 
 // Takes the writers' lock, waiting at most kLockWaitMs. Returns its file

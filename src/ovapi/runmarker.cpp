@@ -23,9 +23,10 @@ constexpr const char* kModule = "OvAPI.dll";
 constexpr const char* kMachineDirectory = "/run/ampwarden/";
 constexpr mode_t kLockMode = 0600;
 constexpr mode_t kPidMode = 0644;
-// Removing a planted object and making ours is tried this often; a stranger
-// who plants again each time only keeps a marker from being taken that he
-// could not have taken himself.
+// Publishing the pid file, and taking the marker again when another starter
+// removed its lock file meanwhile, are tried this often; a stranger who
+// plants again each time only keeps a marker from being taken that he could
+// not have taken himself.
 constexpr int kAttempts = 8;
 
 std::string WithSlash(std::string dir) {
@@ -112,7 +113,8 @@ bool HolderPublished(const std::string& path) {
     }
     struct stat st {};
     bool held = false;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == 0 || st.st_uid == geteuid())) {
+    if (fstat(fd, &st) == 0 &&
+        IsTrustedObject(st, {.kind = "pid file", .allowed = kPidMode, .rootMayOwn = true})) {
         struct flock probe {};
         probe.l_type = F_RDLCK;  // conflicts with a write lock only
         probe.l_whence = SEEK_SET;
@@ -133,43 +135,24 @@ void MakeDirectories(const std::string& dir) {
 }
 
 // Opens the owner-only lock file at path, creating it when missing. What
-// else lies under that name is removed when it may be, and never while a
+// else lies under that name is taken back when it may be, and never while a
 // holder's pid file says that a holder runs. -1 when no lock file of ours
 // can be had.
 int OpenLockFile(const std::string& path, const std::string& pidPath) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        // Close-on-exec: a program the holder starts must not keep the
-        // marker alive after the holder has gone. Non-blocking: a FIFO
-        // planted under the name must not hang the open.
-        int fd =
-            open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockMode);
-        struct stat st {};
-        if (fd >= 0) {
-            if (fstat(fd, &st) == 0 && IsOwnPlainFile(st, kLockMode)) {
-                return fd;
-            }
-            close(fd);
-        } else if (lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            return -1;
-        }
-        // Not ours, or open to others (an earlier world-readable marker that
-        // a stranger may hold a lock on). A plain file may still be a live
-        // holder's under another account: that one is left alone.
-        if (S_ISREG(st.st_mode) && st.st_uid != geteuid() && HolderPublished(pidPath)) {
-            return -1;
-        }
-        InitWatch(kModule, kWatchWarning);
-        Watch("running marker %s: removing a %s of uid %u, mode %04o, that is not this account's\n",
-              path.c_str(), S_ISREG(st.st_mode) ? "file" : "non-file",
-              static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777));
-        if (!RemoveObjectAt(path, st)) {
-            return -1;
-        }
-    }
-    return -1;
+    // Not ours, or open to others (an earlier world-readable marker that a
+    // stranger may hold a lock on): taken back. A plain file may still be a
+    // live holder's under another account: that one is left alone.
+    SharedNameRule rule{.kind = "lock file", .allowed = kLockMode};
+    rule.mayTakeBack = [&pidPath](const struct stat& st) {
+        return !(S_ISREG(st.st_mode) && st.st_uid != geteuid() && HolderPublished(pidPath));
+    };
+    rule.report = [&path](int level, const std::string& text) {
+        InitWatch(kModule, level);
+        Watch("running marker %s: %s\n", path.c_str(), text.c_str());
+    };
+    // Close-on-exec: a program the holder starts must not keep the marker
+    // alive after the holder has gone.
+    return OpenSharedName(path, O_RDWR, rule);
 }
 
 // Puts the holder's pid file in place with its write lock already taken, so
@@ -194,10 +177,8 @@ int PublishPidFile(const std::string& path) {
         bool ok = fcntl(fd, F_OFD_SETLK, &lock) == 0 &&
                   write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                   fchmod(fd, kPidMode) == 0;
-        // rename replaces a planted file or link, not a directory.
-        if (ok && rename(temporary.c_str(), path.c_str()) != 0 && lstat(path.c_str(), &st) == 0) {
-            ok = RemoveObjectAt(path, st) && rename(temporary.c_str(), path.c_str()) == 0;
-        }
+        // In place of whatever was planted under the name, in one step.
+        ok = ok && PutInPlace(temporary, path);
         if (ok) {
             return fd;
         }

@@ -119,7 +119,7 @@ bool ReadStateFile(const std::string& name, std::string* text) {
         return false;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !IsOwnPlainFile(st, 0600)) {
+    if (fstat(fd, &st) != 0 || !IsTrustedObject(st, {.kind = "state file", .allowed = 0600})) {
         Warn(dir + "/" + name + " is not a plain file of this user alone: not read");
         close(fd);
         return false;

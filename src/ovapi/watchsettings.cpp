@@ -74,7 +74,8 @@ Table& TheTable() {
 }
 
 constexpr mode_t kTableMode = 0600;
-// Taking the name back from a planted object is tried this often.
+// Opening the table again after the last process unlinked it is tried this
+// often.
 constexpr int kOpenAttempts = 8;
 
 // Why the shared table could not be had.
@@ -83,45 +84,19 @@ enum class Refusal { kNone, kSquatted, kFailed };
 // Opens the table under its name: an existing one of this account, or a new
 // one. The table names the files that lines are appended to, so one that
 // another account made, or may change, is not ours to follow; nor is what is
-// no table at all (a link, a directory, a FIFO). Such an object is removed
-// when this account may remove it (root may, in the sticky /dev/shm), and
-// the table made again. -1 with *why set when no table of ours can be had.
+// no table at all (a link, a directory, a FIFO). Such an object is taken
+// back when this account may (root may, in the sticky /dev/shm). Nothing is
+// reported: the watch log cannot write about its own table. -1 with *why
+// set when no table of ours can be had.
 int OpenTable(const std::string& name, Refusal* why) {
-    *why = Refusal::kFailed;
-    const std::string path = SharedMemoryPath(name);
-    bool planted = false;
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kTableMode);
-        struct stat st {};
-        if (fd >= 0) {
-            if (fstat(fd, &st) != 0) {
-                close(fd);
-                return -1;
-            }
-            if (IsOwnPlainFile(st, S_IRWXU | S_IRGRP | S_IROTH)) {
-                *why = Refusal::kNone;
-                return fd;
-            }
-            close(fd);
-        } else if (errno == ENOENT) {
-            continue;  // removed meanwhile
-        } else if (errno != ELOOP && errno != EISDIR && errno != EACCES && errno != EINVAL &&
-                   errno != ENXIO) {
-            return -1;  // no object is in the way: nothing to take back
-        } else if (lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            return -1;  // an unusable name (too long, say), not an object in the way
-        }
-        planted = true;
-        if (!RemoveObjectAt(path, st)) {
-            *why = Refusal::kSquatted;
-            return -1;
-        }
-    }
-    *why = planted ? Refusal::kSquatted : Refusal::kFailed;
-    return -1;
+    bool squatted = false;
+    const int fd = OpenSharedName(SharedMemoryPath(name), O_RDWR,
+                                  {.kind = "table",
+                                   .allowed = S_IRWXU | S_IRGRP | S_IROTH,
+                                   .prepare = [](int fd) { fchmod(fd, kTableMode); }},
+                                  &squatted);
+    *why = fd >= 0 ? Refusal::kNone : squatted ? Refusal::kSquatted : Refusal::kFailed;
+    return fd;
 }
 
 // A table of this process alone, for when another account holds the name:

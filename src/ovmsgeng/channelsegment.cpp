@@ -4,13 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -46,58 +44,31 @@ bool RangeLockWithin(int fd, off_t byte, short type, int ms) {
     return true;
 }
 
-// Mode 0660 with the group "ampwarden" when the group exists, else 0600; set
-// after creation so that the umask does not matter.
-void ApplyAccess(int fd, const std::string& name) {
-    gid_t gid = 0;
-    if (FindAccessGroup(&gid)) {
-        if (fchown(fd, static_cast<uid_t>(-1), gid) == 0 && fchmod(fd, 0660) == 0) {
-            return;
-        }
-        Log(kWatchWarning, "channel %s: cannot give it to group %s (%s); keeping mode 0600",
-            name.c_str(), AccessGroupName(), std::strerror(errno));
-    }
-    if (fchmod(fd, 0600) != 0) {
-        Log(kWatchWarning, "channel %s: fchmod: %s", name.c_str(), std::strerror(errno));
-    }
-}
-
-// Whether a segment found under the channel's name can only have been made
-// and changed by those allowed on the channel. Anyone can create a name in
+// What may stand under a channel's name. Anyone can create a name in
 // /dev/shm first; a member that joined such an object would share its
-// settings and commands with whoever made it. Trusted: a regular file that
-// grants nothing to others and belongs to root, to this user, or to the
-// group "ampwarden" (only its members and root can give a file to it).
-bool Trusted(const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & 0007) != 0) {
-        return false;
-    }
-    if (st.st_uid == 0 || st.st_uid == geteuid()) {
-        return true;
-    }
-    gid_t gid = 0;
-    return FindAccessGroup(&gid) && st.st_gid == gid;
-}
-
-const char* KindOf(mode_t mode) {
-    switch (mode & S_IFMT) {
-        case S_IFREG:
-            return "file";
-        case S_IFDIR:
-            return "directory";
-        case S_IFLNK:
-            return "symbolic link";
-        case S_IFIFO:
-            return "named pipe";
-        case S_IFSOCK:
-            return "socket";
-        case S_IFCHR:
-            return "character device";
-        case S_IFBLK:
-            return "block device";
-        default:
-            return "object";
-    }
+// settings and commands with whoever made it. Trusted: a plain file that
+// grants nothing beyond 0660 and belongs to root, to this user, or to the
+// group "ampwarden" (only its members and root can give a file to it). A new
+// one gets mode 0660 in that group when the group exists, else 0600, set
+// after creation so that the umask does not matter. Root owns the
+// machine-wide name: it puts an object of its own in the place of whatever
+// another user put there, in one step, so that no user can keep the service
+// off its channel, not even one that creates the name again as soon as it
+// is free; anyone else stays out.
+SharedNameRule ChannelRule(const std::string& name) {
+    SharedNameRule rule{
+        .kind = "channel", .allowed = 0660, .rootMayOwn = true, .groupMayOwn = true};
+    rule.prepare = [name](int fd) {
+        std::string why;
+        if (!ApplySharedFileAccess(fd, 0660, WithoutAccessGroup::kOwnerOnly, &why)) {
+            Log(kWatchWarning, "channel %s: %s; keeping mode 0600", name.c_str(), why.c_str());
+        }
+    };
+    rule.mayTakeBack = [](const struct stat&) { return geteuid() == 0; };
+    rule.report = [name](int level, const std::string& text) {
+        Log(level, "channel %s: %s", name.c_str(), text.c_str());
+    };
+    return rule;
 }
 
 // Whether no member holds the channel: every member keeps a shared lock on
@@ -124,46 +95,11 @@ bool CChannelSegment::Open(const char* channel) {
     m_name = OvLMsgSegmentName(channel);
     // glibc keeps shared-memory objects as files in /dev/shm; opening the
     // file directly lets the name be examined for what stands there.
-    m_path = "/dev/shm" + m_name;
-    const char* name = m_name.c_str();
-    const char* path = m_path.c_str();
-    // No symbolic link is followed, and opening a named pipe does not block.
-    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    m_path = SharedMemoryPath(m_name);
+    const SharedNameRule rule = ChannelRule(m_name);
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        int fd = open(path, kFlags | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0) {
-            ApplyAccess(fd, m_name);
-        } else if (errno == EEXIST) {
-            fd = open(path, kFlags);
-            if (fd < 0 && errno == ENOENT) {
-                continue;  // the last member removed it meanwhile
-            }
-        }
-        struct stat st {};
+        int fd = OpenSharedName(m_path, O_RDWR, rule);
         if (fd < 0) {
-            int error = errno;
-            // A link, a directory or a socket cannot be opened as the channel.
-            if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-                if (TakeBack(st)) {
-                    continue;
-                }
-                return false;
-            }
-            Log(kWatchError, "channel %s: cannot open: %s", name, std::strerror(error));
-            return false;
-        }
-        if (fstat(fd, &st) != 0) {
-            Log(kWatchError, "channel %s: fstat: %s", name, std::strerror(errno));
-            close(fd);
-            return false;
-        }
-        if (!Trusted(st)) {
-            // Judged before anything in it is waited on: a lock that its
-            // maker holds would otherwise keep every member off the channel.
-            close(fd);
-            if (TakeBack(st)) {
-                continue;
-            }
             return false;
         }
         Attach result = AttachTo(fd);
@@ -176,81 +112,9 @@ bool CChannelSegment::Open(const char* channel) {
             return false;
         }
     }
-    Log(kWatchError, "channel %s: removed and created again while joining; giving up", name);
+    Log(kWatchError, "channel %s: removed and created again while joining; giving up",
+        m_name.c_str());
     return false;
-}
-
-// Anyone may create a name in /dev/shm first. Root owns the machine-wide
-// name: it puts an object of its own in the place of whatever another user
-// put there, in one step, so that no user can keep the service off its
-// channel, not even one that creates the name again as soon as it is free;
-// anyone else stays out. true when the name is worth trying again.
-bool CChannelSegment::TakeBack(const struct stat& squatter) {
-    const char* name = m_name.c_str();
-    const char* path = m_path.c_str();
-    Log(kWatchError, "channel %s: a %s of uid %u, group %u, mode %04o, stands under its name", name,
-        KindOf(squatter.st_mode), static_cast<unsigned>(squatter.st_uid),
-        static_cast<unsigned>(squatter.st_gid), static_cast<unsigned>(squatter.st_mode & 07777));
-    if (geteuid() != 0) {
-        Log(kWatchError, "channel %s: refused", name);
-        return false;
-    }
-    struct stat now {};
-    if (lstat(path, &now) != 0) {
-        return errno == ENOENT;
-    }
-    if (now.st_dev != squatter.st_dev || now.st_ino != squatter.st_ino) {
-        return true;  // replaced meanwhile: look at it afresh
-    }
-    // The new object gets a name nobody can guess, and its access, before
-    // it trades places with the planted one.
-    std::string fresh;
-    int fd = -1;
-    for (int attempt = 0; attempt < kOpenAttempts && fd < 0; ++attempt) {
-        std::uint64_t nonce = 0;
-        if (getrandom(&nonce, sizeof nonce, 0) != sizeof nonce) {
-            nonce = static_cast<std::uint64_t>(
-                std::chrono::steady_clock::now().time_since_epoch().count());
-        }
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".new.%d.%016llx", static_cast<int>(getpid()),
-                      static_cast<unsigned long long>(nonce));
-        fresh = m_path + suffix;
-        fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    }
-    if (fd < 0) {
-        Log(kWatchError, "channel %s: cannot make an object to take its place: %s", name,
-            std::strerror(errno));
-        return false;
-    }
-    ApplyAccess(fd, m_name);
-    close(fd);
-    if (renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, path, RENAME_EXCHANGE) != 0) {
-        Log(kWatchError, "channel %s: cannot take its place: %s", name, std::strerror(errno));
-        unlink(fresh.c_str());
-        return false;
-    }
-    // What stood under the name now stands under the fresh one.
-    struct stat old {};
-    int rc = lstat(fresh.c_str(), &old);
-    if (rc == 0) {
-        rc = S_ISDIR(old.st_mode) ? rmdir(fresh.c_str()) : unlink(fresh.c_str());
-        if (rc != 0 && S_ISDIR(old.st_mode) && (errno == ENOTEMPTY || errno == EEXIST)) {
-            // Its contents are the other user's: moved aside whole, not deleted.
-            std::string aside = m_path + ".squatted." + std::to_string(getpid()) + "." +
-                                std::to_string(static_cast<unsigned long>(old.st_ino));
-            rc = rename(fresh.c_str(), aside.c_str());
-            if (rc == 0) {
-                Log(kWatchWarning, "channel %s: moved that directory to %s", name, aside.c_str());
-            }
-        }
-        if (rc != 0) {
-            Log(kWatchWarning, "channel %s: cannot remove what stood under its name from %s: %s",
-                name, fresh.c_str(), std::strerror(errno));
-        }
-    }
-    Log(kWatchWarning, "channel %s: put a new channel in its place", name);
-    return true;
 }
 
 CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
@@ -275,17 +139,14 @@ CChannelSegment::Attach CChannelSegment::AttachTo(int fd) {
         Log(kWatchError, "channel %s: fstat: %s", name, std::strerror(errno));
         return refuse(Attach::kRefused);
     }
-    if (!Trusted(st)) {
+    const SharedNameRule rule = ChannelRule(m_name);
+    if (!IsTrustedObject(st, rule)) {
+        // Changed since it was opened, by the one who may change it.
         Log(kWatchError,
             "channel %s: made by uid %u, group %u, mode %04o, not by the channel's users", name,
             static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid),
             static_cast<unsigned>(st.st_mode & 07777));
-        if (geteuid() == 0 && SameObject(fd) && shm_unlink(name) == 0) {
-            Log(kWatchWarning, "channel %s: removed it and creating the channel afresh", name);
-            return refuse(Attach::kRetry);
-        }
-        Log(kWatchError, "channel %s: refused", name);
-        return refuse(Attach::kRefused);
+        return refuse(TakeBackName(m_path, st, rule) ? Attach::kRetry : Attach::kRefused);
     }
     bool fresh = st.st_size == 0;
     // Members that all ended without leaving (killed, crashed) left their

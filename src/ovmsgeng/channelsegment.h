@@ -112,7 +112,6 @@ private:
     class CLock;
 
     Attach AttachTo(int fd);
-    bool TakeBack(const struct stat& squatter);
     bool Initialise(int fd, bool wasUsed);
     bool Validate();
     bool SameObject(int fd) const;
