@@ -252,9 +252,11 @@ constexpr SettingRow kRows[] = {
         .Means("contact-signal UPS: level of the turn-off line that turns the UPS off"),
 
     // CRISIS
+    // Any value but 0 has always meant hibernation: a file that says 2
+    // must not be read as a power-off.
     UInt(kCrisis, "closetype", "0", kItemCloseType, kCmdCrisis, 0)
-        .In("0..1")
-        .Means("how the computer is shut down: 0 power off, 1 hibernate"),
+        .In("0..65535")
+        .Means("how the computer is shut down: 0 power off, any other value hibernate"),
     // On in a new file, with no delay: the battery is nearly empty, and
     // without it a mains failure longer than the battery lasts ends in a
     // dead computer.

@@ -136,6 +136,7 @@ TEST(SettingValues, AllowedValuesAreTakenAsWritten) {
         {"CRISIS", "isacfaildelaytime", "5 ; minutes", "5"},
         {"CRISIS", "isacfaildelaytime", "999", "999"},
         {"CRISIS", "islowvolttime", "0", "0"},
+        {"CRISIS", "closetype", "2", "2"},  // any value but 0 hibernates
         {"CONFIG", "comm", "301", "301"},
         {"CONFIG", "comm", "302", "302"},
         {"WARNING", "telline", "-1", "-1"},
