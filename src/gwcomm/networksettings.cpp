@@ -64,6 +64,8 @@ void ReadServerFileSettings(UpsServerSettings& s, const std::string& file) {
     if (!name.empty()) {
         s.upsName = name;
     }
+    ReadText(SettingKey::kNetCertFile, s.certFile, file);
+    ReadText(SettingKey::kNetKeyFile, s.keyFile, file);
     ReadServerAccounts(s, file);
 }
 
@@ -86,6 +88,9 @@ void ReadServerAccounts(UpsServerSettings& s, const std::string& file) {
 void ReadRemoteFileSettings(RemoteSettings& s, const std::string& file) {
     ReadText(SettingKey::kNetUpsName, s.upsName, file);
     ReadText(SettingKey::kNetUserName, s.username, file);
+    ReadFlag(SettingKey::kNetRemoteTls, s.tls, file);
+    ReadText(SettingKey::kNetRemoteCaFile, s.caFile, file);
+    ReadText(SettingKey::kNetRemoteCertName, s.certName, file);
     if (s.username.empty()) {
         s.username = RemoteSettings().username;
     }

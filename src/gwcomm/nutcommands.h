@@ -44,6 +44,9 @@ public:
         m_setVariable = std::move(setter);
     }
 
+    // Whether STARTTLS is offered (the server has its certificate).
+    void SetTlsOffered(bool offered) { m_tlsOffered = offered; }
+
     // Called after LOGIN and after LOGOUT of a logged-in client.
     void SetLoginHook(std::function<void(UpsServerClient&, bool loggedIn)> hook) {
         m_loginHook = std::move(hook);
@@ -126,6 +129,7 @@ private:
     CommandRunner m_runCommand;
     std::function<void(UpsServerClient&, bool)> m_loginHook;
     std::function<int(const std::string&, int)> m_setVariable;
+    bool m_tlsOffered = false;
     // The settings' accounts and, last, the shared access code's; fixed for
     // the server's life, so that clients may point into it.
     std::vector<NutAccount> m_accounts;

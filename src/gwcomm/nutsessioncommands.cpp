@@ -47,7 +47,14 @@ void CNutCommands::Help(Request& r) {
 }
 
 void CNutCommands::StartTls(Request& r) {
-    r.Error("FEATURE-NOT-CONFIGURED");
+    if (r.client.tls || r.client.tlsRequested) {
+        r.Error("ALREADY-SSL-MODE");
+    } else if (!m_tlsOffered) {
+        r.Error("FEATURE-NOT-CONFIGURED");
+    } else {
+        r.Reply("OK STARTTLS");
+        r.client.tlsRequested = true;
+    }
 }
 
 void CNutCommands::Username(Request& r) {

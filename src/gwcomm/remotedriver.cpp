@@ -2,6 +2,7 @@
 #include "gwcomm/remotedriver.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,7 +59,13 @@ void CRemoteDriver::Close() {
     m_push.reset();
     if (m_fd >= 0) {
         // A polite goodbye; the answer is not waited for.
-        send(m_fd, "LOGOUT\n", 7, MSG_NOSIGNAL);
+        if (!m_tls || m_tls->Established()) {
+            Send("LOGOUT\n");
+        }
+        if (m_tls) {
+            m_tls->Close();
+            m_tls.reset();
+        }
         close(m_fd);
         m_fd = -1;
     }
@@ -72,7 +79,11 @@ int CRemoteDriver::LogOut() {
     m_push.reset();
     std::string reply;
     // "OK Goodbye" from NUT's upsd, which answers once the login is gone.
-    const bool answered = SendAll(m_fd, "LOGOUT\n", m_settings.timeoutMs) && ReadLine(reply) == 1;
+    const bool answered = Send("LOGOUT\n") && ReadLine(reply) == 1;
+    if (m_tls) {
+        m_tls->Close();
+        m_tls.reset();
+    }
     close(m_fd);
     m_fd = -1;
     m_input = CNutLineBuffer(m_settings.maxLine);
@@ -107,15 +118,16 @@ int CRemoteDriver::ReadLine(std::string& line) {
             return -1;
         }
         const std::int64_t left = deadline - MonotonicMs();
-        if (left <= 0 || WaitReadable(m_fd, static_cast<int>(left)) <= 0) {
+        if (left <= 0 ||
+            ((!m_tls || !m_tls->Pending()) && WaitReadable(m_fd, static_cast<int>(left)) <= 0)) {
             return 0;
         }
         char buf[8192];
-        const ssize_t n = recv(m_fd, buf, sizeof buf, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        const long n = Receive(buf, sizeof buf);
+        if (n < 0) {
             continue;
         }
-        if (n <= 0) {
+        if (n == 0) {
             return 0;
         }
         m_input.Append(buf, static_cast<std::size_t>(n));
@@ -128,7 +140,7 @@ int CRemoteDriver::Request(const std::string& line, std::string& reply) {
     if (m_fd < 0) {
         return 0;
     }
-    if (!SendAll(m_fd, line + "\n", m_settings.timeoutMs) || ReadLine(reply) != 1) {
+    if (!Send(line + "\n") || ReadLine(reply) != 1) {
         Close();
         return 0;
     }
@@ -150,6 +162,9 @@ int CRemoteDriver::Connect() {
                   m_settings.port, std::strerror(errno));
             m_loggedFailure = true;
         }
+        return 0;
+    }
+    if (m_settings.tls && !StartTls()) {
         return 0;
     }
     std::string reply;
@@ -225,6 +240,102 @@ int CRemoteDriver::Connect() {
         AskForNotices();
     }
     return m_fd >= 0 ? 1 : 0;
+}
+
+int CRemoteDriver::Send(const std::string& bytes) {
+    if (!m_tls) {
+        return SendAll(m_fd, bytes, m_settings.timeoutMs);
+    }
+    const std::int64_t deadline = MonotonicMs() + m_settings.timeoutMs;
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        std::size_t n = 0;
+        const TlsIo r = m_tls->Write(bytes.data() + sent, bytes.size() - sent, n);
+        const std::int64_t left = deadline - MonotonicMs();
+        if (r == TlsIo::kDone) {
+            sent += n;
+        } else if ((r == TlsIo::kWantRead && left > 0 &&
+                    WaitReadable(m_fd, static_cast<int>(left)) > 0) ||
+                   (r == TlsIo::kWantWrite && left > 0)) {
+            pollfd p{m_fd, POLLOUT, 0};
+            if (r == TlsIo::kWantWrite && poll(&p, 1, static_cast<int>(left)) <= 0) {
+                return 0;
+            }
+        } else {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+long CRemoteDriver::Receive(char* buf, std::size_t size) {
+    if (!m_tls) {
+        const ssize_t n = recv(m_fd, buf, size, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return -1;
+        }
+        return n < 0 ? 0 : static_cast<long>(n);
+    }
+    std::size_t n = 0;
+    switch (m_tls->Read(buf, size, n)) {
+        case TlsIo::kDone:
+            return static_cast<long>(n);
+        case TlsIo::kWantRead:
+        case TlsIo::kWantWrite:
+            return -1;
+        case TlsIo::kClosed:
+        case TlsIo::kFailed:
+            break;
+    }
+    return 0;
+}
+
+int CRemoteDriver::StartTls() {
+    std::string reply;
+    if (!Request("STARTTLS", reply)) {
+        return 0;
+    }
+    auto refuse = [this](const std::string& why) {
+        if (!m_loggedFailure) {
+            InitWatch(kModule, kWatchWarning);
+            Watch("remote UPS %s:%d: no TLS (%s), not monitored\n", m_settings.address.c_str(),
+                  m_settings.port, why.c_str());
+            m_loggedFailure = true;
+        }
+        Close();
+        return 0;
+    };
+    if (reply != "OK STARTTLS") {
+        return refuse("the server answers " + reply);
+    }
+    if (!m_tlsContext) {
+        std::string error;
+        m_tlsContext = CTlsContext::ForClient(m_settings.caFile, error);
+        if (!m_tlsContext) {
+            return refuse(error);
+        }
+    }
+    const std::string name = m_settings.certName.empty() ? m_settings.address : m_settings.certName;
+    m_tls = std::make_unique<CTlsSession>(*m_tlsContext, m_fd, false, name);
+    const std::int64_t deadline = MonotonicMs() + m_settings.timeoutMs;
+    for (;;) {
+        const TlsIo r = m_tls->Handshake();
+        const std::int64_t left = deadline - MonotonicMs();
+        if (r == TlsIo::kDone) {
+            InitWatch(kModule, kWatchProgress);
+            Watch("remote UPS %s:%d: %s\n", m_settings.address.c_str(), m_settings.port,
+                  m_tls->Version().c_str());
+            return 1;
+        }
+        if (r == TlsIo::kWantRead && left > 0 && WaitReadable(m_fd, static_cast<int>(left)) > 0) {
+            continue;
+        }
+        pollfd p{m_fd, POLLOUT, 0};
+        if (r == TlsIo::kWantWrite && left > 0 && poll(&p, 1, static_cast<int>(left)) > 0) {
+            continue;
+        }
+        return refuse(r == TlsIo::kFailed ? m_tls->Error() : "the handshake did not end");
+    }
 }
 
 void CRemoteDriver::AskForNotices() {

@@ -10,8 +10,10 @@
 // knows) to announce every status change by a datagram, and calls the
 // handler on each, so FSD and a mains failure are seen at once whatever the
 // polling interval; a server that does not know the request is polled as
-// before. Log lines go to the watch log under "GwComm.dll"; the password is
-// never logged.
+// before. With TLS required, the driver asks for STARTTLS before it gives
+// its user name and talks to no server whose certificate it cannot check.
+// Log lines go to the watch log under "GwComm.dll"; the password is never
+// logged.
 #pragma once
 
 #include <memory>
@@ -20,6 +22,7 @@
 
 #include "contracts/export.h"
 #include "gwcomm/nutlinebuffer.h"
+#include "gwcomm/nuttls.h"
 #include "gwcomm/remotepushlistener.h"
 #include "gwcomm/upsdriver.h"
 
@@ -29,8 +32,13 @@ struct RemoteSettings {
     std::string password;               // CONFIG netver; empty: not monitored
     std::string username = "monitor";   // any name for another Ampwarden
     std::string upsName;                // empty: the first of LIST UPS
-    int timeoutMs = 3000;               // one connect or one reply
-    std::size_t maxLine = 4096;         // longest reply line accepted, bytes
+    // TLS only (STARTTLS), the server's certificate checked against caFile
+    // (empty: the system's authorities) for certName (empty: address).
+    bool tls = false;
+    std::string caFile;
+    std::string certName;
+    int timeoutMs = 3000;        // one connect or one reply
+    std::size_t maxLine = 4096;  // longest reply line accepted, bytes
 };
 
 class AW_EXPORT CRemoteDriver : public CUpsDriver {
@@ -69,6 +77,13 @@ public:
 
 private:
     int Connect();
+    // STARTTLS and the handshake, within the reply time-out: 1, or 0 (the
+    // connection then closed).
+    int StartTls();
+    // The connection's bytes, in the clear or through its TLS session.
+    int Send(const std::string& bytes);
+    // >0 bytes read, 0 closed or failed, -1 nothing yet (wait and retry).
+    long Receive(char* buf, std::size_t size);
     int Request(const std::string& line, std::string& reply);
     int ReadLine(std::string& line);
     int ReadVariables(std::vector<std::pair<std::string, std::string>>& vars);
@@ -76,6 +91,8 @@ private:
 
     RemoteSettings m_settings;
     int m_fd = -1;
+    std::unique_ptr<CTlsContext> m_tlsContext;
+    std::unique_ptr<CTlsSession> m_tls;
     std::string m_ups;
     CNutLineBuffer m_input;
     UpsInfo m_info;

@@ -175,6 +175,18 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
         return 0;
     }
     RaiseDescriptorLimit(m_settings.maxClients);
+    if (!m_settings.certFile.empty() || !m_settings.keyFile.empty()) {
+        std::string error;
+        m_tls = m_settings.certFile.empty() || m_settings.keyFile.empty()
+                    ? nullptr
+                    : CTlsContext::ForServer(m_settings.certFile, m_settings.keyFile, error);
+        if (!m_tls) {
+            InitWatch(kModule, kWatchError);
+            ::Watch(
+                "UPS server offers no TLS: %s\n",
+                error.empty() ? "a certificate needs both its file and its key's" : error.c_str());
+        }
+    }
     WireCommands();
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -311,6 +323,7 @@ void CUpsServer::WireCommands() {
             }
             return handler ? handler(command) : 0;
         });
+    m_commands->SetTlsOffered(m_tls != nullptr);
     m_commands->SetVariableSetter([this](const std::string& name, int value) {
         std::function<int(const std::string&, int)> handler;
         {
@@ -350,6 +363,7 @@ void CUpsServer::CloseAll() {
         m_clients->Sweep([this](UpsServerClient& c) { ForgetSocket(c.fd); });
     }
     m_commands.reset();
+    m_tls.reset();
     m_guard.reset();
     m_clients.reset();
     m_clientCount = 0;
@@ -603,6 +617,16 @@ void CUpsServer::AcceptFrom(int listener, std::int64_t now) {
 }
 
 void CUpsServer::Service(UpsServerClient& c, std::int64_t now, bool readable) {
+    c.tlsWantsWrite = false;
+    if (c.tls && !c.tls->Established()) {
+        if (!Handshake(c)) {
+            if (!c.retired) {
+                UpdateInterest(c);
+            }
+            return;
+        }
+        readable = true;  // a request may have come with the handshake's end
+    }
     if (readable) {
         ReadClient(c, now);
     }
@@ -615,7 +639,19 @@ void CUpsServer::Service(UpsServerClient& c, std::int64_t now, bool readable) {
         if (c.retired || c.output.size() >= kOutputPause) {
             break;
         }
+        if (c.tlsRequested) {
+            if (c.output.empty()) {
+                BeginTls(c);
+            }
+            break;
+        }
         if (!ProcessInput(c, now)) {
+            // Bytes the session has decrypted but not handed over yet: the
+            // socket will not say so again.
+            if (c.tls && c.tls->Pending() && CanRead(c)) {
+                ReadClient(c, now);
+                continue;
+            }
             WriteClient(c);
             break;
         }
@@ -628,12 +664,57 @@ void CUpsServer::Service(UpsServerClient& c, std::int64_t now, bool readable) {
     }
 }
 
+void CUpsServer::BeginTls(UpsServerClient& c) {
+    c.tlsRequested = false;
+    // Whatever came in the clear after STARTTLS is no request.
+    c.input = CNutLineBuffer(m_settings.maxLine);
+    c.tls = std::make_unique<CTlsSession>(*m_tls, c.fd, true);
+    if (!c.tls->Valid()) {
+        m_clients->Retire(c, "its TLS session cannot begin");
+        return;
+    }
+    Handshake(c);
+}
+
+bool CUpsServer::Handshake(UpsServerClient& c) {
+    switch (c.tls->Handshake()) {
+        case TlsIo::kDone:
+            ++m_tlsSessions;
+            if (WatchWanted(kModule, kWatchDetail)) {
+                InitWatch(kModule, kWatchDetail);
+                ::Watch("UPS server: client %s speaks %s\n", c.address.c_str(),
+                        c.tls->Version().c_str());
+            }
+            return true;
+        case TlsIo::kWantWrite:
+            c.tlsWantsWrite = true;
+            return false;
+        case TlsIo::kWantRead:
+            return false;
+        case TlsIo::kClosed:
+        case TlsIo::kFailed:
+            if (WatchWanted(kModule, kWatchDetail)) {
+                InitWatch(kModule, kWatchDetail);
+                ::Watch("UPS server: TLS with %s failed: %s\n", c.address.c_str(),
+                        c.tls->Error().c_str());
+            }
+            m_clients->Retire(c, "its TLS handshake failed");
+            return false;
+    }
+    return false;
+}
+
+bool CUpsServer::CanRead(const UpsServerClient& c) const {
+    return !c.closing && !c.tlsRequested && c.output.size() < kOutputPause && c.heldLine.empty();
+}
+
 void CUpsServer::UpdateInterest(UpsServerClient& c) {
     unsigned want = 0;
-    if (!c.closing && c.output.size() < kOutputPause && c.heldLine.empty()) {
+    const bool handshaking = c.tls && !c.tls->Established();
+    if (handshaking || CanRead(c)) {
         want |= EPOLLIN;
     }
-    if (!c.output.empty()) {
+    if ((!c.output.empty() && !handshaking) || c.tlsWantsWrite) {
         want |= EPOLLOUT;
     }
     if (want != c.watched) {
@@ -647,7 +728,7 @@ void CUpsServer::UpdateInterest(UpsServerClient& c) {
 }
 
 void CUpsServer::ReadClient(UpsServerClient& c, std::int64_t now) {
-    if (c.closing || c.output.size() >= kOutputPause || !c.heldLine.empty()) {
+    if (!CanRead(c)) {
         // Told of a hang-up while not reading: the next read says which.
         if (!(c.watched & EPOLLIN)) {
             char probe;
@@ -656,6 +737,10 @@ void CUpsServer::ReadClient(UpsServerClient& c, std::int64_t now) {
                 m_clients->Retire(c, "its connection ended");
             }
         }
+        return;
+    }
+    if (c.tls) {
+        ReadTls(c, now);
         return;
     }
     char buf[kReadChunk];
@@ -674,10 +759,32 @@ void CUpsServer::ReadClient(UpsServerClient& c, std::int64_t now) {
     c.input.Append(buf, static_cast<std::size_t>(n));
 }
 
+void CUpsServer::ReadTls(UpsServerClient& c, std::int64_t now) {
+    char buf[kReadChunk];
+    std::size_t n = 0;
+    switch (c.tls->Read(buf, sizeof buf, n)) {
+        case TlsIo::kDone:
+            m_clients->Activity(c, now);
+            c.input.Append(buf, n);
+            return;
+        case TlsIo::kWantWrite:
+            c.tlsWantsWrite = true;
+            return;
+        case TlsIo::kWantRead:
+            return;
+        case TlsIo::kClosed:
+            m_clients->Retire(c, "it closed its connection");
+            return;
+        case TlsIo::kFailed:
+            m_clients->Retire(c, "its connection failed");
+            return;
+    }
+}
+
 bool CUpsServer::ProcessInput(UpsServerClient& c, std::int64_t now) {
     std::string line;
     bool answered = false;
-    while (!c.closing && !c.retired && c.output.size() < kOutputPause) {
+    while (!c.closing && !c.retired && !c.tlsRequested && c.output.size() < kOutputPause) {
         if (!c.heldLine.empty()) {
             line.swap(c.heldLine);
             c.heldLine.clear();
@@ -713,6 +820,30 @@ bool CUpsServer::ProcessInput(UpsServerClient& c, std::int64_t now) {
 
 void CUpsServer::WriteClient(UpsServerClient& c) {
     std::size_t sent = 0;
+    if (c.tls) {
+        if (!c.tls->Established()) {
+            return;
+        }
+        while (sent < c.output.size()) {
+            std::size_t n = 0;
+            const TlsIo r = c.tls->Write(c.output.data() + sent, c.output.size() - sent, n);
+            if (r == TlsIo::kDone) {
+                sent += n;
+                continue;
+            }
+            if (r == TlsIo::kWantWrite || r == TlsIo::kWantRead) {
+                c.tlsWantsWrite = r == TlsIo::kWantWrite;
+                break;
+            }
+            m_clients->Retire(c, "its connection failed");
+            return;
+        }
+        c.output.erase(0, sent);
+        if (c.output.empty() && c.output.capacity() > kKeepCapacity) {
+            std::string().swap(c.output);
+        }
+        return;
+    }
     while (sent < c.output.size()) {
         const ssize_t n = send(c.fd, c.output.data() + sent, c.output.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {

@@ -48,6 +48,7 @@
 #include "gwcomm/netsocket.h"
 #include "gwcomm/nutaccount.h"
 #include "gwcomm/nutsnapshot.h"
+#include "gwcomm/nuttls.h"
 #include "gwcomm/nutvariables.h"
 #include "gwcomm/upsdriver.h"
 #include "ovthread/ovthread.h"
@@ -84,6 +85,10 @@ struct UpsServerSettings {
     std::size_t maxLine = 1024;     // bytes of one request line
     int idleMs = 300000;            // a logged-in client silent this long is disconnected
     bool answerDiscovery = true;
+    // STARTTLS: the PEM certificate chain and its key. Both empty: not
+    // offered; one that cannot be used is logged and TLS is not offered.
+    std::string certFile;
+    std::string keyFile;
     // After a wrong password: the address's wait before its next one, doubled
     // after each further one up to the longest; after blockAfter of them in a
     // row (0: never) the address is refused for blockMs.
@@ -115,6 +120,9 @@ public:
     int Port() const { return m_port.load(); }
     // Connected clients right now.
     int ClientCount() const { return m_clientCount.load(); }
+    // Whether STARTTLS is offered, and the sessions that turned to TLS so far.
+    bool TlsOffered() const { return m_tls != nullptr; }
+    int TlsSessions() const { return m_tlsSessions.load(); }
     // Clients logged in as monitoring computers (LOGIN) right now.
     int MonitorCount() const { return m_monitorCount.load(); }
 
@@ -164,6 +172,12 @@ private:
     // answered none.
     bool ProcessInput(UpsServerClient& c, std::int64_t now);
     void WriteClient(UpsServerClient& c);
+    // TLS: the session begins once STARTTLS's answer is out; the handshake
+    // goes on as the socket allows (false while it is not over).
+    void BeginTls(UpsServerClient& c);
+    bool Handshake(UpsServerClient& c);
+    void ReadTls(UpsServerClient& c, std::int64_t now);
+    bool CanRead(const UpsServerClient& c) const;
     void Service(UpsServerClient& c, std::int64_t now, bool readable);
     void UpdateInterest(UpsServerClient& c);
     void SetListening(bool on);
@@ -189,6 +203,8 @@ private:
     std::unique_ptr<CUpsServerClients> m_clients;
     std::unique_ptr<CLoginGuard> m_guard;
     std::unique_ptr<CNutCommands> m_commands;
+    std::unique_ptr<CTlsContext> m_tls;
+    std::atomic<int> m_tlsSessions{0};
     std::int64_t m_acceptPausedUntil = 0;  // out of descriptors: accept again then
     std::int64_t m_refusedLoggedAt = -1;
     int m_refusedUnlogged = 0;

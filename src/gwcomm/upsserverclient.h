@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 
 #include "gwcomm/netsocket.h"
 #include "gwcomm/nutlinebuffer.h"
+#include "gwcomm/nuttls.h"
 
 struct NutAccount;
 
@@ -37,6 +39,11 @@ struct UpsServerClient {
     // heldUntil; while it waits, nothing more is read from the client.
     std::string heldLine;
     std::int64_t heldUntil = 0;
+    // STARTTLS was answered: the session turns to TLS once the answer is
+    // out, and nothing more is read in the clear.
+    bool tlsRequested = false;
+    std::unique_ptr<CTlsSession> tls;
+    bool tlsWantsWrite = false;  // the session waits for the socket to take bytes
     // Where status changes are announced (AWPUSH); port 0: not at all.
     int pushPort = 0;
     std::string pushToken;

@@ -721,6 +721,27 @@ constexpr SettingRow kRows[] = {
         .As(F::kPath)
         .Means("accounts of the protocol server (users, crypt(3) password hashes, roles, "
                "rights), a file only root may read; empty: ampwarden.users beside this file"),
+    Named(Text(kNetwork, "certfile", nullptr, 0, kLongText), K::kNetCertFile,
+          kSettingNotWrittenByService)
+        .As(F::kPath)
+        .Means("PEM certificate chain with which the protocol server offers STARTTLS; empty: "
+               "no TLS"),
+    Named(Text(kNetwork, "keyfile", nullptr, 0, kLongText), K::kNetKeyFile,
+          kSettingNotWrittenByService)
+        .As(F::kPath)
+        .Means("PEM key of that certificate, a file only root may read"),
+    NetInt("remotetls", K::kNetRemoteTls, "0")
+        .In("0..1")
+        .Means("1: the remote UPS is read over TLS only (STARTTLS), its server's certificate "
+               "checked"),
+    Named(Text(kNetwork, "remotecafile", nullptr, 0, kLongText), K::kNetRemoteCaFile,
+          kSettingNotWrittenByService)
+        .As(F::kPath)
+        .Means("authorities the remote server's certificate is checked against; empty: the "
+               "system's"),
+    NetText("remotecertname", K::kNetRemoteCertName, nullptr)
+        .As(F::kWord)
+        .Means("name or address the remote server's certificate must carry; empty: CONFIG ip"),
 
     // DATABASE: the embedded file or a MariaDB/MySQL server.
     Database("backend", K::kDbBackend, "sqlite", kLongText)

@@ -109,6 +109,11 @@ enum class SettingKey : BYTE {
     kNetBroadcast,
     kNetUserName,
     kNetUsersFile,
+    kNetCertFile,
+    kNetKeyFile,
+    kNetRemoteTls,
+    kNetRemoteCaFile,
+    kNetRemoteCertName,
     // DATABASE: where the events and the history are kept
     kDbBackend,
     kDbName,
