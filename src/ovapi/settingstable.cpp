@@ -568,8 +568,13 @@ constexpr SettingRow kRows[] = {
     UInt(kWarning, "idletime", "30", kItemIdleTime)
         .In("0..86400")
         .Means("idle passes of a warning channel before it closes its device"),
-    UInt(kWarning, "scantime", "2", kItemScanTime)
+    // Continuous polling in a new file: a mains failure is seen at the
+    // line's own pace (a warning goes out at most once per warninterval, so a
+    // flapping line does not multiply them); a file of an earlier version
+    // keeps its interval.
+    UInt(kWarning, "scantime", "0", kItemScanTime)
         .In("0..3600", U::kSeconds)
+        .Earlier("2")
         .Means("pause between two readings of the UPS; 0: read continuously"),
     UInt(kWarning, "commstopdegree", "2", kItemCommStopDegree)
         .In("1..100")

@@ -195,7 +195,7 @@ const Expected kExpected[] = {
     {"WARNING", "telfilepowerc", "nocloseups.wav", 1432, T::kString},
     {"WARNING", "telfiletestc", "testover.wav", 1433, T::kString},
     {"WARNING", "idletime", "30", 1542, T::kUInt},
-    {"WARNING", "scantime", "2", 1555, T::kUInt},
+    {"WARNING", "scantime", "0", 1555, T::kUInt},
     {"WARNING", "commstopdegree", "2", 1556, T::kUInt},
     {"WARNING", "SMSCenterDefault", nullptr, 0, T::kInt},
     {"WARNING", "netmsgport", "8260", 0, T::kInt},
@@ -480,7 +480,8 @@ TEST_F(SettingsTableTest, CompletingAddsTheMissingDefaultsAndKeepsTheUsersLines)
     }
 }
 
-// A default changed for new installations (NUT's port 3493) leaves an
+// A default changed for new installations (NUT's port 3493, continuous
+// polling) leaves an
 // existing installation on what it ran with, whether its file names the key
 // or not.
 TEST_F(SettingsTableTest, AChangedDefaultIsANewFilesOnly) {
@@ -489,9 +490,13 @@ TEST_F(SettingsTableTest, AChangedDefaultIsANewFilesOnly) {
     WriteFile("[CONFIG]\nlink=1\n");
     ASSERT_EQ(CompleteSettings(file_), 1);
     EXPECT_EQ(ReadSetting(*FindSetting(kItemNetPort), file_).number, 8259);
+    EXPECT_EQ(ReadSetting(*FindSetting(kItemScanTime), file_).number, 2);
     WriteFile("[CONFIG]\nnetport=9000\n");
     ASSERT_EQ(CompleteSettings(file_), 1);
     EXPECT_EQ(ReadSetting(*FindSetting(kItemNetPort), file_).number, 9000);
+    // A new file polls continuously.
+    ASSERT_EQ(WriteDefaultSettings(dir_ + "/new.ini"), 1);
+    EXPECT_EQ(ReadSetting(*FindSetting(kItemScanTime), dir_ + "/new.ini").number, 0);
 }
 
 TEST_F(SettingsTableTest, CompletingAMissingFileWritesTheDefaultsAndAWholeFileNotAtAll) {

@@ -100,7 +100,7 @@ const BadValue kBadValues[] = {
      "0"},
     {"unknown_link", "CONFIG", "link", "7", SettingFault::kOutOfRange, "1"},
     {"port_code_between", "CONFIG", "comm", "299", SettingFault::kOutOfRange, "6"},
-    {"negative_scan", "WARNING", "scantime", "-5", SettingFault::kOutOfRange, "2"},
+    {"negative_scan", "WARNING", "scantime", "-5", SettingFault::kOutOfRange, "0"},
     {"no_clients", "NETWORK", "maxclients", "0", SettingFault::kOutOfRange, "1024"},
     {"spaced_ups_name", "NETWORK", "upsname", "my ups", SettingFault::kWrongForm, ""},
     {"spaced_mail_server", "WARNING", "smtpaddr", "mail server", SettingFault::kWrongForm,
