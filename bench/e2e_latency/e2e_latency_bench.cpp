@@ -4,12 +4,13 @@
 // start time) at another channel member, through the real AwService: its UPS
 // module, warning engine (with event recording on) and crisis manager.
 //
-// Measured at the default scan interval (scantime 2) and at scantime 1, over
-// 20 failures each, every failure at a random moment of the scan interval.
-// Baseline in the same run: the physical floor, one Q1 exchange (its 3
-// request and 47 reply bytes x 10 bits / 2400 baud) plus the scan interval
-// for the worst case. Goal: the worst case within one scan interval plus two
-// exchanges plus 50 ms.
+// Measured at the default of a new settings file (scantime 0, continuous
+// polling), at the earlier default (scantime 2) and at scantime 1, over 20
+// failures each, every failure at a random moment of the scan interval (of
+// a second when polling continuously). Baseline in the same run: the
+// physical floor, one Q1 exchange (its 3 request and 47 reply bytes x 10
+// bits / 2400 baud) plus the scan interval for the worst case. Goal: the
+// worst case within one scan interval plus two exchanges plus 50 ms.
 //
 //   e2e_latency_bench [failures (20)]
 #include <algorithm>
@@ -66,8 +67,8 @@ bool Measure(int scan, int failures, std::vector<double>& latency) {
         return false;
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::mt19937 random(static_cast<unsigned>(scan) * 7919u);
-    std::uniform_int_distribution<int> offset(0, scan * 1000);
+    std::mt19937 random(static_cast<unsigned>(scan + 1) * 7919u);
+    std::uniform_int_distribution<int> offset(0, std::max(scan, 1) * 1000);
     const int cleared = static_cast<int>(ClearingEventOf(kEventMainsFailed));
     for (int i = 0; i < failures; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(offset(random)));
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         failures);
     std::printf("  one Q1 exchange at %d baud: %.1f ms (the physical floor)\n", kBaud, kExchangeMs);
     bool allMet = true;
-    for (int scan : {2, 1}) {
+    for (int scan : {0, 2, 1}) {
         std::vector<double> latency;
         if (!Measure(scan, failures, latency)) {
             return 1;
@@ -126,8 +127,9 @@ int main(int argc, char** argv) {
         std::printf(
             "  scantime %d%s: min %7.1f  median %7.1f  max %7.1f ms   floor: min %.1f, worst "
             "%.1f; goal: worst <= %.1f ms -> %s\n",
-            scan, scan == 2 ? " (default)" : "", Percentile(latency, 0.0), Percentile(latency, 0.5),
-            worst, kExchangeMs, floorWorst, goal, worst <= goal ? "met" : "NOT met");
+            scan, scan == 0 ? " (default, continuous)" : (scan == 2 ? " (earlier default)" : ""),
+            Percentile(latency, 0.0), Percentile(latency, 0.5), worst, kExchangeMs, floorWorst,
+            goal, worst <= goal ? "met" : "NOT met");
         allMet = allMet && worst <= goal;
     }
     return allMet ? 0 : 3;
