@@ -651,7 +651,12 @@ TEST_F(MariaDb, ToolCreatesTheSchemaOnceAndTheStatementsRun) {
     COvDB db;
     ASSERT_NE(db.Connect(m_name.c_str(), m_server.c_str(), m_user.c_str(), m_password.c_str()), 0);
     ASSERT_NE(db.Open("select * from t_warndef"), 0);
-    EXPECT_EQ(db.GetRecordCount(), 38);
+    // As many rows as the database the build made from the same catalogue.
+    COvDB built;
+    ASSERT_NE(built.Connect(Connection(AW_BUILT_DATABASE).c_str()), 0);
+    ASSERT_NE(built.Open("select * from t_warndef"), 0);
+    EXPECT_GT(built.GetRecordCount(), 0);
+    EXPECT_EQ(db.GetRecordCount(), built.GetRecordCount());
     ExpectCatalogueDetectsEachEvent(db);
     ExpectSystemWarnings(db);
     ExpectProgramStatementsRun(db);
