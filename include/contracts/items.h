@@ -55,6 +55,10 @@ inline constexpr UINT kItemTurnOffAt = 573;
 // int, counts the good readings of the UPS (wrapping): sent after each one,
 // so that a reader sees how old the last reading is even when nothing changed.
 inline constexpr UINT kItemReadings = 574;
+// int, 1 while the UPS asks for a new battery (NUT's RB). Only a USB
+// power-device UPS and a remote UPS whose server says so can tell; a
+// Megatec UPS has no such bit and always reads 0.
+inline constexpr UINT kItemBatteryNeedsReplacement = 575;
 
 // Device information and ratings; the console only relays them to its window.
 inline constexpr UINT kItemUpsMaker = 513;             // string

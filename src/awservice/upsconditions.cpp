@@ -53,5 +53,8 @@ std::vector<UpsCondition> UpsConditions(const COvfDataGroup& s) {
     if (On(s, kItemOutputOff)) {
         c.push_back({"OFF", "output off"});
     }
+    if (On(s, kItemBatteryNeedsReplacement)) {
+        c.push_back({"RB", "replace battery"});
+    }
     return c;
 }

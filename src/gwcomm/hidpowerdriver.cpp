@@ -321,7 +321,13 @@ void CHidPowerDriver::Fill(UpsStatus& s) const {
                        ? 1
                        : 0;
     s.onBypass = 0;
-    s.upsFailed = flag(R::kInternalFailure) || flag(R::kCommunicationLost) ? 1 : 0;
+    // The class's Good says the module is in good condition, InternalFailure
+    // that it has failed: a Good that reads 0 is a fault as much as the
+    // other. A device that declares no Good says nothing by its absence.
+    const std::optional<double> good = value(R::kGood);
+    s.upsFailed =
+        flag(R::kInternalFailure) || flag(R::kCommunicationLost) || (good && *good == 0) ? 1 : 0;
+    s.replaceBattery = flag(R::kNeedReplacement) ? 1 : 0;
     const std::optional<double> test = value(R::kTest);
     s.selfTestRunning = test && *test == kTestInProgress ? 1 : 0;
     const std::optional<double> delay = value(R::kDelayShutdown);

@@ -241,6 +241,7 @@ void MegatecToStatus(const MegatecQ1& q1, const MegatecRating& rating, float bat
     status.batteryLow = (q1.bits >> 6) & 1;
     status.upsFailed = (q1.bits >> 4) & 1;
     status.upsType = (q1.bits >> 3) & 1;
+    // No bit of Q1 says that the battery is worn: replaceBattery stays 0.
     // The bit cannot tell a standby UPS from a line-interactive one; the
     // latter is what answers this protocol.
     status.nutType = status.upsType == 0 ? "online" : "line-interactive";

@@ -57,6 +57,7 @@ COvfDataGroup CStatusPublisher::Connected(const UpsStatus& s) {
     flag(s.boost, o.boost, kItemBoosting);
     flag(s.buck, o.buck, kItemBucking);
     flag(IsOutputOff(s) ? 1 : 0, IsOutputOff(o) ? 1 : 0, kItemOutputOff);
+    flag(s.replaceBattery, o.replaceBattery, kItemBatteryNeedsReplacement);
     // The runtime with where it comes from, so that a reader of one knows
     // the other.
     if (s.runtimeSeconds >= 0 &&

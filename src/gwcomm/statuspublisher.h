@@ -1,6 +1,6 @@
 // CStatusPublisher: turns status snapshots into the groups the UPS module
 // publishes. The first snapshot after a Reset gives every item (544-551 as
-// far as the UPS reports them, 560-567, 568 = 0, 569-572, and 552 with its
+// far as the UPS reports them, 560-567, 568 = 0, 569-572, 575, and 552 with its
 // source 553 where the UPS gives its runtime or the module estimates it);
 // each later one only the items whose value changed. Disconnection is its
 // own group with 568 = 1.

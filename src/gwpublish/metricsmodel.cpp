@@ -53,6 +53,7 @@ constexpr Flag kFlags[] = {
     {kItemBoosting, "boost"},
     {kItemBucking, "buck"},
     {kItemOutputOff, "output_off"},
+    {kItemBatteryNeedsReplacement, "replace_battery"},
 };
 
 // The channels' names in the labels.

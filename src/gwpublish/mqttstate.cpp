@@ -46,7 +46,8 @@ constexpr int kFirstCondition = 1057;
 constexpr int kLastCondition = 1067;
 
 bool IsStatusItem(UINT id) {
-    return (id >= kItemMainsFailed && id <= kItemOutputOff) || id == kItemOutputLoad;
+    return (id >= kItemMainsFailed && id <= kItemOutputOff) || id == kItemOutputLoad ||
+           id == kItemBatteryNeedsReplacement;
 }
 
 const char* StepWords(int step) {

@@ -61,14 +61,16 @@ TEST(CtlStatus, TheConditionsFollowTheIndications) {
           {kItemSelfTestRunning, 1},
           {kItemUpsShutdownActive, 1}},
          "OB LB OVER BYPASS ALARM CAL FSD"},
-        // The module's own flags: its overload rule, boost, buck, output off.
+        // The module's own flags: its overload rule, boost, buck, output off, a
+        // battery to replace.
         {{{kItemDisconnected, 0}, {kItemOutputLoad, 120}, {kItemOverloaded, 0}}, "OL"},
         {{{kItemDisconnected, 0},
           {kItemOverloaded, 1},
           {kItemBoosting, 1},
           {kItemBucking, 1},
-          {kItemOutputOff, 1}},
-         "OL OVER BOOST TRIM OFF"},
+          {kItemOutputOff, 1},
+          {kItemBatteryNeedsReplacement, 1}},
+         "OL OVER BOOST TRIM OFF RB"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Tokens(Values(c.values)), c.tokens);

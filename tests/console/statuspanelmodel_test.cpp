@@ -176,6 +176,9 @@ TEST(StatusPanelConditions, TheLineSaysWhatTheUpsReports) {
         {{Int(kItemTurnOffAt, now - 60)}, ""},
         {{Int(kItemUpsShutdownActive, 1), Int(kItemTurnOffAt, -1)}, "UPS turn-off pending"},
         {{Int(kItemUpsShutdownActive, 1), Int(kItemOutputOff, 1)}, "UPS output off"},
+        {{Int(kItemBatteryNeedsReplacement, 1), Int(kItemOnBypass, 1)},
+         "On bypass \xC2\xB7 Battery needs replacement"},
+        {{Int(kItemBatteryNeedsReplacement, 0)}, ""},
     };
     for (const auto& c : cases) {
         CStatusPanelModel model([] { return 0LL; }, [&] { return now; });

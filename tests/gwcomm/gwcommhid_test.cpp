@@ -1,10 +1,11 @@
 // Guards the UPS module on a replayed USB power-device UPS, through its
 // channel: on the USB HID port the CyberPower's readings are published
 // (runtime with its source, what it does not give left out), NUT's own upsc
-// reads battery.runtime from the module's server, the outage stream reaches
-// the channel at once, a turn-off (770) writes DelayBeforeShutdown, an
-// unplugged UPS is reported after the tolerance and found again; on the
-// plain USB port a power device is found when no serial bridge is there.
+// reads battery.runtime from the module's server (and RB of a UPS that
+// asks for a new battery), the outage stream reaches the channel at once, a
+// turn-off (770) writes DelayBeforeShutdown, an unplugged UPS is reported
+// after the tolerance and found again; on the plain USB port a power device
+// is found when no serial bridge is there.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,7 +34,9 @@ protected:
         channel_ = std::string("Test\\gwhid.") + info->name() + "." + std::to_string(getpid());
         ASSERT_TRUE(peer_.Join(channel_));
     }
-    void Start(int port, COvfDataGroup settings = {}) {
+    void Start(int port, COvfDataGroup settings = {},
+               const hidcaptures::Capture& capture = hidcaptures::CyberPowerCp1500()) {
+        replay_ = std::make_unique<CHidPowerReplay>(capture);
         settings.Add(3, kItemLink);
         settings.Add(port, kItemComm);
         settings.Add(1, kItemScanTime);
@@ -41,7 +44,7 @@ protected:
         ASSERT_EQ(peer_.SendMsg(settings, 0), 1);
         GwCommOptions options;
         options.channel = channel_;
-        options.usbDevice = [this] { return replay_.Device(); };
+        options.usbDevice = [this] { return replay_->Device(); };
         options.reopenMs = 1000;
         module_ = std::make_unique<CGwComm>(options);
         ASSERT_EQ(module_->Initialize(0), 1);
@@ -54,7 +57,7 @@ protected:
     upssim::Home home_;
     std::string channel_;
     upssim::Peer peer_;
-    CHidPowerReplay replay_{hidcaptures::CyberPowerCp1500()};
+    std::unique_ptr<CHidPowerReplay> replay_;
     std::unique_ptr<CGwComm> module_;
 };
 
@@ -93,7 +96,7 @@ TEST_F(GwCommHid, TheReplayedUpsReachesTheChannelAndUpsc) {
     // The outage: the failure's input report makes the module poll at once.
     std::size_t mark = peer_.Mark();
     for (const char* report : hidcaptures::CyberPowerOutage()) {
-        replay_.Send(report);
+        replay_->Send(report);
     }
     ASSERT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, kEventMs, mark));
     // A turn-off from the shutdown sequence: 120 s is two of its minutes.
@@ -103,20 +106,46 @@ TEST_F(GwCommHid, TheReplayedUpsReachesTheChannelAndUpsc) {
     ASSERT_EQ(peer_.SendMsg(turnOff, 0), 1);
     ASSERT_TRUE(peer_.WaitFor(kItemUpsShutdownActive, 1, kEventMs, mark));
     bool written = false;
-    for (const std::vector<BYTE>& w : replay_.Memory().FeatureWrites()) {
+    for (const std::vector<BYTE>& w : replay_->Memory().FeatureWrites()) {
         written = written || w == Bytes("150200");
     }
     EXPECT_TRUE(written) << "DelayBeforeShutdown = 2 minutes";
+}
+
+// The Back-UPS asking for a new battery: its item on the channel, and RB
+// in the ups.status that NUT's upsc reads from the module's server.
+TEST_F(GwCommHid, ABatteryToReplaceReachesTheChannelAndUpsc) {
+    const int port = gwnet::FreePort();
+    home_.Settings("[NETWORK]\nlisten=127.0.0.1\nanonymous=1\n");
+    COvfDataGroup settings;
+    settings.Add(1, kItemIsNetControl);
+    settings.Add("secret", kItemLoadVer);
+    settings.Add(port, kItemNetPort);
+    Start(kPortUsbHid, settings, hidcaptures::ApcBackUpsRs1000g());
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs));
+    ASSERT_TRUE(peer_.WaitFor(kItemBatteryNeedsReplacement, 0, 100));
+    const std::size_t mark = peer_.Mark();
+    // Not captured: its status frame with NeedReplacement set.
+    replay_->Send("160c010000");
+    ASSERT_TRUE(peer_.WaitFor(kItemBatteryNeedsReplacement, 1, kEventMs, mark));
+    EXPECT_TRUE(peer_.Items(kItemUpsFailed, mark).empty()) << "no UPS failure";
+    if (gwnet::Executable(kUpsc)) {
+        const std::string dir = gwnet::TempDir();
+        const std::string target = "ups@127.0.0.1:" + std::to_string(port);
+        const std::string out = gwnet::RunOutput({kUpsc, target}, dir + "/upsc.log");
+        EXPECT_NE(out.find("ups.status: OL RB\n"), std::string::npos) << out;
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
 }
 
 TEST_F(GwCommHid, AnUnpluggedUpsIsReportedAndFoundAgain) {
     Start(kPortUsbHid);
     ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs));
     std::size_t mark = peer_.Mark();
-    replay_.Unplug();
+    replay_->Unplug();
     ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 1, kEventMs, mark));
     mark = peer_.Mark();
-    replay_.Plug();
+    replay_->Plug();
     ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs, mark));
     EXPECT_TRUE(peer_.WaitFor(kItemBatteryRuntime, 1075, 100, mark)) << "published whole again";
 }

@@ -4,7 +4,8 @@
 // come and ask for a poll at once; a turn-off writes DelayBeforeShutdown,
 // its cancel -1, tests write Test and the beeper toggles; an unplugged UPS
 // fails its polls and is read again once it is back; the quirks table takes
-// a vendor's field for what it is.
+// a vendor's field for what it is; a battery to replace and a fault that
+// the UPS reports reach the status.
 #include "gwcomm/hidpowerdriver.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,59 @@ TEST(HidPowerDriver, CommandsWriteTheControls) {
     EXPECT_EQ(apcDriver.MaxTurnOffDelay(), 32767);
     ASSERT_EQ(apcDriver.Command({K::TurnOff, 0, 20, 0}), 1);
     EXPECT_EQ(apc.Memory().FeatureWrites().back(), Bytes("151400"));
+}
+
+// The battery's wear and the UPS's health: NeedReplacement is its own
+// item, a Good that reads 0 and an InternalFailure are a UPS failure.
+TEST(HidPowerDriver, ABatteryToReplaceAndAFaultAreReported) {
+    // Not captured: the Back-UPS's status frame 16 as it would come with
+    // NeedReplacement (bit 8 of its power summary's flags) set.
+    CHidPowerReplay apc(hidcaptures::ApcBackUpsRs1000g());
+    CHidPowerDriver driver(apc.Device());
+    ASSERT_EQ(driver.Open(), 1);
+    UpsStatus s;
+    ASSERT_EQ(driver.Poll(s), 1);
+    EXPECT_EQ(s.replaceBattery, 0);
+    apc.Send("160c010000");
+    ASSERT_TRUE(Eventually([&] { return driver.Reading(HidPowerRole::kNeedReplacement) == 1.0; }));
+    ASSERT_EQ(driver.Poll(s), 1);
+    EXPECT_EQ(s.replaceBattery, 1);
+    EXPECT_EQ(s.upsFailed, 0) << "a worn battery is no UPS failure";
+    EXPECT_EQ(s.mainsFailed, 0);
+
+    // Written for this test: a power summary whose flags are ACPresent,
+    // Good and InternalFailure (report 1, bits 0-2), as input and feature.
+    const hidcaptures::Capture health{
+        "flags",
+        0x1234,
+        0x0001,
+        "",
+        "",
+        "",
+        "05840904a1010924a10085010902a1020bd000850009610962150025017501950381020bd0"
+        "00850009610962b102750595018101b101c0c0c0",
+        {"0103"},
+        {}};
+    const struct {
+        const char* report;
+        int failed;
+    } cases[] = {
+        {"0103", 0},  // good
+        {"0101", 1},  // not good
+        {"0107", 1},  // good, yet an internal failure
+        {"0105", 1},  // both
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        CHidPowerReplay replay(health);
+        replay.Memory().SetFeature(Bytes(c.report));
+        CHidPowerDriver d(replay.Device());
+        ASSERT_EQ(d.Open(), 1);
+        ASSERT_EQ(d.Poll(s), 1);
+        EXPECT_EQ(s.upsFailed, c.failed);
+        EXPECT_EQ(s.mainsFailed, 0);
+        EXPECT_EQ(s.replaceBattery, 0);
+    }
 }
 
 TEST(HidPowerDriver, AnUnpluggedUpsIsReadAgainWhenItIsBack) {

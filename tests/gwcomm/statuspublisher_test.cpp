@@ -26,7 +26,7 @@ UpsStatus Normal() {
 TEST(StatusPublisher, WholeSetFirstThenOnlyChanges) {
     CStatusPublisher p;
     COvfDataGroup first = p.Connected(Normal());
-    EXPECT_EQ(first.GetSize(), 8 + 8 + 1 + 4);
+    EXPECT_EQ(first.GetSize(), 8 + 8 + 1 + 5);
     EXPECT_EQ(first.GetIndex(kItemBatteryRuntime), -1) << "the UPS gives no runtime";
     EXPECT_EQ(first[kItemDisconnected].Get_int(), 0);
     EXPECT_FLOAT_EQ(first[kItemInputVoltage].Get_float(), 230.0f);
@@ -49,7 +49,7 @@ TEST(StatusPublisher, DisconnectionOnceThenTheWholeSetAgain) {
     p.Connected(Normal());
     EXPECT_EQ(p.Disconnected().GetSize(), 1);
     COvfDataGroup back = p.Connected(Normal());
-    EXPECT_EQ(back.GetSize(), 21);
+    EXPECT_EQ(back.GetSize(), 22);
     EXPECT_EQ(back[kItemDisconnected].Get_int(), 0);
 }
 
@@ -70,7 +70,7 @@ TEST(StatusPublisher, UnreportedValuesAreLeftOut) {
     g = q.Connected(noCapacity);
     EXPECT_EQ(g.GetIndex(kItemBatteryCapacity), -1);
     EXPECT_EQ(g.GetIndex(kItemInternalTemperature), -1);
-    EXPECT_EQ(g.GetSize(), 19);
+    EXPECT_EQ(g.GetSize(), 20);
     // A power device without frequencies or a battery voltage.
     CStatusPublisher r;
     UpsStatus hid = Normal();
@@ -84,9 +84,10 @@ TEST(StatusPublisher, UnreportedValuesAreLeftOut) {
     EXPECT_EQ(g.GetIndex(kItemBatteryRuntime), -1) << "no runtime, none published";
 }
 
-// What NUT's ups.status says beside the indications, and the runtime where
-// the UPS gives it: an output counts as off when the UPS says so, or when
-// it turns off with no voltage left at the output.
+// What NUT's ups.status says beside the indications (a new battery asked
+// for among them), and the runtime where the UPS gives it: an output
+// counts as off when the UPS says so, or when it turns off with no voltage
+// left at the output.
 TEST(StatusPublisher, ConditionsAndRuntimeFollowTheUps) {
     CStatusPublisher p;
     UpsStatus s = Normal();
@@ -97,8 +98,10 @@ TEST(StatusPublisher, ConditionsAndRuntimeFollowTheUps) {
     s.overload = 1;
     s.boost = 1;
     s.shutdownActive = 1;  // counting down to the turn-off, output still on
+    s.replaceBattery = 1;
     g = p.Connected(s);
     EXPECT_EQ(g[kItemOverloaded].Get_int(), 1);
+    EXPECT_EQ(g[kItemBatteryNeedsReplacement].Get_int(), 1);
     EXPECT_EQ(g[kItemBoosting].Get_int(), 1);
     EXPECT_EQ(g.GetIndex(kItemOutputOff), -1);
     EXPECT_EQ(g.GetIndex(kItemBatteryRuntime), -1) << "unchanged";

@@ -32,6 +32,7 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrConditionTurnOffAt, "UPS turns off at %s"},
     {kStrConditionTurnOffPending, "UPS turn-off pending"},
     {kStrStartServiceButton, "Start service"},
+    {kStrConditionReplaceBattery, "Battery needs replacement"},
 };
 
 }  // namespace

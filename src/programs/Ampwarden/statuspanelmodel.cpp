@@ -32,7 +32,8 @@ std::string Number(const std::optional<float>& value, int decimals, const char* 
 // Items that come from a reading of the UPS.
 bool IsStatus(UINT id) {
     return (id >= kItemInputVoltage && id <= kItemBatteryRuntime) ||
-           (id >= kItemMainsFailed && id <= kItemOutputOff) || id == kItemReadings;
+           (id >= kItemMainsFailed && id <= kItemOutputOff) || id == kItemReadings ||
+           id == kItemBatteryNeedsReplacement;
 }
 
 int LocalNowOfDay() {
@@ -168,6 +169,9 @@ void CStatusPanelModel::TakeCondition(const COvfData& item) {
         case kItemOutputOff:
             c.outputOff = item.Get_int() == 1;
             break;
+        case kItemBatteryNeedsReplacement:
+            c.replaceBattery = item.Get_int() == 1;
+            break;
         case kItemUpsShutdownActive:
             c.shutdownActive = item.Get_int() == 1;
             break;
@@ -233,6 +237,9 @@ std::string CStatusPanelModel::ConditionsText() const {
     }
     if (c.fault) {
         parts.emplace_back(TranslatedConsoleText(kStrConditionFault));
+    }
+    if (c.replaceBattery) {
+        parts.emplace_back(TranslatedConsoleText(kStrConditionReplaceBattery));
     }
     std::string text;
     for (const std::string& part : parts) {

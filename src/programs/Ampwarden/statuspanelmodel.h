@@ -109,7 +109,7 @@ private:
     std::string m_connectionBeforeStop;
     struct Conditions {
         bool overload = false, bypass = false, boost = false, buck = false, fault = false,
-             outputOff = false, shutdownActive = false;
+             outputOff = false, shutdownActive = false, replaceBattery = false;
         int turnOffAt = -1;  // time of day, -1 none
     } m_conditions;
 };
