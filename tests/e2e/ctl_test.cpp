@@ -252,8 +252,11 @@ TEST_F(CtlTest, WebhookAndCommandReceiversAreToldOfAMainsFailure) {
     ASSERT_GT(server.port(), 0);
     chmod(m_out.path().c_str(), 0777);
     const std::string script = m_out.file("receiver.sh");
+    // The file appears whole, with the account's uid as its last line: read
+    // between env and id, it would end in another line and pass for uid 0.
     WriteText(script,
-              "#!/bin/sh\nenv > \"$1.$AMPWARDEN_EVENT\"; id -u >> \"$1.$AMPWARDEN_EVENT\"\n");
+              "#!/bin/sh\n{ env; id -u; } > \"$1.part.$AMPWARDEN_EVENT\" && "
+              "mv \"$1.part.$AMPWARDEN_EVENT\" \"$1.$AMPWARDEN_EVENT\"\n");
     chmod(script.c_str(), 0755);
     StartService();
     const As member = g_haveGroup ? As::kMember : As::kSelf;
@@ -281,8 +284,6 @@ TEST_F(CtlTest, WebhookAndCommandReceiversAreToldOfAMainsFailure) {
     EXPECT_TRUE(Has(body, "\"input_voltage\":")) << body;
     const std::string envFile = m_out.file("env.1058");
     ASSERT_TRUE(Eventually([&] { return Has(ReadText(envFile), "\n"); }, 20000));
-    ASSERT_TRUE(Eventually(
-        [&] { return ReadText(envFile).size() > 0 && ReadText(envFile).back() == '\n'; }, 5000));
     const std::string env = ReadText(envFile);
     EXPECT_TRUE(Has(env, "NOTIFYTYPE=ONBATT\n")) << env;
     EXPECT_TRUE(Has(env, "UPSNAME=ups@")) << env;
