@@ -22,20 +22,16 @@
 // the tables are created when missing and the catalogue rows are added, in
 // one transaction, only when the event-type table is empty, so a run against
 // a database that is already in use changes nothing.
-#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <strings.h>
 #include <unistd.h>
 
 #include "ovapi/processpath.h"
@@ -43,6 +39,8 @@
 #include "ovapi/settingstable.h"
 #include "ovdb/dbsettings.h"
 #include "ovdb/ovdb.h"
+#include "ovdb/schemaupgrade.h"
+#include "ovdb/sqlscript.h"
 
 namespace {
 
@@ -175,126 +173,18 @@ bool ReadFile(const std::string& path, std::string* text) {
     return true;
 }
 
-// Splits a script into statements at ';' outside quotes, dropping "--"
-// comments. For MariaDB the schema's AUTOINCREMENT becomes AUTO_INCREMENT,
-// and every table is made utf8mb4 whatever the database's default (often
-// latin1), since the programs store translated UTF-8 text that a latin1
-// table refuses, losing the event.
-std::vector<std::string> SplitStatements(const std::string& script, bool mariaDb) {
-    std::vector<std::string> statements;
-    std::string current;
-    char quote = 0;
-    for (size_t i = 0; i < script.size(); ++i) {
-        const char c = script[i];
-        if (quote != 0) {
-            current.push_back(c);
-            if (c == quote) {
-                quote = 0;  // a doubled quote simply closes and reopens
-            }
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            quote = c;
-            current.push_back(c);
-        } else if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
-            while (i < script.size() && script[i] != '\n') {
-                ++i;
-            }
-            current.push_back('\n');
-        } else if (c == ';') {
-            statements.push_back(current);
-            current.clear();
-        } else if (mariaDb && script.compare(i, 13, "AUTOINCREMENT") == 0) {
-            current.append("AUTO_INCREMENT");
-            i += 12;
-        } else {
-            current.push_back(c);
-        }
-    }
-    statements.push_back(current);
-    std::vector<std::string> result;
-    for (std::string& s : statements) {
-        const size_t first = s.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos) {
-            continue;
-        }
-        const size_t last = s.find_last_not_of(" \t\r\n");
-        result.push_back(s.substr(first, last - first + 1));
-        if (mariaDb && strncasecmp(result.back().c_str(), "CREATE TABLE", 12) == 0) {
-            result.back() += " DEFAULT CHARSET=utf8mb4";
-        }
-    }
-    return result;
-}
-
-bool RunScript(COvDB& db, const std::string& path, bool mariaDb) {
+bool RunScript(COvDB& db, const std::string& path, SqlDialect dialect) {
     std::string script;
     if (!ReadFile(path, &script)) {
         std::fprintf(stderr, "awdbinit: cannot read %s\n", path.c_str());
         return false;
     }
-    for (const std::string& statement : SplitStatements(script, mariaDb)) {
-        if (db.ExecuteSQL(statement.c_str()) == 0) {
-            std::fprintf(stderr, "awdbinit: %s: statement failed:\n%s\n", path.c_str(),
-                         statement.c_str());
-            return false;
-        }
+    std::string failed;
+    if (!RunSqlScript(db, script, dialect, &failed)) {
+        std::fprintf(stderr, "awdbinit: %s: statement failed:\n%s\n", path.c_str(), failed.c_str());
+        return false;
     }
     return true;
-}
-
-// The tables of a schema whose rows carry a key of their own (an INTEGER
-// PRIMARY KEY that is not AUTOINCREMENT), by lower-case table name, with
-// that key's column.
-std::map<std::string, std::string> KeyedTables(const std::string& schema) {
-    std::map<std::string, std::string> keys;
-    static const std::regex table(
-        R"(CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?(\w+)\s*\(([^;]*)\))", std::regex::icase);
-    static const std::regex key(R"((\w+)\s+INTEGER\s+PRIMARY\s+KEY\b(\s+AUTOINCREMENT)?)",
-                                std::regex::icase);
-    for (std::sregex_iterator t(schema.begin(), schema.end(), table), end; t != end; ++t) {
-        const std::string body = (*t)[2];
-        std::smatch k;
-        if (std::regex_search(body, k, key) && !k[2].matched) {
-            std::string name = (*t)[1];
-            for (char& c : name) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            keys[name] = k[1];
-        }
-    }
-    return keys;
-}
-
-// A catalogue statement as it applies to an existing database: an insert
-// into a keyed table that names the key adds the rows whose key is missing;
-// any other insert adds nothing (empty).
-std::string InsertWhereMissing(const std::string& statement,
-                               const std::map<std::string, std::string>& keys) {
-    static const std::regex insert(R"(^\s*INSERT\s+INTO\s+(\w+)\s*\(([^)]*)\))", std::regex::icase);
-    std::smatch m;
-    if (!std::regex_search(statement, m, insert)) {
-        return {};
-    }
-    std::string table = m[1];
-    for (char& c : table) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    auto found = keys.find(table);
-    if (found == keys.end()) {
-        return {};
-    }
-    const std::string columns = m[2];
-    static const std::regex word(R"(\w+)");
-    bool namesKey = false;
-    for (std::sregex_iterator w(columns.begin(), columns.end(), word), end; w != end; ++w) {
-        namesKey = namesKey || strcasecmp(w->str().c_str(), found->second.c_str()) == 0;
-    }
-    if (!namesKey) {
-        return {};
-    }
-    const size_t into = static_cast<size_t>(m.position(0)) + m.str(0).find_first_not_of(" \t\r\n");
-    return statement.substr(0, into) + "INSERT OR IGNORE" + statement.substr(into + 6);
 }
 
 // Brings an existing SQLite file up to the schema and catalogue (see the
@@ -314,27 +204,14 @@ int UpdateSqlite(const Options& options) {
         std::fprintf(stderr, "awdbinit: cannot open %s\n", options.sqliteFile.c_str());
         return 1;
     }
-    if (db.ExecuteSQL("BEGIN IMMEDIATE") == 0) {
-        std::fprintf(stderr, "awdbinit: %s is busy\n", options.sqliteFile.c_str());
-        return 1;
-    }
-    const std::map<std::string, std::string> keys = KeyedTables(schema);
-    std::vector<std::string> statements = SplitStatements(schema, false);
-    for (const std::string& insert : SplitStatements(catalogue, false)) {
-        if (std::string where = InsertWhereMissing(insert, keys); !where.empty()) {
-            statements.push_back(where);
-        }
-    }
-    for (const std::string& statement : statements) {
-        if (db.ExecuteSQL(statement.c_str()) == 0) {
+    std::string failed;
+    if (!UpgradeSchema(db, schema, catalogue, &failed)) {
+        if (failed.empty()) {
+            std::fprintf(stderr, "awdbinit: %s is busy\n", options.sqliteFile.c_str());
+        } else {
             std::fprintf(stderr, "awdbinit: %s: statement failed:\n%s\n",
-                         options.sqliteFile.c_str(), statement.c_str());
-            db.ExecuteSQL("ROLLBACK");
-            return 1;
+                         options.sqliteFile.c_str(), failed.c_str());
         }
-    }
-    if (db.ExecuteSQL("COMMIT") == 0) {
-        db.ExecuteSQL("ROLLBACK");
         return 1;
     }
     std::printf("awdbinit: %s is up to date\n", options.sqliteFile.c_str());
@@ -366,7 +243,8 @@ int BuildSqlite(const Options& options) {
         if (db.Connect(connection.c_str()) == 0) {
             std::fprintf(stderr, "awdbinit: cannot create %s\n", temporary.c_str());
         } else {
-            ok = RunScript(db, options.schema, false) && RunScript(db, options.catalogue, false);
+            ok = RunScript(db, options.schema, SqlDialect::kSqlite) &&
+                 RunScript(db, options.catalogue, SqlDialect::kSqlite);
         }
     }  // the last object closes the file before it is moved into place
     if (ok && std::rename(temporary.c_str(), options.sqliteFile.c_str()) != 0) {
@@ -392,7 +270,7 @@ int BuildMySql(const Options& options) {
                      options.database.c_str(), server.c_str());
         return 1;
     }
-    if (!RunScript(db, options.schema, true)) {
+    if (!RunScript(db, options.schema, SqlDialect::kMariaDb)) {
         return 1;
     }
     int rows = 0;
@@ -408,7 +286,7 @@ int BuildMySql(const Options& options) {
     if (db.ExecuteSQL("START TRANSACTION") == 0) {
         return 1;
     }
-    if (!RunScript(db, options.catalogue, true)) {
+    if (!RunScript(db, options.catalogue, SqlDialect::kMariaDb)) {
         db.ExecuteSQL("ROLLBACK");
         return 1;
     }
