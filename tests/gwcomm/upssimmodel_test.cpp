@@ -2,7 +2,8 @@
 // widths), the kind of UPS and what bit 5 means for it, state changes from
 // the control language and its help, the battery drain, tests and the two
 // kinds of turn-off with their countdowns, echo of unknown requests,
-// unplugging, and the same protocol text under a comma-decimal locale.
+// unplugging, the same protocol text under a comma-decimal locale, and how
+// the simulator frames the terminal's bytes and its control lines.
 #include "upssimmodel.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,34 @@ TEST(UpsSimModel, UnknownRequestsAreEchoedAndAnUnpluggedUpsIsSilent) {
     EXPECT_EQ(m.Handle("Q1"), "");
     Do(m, "replug");
     EXPECT_NE(m.Handle("Q1"), "");
+}
+
+TEST(UpsSimModel, RequestsAreAnsweredWholeHoweverTheTerminalCutsThem) {
+    CUpsSimModel m;
+    const std::string f = m.Handle("F");
+    EXPECT_TRUE(m.Receive("", 0).empty());
+    EXPECT_TRUE(m.Receive("\nF", 2).empty()) << "no '\\r' yet";
+    EXPECT_EQ(m.Receive("\rF\r\n", 4), (std::vector<std::string>{f, f}));
+    const std::string longer(CUpsSimModel::kMaxRequest + 10, 'X');
+    const std::vector<std::string> echo = m.Receive((longer + "\r").data(), longer.size() + 1);
+    ASSERT_EQ(echo.size(), 1u);
+    EXPECT_EQ(echo[0], std::string(CUpsSimModel::kMaxRequest, 'X') + "\r") << "cut, then echoed";
+    Do(m, "unplug");
+    EXPECT_TRUE(m.Receive("F\r", 2).empty()) << "an unplugged UPS sends nothing";
+}
+
+TEST(UpsSimModel, AControlLineSaysWhatWentWrongAndListsTheCommandsForAnUnknownOne) {
+    CUpsSimModel m;
+    EXPECT_TRUE(m.ControlLine("mains fail \r").empty());
+    EXPECT_FALSE(m.MainsOk());
+    EXPECT_TRUE(m.ControlLine("  ").empty());
+    const std::vector<std::string> said = m.ControlLine("dance");
+    ASSERT_EQ(said.size(), 1 + CUpsSimModel::ControlHelp().size());
+    EXPECT_EQ(said[0].rfind("error: unknown command", 0), 0u) << said[0];
+    EXPECT_EQ(said[1], "  " + CUpsSimModel::ControlHelp()[0]);
+    std::string pending = "mains ok\nquit\r\nhalf";
+    EXPECT_EQ(TakeLines(pending), (std::vector<std::string>{"mains ok", "quit\r"}));
+    EXPECT_EQ(pending, "half");
 }
 
 }  // namespace

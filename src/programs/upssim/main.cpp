@@ -88,32 +88,83 @@ bool TakeNumber(const CProgramOptions::Values& values, double* number) {
     return true;
 }
 
-void RunControl(CUpsSimModel& model, std::string line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-        line.pop_back();
-    }
-    if (line.empty()) {
-        return;
-    }
-    std::string error;
-    if (!model.Control(line, error)) {
-        Print("error: " + error);
-        if (error.rfind("unknown command", 0) == 0) {
-            for (const std::string& help : CUpsSimModel::ControlHelp()) {
-                Print("  " + help);
-            }
-        }
-    }
+struct Options {
+    std::string controlFile;
+    double scale = 1.0;
+    double drain = -1;
+    double baud = 0;
+    UpsSimKind kind = UpsSimKind::kLineInteractive;
+};
+
+// The options into *o; a status to end with when the command line is
+// refused (or was --help, --version).
+std::optional<int> ParseArgs(int argc, char** argv, Options* o) {
+    CProgramOptions options("upssim", Usage());
+    options.Option("--type", 1,
+                   [o](const auto& values) { return ParseUpsSimKind(values[0].c_str(), o->kind); });
+    options.Text("--control", &o->controlFile);
+    options.Option("--time-scale", 1, [o](const auto& values) {
+        return TakeNumber(values, &o->scale) && o->scale > 0;
+    });
+    options.Option("--baud", 1, [o](const auto& values) {
+        return TakeNumber(values, &o->baud) && o->baud >= 0;
+    });
+    options.Option("--drain", 1, [o](const auto& values) {
+        return TakeNumber(values, &o->drain) && o->drain >= 0;
+    });
+    return options.Parse(argc, argv);
 }
 
-// Splits off complete lines of text (ended by '\n') and hands each to f.
-template <typename F>
-void EachLine(std::string& pending, F f) {
-    std::size_t end;
-    while ((end = pending.find('\n')) != std::string::npos) {
-        std::string line = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        f(line);
+// Answers the terminal and takes state changes until "quit".
+void Serve(CUpsSimModel& model, int master, int controlFd, const Options& options) {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    std::string stdinPending;
+    std::string controlPending;
+    bool stdinOpen = true;
+    bool quit = false;
+    while (!quit) {
+        pollfd fds[2] = {{master, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
+        poll(fds, 2, 20);
+        char buffer[512];
+        if ((fds[0].revents & POLLIN) != 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            for (const std::string& reply :
+                 model.Receive(buffer, n > 0 ? static_cast<std::size_t>(n) : 0)) {
+                if (options.baud > 0) {
+                    usleep(static_cast<useconds_t>(reply.size() * 10 * 1e6 / options.baud));
+                }
+                WriteAll(master, reply);
+            }
+        }
+        if (stdinOpen && (fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+            const ssize_t n = read(0, buffer, sizeof buffer);
+            stdinOpen = n > 0;
+            if (stdinOpen) {
+                stdinPending.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        ssize_t n;
+        while (controlFd >= 0 && (n = read(controlFd, buffer, sizeof buffer)) > 0) {
+            controlPending.append(buffer, static_cast<std::size_t>(n));
+        }
+        for (std::string* pending : {&stdinPending, &controlPending}) {
+            for (const std::string& line : TakeLines(*pending)) {
+                if (line == "quit") {
+                    quit = true;
+                    continue;
+                }
+                for (const std::string& said : model.ControlLine(line)) {
+                    Print(said);
+                }
+            }
+        }
+        const auto now = Clock::now();
+        model.Advance(std::chrono::duration<double>(now - last).count() * options.scale);
+        last = now;
+        for (const std::string& event : model.TakeEvents()) {
+            Print("event: " + event);
+        }
     }
 }
 
@@ -122,25 +173,8 @@ void EachLine(std::string& pending, F f) {
 int main(int argc, char** argv) {
     // Numbers are read and written with '.', whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
-    std::string controlFile;
-    double scale = 1.0;
-    double drain = -1;
-    double baud = 0;
-    UpsSimKind kind = UpsSimKind::kLineInteractive;
-    CProgramOptions options("upssim", Usage());
-    options.Option("--type", 1, [&kind](const auto& values) {
-        return ParseUpsSimKind(values[0].c_str(), kind);
-    });
-    options.Text("--control", &controlFile);
-    options.Option("--time-scale", 1, [&scale](const auto& values) {
-        return TakeNumber(values, &scale) && scale > 0;
-    });
-    options.Option("--baud", 1,
-                   [&baud](const auto& values) { return TakeNumber(values, &baud) && baud >= 0; });
-    options.Option("--drain", 1, [&drain](const auto& values) {
-        return TakeNumber(values, &drain) && drain >= 0;
-    });
-    if (std::optional<int> status = options.Parse(argc, argv)) {
+    Options options;
+    if (std::optional<int> status = ParseArgs(argc, argv, &options)) {
         return *status;
     }
     // A simulator left behind by a test that died would hold its terminal
@@ -162,77 +196,19 @@ int main(int argc, char** argv) {
     // far end closing and opening it again.
     Print(name);
 
-    CUpsSimModel model(kind);
-    if (drain >= 0) {
+    CUpsSimModel model(options.kind);
+    if (options.drain >= 0) {
         std::string ignored;
-        model.Control("drain " + CFormatString("%.17g", drain), ignored);
+        model.Control("drain " + CFormatString("%.17g", options.drain), ignored);
     }
-
     int controlFd = -1;
-    if (!controlFile.empty()) {
-        controlFd = open(controlFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (!options.controlFile.empty()) {
+        controlFd = open(options.controlFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
         if (controlFd < 0) {
             std::perror("upssim: control file");
         }
     }
-
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    std::string request;
-    std::string stdinPending;
-    std::string controlPending;
-    bool stdinOpen = true;
-    bool quit = false;
-    while (!quit) {
-        pollfd fds[2] = {{master, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
-        poll(fds, 2, 20);
-        char buffer[512];
-        if ((fds[0].revents & POLLIN) != 0) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buffer[i] == '\r') {
-                    const std::string reply = model.Handle(request);
-                    request.clear();
-                    if (baud > 0 && !reply.empty()) {
-                        usleep(static_cast<useconds_t>(reply.size() * 10 * 1e6 / baud));
-                    }
-                    WriteAll(master, reply);
-                } else if (buffer[i] != '\n' && request.size() < 256) {
-                    request += buffer[i];
-                }
-            }
-        }
-        if (stdinOpen && (fds[1].revents & (POLLIN | POLLHUP)) != 0) {
-            const ssize_t n = read(0, buffer, sizeof buffer);
-            if (n <= 0) {
-                stdinOpen = false;
-            } else {
-                stdinPending.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        if (controlFd >= 0) {
-            ssize_t n;
-            while ((n = read(controlFd, buffer, sizeof buffer)) > 0) {
-                controlPending.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        auto handle = [&](const std::string& line) {
-            if (line == "quit") {
-                quit = true;
-            } else {
-                RunControl(model, line);
-            }
-        };
-        EachLine(stdinPending, handle);
-        EachLine(controlPending, handle);
-
-        const auto now = Clock::now();
-        model.Advance(std::chrono::duration<double>(now - last).count() * scale);
-        last = now;
-        for (const std::string& event : model.TakeEvents()) {
-            Print("event: " + event);
-        }
-    }
+    Serve(model, master, controlFd, options);
     close(slave);
     close(master);
     return 0;

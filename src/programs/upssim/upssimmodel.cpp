@@ -248,6 +248,49 @@ std::string CUpsSimModel::Handle(const std::string& request) {
     return reply + request + "\r";
 }
 
+std::vector<std::string> CUpsSimModel::Receive(const char* bytes, std::size_t length) {
+    std::vector<std::string> replies;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] == '\r') {
+            std::string reply = Handle(m_request);
+            m_request.clear();
+            if (!reply.empty()) {
+                replies.push_back(std::move(reply));
+            }
+        } else if (bytes[i] != '\n' && m_request.size() < kMaxRequest) {
+            m_request += bytes[i];
+        }
+    }
+    return replies;
+}
+
+std::vector<std::string> CUpsSimModel::ControlLine(std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+        line.pop_back();
+    }
+    std::string error;
+    if (line.empty() || Control(line, error)) {
+        return {};
+    }
+    std::vector<std::string> said{"error: " + error};
+    if (error.rfind("unknown command", 0) == 0) {
+        for (const std::string& help : ControlHelp()) {
+            said.push_back("  " + help);
+        }
+    }
+    return said;
+}
+
+std::vector<std::string> TakeLines(std::string& pending) {
+    std::vector<std::string> lines;
+    std::size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+        lines.push_back(pending.substr(0, end));
+        pending.erase(0, end + 1);
+    }
+    return lines;
+}
+
 bool CUpsSimModel::Control(const std::string& command, std::string& error) {
     std::istringstream in(command);
     std::string word;

@@ -44,6 +44,12 @@ public:
     // its '\r', or empty when the UPS sends nothing back. Unplugged, the UPS
     // answers nothing; an unknown request is echoed back, as many UPSes do.
     std::string Handle(const std::string& request);
+    // Takes bytes as the terminal delivers them: each request ends with
+    // '\r' ('\n' is ignored, a request is cut at kMaxRequest bytes) and is
+    // answered by Handle. The replies, in order, for the requests that the
+    // UPS answers; a request not ended yet waits for the next bytes.
+    std::vector<std::string> Receive(const char* bytes, std::size_t length);
+    static constexpr std::size_t kMaxRequest = 256;
     // One state change of the control language (see ControlHelp); false
     // (and `error` set) for an unknown one or one this kind of UPS cannot
     // do.
@@ -51,6 +57,11 @@ public:
     // Every command of the control language, one line each: the command and
     // what it does.
     static std::vector<std::string> ControlHelp();
+    // One line of the control language as the simulator reads it (blanks
+    // and '\r' at its end are dropped, an empty line does nothing): the
+    // lines the simulator prints for it, "error: ..." and, after an unknown
+    // command, the list of commands; none when it was done.
+    std::vector<std::string> ControlLine(std::string line);
     // Lets seconds of model time pass.
     void Advance(double seconds);
 
@@ -113,9 +124,14 @@ private:
     bool m_stayOff = false;  // "R0000": not even the mains bring the output back
 
     std::vector<std::string> m_events;
+    std::string m_request;  // a request received in part
     // Text that stands in a Q1 number field instead of its value ("": the value).
     std::array<std::string, kQ1Fields> m_fieldText;
 };
+
+// Takes the complete lines (each ended by '\n', without it) off the front of
+// pending text, leaving what is not a line yet.
+std::vector<std::string> TakeLines(std::string& pending);
 
 // Parses a Megatec delay field (".2"-".9", "01"-"10"): seconds, or -1.
 double UpsSimDelaySeconds(const std::string& field);
