@@ -104,9 +104,8 @@ int CGwPublish::Initialize() {
             }
             return all;
         };
-        hooks.onMessage = [this](const std::string& topic, const std::string& payload) {
-            HeardCommand(topic, payload);
-        };
+        hooks.onMessage = [this](const std::string& topic, const std::string& payload,
+                                 bool retained) { HeardCommand(topic, payload, retained); };
         const std::vector<std::string> commands =
             m_mqtt.commands ? MqttCommandTopics(m_mqtt.prefix, m_mqtt.commandClients)
                             : std::vector<std::string>();
@@ -141,7 +140,15 @@ void CGwPublish::OnReceive(COvfDataGroup* group, UINT) {
     }
 }
 
-void CGwPublish::HeardCommand(const std::string& topic, const std::string& payload) {
+void CGwPublish::HeardCommand(const std::string& topic, const std::string& payload, bool retained) {
+    // A command the broker kept would be given again at every connection
+    // (each restart of the service or the broker): only one sent now counts.
+    if (retained) {
+        InitWatch(kModule, kWatchWarning);
+        Watch("MQTT command ignored on %s: %s was kept by the broker (retained), not sent now",
+              LoggedValue(topic).c_str(), LoggedValue(payload).c_str());
+        return;
+    }
     std::optional<COvfDataGroup> group = MqttCommandGroup(payload);
     InitWatch(kModule, group ? kWatchProgress : kWatchWarning);
     if (!group) {

@@ -50,7 +50,7 @@ public:
     const MqttSettings& Mqtt() const { return m_mqtt; }
 
 private:
-    void HeardCommand(const std::string& topic, const std::string& payload);
+    void HeardCommand(const std::string& topic, const std::string& payload, bool retained);
 
     Options m_options;
     MqttSettings m_mqtt;

@@ -3,7 +3,8 @@
 // (test.battery.start.quick, test.battery.start.deep, test.battery.stop,
 // beeper.toggle), as the payload of P/command/CLIENTID. Never a turn-off, a
 // cancel of one, or a refusal of the countdown: whoever holds a broker's
-// password must not be able to switch the protection off.
+// password must not be able to switch the protection off. A message the
+// broker kept (retained) is no command: the publisher ignores it.
 #pragma once
 
 #include <optional>

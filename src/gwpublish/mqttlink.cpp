@@ -147,7 +147,8 @@ void CMqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messa
     if (link->m_hooks.onMessage && message->topic != nullptr) {
         link->m_hooks.onMessage(message->topic,
                                 std::string(static_cast<const char*>(message->payload),
-                                            static_cast<std::size_t>(message->payloadlen)));
+                                            static_cast<std::size_t>(message->payloadlen)),
+                                message->retain);
     }
 }
 

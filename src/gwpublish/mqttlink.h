@@ -33,8 +33,10 @@ public:
     struct Hooks {
         // The messages to send first on every connection.
         std::function<std::vector<MqttMessage>()> onConnect;
-        // A message on a subscribed topic, on the link's thread.
-        std::function<void(const std::string& topic, const std::string& payload)> onMessage;
+        // A message on a subscribed topic, on the link's thread; retained:
+        // one the broker kept from before and hands to every new subscriber.
+        std::function<void(const std::string& topic, const std::string& payload, bool retained)>
+            onMessage;
     };
 
     // availabilityTopic gets "online" on connect, "offline" as the last will

@@ -2,10 +2,13 @@
 // port of the test's own) and a real Prometheus parser: a mains failure from
 // the simulated UPS reaches a subscriber as retained state, an event and a
 // countdown; Home Assistant's discovery carries the fields its integration
-// reads for every sensor; a broker killed and restarted during a countdown
-// delays nothing (the power-off request comes when it would) and gets the
-// latest state when it is back; /metrics parses with prometheus_client's
-// own parser during a mains failure.
+// reads for every sensor; an allowed client's command topic reaches the UPS
+// with the battery tests and the beeper and nothing else, and none is heard
+// while commands are off; an mqtts:// broker is trusted by its authority
+// file and refused, without delay to anything, by another; a broker killed
+// and restarted during a countdown delays nothing (the power-off request
+// comes when it would) and gets the latest state when it is back; /metrics
+// parses with prometheus_client's own parser during a mains failure.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -60,12 +63,18 @@ protected:
             m_service->Wait(30000);
         }
     }
-    void StartService(const std::string& crisis, const std::string& extra) {
-        m_home.Settings("[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
-                        "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) + "\n[CRISIS]\n" +
-                        crisis + "\n[WARNING]\niswindow=0\nissound=0\nscantime=1\n" +
-                        "[RECORD]\nisaffair=1\n[MQTT]\nbroker=" + m_broker.Url() +
-                        "\nprefix=" + kPrefix + "\n" + extra);
+    // extra: more of [MQTT] (and sections after it); broker: its URL when
+    // it is not the fixture's.
+    void StartService(const std::string& crisis, const std::string& extra,
+                      const std::string& broker = "") {
+        m_home.Settings(
+            "[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
+            "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) + "\n[CRISIS]\n" + crisis +
+            "\n[WARNING]\niswindow=0\nissound=0\nscantime=1\n" +
+            "[RECORD]\nisaffair=1\n[MQTT]\nbroker=" + (broker.empty() ? m_broker.Url() : broker) +
+            "\nprefix=" + kPrefix + "\n" + extra);
+        // The publisher's lines from its progress up, beside the service's.
+        WriteText(m_home.File("AwService_OvDebug.ini"), "[GwPublish.dll]\nLEVEL=200\n");
         m_service =
             std::make_unique<CProgram>("AwService", std::vector<std::string>{},
                                        std::vector<std::string>{}, m_home.File("service.out"));
@@ -75,7 +84,10 @@ protected:
     std::string ServiceLog() { return ReadText(m_home.File("service.out")); }
 
     CHome m_home;
-    mqtttest::Broker m_broker;
+    // The broker's usual log and the subscriptions it takes.
+    mqtttest::Broker m_broker{
+        "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
+        "log_type subscribe\n"};
     upssim::Simulator m_sim;
     upssim::Peer m_watcher;
     std::unique_ptr<CProgram> m_service;
@@ -190,6 +202,101 @@ TEST_F(PublishTest, ABrokerKilledAndRestartedDuringACountdownDelaysNothing) {
         << after.Lines() << ServiceLog();
     EXPECT_TRUE(Got(after.Lines(), kPrefix + "/status", "low battery")) << after.Lines();
     EXPECT_TRUE(Has(after.Lines(), "\"state\":\"ran out\"")) << after.Lines();
+}
+
+// The command topics: an allowed client's battery test reaches the UPS as
+// its T command and the beeper toggles; a client off the list, a word that
+// turns the UPS off or refuses the countdown, and a command left retained
+// on the broker (it would run again at every connection) do nothing.
+TEST_F(PublishTest, AnAllowedClientsCommandReachesTheUpsAndNothingElseDoes) {
+    const std::string ha = kPrefix + "/command/ha";
+    ASSERT_TRUE(mqtttest::Publish(m_broker, "ha", ha, "test.battery.start.deep", true));
+    mqtttest::Subscriber all(m_broker, kPrefix + "/#");
+    StartService("", "commands=1\ncommandclients=ha,ops\n");
+    ASSERT_TRUE(Eventually([&] { return Got(all.Lines(), kPrefix + "/status", "on line"); }, 20000))
+        << ServiceLog();
+    // Subscribed before the first message: one topic per allowed client.
+    EXPECT_TRUE(Has(m_broker.Log(), " 1 " + ha + "\n")) << m_broker.Log();
+    EXPECT_TRUE(Has(m_broker.Log(), " 1 " + kPrefix + "/command/ops\n")) << m_broker.Log();
+
+    ASSERT_TRUE(mqtttest::Publish(m_broker, "intruder", kPrefix + "/command/intruder",
+                                  "test.battery.start.quick"));
+    for (const char* word : {"shutdown.return", "shutdown.stayoff", "shutdown.stop", "load.off",
+                             "refuse", "test.battery.start.quick load.off"}) {
+        ASSERT_TRUE(mqtttest::Publish(m_broker, "ha", ha, word));
+    }
+    // Given after all of them, heard after all of them.
+    ASSERT_TRUE(mqtttest::Publish(m_broker, "ha", ha, "beeper.toggle"));
+    ASSERT_TRUE(m_sim.WaitEvent("beeper o", 15000)) << ServiceLog();
+    EXPECT_FALSE(m_sim.WaitEvent("test started", 0)) << "neither the retained nor the intruder's";
+    EXPECT_FALSE(m_sim.WaitEvent("shutdown", 0));
+    EXPECT_TRUE(m_watcher.Items(kItemCmdUpsTurnOff).empty());
+    EXPECT_TRUE(m_watcher.Items(kItemShutdownRefused).empty());
+    EXPECT_TRUE(Has(ServiceLog(), "MQTT command refused on " + ha + ": load.off")) << ServiceLog();
+    EXPECT_TRUE(Has(ServiceLog(), "MQTT command ignored on " + ha + ": test.battery.start.deep"))
+        << ServiceLog();
+
+    ASSERT_TRUE(mqtttest::Publish(m_broker, "ops", kPrefix + "/command/ops",
+                                  " test.battery.start.quick\n"));
+    EXPECT_TRUE(m_sim.WaitEvent("test started T", 15000)) << ServiceLog();
+}
+
+TEST_F(PublishTest, WithCommandsOffNoCommandTopicIsHeard) {
+    mqtttest::Subscriber all(m_broker, kPrefix + "/#");
+    StartService("", "commandclients=ha\n");
+    ASSERT_TRUE(Eventually([&] { return Got(all.Lines(), kPrefix + "/status", "on line"); }, 20000))
+        << ServiceLog();
+    EXPECT_FALSE(Has(m_broker.Log(), "/command/")) << m_broker.Log();
+    ASSERT_TRUE(
+        mqtttest::Publish(m_broker, "ha", kPrefix + "/command/ha", "test.battery.start.quick"));
+    EXPECT_FALSE(m_sim.WaitEvent("test started", 3000));
+}
+
+// mqtts:// with the authority of the broker's certificate: the service
+// connects and publishes. With another authority the broker is refused,
+// tried again and again, and a mains failure's countdown starts as at any
+// other time.
+TEST_F(PublishTest, AnMqttsBrokerIsTrustedOnlyByItsAuthority) {
+    const mqtttest::TlsFiles tls;
+    ASSERT_TRUE(tls.ok()) << tls.Log();
+    mqtttest::Broker secure(tls.ListenerLines());
+    ASSERT_TRUE(mqtttest::Listens(secure.Port())) << secure.Log();
+    {
+        mqtttest::Subscriber all(secure, kPrefix + "/#", false, {"--cafile", tls.Authority()});
+        StartService("", "cafile=" + tls.Authority() + "\n", secure.Url(true));
+        ASSERT_TRUE(
+            Eventually([&] { return Got(all.Lines(), kPrefix + "/status", "on line"); }, 20000))
+            << all.Lines() << ServiceLog() << secure.Log();
+        EXPECT_TRUE(Got(all.Lines(), kPrefix + "/availability", "online"));
+        m_service->Signal(SIGTERM);
+        ASSERT_NE(m_service->Wait(30000), -1);
+        m_service.reset();
+    }
+
+    mqtttest::Subscriber all(secure, kPrefix + "/#", false, {"--cafile", tls.Authority()});
+    auto refusals = [&] {
+        const std::string log = secure.Log();
+        int n = 0;
+        for (std::size_t at = log.find("unknown ca"); at != std::string::npos;
+             at = log.find("unknown ca", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const int before = refusals();
+    StartService("isacfaildelay=1\nisacfaildelaytime=5", "cafile=" + tls.OtherAuthority() + "\n",
+                 secure.Url(true));
+    ASSERT_TRUE(Eventually([&] { return refusals() >= before + 2; }, 15000))
+        << "refused, then tried again\n"
+        << secure.Log() << ServiceLog();
+    const std::size_t mark = m_watcher.Mark();
+    const auto failed = Clock::now();
+    m_sim.Send("mains fail");
+    ASSERT_TRUE(m_watcher.WaitFor(kItemCountdownOwner, 1058, 15000, mark)) << ServiceLog();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - failed).count(), 5.0);
+    EXPECT_TRUE(m_watcher.WaitFor(kItemEventWarned, 1058, 10000, mark));
+    EXPECT_EQ(all.Lines().find("/status 0 on line"), std::string::npos)
+        << "nothing reached the broker: " << all.Lines();
 }
 
 TEST_F(PublishTest, MetricsParseWithPrometheusOwnParserDuringAMainsFailure) {
