@@ -25,6 +25,7 @@
 #include "gwwarn/soundthreadproc.h"
 #include "gwwarn/voicethreadproc.h"
 #include "gwwarn/warnchannel.h"
+#include "gwwarn/warnjournal.h"
 #include "gwwarn/warnrequest.h"
 #include "gwwarn/warnwording.h"
 #include "gwwarn/webhookthreadproc.h"
@@ -107,6 +108,9 @@ std::int64_t SteadyMs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// Where a pop-up goes, as the journal says it: the session agents show it.
+constexpr const char* kPopupReceiver = "the desktop";
 
 // The channels in the order the engine starts them.
 constexpr int kStartOrder[] = {kWarnTypePager,      kWarnTypeSms,   kWarnTypeEmail,
@@ -709,6 +713,10 @@ void CMsgEngine::Warn(const CWarnDefinition& given, std::shared_ptr<const WarnFa
     if (worker == nullptr) {
         RecordResult(ChannelCodeOf(definition.warnType), CWarnResultLog::kInvalidData,
                      request->From(), request->RecordText());
+        std::string to;
+        std::string what;
+        DescribeWarnRequest(*request, &to, &what);
+        TellWarnJournal(definition.warnType, CWarnResultLog::kInvalidData, to, what);
         return;
     }
     worker->Queue(std::make_unique<CWarnRequest>(std::move(*request)));
@@ -718,6 +726,8 @@ void CMsgEngine::DeliverPopup(const CWarnDefinition& definition) {
     const std::string from = "User:" + definition.user + " ";
     if (!m_pPopup) {
         RecordResult(kChannelPopup, CWarnResultLog::kInvalidData, from, definition.desc);
+        TellWarnJournal(kWarnTypePopup, CWarnResultLog::kInvalidData, kPopupReceiver,
+                        definition.desc);
         return;
     }
     // Before version 6 the service's own window came to the front here; now
@@ -725,6 +735,7 @@ void CMsgEngine::DeliverPopup(const CWarnDefinition& definition) {
     const int level = std::atoi(definition.target.c_str());
     m_pPopup->AddTop(LevelName(level), CWarnResultLog::Now(), from, definition.desc, "");
     RecordResult(kChannelPopup, CWarnResultLog::kSent, from, definition.desc);
+    TellWarnJournal(kWarnTypePopup, CWarnResultLog::kSent, kPopupReceiver, definition.desc);
 }
 
 void CMsgEngine::RecordResult(int channelCode, WORD result, const std::string& from,

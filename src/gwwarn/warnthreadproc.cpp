@@ -3,62 +3,8 @@
 
 #include "gwwarn/gwwarnlog.h"
 #include "gwwarn/warnchannel.h"
+#include "gwwarn/warnjournal.h"
 #include "gwwarn/warnresultlog.h"
-#include "ovapi/journal.h"
-#include "ovapi/loggedvalue.h"
-#include "ovwarn/webhooktarget.h"
-
-namespace {
-
-// The receiver and what was sent, as the admin reads them in the journal.
-void Describe(const CWarnRequest& request, std::string* channel, std::string* to,
-              std::string* what) {
-    switch (request.Type()) {
-        case kWarnTypePager:
-            *channel = "pager";
-            *to = request.Text(CWarnRequest::kPagerNumber);
-            *what = request.Text(CWarnRequest::kPagerText);
-            break;
-        case kWarnTypeSms:
-            *channel = "SMS";
-            *to = request.Text(CWarnRequest::kSmsNumber);
-            *what = request.Text(CWarnRequest::kSmsMessage);
-            break;
-        case kWarnTypeEmail:
-            *channel = "e-mail";
-            *to = request.Text(CWarnRequest::kEmailAddress);
-            *what = request.Text(CWarnRequest::kEmailSubject);
-            break;
-        case kWarnTypeSound:
-            *channel = "sound";
-            *to = "the loudspeaker";
-            *what = request.Text(CWarnRequest::kSoundPath);
-            break;
-        case kWarnTypeNetMessage:
-            *channel = "network message";
-            *to = "every computer";
-            *what = request.Text(CWarnRequest::kNetText);
-            break;
-        case kWarnTypeWebhook:
-            *channel = "webhook";
-            // Never the credentials a URL may carry.
-            *to = WebhookUrlForLog(request.Text(CWarnRequest::kReceiverContact));
-            *what = request.Text(CWarnRequest::kReceiverText);
-            break;
-        case kWarnTypeCommand:
-            *channel = "command";
-            *to = request.Text(CWarnRequest::kReceiverContact);
-            *what = request.Text(CWarnRequest::kReceiverText);
-            break;
-        default:
-            *channel = "voice";
-            *to = request.Text(CWarnRequest::kVoiceNumber);
-            *what = request.Text(CWarnRequest::kVoicePath);
-            break;
-    }
-}
-
-}  // namespace
 
 CWarnThreadProc::CWarnThreadProc(IWarnHost& host, int warnType)
     : m_host(host), m_warnType(warnType) {}
@@ -144,27 +90,13 @@ void CWarnThreadProc::Process(const CWarnRequest& request) {
 
 void CWarnThreadProc::Record(WORD result, const CWarnRequest& request) {
     Record(result, request.From(), request.RecordText());
-    std::string channel;
     std::string to;
     std::string what;
-    Describe(request, &channel, &to, &what);
-    // The receiver and the texts come from the warning definitions: escaped,
-    // they keep to their entry.
-    to = LoggedValue(to);
-    what = LoggedValue(what);
-    if (result == CWarnResultLog::kSent) {
-        JournalStory(JournalPriority::kNotice, kGwWarnModule, kNoJournalEvent,
-                     "%s warning to %s sent: %s", channel.c_str(), to.c_str(), what.c_str());
-    } else if (result == CWarnResultLog::kInvalidData) {
-        JournalStory(JournalPriority::kWarning, kGwWarnModule, kNoJournalEvent,
-                     "%s warning to %s not sent: the channel is off or cannot be set up: %s",
-                     channel.c_str(), to.c_str(), what.c_str());
-    } else {
-        const std::string reason = FailureReason();
-        JournalStory(JournalPriority::kWarning, kGwWarnModule, kNoJournalEvent,
-                     "%s warning to %s failed%s%s: %s", channel.c_str(), to.c_str(),
-                     reason.empty() ? "" : ": ", LoggedValue(reason).c_str(), what.c_str());
-    }
+    DescribeWarnRequest(request, &to, &what);
+    TellWarnJournal(request.Type(), result, to, what,
+                    result == CWarnResultLog::kSent || result == CWarnResultLog::kInvalidData
+                        ? std::string()
+                        : FailureReason());
 }
 
 void CWarnThreadProc::Record(WORD result, const std::string& from, const std::string& text) {

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 
+#include "contracts/export.h"
 #include "contracts/wintypes.h"
 #include "gwwarn/warnchannel.h"
 #include "gwwarn/warnhost.h"
@@ -31,7 +32,7 @@
 #include "gwwarn/warnsettings.h"
 #include "ovthread/ovthread.h"
 
-class CWarnThreadProc : public COvThread {
+class AW_EXPORT CWarnThreadProc : public COvThread {
 public:
     // warnType: the channel's `wt_id`.
     CWarnThreadProc(IWarnHost& host, int warnType);
