@@ -180,6 +180,7 @@ protected:
         if (expected > 0) {
             awtest::EventuallyTrue([&] { return Count() >= expected; });
         } else {
+            // Deliberate: time in which a command that must not come would arrive.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         std::vector<std::pair<UINT, std::vector<WORD>>> out;

@@ -341,7 +341,8 @@ TEST_F(ServiceWindowTest, QuitSendsItsItemAndTearsDownInOrder) {
     window = dlg.get();
     ASSERT_EQ(m_peer.WaitForItem(kItemCmdQuit, 0), -1);
     std::thread quitter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Once the window has opened every part (the database last).
+        EXPECT_TRUE(awtest::EventuallyTrue([&] { return window->DatabaseReady(); }));
         Send(kItemCmdQuit, 1);
     });
     EXPECT_EQ(dlg->DoModal(), 0);

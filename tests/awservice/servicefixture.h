@@ -22,6 +22,7 @@
 
 #include "contracts/ovlmsg.h"
 #include "ovwnd/ovmsgwindow.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 
 namespace awtest {
@@ -118,28 +119,16 @@ protected:
 };
 
 // Dispatches the calling thread's events until done() or timeoutMs.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kPatienceMs) {
+    return Eventually(done, timeoutMs, [] {
         COvMsgWindow::DispatchPending(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    });
 }
 
-// Polls done() (for work another thread does) until it holds or timeoutMs.
-inline bool EventuallyTrue(const std::function<bool()>& done, int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+// Work another thread does.
+inline bool EventuallyTrue(const std::function<bool()>& done, int timeoutMs = kPatienceMs) {
+    return Eventually(done, timeoutMs);
 }
 
 }  // namespace awtest

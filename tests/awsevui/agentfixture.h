@@ -23,6 +23,7 @@
 #include "contracts/ovlmsg.h"
 #include "ovdb/ovdb.h"
 #include "ovwnd/ovmsgwindow.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 
 namespace agenttest {
@@ -140,16 +141,11 @@ private:
 };
 
 // Dispatches the calling thread's events until done() or timeoutMs.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = awtest::kPatienceMs) {
+    return awtest::Eventually(done, timeoutMs, [] {
         COvMsgWindow::DispatchPending(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    });
 }
 
 // Dispatches events for ms (to see that something does NOT happen).

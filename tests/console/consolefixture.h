@@ -22,6 +22,7 @@
 #include "contracts/channels.h"
 #include "gwconfig/configmessage.h"
 #include "ovwnd/ovmsgwindow.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 
 namespace consoletest {
@@ -60,16 +61,8 @@ public:
 };
 
 // Handles Qt's events until done() holds or timeoutMs passed.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        COvMsgWindow::DispatchPending(10);
-    }
-    return true;
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = awtest::kPatienceMs) {
+    return awtest::Eventually(done, timeoutMs, [] { COvMsgWindow::DispatchPending(10); });
 }
 
 inline void PumpFor(int ms) {

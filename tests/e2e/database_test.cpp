@@ -165,7 +165,7 @@ TEST_F(BusyDatabaseTest, ACountdownKeepsItsTimeWhileTheDatabaseIsHeldThroughIt) 
             COvfDataGroup reload;
             reload.Add(1, kItemCmdReloadSchedules);
             m_watcher.SendMsg(reload, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // two a second
         }
     });
     Clock::time_point power{};

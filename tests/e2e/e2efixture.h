@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "gwcomm/upssimfixture.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 
 extern char** environ;
@@ -122,16 +123,6 @@ private:
     int m_status = -1;
 };
 
-// Polls done() until it holds or timeoutMs passed.
-inline bool Eventually(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using awtest::Eventually;
 
 }  // namespace e2e

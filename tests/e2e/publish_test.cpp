@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -138,8 +139,14 @@ TEST_F(PublishTest, DiscoveryMakesTheUpsOneDeviceWithEverySensorsFields) {
         << live.Lines() << ServiceLog();
     // What the broker keeps, as Home Assistant finds it when it starts.
     mqtttest::Subscriber discovery(m_broker, "homeassistant/#", true);
-    ASSERT_TRUE(Eventually([&] { return Has(discovery.Lines(), "binary_sensor/"); }, 10000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the rest of the batch
+    // The whole batch: ten sensors and the binary one.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const std::string lines = discovery.Lines();
+            return std::count(lines.begin(), lines.end(), '\n') >= 11;
+        },
+        10000))
+        << discovery.Lines();
     TempDir dir("disco");
     WriteText(dir.file("lines"), discovery.Lines());
     const std::string verdict = Python(R"(

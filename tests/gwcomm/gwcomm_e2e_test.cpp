@@ -210,6 +210,8 @@ TEST_F(GwCommE2E, ScanTimeZeroPollsOneExchangeAfterTheOther) {
     EXPECT_LT(times[13] - times[4], std::chrono::seconds(9));
 
     garbage = true;
+    // Deliberate waits: the exchange under way ends, then three seconds of
+    // failing polls are counted.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::size_t from = far.RequestTimes().size();
     std::this_thread::sleep_for(std::chrono::seconds(3));

@@ -358,7 +358,7 @@ TEST_F(GwCommModes, ARefusedTurnOffReportsNoForcedShutdown) {
         item.Set_Buffer(reinterpret_cast<const BYTE*>(words), 4 * sizeof(WORD));
         off.Add(item);
         ASSERT_EQ(peer_.SendMsg(off, 0), 1);
-        usleep(300 * 1000);
+        usleep(300 * 1000);  // deliberate: with the wait below, time for a wrong turn-off
         EXPECT_FALSE(ForcedShutdownWithin(client, 1500)) << "delay " << words[1];
         EXPECT_TRUE(lines_.Dtr()) << "the shutdown line never moved";
     }

@@ -118,11 +118,14 @@ TEST_F(MegatecOnPty, CommandsGoOutAsWrittenAndRefusedOnesNotAtAll) {
     EXPECT_EQ(driver_->Command(off), 1);
     UpsCommand tooFar{UpsCommandKind::TurnOff, 0, 3600};
     EXPECT_EQ(driver_->Command(tooFar), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A poll waits for its reply: the far end has read everything before it.
+    UpsStatus s;
+    ASSERT_EQ(driver_->Poll(s), 1);
     const std::vector<std::string> requests = far_.Requests();
-    ASSERT_EQ(requests.size(), 4u);  // Q1 and F of Open, then the two sent
+    ASSERT_EQ(requests.size(), 5u);  // Q1 and F of Open, the two sent, the poll's Q1
     EXPECT_EQ(requests[2], "T03");
     EXPECT_EQ(requests[3], "S.8R0003") << "back with the mains, not R0000 (stay off)";
+    EXPECT_EQ(requests[4], "Q1");
 }
 
 // Times this thread went to sleep since the process began.

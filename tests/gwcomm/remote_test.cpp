@@ -15,6 +15,7 @@
 #include "gwcomm/remotepushlistener.h"
 #include "gwcomm/upsserver.h"
 #include "netfixture.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -186,10 +187,10 @@ TEST_F(RemoteTest, TheServerAnnouncesEachStatusChangeToADriverThatAsks) {
     UpsStatus warmer = Online();
     warmer.inputVoltage = 231;
     server.Update(warmer);
-    usleep(300 * 1000);
+    usleep(300 * 1000);  // deliberate: time for a notice that must not come
     server.SetForcedShutdown(false);
     EXPECT_TRUE(heard(2));
-    usleep(300 * 1000);
+    usleep(300 * 1000);  // deliberate: and for a second one of this change
     {
         std::lock_guard<std::mutex> g(m);
         EXPECT_EQ(calls, 2);
@@ -232,14 +233,14 @@ TEST(RemotePushListener, OnlyTheServersNoticeWithItsTokenCountsAndAFloodIsOneCal
              {gwnet::Loopback(1), ""}}) {
         sendFrom(from, text);
     }
-    usleep(200 * 1000);
+    usleep(200 * 1000);  // deliberate: time in which a forged notice would count
     EXPECT_EQ(calls.load(), 0);
     EXPECT_EQ(listener.Heard(), 0);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 500; ++i) {
         sendFrom(gwnet::Loopback(1), right);
     }
-    usleep(300 * 1000);
+    ASSERT_TRUE(awtest::Eventually([&] { return calls.load() >= 1 && listener.Heard() > 1; }));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();

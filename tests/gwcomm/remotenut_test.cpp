@@ -12,6 +12,7 @@
 
 #include "gwcomm/remotedriver.h"
 #include "netfixture.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -80,19 +81,17 @@ protected:
         const timespec times[2] = {{mtime, 0}, {mtime, 0}};
         utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
-    // Polls until pred(status) holds or about timeoutMs passed.
+    // Polls the driver until pred(result, status) holds or timeoutMs passed;
+    // a poll is a round trip to the server, so they come 250 ms apart.
     template <typename Pred>
     bool PollUntil(CRemoteDriver& d, Pred pred, int timeoutMs) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            UpsStatus s;
-            const int r = d.Poll(s);
-            if (pred(r, s)) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        return false;
+        return awtest::Eventually(
+            [&] {
+                UpsStatus s;
+                const int r = d.Poll(s);
+                return pred(r, s);
+            },
+            timeoutMs, [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
     }
     std::string dir;
     int port = 0;

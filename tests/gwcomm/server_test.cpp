@@ -439,7 +439,7 @@ TEST_F(ServerTest, ASlowReaderLosesNoReplyAndHoldsNoOneUp) {
             ASSERT_TRUE(slow.Send(burst, 60000));
         }
     });
-    usleep(500 * 1000);
+    usleep(500 * 1000);  // deliberate: the slow client's requests pile up first
     RawClient other(port);
     EXPECT_EQ(other.Ask("NETVER"), "1.3");
     int ends = 0;

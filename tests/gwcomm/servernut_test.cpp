@@ -287,7 +287,7 @@ TEST_F(ServerNutTest, UpsmonShutsDownWhenTheServerReportsFsd) {
         std::ifstream in(dir + "/upsmon.log");
         FAIL() << "upsmon did not log in:\n" << std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // deliberate: upsmon's polls
     EXPECT_NE(access(flag.c_str(), F_OK), 0) << "shut down while the UPS was on line";
     server.SetForcedShutdown(true);
     bool ran = false;

@@ -42,19 +42,13 @@
 #include "gwconfig/systemsettingdlg.h"
 #include "ovwnd/ovmsgwindow.h"
 #include "support/capturedstderr.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        COvMsgWindow::DispatchPending(10);
-    }
-    return true;
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = awtest::kPatienceMs) {
+    return awtest::Eventually(done, timeoutMs, [] { COvMsgWindow::DispatchPending(10); });
 }
 
 void Screenshot(QWidget* w, const char* name) {

@@ -21,6 +21,7 @@
 #include "gwconfig/configmessage.h"
 #include "gwconfig/filechooser.h"
 #include "gwconfig/testaddressprompt.h"
+#include "support/eventually.h"
 
 namespace gwtest {
 
@@ -48,16 +49,9 @@ inline std::string Wave() {
 }
 
 // Runs the event loop until done() holds or timeoutMs passed.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = awtest::kPatienceMs) {
+    return awtest::Eventually(done, timeoutMs,
+                              [] { QApplication::processEvents(QEventLoop::AllEvents, 20); });
 }
 
 // The message boxes a person would have seen, answered with answer.

@@ -159,7 +159,7 @@ TEST_P(EndToEnd, StatusFromAnotherProcessIsRecordedWarnedOnEveryChannelAndAnnoun
     EXPECT_EQ(statuses["Window Information Send success"], 1);
     EXPECT_EQ(statuses["NT Message Send success"], 1);
     EXPECT_EQ(statuses["Email Send success"], 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // deliberate: no fifth comes
     EXPECT_EQ(m_home.Results().size(), 4u) << "one record per definition";
     EXPECT_EQ(Field(ReadRecord(mail.path(), 1), "Subject"),
               "[" + warntest::HostName() + "] AC Fail");

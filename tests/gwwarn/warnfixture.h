@@ -29,6 +29,7 @@
 #include "ovapi/profile.h"
 #include "ovapi/settingstable.h"
 #include "ovdb/ovdb.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 
 namespace warntest {
@@ -63,17 +64,7 @@ inline GwWarnOptions Options() {
     return options;
 }
 
-// Polls done() until it holds or timeoutMs passed.
-inline bool Eventually(const std::function<bool()>& done, int timeoutMs = 10000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using awtest::Eventually;
 
 // This computer's name, as the warnings name it.
 inline std::string HostName() {

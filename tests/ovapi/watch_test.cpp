@@ -406,6 +406,8 @@ TEST_F(WatchTest, LockSpansFromInitWatchToWatch) {
         InitWatch("Other.dll", 400);
         Watch("other\n");
     });
+    // A deliberate wait: the other thread comes to the held lock (the order
+    // holds without it, but then nothing contends).
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The same thread may nest pairs: the lock is recursive.
     InitWatch("Nested.dll", 400);

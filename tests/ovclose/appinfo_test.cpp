@@ -18,6 +18,7 @@
 #include "ovapi/profile.h"
 #include "ovclose/closereport.h"
 #include "ovclose/x11desktop.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 #include "xdesktopsession.h"
 
@@ -25,16 +26,7 @@ extern char** environ;
 
 namespace {
 
-bool Eventually(const std::function<bool()>& done, int timeoutMs = 30000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+using awtest::Eventually;
 
 class AppInfoTest : public ::testing::Test {
 protected:

@@ -17,22 +17,13 @@
 #include "ovclose/closereportreader.h"
 #include "ovclose/ovcloser.h"
 #include "ovclose/x11desktop.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 #include "xdesktopsession.h"
 
 namespace closertest {
 
-// Polls done() until it holds or timeoutMs (generous: the machine may be busy).
-inline bool Eventually(const std::function<bool()>& done, int timeoutMs = 30000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+using awtest::Eventually;
 
 class DesktopTest : public ::testing::Test {
 protected:

@@ -4,7 +4,6 @@
 #include "ovcomm/ovcomm.h"
 
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <time.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "ovcomm/ptyfixture.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -142,23 +142,30 @@ INSTANTIATE_TEST_SUITE_P(BothModels, ReadModel, ::testing::Values(kComReadThread
                                                                                : "Direct");
                          });
 
+// A port that counts the bytes its reader thread has put into the ring.
+class CountingComm : public COvComm {
+public:
+    ~CountingComm() override { Close(); }  // the reader calls into this class
+    std::atomic<std::size_t> received{0};
+
+protected:
+    void onDataReady(BYTE* data, DWORD length) override {
+        COvComm::onDataReady(data, length);
+        received += length;
+    }
+};
+
 TEST(ReceiveRing, FiveThousandUnreadBytesLeaveTheLastFourThousandNinetySix) {
     Pty pty;
-    const int slave = pty.slave();
-    COvComm comm;
+    CountingComm comm;
     ASSERT_EQ(comm.Initialize(OvPortDescriptor{pty.TakeSlave()}, 9600, kComReadThreaded), 1);
     std::string sent(5000, '\0');
     for (std::size_t i = 0; i < sent.size(); ++i) {
         sent[i] = static_cast<char>(i % 251);
     }
     pty.Write(sent);
-    // Let the reader drain the terminal before anything is read.
-    const auto start = Clock::now();
-    int pending = 1;
-    while ((ioctl(slave, FIONREAD, &pending) == 0 && pending > 0) && MsSince(start) < 3000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Every byte is in the ring before anything is read.
+    ASSERT_TRUE(awtest::Eventually([&] { return comm.received == sent.size(); }));
 
     std::string got(8192, '\0');
     const DWORD n = comm.GetData(reinterpret_cast<BYTE*>(got.data()), 8192, 0);

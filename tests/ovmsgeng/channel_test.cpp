@@ -333,7 +333,8 @@ TEST(Channel, IdleMemberSleepsUntilAGroupComesAndLeavesAtOnce) {
     ASSERT_TRUE(idle->WaitFor(1));
 
     // A thread that sleeps until it is woken switches no more, however long
-    // it idles; one woken by a timer would switch at every tick.
+    // it idles; one woken by a timer would switch at every tick. Deliberate
+    // waits: the thread goes back to sleep after the delivery, then idles.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     long asleep = Switches(engine);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -342,7 +343,7 @@ TEST(Channel, IdleMemberSleepsUntilAGroupComesAndLeavesAtOnce) {
     ASSERT_TRUE(idle->WaitFor(2));
 
     // Leaving wakes the sleeping thread itself: no waiting for the worker
-    // thread's 10 s stop bound.
+    // thread's 10 s stop bound. A deliberate wait: it is asleep again first.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto start = std::chrono::steady_clock::now();
     idle.reset();

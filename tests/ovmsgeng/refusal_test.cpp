@@ -34,6 +34,7 @@
 #include "ovmsgeng/peer.h"
 #include "ovmsgeng/recorder.h"
 #include "ovmsgeng/segmentname.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -220,18 +221,6 @@ long OwnerOf(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_uid) : -1;
 }
 
-// Polls done() for up to timeoutMs.
-bool Within(int timeoutMs, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 TEST(StrangerSquat, AFileHeldUnderAnOpenFileLockIsTakenBackWithoutWaitingOnIt) {
     AW_REQUIRE_ROOT_FOR_STRANGER();
     // The lock that members take while they set a channel up: held by its
@@ -293,7 +282,7 @@ TEST(StrangerSquat, ALoopThatMakesTheNameAsSoonAsItIsFreeNeverKeepsRootOff) {
     });
     ASSERT_EQ(squatter.said(), "");
     for (int restart = 0; restart < 20; ++restart) {
-        ASSERT_TRUE(Within(2000, [&] { return OwnerOf(path) == kNobody; }))
+        ASSERT_TRUE(awtest::Eventually([&] { return OwnerOf(path) == kNobody; }, 2000))
             << "the loop holds the name before start " << restart;
         {
             CRecorder service;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ovshell/systemdunit.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -56,16 +57,7 @@ int Shell(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
-bool Eventually(const std::function<bool()>& done, int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using awtest::Eventually;
 
 TEST(ServiceShell, HelpWordsPrintTheUsageWithTheFiveLinesAndEndTheProgram) {
     for (const char* word : {"help", "?", "--help", "-h"}) {

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "ovapi/processpath.h"
+#include "support/eventually.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -88,17 +89,7 @@ std::string Hex(const char* format, unsigned value) {
     return text;
 }
 
-template <typename Pred>
-bool WaitUntil(Pred pred, milliseconds limit = milliseconds(3000)) {
-    auto end = steady_clock::now() + limit;
-    while (!pred()) {
-        if (steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds(2));
-    }
-    return true;
-}
+using awtest::Eventually;
 
 bool TaskAlive(unsigned tid) {
     return access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0;
@@ -159,33 +150,54 @@ struct Pipe {
 TEST(OvThreadTest, SuspendedStartWaitsAtTheGateUntilResumedAndTheStopOpensIt) {
     size_t mark = LogSize();
     Probe t;
+    // Each pass lasts a millisecond, or for as long as the test holds it
+    // (held: the worker is inside a pass that saw the hold).
+    std::atomic<bool> hold{false};
+    std::atomic<bool> held{false};
+    t.run = [&](Probe&) {
+        do {
+            std::this_thread::sleep_for(milliseconds(1));
+            held = hold.load();
+        } while (held);
+        return 1;
+    };
     ASSERT_EQ(t.CreateThread(1), 1);
     unsigned tid = t.GetThreadID();
     EXPECT_NE(tid, 0u);
     EXPECT_TRUE(TaskAlive(tid)) << "the id is the worker's kernel thread id";
     EXPECT_THAT(LogSince(mark), HasSubstr(Hex("Thread:0x%X Create Successs...\n", tid)));
 
+    // A deliberate wait: time in which a worker past its gate would have run.
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(t.entries, 0);
     EXPECT_EQ(t.runs, 0);
 
     ASSERT_EQ(t.ResumeThread(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return t.runs > 3; }));
+    ASSERT_TRUE(Eventually([&] { return t.runs > 3; }));
     EXPECT_EQ(t.entries, 1);
     EXPECT_THAT(LogSince(mark), HasSubstr(Hex("Thread 0x%X Entry....\n", tid)));
 
-    // Suspended between two passes: no further Run until resumed.
+    // Suspended between two passes: no further Run until resumed. The gate
+    // closes while the worker is held inside a pass, so that no pass can have
+    // begun just before it closed.
+    hold = true;
+    ASSERT_TRUE(Eventually([&] { return held.load(); }));
     ASSERT_EQ(t.SuspendThread(), 1);
-    std::this_thread::sleep_for(milliseconds(20));
-    int held = t.runs;
+    const int runs = t.runs;
+    hold = false;
+    ASSERT_TRUE(Eventually([&] { return !held; }));
+    // A deliberate wait: time in which a worker past its gate would run again.
     std::this_thread::sleep_for(milliseconds(100));
-    EXPECT_EQ(t.runs, held);
+    EXPECT_EQ(t.runs, runs);
     ASSERT_EQ(t.ResumeThread(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return t.runs > held + 3; }));
+    ASSERT_TRUE(Eventually([&] { return t.runs > runs + 3; }));
 
     // Suspended once, the stop sequence resumes it and it ends normally.
+    hold = true;
+    ASSERT_TRUE(Eventually([&] { return held.load(); }));
     ASSERT_EQ(t.SuspendThread(), 1);
-    std::this_thread::sleep_for(milliseconds(20));
+    hold = false;
+    ASSERT_TRUE(Eventually([&] { return !held; })) << "on its way to the closed gate";
     auto start = steady_clock::now();
     EXPECT_EQ(t.ShutdownThread(), 1);
     EXPECT_LT(ElapsedMs(start), 1000);
@@ -200,7 +212,7 @@ TEST(OvThreadTest, SecondCreateIsRefusedWhileRunningAndAStoppedObjectStartsANewT
     Probe t;
     ASSERT_EQ(t.CreateThread(0), 1);
     unsigned tid = t.GetThreadID();
-    ASSERT_TRUE(WaitUntil([&] { return t.runs > 0; }));
+    ASSERT_TRUE(Eventually([&] { return t.runs > 0; }));
 
     size_t mark = LogSize();
     EXPECT_EQ(t.CreateThread(0), 0);
@@ -213,16 +225,16 @@ TEST(OvThreadTest, SecondCreateIsRefusedWhileRunningAndAStoppedObjectStartsANewT
 
     EXPECT_EQ(t.GetThreadID(), tid);
     int runs = t.runs;
-    ASSERT_TRUE(WaitUntil([&] { return t.runs > runs + 3; })) << "the running thread goes on";
+    ASSERT_TRUE(Eventually([&] { return t.runs > runs + 3; })) << "the running thread goes on";
     EXPECT_EQ(t.entries, 1);
 
     EXPECT_EQ(t.ShutdownThread(), 1);
     EXPECT_EQ(t.exits, 1);
-    EXPECT_TRUE(WaitUntil([&] { return !TaskAlive(tid); }));
+    EXPECT_TRUE(Eventually([&] { return !TaskAlive(tid); }));
 
     ASSERT_EQ(t.CreateThread(0), 1);
     EXPECT_TRUE(TaskAlive(t.GetThreadID()));
-    ASSERT_TRUE(WaitUntil([&] { return t.entries == 2 && t.runs > runs + 5; }));
+    ASSERT_TRUE(Eventually([&] { return t.entries == 2 && t.runs > runs + 5; }));
     EXPECT_EQ(t.ShutdownThread(), 1);
     EXPECT_EQ(t.exits, 2);
 }
@@ -234,8 +246,8 @@ TEST(OvThreadTest, DefaultRunEndsByItselfAfterFiveSecondsAndHoldsItsHandleUntilS
     ASSERT_EQ(t.CreateThread(0), 1);
     unsigned tid = t.GetThreadID();
     std::string exitLine = Hex("Thread 0x%X Exit ...\n", tid);
-    ASSERT_TRUE(WaitUntil([&] { return LogSince(mark).find(exitLine) != std::string::npos; },
-                          milliseconds(8000)));
+    ASSERT_TRUE(
+        Eventually([&] { return LogSince(mark).find(exitLine) != std::string::npos; }, 8000));
     EXPECT_GE(ElapsedMs(start), 4900);
     EXPECT_THAT(LogSince(mark), HasSubstr(Hex("Thread 0x%X Entry....\n", tid)));
 
@@ -291,7 +303,7 @@ TEST(OvThreadTest, RunBlockedPastTheStopBoundIsGivenUpOnNeverCancelled) {
     };
     ASSERT_EQ(t.CreateThread(0), 1);
     unsigned tid = t.GetThreadID();
-    ASSERT_TRUE(WaitUntil([&] { return t.runs > 0; }));
+    ASSERT_TRUE(Eventually([&] { return t.runs > 0; }));
     EXPECT_EQ(t.IsThreadAbandoned(), 0);
 
     size_t mark = LogSize();
@@ -308,15 +320,15 @@ TEST(OvThreadTest, RunBlockedPastTheStopBoundIsGivenUpOnNeverCancelled) {
     EXPECT_FALSE(unwound) << "nothing was unwound under the blocked call";
 
     pipe.Release();
-    ASSERT_TRUE(WaitUntil([&] { return returned.load(); }));
-    EXPECT_TRUE(WaitUntil([&] { return unwound.load(); }));
-    EXPECT_TRUE(WaitUntil([&] { return !TaskAlive(tid); }));
+    ASSERT_TRUE(Eventually([&] { return returned.load(); }));
+    EXPECT_TRUE(Eventually([&] { return unwound.load(); }));
+    EXPECT_TRUE(Eventually([&] { return !TaskAlive(tid); }));
     EXPECT_EQ(t.runs, 1);
     EXPECT_EQ(t.exits, 0);
 
     block = false;
     ASSERT_EQ(t.CreateThread(0), 1);
-    ASSERT_TRUE(WaitUntil([&] { return t.entries == 2 && t.runs > 3; }));
+    ASSERT_TRUE(Eventually([&] { return t.entries == 2 && t.runs > 3; }));
     EXPECT_EQ(t.IsThreadAbandoned(), 0);
     EXPECT_EQ(t.Sleep(0), 1) << "the new thread has a new stop event";
     EXPECT_EQ(t.ShutdownThread(), 1);
@@ -356,7 +368,7 @@ TEST(OvThreadTest, StopOrDestructionFromTheWorkerItselfIsRefusedWithAnErrorBlock
         return 1;
     };
     ASSERT_EQ(t.CreateThread(0), 1);
-    ASSERT_TRUE(WaitUntil([&] { return t.runs > 5; })) << "the loop goes on";
+    ASSERT_TRUE(Eventually([&] { return t.runs > 5; })) << "the loop goes on";
     EXPECT_EQ(refusedWith, 0);
     std::string log = LogSince(mark);
     size_t refusal = log.find("*** ERROR  *** Termianl Thread By MySelf ****\n");
@@ -379,7 +391,7 @@ TEST(OvThreadTest, StopOrDestructionFromTheWorkerItselfIsRefusedWithAnErrorBlock
     ASSERT_EQ(doomed->CreateThread(1), 1);
     unsigned tid = doomed->GetThreadID();
     ASSERT_EQ(doomed->ResumeThread(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return !TaskAlive(tid); }));
+    ASSERT_TRUE(Eventually([&] { return !TaskAlive(tid); }));
     EXPECT_EQ(runs, 2);
     log = LogSince(mark);
     refusal = log.find("*** ERROR  *** Release Thread By MySelf ****\n");
@@ -394,6 +406,7 @@ TEST(OvThreadTest, SleepWaitsItsTimeUnlessAStopIsRequestedOrTheLoopHasEnded) {
     std::atomic<long> stoppedMs{0};
     std::atomic<int> afterStop{-1};
     std::atomic<long> afterStopMs{-1};
+    std::atomic<bool> sleeping{false};
     Probe t;
     t.run = [&](Probe& self) {
         auto start = steady_clock::now();
@@ -402,6 +415,7 @@ TEST(OvThreadTest, SleepWaitsItsTimeUnlessAStopIsRequestedOrTheLoopHasEnded) {
             passedMs = ElapsedMs(start);
             return 1;
         }
+        sleeping = true;
         stopped = self.Sleep(60000);
         stoppedMs = ElapsedMs(start);
         return 1;
@@ -412,11 +426,11 @@ TEST(OvThreadTest, SleepWaitsItsTimeUnlessAStopIsRequestedOrTheLoopHasEnded) {
         afterStopMs = ElapsedMs(start);
     };
     ASSERT_EQ(t.CreateThread(0), 1);
-    ASSERT_TRUE(WaitUntil([&] { return t.runs == 2; }));
+    ASSERT_TRUE(Eventually([&] { return t.runs == 2; }));
     EXPECT_EQ(passed, 1);
     EXPECT_GE(passedMs, 50);
 
-    std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(Eventually([&] { return sleeping.load(); })) << "in its long Sleep";
     auto start = steady_clock::now();
     EXPECT_EQ(t.ShutdownThread(), 1);
     EXPECT_LT(ElapsedMs(start), 1000);
@@ -471,8 +485,8 @@ TEST(OvThreadTest, ExceptionFromRunEndsTheThreadNotTheProcess) {
     Probe t;
     t.run = [](Probe&) -> int { throw std::runtime_error("disk gone"); };
     ASSERT_EQ(t.CreateThread(0), 1);
-    ASSERT_TRUE(WaitUntil([&] { return t.exits == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return t.Sleep(0) == 0; })) << "its loop has ended";
+    ASSERT_TRUE(Eventually([&] { return t.exits == 1; }));
+    ASSERT_TRUE(Eventually([&] { return t.Sleep(0) == 0; })) << "its loop has ended";
     EXPECT_THAT(LogSince(mark), HasSubstr("ended by exception: disk gone\n"));
     EXPECT_EQ(t.ShutdownThread(), 0);
     EXPECT_EQ(t.runs, 1);

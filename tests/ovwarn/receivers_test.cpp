@@ -19,17 +19,13 @@
 #include "ovwarn/peers.h"
 #include "ovwarn/sendabort.h"
 #include "ovwarn/webhooktarget.h"
+#include "support/eventually.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+using awtest::Eventually;
 
 WarnFacts MainsFailure() {
     WarnFacts facts;
@@ -245,6 +241,7 @@ TEST_F(CommandRun, AFailureARunawayAndAStopAreFailuresAndLeaveNothingRunning) {
     auto abort = std::make_shared<CSendAbort>();
     command.SetAbort(abort);
     std::thread stopper([abort] {
+        // Deliberate: the stop comes while the program runs (or before: the same).
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         abort->Abort();
     });

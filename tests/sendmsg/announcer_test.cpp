@@ -18,19 +18,12 @@
 #include "ovapi/runmarker.h"
 #include "ovcomm/ovcomm.h"
 #include "ovdb/ovdb.h"
+#include "support/eventually.h"
 #include "voicefixture.h"
 
 namespace {
 
-bool Eventually(const std::function<bool()>& done, int timeoutMs = 20000) {
-    for (int waited = 0; !done(); waited += 10) {
-        if (waited > timeoutMs) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using awtest::Eventually;
 
 class AnnouncerTest : public ::testing::Test {
 protected:
