@@ -113,6 +113,12 @@ void CReceiverDlg::Refresh() {
     m_pFormat->setCurrentIndex(m_pFormat->findData(static_cast<int>(m_model.format)));
     m_pTest->setVisible(m_model.TestShown());
     m_pTest->setEnabled(!m_pRunner->Running());
+    // The rows of another channel leave no gap above the buttons; the width
+    // a user gave the dialog stays.
+    if (isVisible()) {
+        layout()->activate();
+        resize(width(), sizeHint().height());
+    }
 }
 
 void CReceiverDlg::SendTest() {
@@ -124,8 +130,8 @@ void CReceiverDlg::SendTest() {
     const std::string contact = m_model.Contact();
     const bool hook = m_model.FormatShown();
     const QString channel = m_pMode->currentText();
-    if (m_pRunner->Start(channel, [contact, hook] {
-            return hook ? SendTestWebhook(contact) : SendTestCommand(contact);
+    if (m_pRunner->Start(channel, [contact, hook](std::string* why) {
+            return hook ? SendTestWebhook(contact, why) : SendTestCommand(contact, why);
         })) {
         m_pTest->setEnabled(false);
     }

@@ -96,21 +96,31 @@ SendTestResult SendTestSound(const std::string& path, int count) {
                                                      : SendTestResult::kSendFailed;
 }
 
-SendTestResult SendTestWebhook(const std::string& contact) {
+SendTestResult SendTestWebhook(const std::string& contact, std::string* why) {
     if (!IsWebhookUrl(ParseWebhookContact(contact).url)) {
         return SendTestResult::kInvalidData;
     }
     COvWebhookMsg sender;
-    return sender.SendMsg(contact, TestFacts()) != 0 ? SendTestResult::kSent
-                                                     : SendTestResult::kSendFailed;
+    if (sender.SendMsg(contact, TestFacts()) != 0) {
+        return SendTestResult::kSent;
+    }
+    if (why != nullptr) {
+        *why = sender.LastError();
+    }
+    return SendTestResult::kSendFailed;
 }
 
-SendTestResult SendTestCommand(const std::string& commandLine) {
+SendTestResult SendTestCommand(const std::string& commandLine, std::string* why) {
     std::vector<std::string> words;
     if (!SplitCommandLine(commandLine, words) || words.empty()) {
         return SendTestResult::kInvalidData;
     }
     COvCommandMsg sender;
-    return sender.SendMsg(commandLine, TestFacts()) != 0 ? SendTestResult::kSent
-                                                         : SendTestResult::kSendFailed;
+    if (sender.SendMsg(commandLine, TestFacts()) != 0) {
+        return SendTestResult::kSent;
+    }
+    if (why != nullptr) {
+        *why = sender.LastError();
+    }
+    return SendTestResult::kSendFailed;
 }

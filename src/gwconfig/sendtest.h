@@ -29,6 +29,9 @@ AW_EXPORT SendTestResult SendTestNetMessage(int count);
 AW_EXPORT SendTestResult SendTestSound(const std::string& path, int count);
 // A test event (ovwarn/warnfacts.h: event 0, NOTIFYTYPE TEST) to a webhook
 // contact (URL and format) or through a command line, as the warning engine
-// sends an event; invalid data for a URL or line that is not one.
-AW_EXPORT SendTestResult SendTestWebhook(const std::string& contact);
-AW_EXPORT SendTestResult SendTestCommand(const std::string& commandLine);
+// sends an event; invalid data for a URL or line that is not one. A send
+// that fails says why in *why when given (the server's answer, the
+// program's exit status).
+AW_EXPORT SendTestResult SendTestWebhook(const std::string& contact, std::string* why = nullptr);
+AW_EXPORT SendTestResult SendTestCommand(const std::string& commandLine,
+                                         std::string* why = nullptr);

@@ -20,6 +20,11 @@ CSendTestRunner::~CSendTestRunner() {
 }
 
 bool CSendTestRunner::Start(const QString& channel, std::function<SendTestResult()> send) {
+    return Start(channel, [send = std::move(send)](std::string*) { return send(); });
+}
+
+bool CSendTestRunner::Start(const QString& channel,
+                            std::function<SendTestResult(std::string* why)> send) {
     if (m_running) {
         return false;
     }
@@ -30,21 +35,25 @@ bool CSendTestRunner::Start(const QString& channel, std::function<SendTestResult
     m_channel = channel;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_thread = std::thread([this, send = std::move(send)] {
-        const int result = static_cast<int>(send());
+        std::string why;
+        const int result = static_cast<int>(send(&why));
         // Back on the GUI thread; the destructor joins before this object
         // goes, so the queued call always finds it.
         QMetaObject::invokeMethod(
-            this, [this, result] { Done(result); }, Qt::QueuedConnection);
+            this, [this, result, why] { Done(result, why); }, Qt::QueuedConnection);
     });
     return true;
 }
 
-void CSendTestRunner::Done(int result) {
+void CSendTestRunner::Done(int result, const std::string& why) {
     m_running = false;
     QApplication::restoreOverrideCursor();
     const std::string words = SendTestResultText(static_cast<SendTestResult>(result));
-    const QString text = QString::fromStdString(
+    QString text = QString::fromStdString(
         FormatConfigText(kStrTestResult, m_channel.toUtf8().constData(), words.c_str()));
+    if (!why.empty()) {
+        text += "\n\n" + QString::fromStdString(why);
+    }
     emit finished(result);
     ShowConfigMessage(m_owner, text,
                       result == 0 ? ConfigMessageKind::kInformation : ConfigMessageKind::kWarning);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "contracts/export.h"
@@ -25,13 +26,16 @@ public:
 
     // false while a send runs. channel: the tab's label, for the message.
     bool Start(const QString& channel, std::function<SendTestResult()> send);
+    // The same for a sender that says why it failed: the reason goes under
+    // the result in the message.
+    bool Start(const QString& channel, std::function<SendTestResult(std::string* why)> send);
     bool Running() const { return m_running; }
 
 signals:
     void finished(int result);
 
 private:
-    void Done(int result);
+    void Done(int result, const std::string& why);
 
     QPointer<QWidget> m_owner;
     QString m_channel;

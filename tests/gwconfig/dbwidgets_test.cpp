@@ -5,8 +5,10 @@
 // listed after the dialog shows, filtered by level, refused for a reversed
 // range, deleted (and a refused delete said, the list as it was) and
 // exported; a planned task refused for a week digit 7 and then added, with
-// item 256 for the runner.
+// item 256 for the runner; a webhook or command receiver tried with "Send
+// test" in the format chosen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include "gwconfig/scheduledlg.h"
 #include "gwconfig/scheduleeditdlg.h"
 #include "gwconfig/warnuserdlg.h"
+#include "ovwarn/peers.h"
 #include "widgetfixture.h"
 
 namespace {
@@ -193,6 +196,103 @@ TEST_P(DbDialogs, AReceiverIsAddedRefusedChangedAndDeletedThroughTheDialogs) {
     EXPECT_FALSE(list.isVisible());
     ASSERT_TRUE(PumpUntil([&] { return m_peer.Got(kItemSoundReload); }))
         << "closing tells the engine, also when nothing changed";
+}
+
+// "Send test" and the format are offered for a webhook and a command only;
+// the test goes through the real sender with the contact as it stands,
+// unsaved (a webhook in ntfy's form to a server on loopback, a command that
+// writes its environment), refuses a contact that is not one, says why a
+// send failed, keeps its button disabled while it runs, and the format
+// chosen is stored and shown again when the receiver is changed.
+TEST_P(DbDialogs, AWebhookOrACommandIsTriedWithSendTestInTheFormatChosen) {
+    TempDir web("web");
+    PythonPeer server("http_server.py", {web.path()});
+    ASSERT_GT(server.port(), 0);
+    TempDir out("cmd");
+    // The command runs as an account without rights when the test is root.
+    chmod(out.path().c_str(), 0777);
+    const std::string script = out.file("receiver.sh");
+    WriteText(script, "#!/bin/sh\nenv > \"$1.part\" && mv \"$1.part\" \"$1\"\n");
+    chmod(script.c_str(), 0755);
+    const QString url = "http://127.0.0.1:" + QString::number(server.port()) + "/ups-alerts";
+    auto tryIt = [&](CReceiverDlg* d) {
+        const std::size_t before = m_messages.texts.size();
+        Press(d->TestButton());
+        EXPECT_FALSE(d->TestButton()->isEnabled()) << "one test at a time";
+        EXPECT_TRUE(PumpUntil([&] { return m_messages.texts.size() > before; }, 20000));
+        EXPECT_TRUE(PumpUntil([&] { return d->TestButton()->isEnabled(); }));
+        return m_messages.Last();
+    };
+
+    CWarnUserDlg list(Db(), 0, [] { return CSettingsSnapshot(); });
+    list.show();
+    OnNextModal<CReceiverDlg>([&](CReceiverDlg* d) {
+        for (int i = 0; i < 4; ++i) {  // pager, SMS, e-mail, telephone
+            Choose(d->ModeCombo(), i);
+            EXPECT_FALSE(d->TestButton()->isVisible()) << i;
+            EXPECT_FALSE(d->FormatCombo()->isVisible()) << i;
+        }
+        Choose(d->ModeCombo(), 4);
+        const int tall = d->height();
+        Choose(d->ModeCombo(), 2);
+        EXPECT_LT(d->height(), tall) << "no gap where the format and the test were";
+        Choose(d->ModeCombo(), 4);
+        EXPECT_TRUE(d->TestButton()->isVisible());
+        EXPECT_TRUE(d->FormatCombo()->isVisible());
+        EXPECT_FALSE(d->CodeEdit()->isVisible());
+        ASSERT_EQ(d->FormatCombo()->count(), 2);
+        EXPECT_EQ(d->FormatCombo()->itemText(0), "JSON");
+        EXPECT_EQ(d->FormatCombo()->itemText(1), "ntfy");
+        Type(d->UserEdit(), "ops");
+        Type(d->ContactEdit(), "ftp://127.0.0.1/x");
+        Press(d->TestButton());
+        EXPECT_NE(m_messages.Last().find("URL"), std::string::npos) << m_messages.Last();
+        EXPECT_TRUE(d->TestButton()->isEnabled()) << "nothing was started";
+        Type(d->ContactEdit(), url);
+        Choose(d->FormatCombo(), 1);
+        EXPECT_EQ(tryIt(d), "Test Webhook: Send success");
+        Press(d->OkButton());
+    });
+    Press(list.AddButton());
+    const auto posted = ReadRecord(web.path(), 1);
+    const std::string body = Field(posted, "body");
+    EXPECT_EQ(Field(posted, "path"), "/") << "ntfy's form posts to the server";
+    EXPECT_NE(body.find("\"topic\":\"ups-alerts\""), std::string::npos) << body;
+    EXPECT_NE(body.find("\"priority\""), std::string::npos) << body;
+    ASSERT_EQ(list.List()->topLevelItemCount(), 1);
+    EXPECT_EQ(Row(list.List(), 0), QStringList({"Webhook", "ops", url + ",ntfy"}));
+
+    list.List()->setCurrentItem(list.List()->topLevelItem(0));
+    OnNextModal<CReceiverDlg>([&](CReceiverDlg* d) {
+        EXPECT_EQ(d->ContactEdit()->text(), url);
+        EXPECT_EQ(d->FormatCombo()->currentText(), "ntfy");
+        // Plain JSON now, tried before it is saved.
+        Choose(d->FormatCombo(), 0);
+        EXPECT_EQ(tryIt(d), "Test Webhook: Send success");
+        Press(d->OkButton());
+    });
+    Press(list.ModifyButton());
+    const auto plain = ReadRecord(web.path(), 2);
+    EXPECT_EQ(Field(plain, "path"), "/ups-alerts");
+    EXPECT_NE(Field(plain, "body").find("\"state\":\"test\""), std::string::npos);
+    EXPECT_EQ(Row(list.List(), 0), QStringList({"Webhook", "ops", url}));
+
+    OnNextModal<CReceiverDlg>([&](CReceiverDlg* d) {
+        Choose(d->ModeCombo(), 5);
+        EXPECT_TRUE(d->TestButton()->isVisible());
+        EXPECT_FALSE(d->FormatCombo()->isVisible());
+        Type(d->UserEdit(), "script");
+        // A failure says why.
+        Type(d->ContactEdit(), "/bin/false");
+        EXPECT_EQ(tryIt(d), "Test Command: Send fail\n\n/bin/false ended with status 1");
+        Type(d->ContactEdit(), QString::fromStdString(script + " " + out.file("env")));
+        EXPECT_EQ(tryIt(d), "Test Command: Send success");
+        d->reject();
+    });
+    Press(list.AddButton());
+    const std::string env = ReadText(out.file("env"));
+    EXPECT_NE(env.find("NOTIFYTYPE=TEST\n"), std::string::npos) << env;
+    EXPECT_EQ(list.List()->topLevelItemCount(), 1) << "cancelled: only tried";
 }
 
 TEST_P(DbDialogs, TheEventLogListsFiltersRefusesDeletesAndExports) {

@@ -2,9 +2,11 @@
 // and openbox) with the real service: AwService, with its warning engine
 // and UPS module, watching the UPS that upssim plays. The e-mail channel is
 // set up on the Warn parameter setting dialog and a receiver added in the
-// Warning Receiver dialog; at the next mains failure the receiver gets the
-// warning from the SMTP server on loopback. Every page and dialog is
-// photographed, with its window frame, into screenshots/ of the build tree.
+// Warning Receiver dialog (whose webhook and command forms, with their
+// "Send test", are photographed too); at the next mains failure the
+// receiver gets the warning from the SMTP server on loopback. Every page
+// and dialog is photographed, with its window frame, into screenshots/ of
+// the build tree.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -23,6 +26,7 @@
 
 #include "contracts/items.h"
 #include "e2e/e2efixture.h"
+#include "gwconfig/configmessage.h"
 #include "gwconfig/eventdeletedlg.h"
 #include "gwconfig/eventlogdlg.h"
 #include "gwconfig/gwconfig.h"
@@ -77,6 +81,29 @@ QPushButton* OkButton(QWidget* dialog) {
         }
     }
     return nullptr;
+}
+
+// Presses the receiver dialog's "Send test" with the real message boxes
+// (the test's sink set aside meanwhile): the box that says the result is
+// photographed and closed; its text. Then the boxes go to messages again.
+std::string TestBox(CReceiverDlg* r, const std::string& name, gwtest::CMessages& messages) {
+    SetConfigMessageSink({});
+    std::string text;
+    bool shown = false;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text().toStdString();
+        Screenshot(box, name);
+        box->accept();
+        shown = true;
+    });
+    QTest::mouseClick(r->TestButton(), Qt::LeftButton);
+    PumpUntil([&] { return shown; }, 30000);
+    SetConfigMessageSink(
+        [&messages](QWidget*, const QString& t, ConfigMessageKind, const QString&) {
+            messages.texts.push_back(t.toStdString());
+            return QMessageBox::Ok;
+        });
+    return text;
 }
 
 class DesktopTest : public ::testing::Test {
@@ -173,6 +200,34 @@ TEST_F(DesktopTest, AReceiverAddedInTheDialogIsWarnedByEmailAtTheNextMainsFailur
     bool added = false;
     OnNextModal<CWarnUserDlg>([&](CWarnUserDlg* list) {
         Screenshot(list, "receivers_empty");
+        // A webhook in ntfy's form and a command, each with its "Send test",
+        // as they are filled in.
+        OnNextModal<CReceiverDlg>([&](CReceiverDlg* r) {
+            r->ModeCombo()->setCurrentIndex(4);
+            emit r->ModeCombo()->activated(4);
+            Type(r->UserEdit(), "ops");
+            Type(r->ContactEdit(), "https://ntfy.example.org/ups-alerts");
+            r->FormatCombo()->setCurrentIndex(1);
+            emit r->FormatCombo()->activated(1);
+            Screenshot(r, "receiver_webhook");
+            // A server that is not there: the real message box, with why.
+            Type(r->ContactEdit(), "http://127.0.0.1:9/ups-alerts");
+            r->FormatCombo()->setCurrentIndex(0);
+            emit r->FormatCombo()->activated(0);
+            EXPECT_EQ(TestBox(r, "receiver_webhook_failed", messages)
+                          .rfind("Test Webhook: Send fail\n\n", 0),
+                      0u);
+            r->ModeCombo()->setCurrentIndex(5);
+            emit r->ModeCombo()->activated(5);
+            Type(r->UserEdit(), "pager-duty");
+            Type(r->ContactEdit(), "/usr/local/bin/page-oncall --team ops");
+            Screenshot(r, "receiver_command");
+            Type(r->ContactEdit(), "/bin/false");
+            EXPECT_NE(TestBox(r, "receiver_command_failed", messages).find("ended with status 1"),
+                      std::string::npos);
+            r->reject();
+        });
+        QTest::mouseClick(list->AddButton(), Qt::LeftButton);
         OnNextModal<CReceiverDlg>([&](CReceiverDlg* r) {
             r->ModeCombo()->setCurrentIndex(2);
             emit r->ModeCombo()->activated(2);
