@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -230,6 +231,18 @@ COvAdoEx::~COvAdoEx() {
     }
 }
 
+namespace {
+std::atomic<int> g_busyTimeoutMs{COvAdoEx::kBusyTimeoutMs};
+}  // namespace
+
+void COvAdoEx::SetBusyTimeoutMs(int ms) {
+    g_busyTimeoutMs = ms > 0 ? ms : kBusyTimeoutMs;
+}
+
+int COvAdoEx::BusyTimeoutMs() {
+    return g_busyTimeoutMs.load();
+}
+
 int COvAdoEx::SharedReferenceCount() {
     SharedConnection& shared = Shared();
     std::lock_guard<std::recursive_mutex> guard(shared.lock);
@@ -288,7 +301,7 @@ int COvAdoEx::Connect(const char* connectionString) {
         return 0;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, BusyTimeoutMs());
     // Reading the schema proves the file is a database before anyone uses it.
     std::string error = RunSimple(db, "SELECT count(*) FROM sqlite_master");
     bool allowEmpty = false;

@@ -57,8 +57,12 @@ public:
 
     // How many objects use the process's shared connection (0: none open).
     static int SharedReferenceCount();
-    // The busy time-out every connection gets, in milliseconds.
+    // The busy time-out every connection gets, in milliseconds:
+    // kBusyTimeoutMs, unless a test that waits it out sets it shorter for
+    // the connections made after (0 or less: the default again).
     static constexpr int kBusyTimeoutMs = 10000;
+    static void SetBusyTimeoutMs(int ms);
+    static int BusyTimeoutMs();
     // The first SQLite release whose WAL mode is safe with several writers.
     static constexpr int kFirstSafeWalVersion = 3051003;
 

@@ -56,6 +56,14 @@ int COvThread::ShutdownThread() {
     return m_pThreadProcess->Stop();
 }
 
+void COvThread::SetStopBoundMs(int ms) {
+    CThreadProcess::SetStopBound(std::chrono::milliseconds(ms > 0 ? ms : kDefaultStopBoundMs));
+}
+
+int COvThread::StopBoundMs() {
+    return static_cast<int>(CThreadProcess::StopBound().count());
+}
+
 int COvThread::IsThreadAbandoned() {
     return m_pThreadProcess != nullptr && m_pThreadProcess->Abandoned() ? 1 : 0;
 }

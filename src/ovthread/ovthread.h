@@ -63,6 +63,12 @@ public:
     // when no thread exists or it has ended.
     int SuspendThread();
     int ResumeThread();
+    // How long ShutdownThread waits for a worker before it gives it up, for
+    // every worker of the process: kDefaultStopBoundMs unless a test that
+    // waits the bound out sets it shorter (ms; 0 or less: the default).
+    static constexpr int kDefaultStopBoundMs = 10000;
+    static void SetStopBoundMs(int ms);
+    static int StopBoundMs();
     // The kernel thread id of the worker (0 before creation).
     unsigned GetThreadID();
     // The worker's priority (see above), -1 when no thread exists (also the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -21,7 +22,8 @@
 namespace {
 
 constexpr const char* kModule = "OvThread.dll";
-constexpr auto kStopWait = std::chrono::milliseconds(10000);
+// The stop sequence's bound (COvThread::SetStopBoundMs).
+std::atomic<std::chrono::milliseconds::rep> g_stopBoundMs{COvThread::kDefaultStopBoundMs};
 // For a thread whose loop has already ended: how long it may take to leave
 // before it is given up on (detached, never joined).
 constexpr auto kLeaveWait = std::chrono::milliseconds(2000);
@@ -202,7 +204,7 @@ int CThreadProcess::Stop() {
         // A worker stopped before its owner goes, the usual order, ends here.
         Log(kWatchProgress, "The Thread already exit.. %x..\n", static_cast<unsigned>(ThreadId()));
         if (thread) {
-            EndThread(thread, handle, kLeaveWait);
+            EndThread(thread, handle, kLeaveWait, false);
             std::lock_guard<std::mutex> g(m_lock);
             m_pThread.reset();
         }
@@ -218,14 +220,22 @@ int CThreadProcess::Stop() {
         thread->stop = true;
         thread->cond.notify_all();
     }
-    EndThread(thread, handle, kStopWait);
+    EndThread(thread, handle, StopBound(), true);
     std::lock_guard<std::mutex> g(m_lock);
     m_pThread.reset();
     return 1;
 }
 
+void CThreadProcess::SetStopBound(std::chrono::milliseconds bound) {
+    g_stopBoundMs = bound.count();
+}
+
+std::chrono::milliseconds CThreadProcess::StopBound() {
+    return std::chrono::milliseconds(g_stopBoundMs.load());
+}
+
 void CThreadProcess::EndThread(const std::shared_ptr<CWorker>& w, pthread_t handle,
-                               std::chrono::milliseconds bound) {
+                               std::chrono::milliseconds bound, bool stopping) {
     bool ended;
     {
         std::unique_lock<std::mutex> lk(w->mutex);
@@ -243,7 +253,7 @@ void CThreadProcess::EndThread(const std::shared_ptr<CWorker>& w, pthread_t hand
         pthread_join(handle, nullptr);
         return;
     }
-    if (bound == kStopWait) {
+    if (stopping) {
         Log(kWatchError, "TIME OUT:0x%X ...\n", static_cast<unsigned>(handle));
     }
     {

@@ -37,6 +37,9 @@ public:
     // The stop sequence: 1 if a running thread was stopped (or given up on),
     // else 0.
     int Stop();
+    // How long the stop sequence waits for the worker (every controller's).
+    static void SetStopBound(std::chrono::milliseconds bound);
+    static std::chrono::milliseconds StopBound();
     // Whether the last stop gave the thread up: it still runs, detached.
     bool Abandoned();
     // Waits on the stop event: 1 if ms passed (negative: no limit), 0 when a
@@ -73,9 +76,10 @@ private:
 
     static void* StartRoutine(void* controller);
     // Waits up to bound for the thread of w to finish its body, then joins
-    // it or, when it does not end, gives it up (detached, logged).
+    // it or, when it does not end, gives it up (detached, logged; "TIME OUT"
+    // too when the bound was the stop sequence's).
     void EndThread(const std::shared_ptr<CWorker>& w, pthread_t handle,
-                   std::chrono::milliseconds bound);
+                   std::chrono::milliseconds bound, bool stopping);
     // Whether the worker must make no further call into its owner.
     static bool MustLeave(CWorker& w);
     // End of the loop: closes the stop event unless the thread was given up.

@@ -17,6 +17,7 @@
 #include "gwconfig/receivermodel.h"
 #include "gwconfig/warnchannels.h"
 #include "gwconfig/warndeftable.h"
+#include "ovdb/ovadoex.h"
 #include "support/stranger.h"
 
 namespace {
@@ -411,6 +412,11 @@ TEST(ReceiversFile, AReadOnlyDatabaseRefusesWithAMessageAndChangesNothing) {
 }
 
 TEST(ReceiversFile, ADatabaseLockedByAnotherProgramRefusesAndIsLeftAsItWas) {
+    // The lock outlasts a busy time-out of half a second, not the real 10 s.
+    struct ShortBusyTimeout {
+        ShortBusyTimeout() { COvAdoEx::SetBusyTimeoutMs(500); }
+        ~ShortBusyTimeout() { COvAdoEx::SetBusyTimeoutMs(0); }
+    } shortWait;
     CDialogDb d(Backend::kSqlite);
     ASSERT_TRUE(d.ok());
     const int before = RowCount(d);

@@ -3,6 +3,7 @@
 // receiver names, failing statements that leave nothing half-done, numbers under a comma-decimal
 // locale, and a failed connection that is tried again after its pause.
 #include "ovdb/ovdb.h"
+#include "ovdb/ovadoex.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -564,6 +565,11 @@ void MakeEventDatabase(const std::string& file) {
 // this one started: it stayed without a database for its whole life. Now the
 // next statement after the pause connects.
 TEST(FacadeReconnectTest, ADatabaseLockedAtStartIsUsedOnceItIsFree) {
+    // The lock outlasts a busy time-out of half a second, not the real 10 s.
+    struct ShortBusyTimeout {
+        ShortBusyTimeout() { COvAdoEx::SetBusyTimeoutMs(500); }
+        ~ShortBusyTimeout() { COvAdoEx::SetBusyTimeoutMs(0); }
+    } shortWait;
     TempDir dir{"ovdb"};
     const std::string file = dir.file("gridwarden.mdb");
     MakeEventDatabase(file);

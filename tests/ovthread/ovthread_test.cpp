@@ -280,7 +280,7 @@ TEST(OvThreadTest, NeverCreatedObjectAnswersWithoutAThread) {
 }
 
 // A Run that blocks past the stop's bound (here in a read, which would be a
-// cancellation point) is given up on after 10 s, never cancelled: its
+// cancellation point) is given up on after the bound, never cancelled: its
 // locals are not unwound under it, it leaves its Run normally once the call
 // returns and then makes no further call into its object, and the object
 // can start a new thread.
@@ -306,12 +306,17 @@ TEST(OvThreadTest, RunBlockedPastTheStopBoundIsGivenUpOnNeverCancelled) {
     ASSERT_TRUE(Eventually([&] { return t.runs > 0; }));
     EXPECT_EQ(t.IsThreadAbandoned(), 0);
 
+    // The bound is 10 s; this test waits out one of a second.
+    EXPECT_EQ(COvThread::StopBoundMs(), 10000);
+    COvThread::SetStopBoundMs(1000);
     size_t mark = LogSize();
     auto start = steady_clock::now();
     EXPECT_EQ(t.ShutdownThread(), 1);
     long took = ElapsedMs(start);
-    EXPECT_GE(took, 9900);
-    EXPECT_LT(took, 11000);
+    COvThread::SetStopBoundMs(0);
+    EXPECT_EQ(COvThread::StopBoundMs(), 10000) << "0 is the default again";
+    EXPECT_GE(took, 990);
+    EXPECT_LT(took, 2000);
     std::string log = LogSince(mark);
     EXPECT_THAT(log, HasSubstr("TIME OUT:0x"));
     EXPECT_THAT(log, HasSubstr(Hex("*** ERROR  *** Thread 0x%X does not end", tid)));
