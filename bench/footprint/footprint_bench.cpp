@@ -1,8 +1,10 @@
 // footprint_bench: what the running monitoring service costs while nothing
-// happens. AwService (its UPS module polling a simulator at 2400 baud every
-// second, its network UPS server and history recording on, every other
-// setting at its default) is measured over an idle window after a warm-up:
-// resident memory (and its peak) and CPU time.
+// happens. AwService (its UPS module polling a simulator at 2400 baud
+// continuously, scantime 0 as a new settings file has it, its network UPS
+// server and history recording on, every other setting at its default) is
+// measured over an idle window after a warm-up: resident memory (and its
+// peak) and CPU time. A second AwService polling every second, as before
+// that default, shows over the same window what continuous polling costs.
 //
 // Baseline in the same run, over the same window: NUT's three daemons doing
 // the same job on a simulator of their own — the serial Megatec driver
@@ -10,7 +12,7 @@
 // loopback, and upsmon watching it as a secondary (its shutdown command is
 // /bin/true). Goals: the service's resident memory at most 15.6 MB (what
 // NUT's three daemons need for the job on this machine kind) and its idle
-// CPU under 0.1 %.
+// CPU under 0.1 %, polling continuously.
 //
 // Then a long life in short: groups of another member go round the channel's
 // ring twice (what a UPS whose readings change every second sends in about
@@ -87,22 +89,28 @@ std::vector<Cost> MeasureWindow(const std::vector<std::vector<pid_t>>& groups, i
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
 
-    // Ours.
+    // Ours: continuous polling (the default of a new file, written out as a
+    // file without the version key keeps the earlier interval), and every
+    // second.
     upssim::Simulator ourSim({"--baud", std::to_string(kBaud)});
-    const int port = gwnet::FreePort();
-    benchrun::CService service(
-        "footprint", "[PORTS]\nCOM9=" + ourSim.Path() +
-                         "\n[CONFIG]\nlink=3\ncomm=9\nisnetcontrol=1\nloadver=code1234\nnetport=" +
-                         std::to_string(port) +
-                         "\n[NETWORK]\nlisten=127.0.0.1\n"
-                         "[WARNING]\nscantime=1\n[RECORD]\nisrecord=1\nrecordspace=1\n");
-    setenv("AMPWARDEN_NAMESPACE", service.Namespace().c_str(), 1);
-    {
+    upssim::Simulator everySecondSim({"--baud", std::to_string(kBaud)});
+    auto settings = [](const upssim::Simulator& sim, int scanSeconds) {
+        return "[PORTS]\nCOM9=" + sim.Path() +
+               "\n[CONFIG]\nlink=3\ncomm=9\nisnetcontrol=1\nloadver=code1234\nnetport=" +
+               std::to_string(gwnet::FreePort()) +
+               "\n[NETWORK]\nlisten=127.0.0.1\n[WARNING]\nscantime=" + std::to_string(scanSeconds) +
+               "\n[RECORD]\nisrecord=1\nrecordspace=1\n";
+    };
+    benchrun::CService service("footprint", settings(ourSim, 0));
+    benchrun::CService everySecond("footprint1s", settings(everySecondSim, 1));
+    for (benchrun::CService* s : {&everySecond, &service}) {
+        setenv("AMPWARDEN_NAMESPACE", s->Namespace().c_str(), 1);
         upssim::Peer peer;
-        if (ourSim.Path().empty() || !peer.Join("Global\\Ampwarden") || !service.Start() ||
+        if (ourSim.Path().empty() || everySecondSim.Path().empty() ||
+            !peer.Join("Global\\Ampwarden") || !s->Start() ||
             !peer.WaitFor(kItemDisconnected, 0, 30000)) {
             std::fprintf(stderr, "the service did not come up with its UPS (%s)\n",
-                         service.Dir().c_str());
+                         s->Dir().c_str());
             return 1;
         }
         // The member leaves: only the service's own are on the channel.
@@ -132,26 +140,26 @@ int main(int argc, char** argv) {
         haveNut = upsmon > 0;
     }
 
-    std::printf("footprint: %d s idle after a %d s warm-up; UPS at %d baud, polled every 1 s\n",
-                seconds, kWarmUpSeconds, kBaud);
+    std::printf(
+        "footprint: %d s idle after a %d s warm-up; UPS at %d baud; NUT's driver polls every "
+        "1 s\n",
+        seconds, kWarmUpSeconds, kBaud);
     std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
-    std::vector<std::vector<pid_t>> groups = {{service.Pid()}};
+    std::vector<std::vector<pid_t>> groups = {{service.Pid()}, {everySecond.Pid()}};
     if (haveNut) {
         groups.push_back({nut.DriverPid(), nut.UpsdPid(), upsmon});
     }
     std::vector<Cost> costs = MeasureWindow(groups, seconds);
     const Cost& ours = costs[0];
     const double percent = ours.cpuMs / (seconds * 10.0);
-    std::printf(
-        "  AwService (UPS server and history on)   RSS %5.1f MB (peak %5.1f)  CPU %6.1f ms "
-        "= %.3f %%\n",
-        ours.rssMb, ours.peakMb, ours.cpuMs, percent);
+    auto row = [seconds](const char* what, const Cost& c) {
+        std::printf("  %-44s RSS %5.1f MB (peak %5.1f)  CPU %6.1f ms = %.3f %%\n", what, c.rssMb,
+                    c.peakMb, c.cpuMs, c.cpuMs / (seconds * 10.0));
+    };
+    row("AwService, scantime 0 (server, history on)", ours);
+    row("AwService, scantime 1 (server, history on)", costs[1]);
     if (haveNut) {
-        const Cost& theirs = costs[1];
-        std::printf(
-            "  NUT nutdrv_qx + upsd + upsmon            RSS %5.1f MB (peak %5.1f)  CPU %6.1f ms "
-            "= %.3f %%\n",
-            theirs.rssMb, theirs.peakMb, theirs.cpuMs, theirs.cpuMs / (seconds * 10.0));
+        row("NUT nutdrv_qx + upsd + upsmon", costs[2]);
     } else {
         std::printf("  (NUT's driver, upsd or upsmon is not installed: no baseline this run)\n");
     }
@@ -190,5 +198,6 @@ int main(int argc, char** argv) {
         kRssGoalMb, rssMet ? "met" : "NOT met", kCpuGoalPercent, cpuMet ? "met" : "NOT met");
     gwnet::Stop(upsmon);
     service.Stop();
+    everySecond.Stop();
     return rssMet && cpuMet ? 0 : 3;
 }

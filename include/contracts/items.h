@@ -52,8 +52,9 @@ inline constexpr UINT kItemOutputOff = 572;
 // int, the time of day (seconds after local midnight) at which the UPS
 // turns its output off as it was told; -1 when no turn-off is pending.
 inline constexpr UINT kItemTurnOffAt = 573;
-// int, counts the good readings of the UPS (wrapping): sent after each one,
-// so that a reader sees how old the last reading is even when nothing changed.
+// int, counts the good readings of the UPS (wrapping): sent with each one that
+// changed something and at least once a second, so that a reader sees how old
+// the last reading is even when nothing changed.
 inline constexpr UINT kItemReadings = 574;
 // int, 1 while the UPS asks for a new battery (NUT's RB). Only a USB
 // power-device UPS and a remote UPS whose server says so can tell; a

@@ -104,6 +104,10 @@ void CGwComm::OnGroup(const COvfDataGroup& group) {
             case kItemIsBatTempPer:
                 m_pWorker->PostServedSettings();
                 break;
+            case kItemBatteryMinutes:
+            case kItemBatteryModelLearnt:
+                m_pWorker->PostBatteryModel();
+                break;
             case kItemCmdUpsSelfTest:
             case kItemCmdUpsTurnOff:
             case kItemCmdUpsBeeper: {

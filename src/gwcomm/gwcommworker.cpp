@@ -34,6 +34,9 @@ constexpr int kAlertReports = 4;
 constexpr int kAlertRemoteDown = 2;
 constexpr int kSearchTimeoutMs = 1000;
 constexpr int kBroadcastWaitMs = 3000;
+// A reading that changed nothing tells its count at most this often: at
+// continuous polling each one would wake every member of the channel.
+constexpr auto kReadingsInterval = std::chrono::seconds(1);
 
 void AddFloat(COvfDataGroup& group, float value, UINT id) {
     COvfData item;
@@ -105,6 +108,9 @@ void CGwCommWorker::PostAnnounceFsd(bool on) {
 }
 void CGwCommWorker::PostServedSettings() {
     Post({Request::kServedSettings, {}, 0, {}, {}});
+}
+void CGwCommWorker::PostBatteryModel() {
+    Post({Request::kBatteryModel, {}, 0, {}, {}});
 }
 
 void CGwCommWorker::PostLeaveServer(bool leave) {
@@ -220,6 +226,9 @@ void CGwCommWorker::Handle(const Request& request) {
         case Request::kSetServed:
             SetServed(request.name, request.code);
             break;
+        case Request::kBatteryModel:
+            m_batteryModel = BatteryModelOf(m_hooks.stored());
+            break;
         case Request::kPollNow:
             // Several notices in a row come out as one poll.
             m_nextPoll = Clock::now();
@@ -319,7 +328,9 @@ void CGwCommWorker::OpenConfigured() {
     if (m_pDriver) {
         m_pDriver->Close();
     }
-    m_settings = ReadLinkSettings(m_hooks.stored());
+    const COvfDataGroup stored = m_hooks.stored();
+    m_settings = ReadLinkSettings(stored);
+    m_batteryModel = BatteryModelOf(stored);
     m_pDriver = MakeDriver(m_settings.LocalPort(), false);
     if (m_pDriver) {
         m_pDriver->SetChangeHandler([this] { PostPollNow(); });
@@ -493,12 +504,17 @@ bool CGwCommWorker::PollOnce() {
             JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent, "UPS found on %s",
                          UpsLinkText(m_settings).c_str());
         }
-        // The reading's count goes with it, changed or not: how old the
-        // last reading is tells a reader that the UPS still answers.
+        // The reading's count goes with what changed, and once a second
+        // when nothing did: how old the last reading is tells a reader that
+        // the UPS still answers.
         COvfDataGroup group = m_publisher.Connected(status);
         m_readings = m_readings == INT_MAX ? 0 : m_readings + 1;
-        group.Add(m_readings, kItemReadings);
-        Publish(group);
+        const Clock::time_point now = Clock::now();
+        if (group.GetSize() > 0 || now - m_readingsSentAt >= kReadingsInterval) {
+            m_readingsSentAt = now;
+            group.Add(m_readings, kItemReadings);
+            Publish(group);
+        }
         if (m_settings.link == kLinkRemote) {
             Alert(false);
         }
@@ -539,10 +555,9 @@ void CGwCommWorker::EstimateRuntime(UpsStatus& status) const {
         !status.outputLoadKnown) {
         return;
     }
-    const BatteryModel model = BatteryModelOf(m_hooks.stored());
     status.runtimeSeconds =
-        EstimateRuntimeSeconds(model, status.batteryCapacity, status.outputLoad);
-    status.runtimeSource = model.source;
+        EstimateRuntimeSeconds(m_batteryModel, status.batteryCapacity, status.outputLoad);
+    status.runtimeSource = m_batteryModel.source;
 }
 
 void CGwCommWorker::Alert(bool remoteDown) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "contracts/ovfdatagroup.h"
+#include "gwcomm/batteryruntime.h"
 #include "gwcomm/statuspublisher.h"
 #include "gwcomm/upsdriver.h"
 #include "gwcomm/upslinksettings.h"
@@ -74,6 +75,9 @@ public:
     // The settings the network server serves (the UPS turn-off delay, the
     // low-battery threshold) may have changed.
     void PostServedSettings();
+    // The battery model (the user's, or the one learnt from past
+    // discharges) may have changed.
+    void PostBatteryModel();
 
 protected:
     int Run() override;
@@ -92,7 +96,8 @@ private:
             kAnnounceFsd,
             kLeaveServer,
             kServedSettings,
-            kSetServed
+            kSetServed,
+            kBatteryModel
         };
         Kind kind;
         UpsCommand command;
@@ -141,6 +146,10 @@ private:
     Clock::time_point m_nextPoll{};
     int m_failures = 0;
     int m_readings = 0;  // good readings so far (kItemReadings)
+    Clock::time_point m_readingsSentAt{};
+    // Read when the link opens and when either of its items changes, not at
+    // each poll: the store is read whole.
+    BatteryModel m_batteryModel;
     bool m_sent777 = false;
     CStatusPublisher m_publisher;
     int m_alertValue = -1;

@@ -385,6 +385,12 @@ void CUpsServer::UpdateVariables(std::vector<NutVariable> variables, bool connec
     bool changed = false;
     {
         std::lock_guard<std::mutex> g(m_lock);
+        // A reading like the last one leaves the snapshot as it is (polled
+        // continuously, most are), unless a turn-off's timer runs in it.
+        if (m_hasData && connected == m_connected && variables == m_variables &&
+            m_device.turnOffDueMs < 0) {
+            return;
+        }
         m_variables = std::move(variables);
         m_hasData = true;
         m_connected = connected;

@@ -27,6 +27,7 @@
 #include "ovcomm/memorymodemlines.h"
 #include "ovusbhid/memoryhiddevice.h"
 #include "ovusbhid/steadyusbclock.h"
+#include "support/eventually.h"
 #include "upssimfixture.h"
 #include "upssimmodel.h"
 
@@ -434,6 +435,22 @@ TEST_F(GwCommModes, ScanTimeZeroPollsTheUsbLinkOneExchangeAfterTheOther) {
     ASSERT_GE(seen.size(), 14u);
     // Ten polls closer together than once a second could ever give.
     EXPECT_LT(seen[13] - seen[4], std::chrono::seconds(9));
+    // The UPS says the same each time: its count of readings goes out once a
+    // second rather than after each poll, which would wake every member of
+    // the channel as often; it still counts every reading.
+    const std::size_t mark = peer_.Mark();
+    const auto from = std::chrono::steady_clock::now();
+    const std::size_t polled = seen.size();
+    ASSERT_TRUE(awtest::Eventually([&] {
+        std::lock_guard<std::mutex> lock(modelMutex_);
+        return times.size() >= polled + 12;
+    }));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    const std::vector<COvfData> told = peer_.Items(kItemReadings, mark);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_LE(static_cast<double>(told.size()), seconds + 1) << "in " << seconds << " s";
+    EXPECT_GE(told.back().Get_int() - told.front().Get_int(), 6);
 }
 
 }  // namespace

@@ -187,11 +187,12 @@ int Status(Run& r) {
     }
     StatusFacts facts;
     facts.stored = r.link.Snapshot();
-    // The module counts its readings, changed or not: one that comes within
-    // a scan (and a second more) tells that the UPS answers now.
+    // The module counts its readings, changed or not, and tells the count at
+    // least once a scan (once a second when it polls continuously): one that
+    // comes within that and a second more tells that the UPS answers now.
     if (facts.stored.Int(kItemDisconnected, 1) == 0 && facts.stored.Has(kItemReadings)) {
         const int count = facts.stored.Int(kItemReadings);
-        facts.watchedSeconds = std::max(0, facts.stored.IntOrDefault(kItemScanTime)) + 1;
+        facts.watchedSeconds = std::max(1, facts.stored.IntOrDefault(kItemScanTime)) + 1;
         if (r.link.WaitFor(
                 [count](const CSettingsSnapshot& s) { return s.Int(kItemReadings) != count; },
                 facts.watchedSeconds * 1000)) {
