@@ -12,6 +12,7 @@
 
 #include "contracts/items.h"
 #include "crisis/crisisconditions.h"
+#include "eventdb/eventtypetable.h"
 #include "ovapi/loggedvalue.h"
 #include "ovapi/processpath.h"
 #include "ovapi/profile.h"
@@ -246,18 +247,15 @@ std::vector<CheckFinding> CheckDatabase(const std::string& settingsFile) {
                             "why): events are not recorded"});
         return findings;
     }
-    std::vector<UINT> named;
-    if (db.Open("select et_id,et_desc from t_event_type order by et_id")) {
-        for (bool more = db.MoveFirst() != 0 && db.IsEof() == 0; more;
-             more = db.MoveNext() != 0 && db.IsEof() == 0) {
-            named.push_back(static_cast<UINT>(db.GetIntValue("et_id")));
-        }
-    } else {
+    std::vector<EventTypeName> named;
+    if (!CEventTypeTable(db).Names(&named)) {
         findings.push_back({where, 0, "", "its event catalogue (T_Event_Type) cannot be read"});
         return findings;
     }
     for (const CrisisCondition& crisis : CrisisConditions()) {
-        if (std::find(named.begin(), named.end(), crisis.event) == named.end()) {
+        if (std::none_of(named.begin(), named.end(), [&](const EventTypeName& n) {
+                return static_cast<UINT>(n.eventId) == crisis.event;
+            })) {
             findings.push_back({where, 0, "",
                                 "the event catalogue lacks event " + std::to_string(crisis.event) +
                                     ": its countdown would be named \"no Event\""});

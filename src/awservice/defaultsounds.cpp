@@ -1,11 +1,10 @@
 // The default sound descriptions.
 #include "awservice/defaultsounds.h"
 
-#include <cstdio>
-
 #include "contracts/events.h"
+#include "eventdb/warndefinitiontable.h"
+#include "gwwarn/warnchannel.h"
 #include "ovapi/watch.h"
-#include "ovdb/ovdb.h"
 
 namespace {
 
@@ -39,14 +38,14 @@ constexpr DefaultSound kSounds[] = {
 }  // namespace
 
 int RestoreDefaultSounds(COvDB& db) {
+    CWarnDefinitionTable table(db);
     for (const DefaultSound& sound : kSounds) {
-        char sql[200];
-        std::snprintf(sql, sizeof sql,
-                      "update t_warndef set wd_desc='%s',wd_active =1 where et_id=%u and wt_id=4",
-                      sound.file, sound.event);
-        if (db.ExecuteSQL(sql) == 0) {
+        const int event = static_cast<int>(sound.event);
+        if (!table.SetText(kWarnTypeSound, event, sound.file, 1)) {
             InitWatch("AwService.exe", kWatchWarning);
-            Watch("SQL=%s-------------------------Fail!", sql);
+            Watch("SQL=%s-------------------------Fail!",
+                  CWarnDefinitionTable::SetTextStatement(kWarnTypeSound, event, sound.file, 1)
+                      .c_str());
             return 0;
         }
     }

@@ -12,6 +12,7 @@
 #include "awservice/servicestrings.h"
 #include "awservice/settingspublisher.h"
 #include "contracts/items.h"
+#include "eventdb/eventtypetable.h"
 #include "gwcomm/gwcomm.h"
 #include "gwwarn/fallbackcatalogue.h"
 #include "gwwarn/gwwarn.h"
@@ -29,7 +30,6 @@ namespace {
 
 const char* const kModule = "AwService.exe";
 const char* const kLogFrom = "From";
-const char* const kEventNames = "select et_id,et_desc from t_event_type order by et_id";
 
 // Window timers. 2 (the tray refresh) is the session agent's.
 constexpr UINT kTimerHistory = 1;
@@ -351,16 +351,14 @@ void CServiceDlg::ConnectDatabase() {
         {
             auto guard = m_pDb->Lock();
             COvDB& db = m_pDb->Db();
-            if (db.Open(kEventNames) == 0) {
+            std::vector<EventTypeName> read;
+            if (!CEventTypeTable(db).Names(&read)) {
                 InitWatch(kModule, kWatchWarning);
-                Watch("SQL=%s-------------------------Fail!", kEventNames);
+                Watch("SQL=%s-------------------------Fail!", CEventTypeTable::NamesStatement());
                 names.reset();
             } else {
-                bool more = db.MoveFirst() != 0;
-                while (more && db.IsEof() == 0) {
-                    int id = db.GetIntValue("et_id");
-                    names->Add(db.GetStringValue("et_desc"), static_cast<UINT>(id));
-                    more = db.MoveNext() != 0;
+                for (const EventTypeName& name : read) {
+                    names->Add(name.desc.c_str(), static_cast<UINT>(name.eventId));
                 }
             }
             if (restoreSounds) {

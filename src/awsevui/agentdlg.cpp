@@ -12,6 +12,7 @@
 #include "awsevui/netmessagelistener.h"
 #include "contracts/events.h"
 #include "crisis/crisisconditions.h"
+#include "eventdb/eventtypetable.h"
 #include "gwwarn/gwwarnstrings.h"
 #include "gwwarn/warnchannel.h"
 #include "ovapi/processlauncher.h"
@@ -26,7 +27,6 @@
 namespace {
 
 const char* const kModule = "AwSevUI";
-const char* const kEventNamesSql = "select et_id,et_desc from t_event_type order by et_id";
 
 constexpr UINT kMsgCountdownStart = 5024;
 constexpr UINT kMsgCountdownCancel = 6024;
@@ -180,16 +180,14 @@ void CAgentDlg::ConnectDatabase() {
         return;
     }
     m_databaseOpen = true;
-    if (m_pDb->Open(kEventNamesSql) == 0) {
+    std::vector<EventTypeName> names;
+    if (!CEventTypeTable(*m_pDb).Names(&names)) {
         InitWatch(kModule, kWatchWarning);
-        Watch("SQL=%s-------------------------Fail!", kEventNamesSql);
+        Watch("SQL=%s-------------------------Fail!", CEventTypeTable::NamesStatement());
         return;
     }
-    bool more = m_pDb->MoveFirst() != 0;
-    while (more && m_pDb->IsEof() == 0) {
-        const int id = m_pDb->GetIntValue("et_id");
-        m_eventNames.Add(GetTranslateText(m_pDb->GetStringValue("et_desc")), static_cast<UINT>(id));
-        more = m_pDb->MoveNext() != 0;
+    for (const EventTypeName& name : names) {
+        m_eventNames.Add(GetTranslateText(name.desc.c_str()), static_cast<UINT>(name.eventId));
     }
 }
 

@@ -3,8 +3,6 @@
 
 #include "gwwarn/warnchannel.h"
 #include "ovapi/watch.h"
-#include "ovdb/ovdb.h"
-#include "ovtranslate/translate.h"
 
 namespace {
 
@@ -13,29 +11,19 @@ const char* const kModule = "AwSevUI";
 }  // namespace
 
 bool CWarnDefinitionMap::Load(COvDB& db, const std::string& soundDirectory) {
-    std::map<std::pair<int, int>, CWarnDefinition> rows;
-    if (db.Open(kSelectAgentWarnDefinitions) == 0 || db.MoveFirst() == 0) {
+    // The agent serves the pop-up and the sound channels.
+    const std::vector<int> channels = {kWarnTypePopup, kWarnTypeSound};
+    std::vector<CWarnDefinition> read;
+    if (!CWarnDefinitionTable(db).Definitions(&read, channels)) {
         InitWatch(kModule, kWatchWarning);
-        Watch("SQL=%s-------------------------Fail!", kSelectAgentWarnDefinitions);
+        Watch("SQL=%s-------------------------Fail!",
+              CWarnDefinitionTable::DefinitionsStatement(channels).c_str());
         Clear();
         return false;
     }
-    while (db.IsEof() == 0) {
-        CWarnDefinition d;
-        d.eventId = db.GetIntValue("et_id");
-        d.warnType = db.GetIntValue("wt_id");
-        d.active = db.GetIntValue("wd_active");
-        d.user = db.GetStringValue("wd_user");
-        d.target = db.GetStringValue("wd_target");
-        d.desc = GetTranslateText(db.GetStringValue("wd_desc"));
-        d.memo = db.GetStringValue("wd_memo");
-        if (d.warnType == kWarnTypeSound) {
-            d.desc = soundDirectory + d.desc;
-        }
+    std::map<std::pair<int, int>, CWarnDefinition> rows;
+    for (CWarnDefinition& d : PreparedDefinitions(read, {soundDirectory, ""})) {
         rows[{d.eventId, d.warnType}] = std::move(d);
-        if (db.MoveNext() == 0) {
-            break;
-        }
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_rows = std::move(rows);

@@ -16,10 +16,6 @@
 
 class COvDB;
 
-inline constexpr const char* kSelectAgentWarnDefinitions =
-    "select et_id, wt_id, wd_user,wd_target, wd_desc, wd_memo,\t\twd_active from t_warndef where "
-    "(wt_id=6 or wt_id=4) order by wd_id";
-
 class AW_EXPORT CWarnDefinitionMap {
 public:
     // Replaces the map with the database's rows; a sound row's `wd_desc`

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "contracts/events.h"
+#include "eventdb/eventtypetable.h"
 #include "ovdb/ovdb.h"
 
 namespace {
@@ -107,10 +108,10 @@ std::string CHistorySeries::EventsStatement(long long from, long long to) {
 
 std::map<UINT, std::string> CHistorySeries::EventNames(COvDB& db) {
     std::map<UINT, std::string> names;
-    if (db.Open("select et_id,et_desc from T_Event_Type") != 0) {
-        for (db.MoveFirst(); db.IsEof() == 0; db.MoveNext()) {
-            names[static_cast<UINT>(db.GetIntValue("et_id"))] = db.GetStringValue("et_desc");
-        }
+    std::vector<EventTypeName> read;
+    CEventTypeTable(db).Names(&read);
+    for (EventTypeName& name : read) {
+        names[static_cast<UINT>(name.eventId)] = std::move(name.desc);
     }
     return names;
 }

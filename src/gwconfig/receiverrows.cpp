@@ -97,7 +97,14 @@ std::string Stored(const std::string& text) {
 
 WarnDefRow Row(int eventId, int channel, const std::string& user, const std::string& target,
                const std::string& desc, const std::string& memo, int userId, int active) {
-    return {eventId, channel, user, Stored(target), Stored(desc), Stored(memo), userId, active};
+    return {.eventId = eventId,
+            .warnType = channel,
+            .active = active,
+            .user = user,
+            .target = Stored(target),
+            .desc = Stored(desc),
+            .memo = Stored(memo),
+            .userId = userId};
 }
 
 }  // namespace

@@ -14,24 +14,12 @@
 #include <vector>
 
 #include "contracts/export.h"
+#include "eventdb/eventtypetable.h"
+#include "eventdb/warndefinitiontable.h"
 #include "gwconfig/settingssnapshot.h"
 
-struct AW_EXPORT WarnDefRow {
-    int eventId = 0;
-    int channel = 0;
-    std::string user;
-    std::string target;
-    std::string desc;
-    std::string memo;
-    int userId = 0;
-    int active = 0;
-    bool operator==(const WarnDefRow&) const = default;
-};
-
-struct AW_EXPORT EventTypeName {
-    int eventId = 0;
-    std::string desc;
-};
+// The rows the receiver dialogs write.
+using WarnDefRow = WarnDefinitionRow;
 
 // The rows of a new receiver of channel (pager, SMS, e-mail or telephone),
 // with the settings of the snapshot and, for SMS and e-mail, the event types

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "gwconfig/dbtransaction.h"
+#include "eventdb/dbtransaction.h"
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/pagemodel.h"
 #include "ovapi/localsystemtime.h"

@@ -3,50 +3,18 @@
 
 #include <algorithm>
 
-#include "gwconfig/dbtransaction.h"
+#include "eventdb/dbtransaction.h"
+#include "eventdb/eventtypetable.h"
 #include "gwconfig/warnchannels.h"
-#include "ovdb/ovdb.h"
-
-namespace {
-
-constexpr const char* kListSql =
-    "SELECT DISTINCT  T_WarnDef.wt_id, wd_target, wd_user, wd_userid,wt_desc FROM T_Warn_type "
-    "INNER JOIN T_WarnDef ON T_Warn_type.wt_id = T_WarnDef.wt_id  order by wd_userid ";
-constexpr const char* kWarnTypesSql = "select wt_id, wt_desc from T_Warn_Type order by wt_id";
-constexpr const char* kEventTypesSql = "select et_id, et_desc from T_Event_Type";
-
-std::string Quoted(const std::string& text, char quote) {
-    return quote + COvDB::EscapeText(text, quote) + quote;
-}
-
-std::string InsertSql(const WarnDefRow& r) {
-    return "INSERT INTO T_WarnDef (et_id, wt_id,wd_user,wd_target,wd_desc,wd_memo,wd_userid,"
-           "wd_active) VALUES (" +
-           std::to_string(r.eventId) + ", " + std::to_string(r.channel) + "," +
-           Quoted(r.user, '"') + "," + Quoted(r.target, '"') + "," + Quoted(r.desc, '"') + "," +
-           Quoted(r.memo, '"') + "," + std::to_string(r.userId) + "," + std::to_string(r.active) +
-           ")";
-}
-
-}  // namespace
-
-bool CWarnDefTable::Query(const std::string& sql) {
-    return m_db.Open(sql.c_str()) != 0 && m_db.MoveFirst() != 0;
-}
 
 bool CWarnDefTable::ListReceivers(std::vector<ReceiverListRow>* rows, int* highest) {
-    if (!Query(kListSql)) {
+    std::vector<ReceiverListRow> stored;
+    if (!CWarnDefinitionTable(m_db).Receivers(&stored)) {
         return false;
     }
     std::vector<ReceiverListRow> list;
     int top = 0;
-    while (!m_db.IsEof()) {
-        ReceiverListRow row;
-        row.channel = m_db.GetIntValue("wt_id");
-        row.contact = m_db.GetStringValue("wd_target");
-        row.user = m_db.GetStringValue("wd_user");
-        row.userId = m_db.GetIntValue("wd_userid");
-        row.type = m_db.GetStringValue("wt_desc");
+    for (ReceiverListRow& row : stored) {
         top = std::max(top, row.userId);
         const bool system = row.user == kSystemUser;
         const bool noLevel = row.channel == kChannelPopup && row.contact == "0";
@@ -56,9 +24,6 @@ bool CWarnDefTable::ListReceivers(std::vector<ReceiverListRow>* rows, int* highe
             }
             list.push_back(std::move(row));
         }
-        if (!m_db.MoveNext()) {
-            break;
-        }
     }
     *rows = std::move(list);
     *highest = top;
@@ -66,33 +31,11 @@ bool CWarnDefTable::ListReceivers(std::vector<ReceiverListRow>* rows, int* highe
 }
 
 bool CWarnDefTable::WarnTypes(std::vector<WarnTypeName>* types) {
-    if (!Query(kWarnTypesSql)) {
-        return false;
-    }
-    std::vector<WarnTypeName> list;
-    while (!m_db.IsEof()) {
-        list.push_back({m_db.GetIntValue("wt_id"), m_db.GetStringValue("wt_desc")});
-        if (!m_db.MoveNext()) {
-            break;
-        }
-    }
-    *types = std::move(list);
-    return true;
+    return CWarnTypeTable(m_db).Names(types);
 }
 
 bool CWarnDefTable::EventTypes(std::vector<EventTypeName>* types) {
-    if (!Query(kEventTypesSql)) {
-        return false;
-    }
-    std::vector<EventTypeName> list;
-    while (!m_db.IsEof()) {
-        list.push_back({m_db.GetIntValue("et_id"), m_db.GetStringValue("et_desc")});
-        if (!m_db.MoveNext()) {
-            break;
-        }
-    }
-    *types = std::move(list);
-    return true;
+    return CEventTypeTable(m_db).Names(types);
 }
 
 bool CWarnDefTable::Insert(const std::vector<WarnDefRow>& rows) {
@@ -100,8 +43,9 @@ bool CWarnDefTable::Insert(const std::vector<WarnDefRow>& rows) {
     if (!transaction.Began()) {
         return false;
     }
+    CWarnDefinitionTable table(m_db);
     for (const WarnDefRow& row : rows) {
-        if (m_db.ExecuteSQL(InsertSql(row).c_str()) == 0) {
+        if (!table.Insert(row)) {
             return false;
         }
     }
@@ -109,26 +53,15 @@ bool CWarnDefTable::Insert(const std::vector<WarnDefRow>& rows) {
 }
 
 bool CWarnDefTable::Modify(int userId, const std::string& user, const std::string& contact) {
-    const std::string sql = "update T_WarnDef set wd_user=" + Quoted(user, '\'') +
-                            ", wd_target=" + Quoted(contact, '\'') +
-                            " where wd_userid=" + std::to_string(userId);
-    return m_db.ExecuteSQL(sql.c_str()) != 0;
+    return CWarnDefinitionTable(m_db).Rename(userId, user, contact);
 }
 
 bool CWarnDefTable::Delete(int userId) {
-    const std::string sql = "delete from T_WarnDef where wd_userid=" + std::to_string(userId);
-    return m_db.ExecuteSQL(sql.c_str()) != 0;
+    return CWarnDefinitionTable(m_db).DeleteReceiver(userId);
 }
 
 bool CWarnDefTable::HasReceivers(int channel, bool* any) {
-    const std::string sql =
-        "SELECT DISTINCT  wd_user, wd_target, wd_userid FROM T_WarnDef  WHERE wt_id=" +
-        std::to_string(channel);
-    if (m_db.Open(sql.c_str()) == 0 || m_db.MoveFirst() == 0) {
-        return false;
-    }
-    *any = m_db.IsEof() == 0;
-    return true;
+    return CWarnDefinitionTable(m_db).HasRows(channel, any);
 }
 
 bool CWarnDefTable::Rewrite(int channel, const std::vector<ChannelRowUpdate>& rows) {
@@ -136,12 +69,9 @@ bool CWarnDefTable::Rewrite(int channel, const std::vector<ChannelRowUpdate>& ro
     if (!transaction.Began()) {
         return false;
     }
+    CWarnDefinitionTable table(m_db);
     for (const ChannelRowUpdate& row : rows) {
-        const std::string sql = "update T_WarnDef set wd_desc=" + Quoted(row.desc, '\'') +
-                                ", wd_active=" + std::to_string(row.active) +
-                                " where wt_id=" + std::to_string(channel) +
-                                " and et_id=" + std::to_string(row.eventId);
-        if (m_db.ExecuteSQL(sql.c_str()) == 0) {
+        if (!table.SetText(channel, row.eventId, row.desc, row.active)) {
             return false;
         }
     }

@@ -1,8 +1,8 @@
-// CWarnDefTable: the statements of the receiver dialogs on T_WarnDef and
-// its catalogues, through the database facade. Every text is escaped for
-// the quote that encloses it, so a name such as O'Brien is stored as
-// typed. A change of several rows (adding a receiver, rewriting a channel)
-// is one transaction: it is written whole or not at all.
+// CWarnDefTable: what the receiver dialogs do with T_WarnDef and its
+// catalogues, over the tables' readers and writers (eventdb): the list
+// without the rows that are no receiver's, and the changes of several rows
+// (adding a receiver, rewriting a channel) as one transaction, written whole
+// or not at all.
 //
 // Every operation returns false when a statement failed (the facade logs
 // why); the outputs are then left as they were.
@@ -12,24 +12,11 @@
 #include <vector>
 
 #include "contracts/export.h"
+#include "eventdb/warndefinitiontable.h"
+#include "eventdb/warntypetable.h"
 #include "gwconfig/receiverrows.h"
 
 class COvDB;
-
-// One receiver as the list shows it.
-struct AW_EXPORT ReceiverListRow {
-    int channel = 0;      // wt_id
-    std::string type;     // wt_desc
-    std::string user;     // wd_user
-    std::string contact;  // wd_target; empty for the channels without receivers
-    int userId = 0;       // wd_userid
-    bool operator==(const ReceiverListRow&) const = default;
-};
-
-struct AW_EXPORT WarnTypeName {
-    int channel = 0;
-    std::string desc;
-};
 
 // The name of the rows of the channels that have no receivers (sound,
 // pop-up); no receiver may take it.
@@ -64,7 +51,5 @@ public:
                         bool* rewritten);
 
 private:
-    bool Query(const std::string& sql);
-
     COvDB& m_db;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "contracts/export.h"
+#include "eventdb/eventtypetable.h"  // EventCondition, the comparison columns of a row
 
 // Kinds of `et_param_type`: how the item's value is read.
 enum EventParamType : int {
@@ -35,14 +36,6 @@ enum EventMask : int {
     kEventMaskXorNotEqual = 9,  // (v XOR a) != b, integer kinds only
     // 10 to 12 are reserved and never true.
     kEventMaskOutside = 13,  // v < a or v > b
-};
-
-// The comparison columns of one `t_event_type` row.
-struct EventCondition {
-    int paramType = 0;  // et_param_type
-    int mask = 0;       // et_mask
-    float value1 = 0;   // et_value1
-    float value2 = 0;   // et_value2
 };
 
 // Compares a status value by the row's code. `integerValue` is the item read

@@ -5,7 +5,6 @@
 #include "gwwarn/warnchannel.h"
 #include "ovapi/processpath.h"
 #include "ovapi/settingstable.h"
-#include "ovdb/ovdb.h"
 #include "ovtranslate/translate.h"
 
 namespace {
@@ -22,12 +21,8 @@ std::string FileDirectory(SettingKey key, const char* fallback) {
     return ProgramDirectory() + name + "/";
 }
 
-bool OpenOrLog(COvDB& db, const char* sql) {
-    if (db.Open(sql) && db.MoveFirst()) {
-        return true;
-    }
-    GwWarnLog(kWatchWarning, "m_pOvDB->Open(%s)--------------------------->fail!", sql);
-    return false;
+void LogFailed(const std::string& sql) {
+    GwWarnLog(kWatchWarning, "m_pOvDB->Open(%s)--------------------------->fail!", sql.c_str());
 }
 
 }  // namespace
@@ -39,40 +34,13 @@ WarnFileDirectories WarnFileDirectories::FromSettings() {
 
 bool ReadWarnCatalogue(COvDB& db, CWarnCatalogue& out) {
     CWarnCatalogue read;
-    if (!OpenOrLog(db, kSelectEventTypes)) {
+    if (!CEventTypeTable(db).Rows(&read.eventTypes)) {
+        LogFailed(CEventTypeTable::RowsStatement());
         return false;
     }
-    while (!db.IsEof()) {
-        CEventType t;
-        t.eventId = db.GetIntValue("et_id");
-        t.desc = db.GetStringValue("et_desc");
-        t.param = db.GetIntValue("et_param");
-        t.level = db.GetIntValue("et_level");
-        t.condition.paramType = db.GetIntValue("et_param_type");
-        t.condition.mask = db.GetIntValue("et_mask");
-        t.condition.value1 = db.GetFloatValue("et_value1");
-        t.condition.value2 = db.GetFloatValue("et_value2");
-        read.eventTypes.push_back(std::move(t));
-        if (!db.MoveNext()) {
-            break;
-        }
-    }
-    if (!OpenOrLog(db, kSelectWarnDefinitions)) {
+    if (!CWarnDefinitionTable(db).Definitions(&read.definitions)) {
+        LogFailed(CWarnDefinitionTable::DefinitionsStatement());
         return false;
-    }
-    while (!db.IsEof()) {
-        CWarnDefinition d;
-        d.eventId = db.GetIntValue("et_id");
-        d.warnType = db.GetIntValue("wt_id");
-        d.active = db.GetIntValue("wd_active");
-        d.user = db.GetStringValue("wd_user");
-        d.target = db.GetStringValue("wd_target");
-        d.desc = db.GetStringValue("wd_desc");
-        d.memo = db.GetStringValue("wd_memo");
-        read.definitions.push_back(std::move(d));
-        if (!db.MoveNext()) {
-            break;
-        }
     }
     out = std::move(read);
     return true;

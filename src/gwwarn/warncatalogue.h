@@ -1,42 +1,23 @@
 // What the warning engine reads from the event database: the warning
 // definitions ("t_warndef", in `wd_id` order) and the event types
 // ("t_event_type"), whose ids make up the alarm state list. The reader runs
-// the statements the engine always sends, fills the lists only when the
-// queries succeed, and logs a failed query at level 300.
+// the tables' readers (eventdb), fills the lists only when both queries
+// succeed, and logs a failed query at level 300.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "contracts/export.h"
+#include "eventdb/eventtypetable.h"
+#include "eventdb/warndefinitiontable.h"
 #include "gwwarn/eventcondition.h"
 
 class COvDB;
 
-// One row of "t_warndef".
-struct CWarnDefinition {
-    int eventId = 0;     // et_id
-    int warnType = 0;    // wt_id, a WarnType
-    int active = 0;      // wd_active
-    std::string user;    // wd_user
-    std::string target;  // wd_target: number, address, or pop-up level
-    std::string desc;    // wd_desc, translated; a full path for sound and voice
-    std::string memo;    // wd_memo: SMS message, e-mail body
-};
-
-// One row of "t_event_type".
-struct CEventType {
-    int eventId = 0;           // et_id
-    std::string desc;          // et_desc, translated
-    int param = 0;             // et_param: the item that carries the value
-    int level = 0;             // et_level
-    EventCondition condition;  // et_param_type, et_mask, et_value1, et_value2
-};
-
-inline constexpr const char* kSelectWarnDefinitions =
-    "select et_id, wt_id, wd_user,wd_target, wd_desc, wd_memo,wd_active from t_warndef order by "
-    "wd_id";
-inline constexpr const char* kSelectEventTypes = "select * from t_event_type";
+// A row of "t_warndef" and one of "t_event_type", as the engine uses them.
+using CWarnDefinition = WarnDefinitionRow;
+using CEventType = EventTypeRow;
 
 // The catalogue as the event database holds it: texts untranslated, sound and
 // voice files without their directory; the definitions in `wd_id` order.

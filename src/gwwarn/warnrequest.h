@@ -32,7 +32,8 @@
 #include "contracts/wintypes.h"
 #include "ovwarn/warnfacts.h"
 
-struct CWarnDefinition;
+struct WarnDefinitionRow;
+using CWarnDefinition = WarnDefinitionRow;
 
 // Where a text lives in a record, and what it is (for the line that says a
 // text was cut to it).

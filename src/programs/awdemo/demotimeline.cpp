@@ -15,6 +15,7 @@
 #include "contracts/events.h"
 #include "contracts/items.h"
 #include "crisis/crisisconditions.h"
+#include "eventdb/eventtypetable.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovdb/dbsettings.h"
 #include "ovdb/ovdb.h"
@@ -86,11 +87,10 @@ void CDemoTimeline::Print(const std::string& line) {
 
 bool CDemoTimeline::Start(const char* channel) {
     COvDB db;
-    if (ConnectConfigured(db) != 0 && db.Open("select et_id,et_desc from t_event_type") != 0) {
-        bool more = db.MoveFirst() != 0;
-        while (more && db.IsEof() == 0) {
-            m_eventNames[db.GetIntValue("et_id")] = db.GetStringValue("et_desc");
-            more = db.MoveNext() != 0;
+    std::vector<EventTypeName> names;
+    if (ConnectConfigured(db) != 0 && CEventTypeTable(db).Names(&names)) {
+        for (EventTypeName& name : names) {
+            m_eventNames[name.eventId] = std::move(name.desc);
         }
     }
     if (m_options.netMessagePort > 0) {

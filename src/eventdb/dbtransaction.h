@@ -1,5 +1,5 @@
-// CDbTransaction: the statements of one change of the dialogs (a
-// receiver's rows, a channel's rewrite) as a whole: begun on construction,
+// CDbTransaction: the statements of one change (a receiver's rows, a
+// channel's rewrite, a new planned task) as a whole: begun on construction,
 // kept only by Commit, undone otherwise, so that a database that refuses a
 // statement half way (read-only, locked by another program) is left as it
 // was. Works the same on both backends of COvDB.

@@ -1,5 +1,5 @@
 // One change as a whole.
-#include "gwconfig/dbtransaction.h"
+#include "eventdb/dbtransaction.h"
 
 #include "ovdb/ovdb.h"
 
