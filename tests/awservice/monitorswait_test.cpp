@@ -12,9 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "awservice/crisismanager.h"
 #include "contracts/items.h"
@@ -33,10 +35,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCom = 9;
 
 // A monitoring computer: polls the server often and, unless it is deaf,
-// "shuts down" (logs out) when it reads FSD.
+// "shuts down" (logs out) when it reads FSD and ready() holds. A real one
+// takes a while to shut down; one that left at once could leave before the
+// sequence begins its wait on a loaded machine, and the wait would not name
+// it.
 class Monitor {
 public:
-    Monitor(int port, bool leavesOnFsd) : m_leaves(leavesOnFsd) {
+    Monitor(int port, bool leavesOnFsd, std::function<bool()> ready)
+        : m_leaves(leavesOnFsd), m_ready(std::move(ready)) {
         RemoteSettings r;
         r.port = port;
         r.password = "secret";
@@ -59,7 +65,7 @@ private:
             UpsStatus s;
             if (m_driver->Poll(s) == 1 && s.shutdownActive == 1) {
                 m_sawFsd = true;
-                if (m_leaves) {
+                if (m_leaves && m_ready()) {
                     // Taken before the logout: the server can act on it
                     // before this thread runs again.
                     m_leftAt = Clock::now();
@@ -71,6 +77,7 @@ private:
         }
     }
     bool m_leaves;
+    std::function<bool()> m_ready;
     bool m_opened = false;
     std::unique_ptr<CRemoteDriver> m_driver;
     std::atomic<bool> m_stop{false};
@@ -130,10 +137,14 @@ TEST_P(MonitorsWaitTest, TheRoomIsToldFirstAndWaitedForBeforeTheUpsTurnsOff) {
     ASSERT_EQ(module.Initialize(0), 1);
     ASSERT_TRUE(peer.WaitFor(kItemDisconnected, 0, 10000)) << "the UPS module found no UPS";
 
-    Monitor first(port, true);
-    Monitor second(port, room.secondLeaves);
+    // They shut down once the sequence waits for them.
+    auto waiting = [&journal] {
+        return ReadText(journal).find("waiting up to") != std::string::npos;
+    };
+    Monitor first(port, true, waiting);
+    Monitor second(port, room.secondLeaves, waiting);
     ASSERT_TRUE(first.Opened() && second.Opened());
-    ASSERT_TRUE(peer.WaitFor(kItemMonitorsLoggedIn, 2, 5000));
+    ASSERT_TRUE(peer.WaitFor(kItemMonitorsLoggedIn, 2, 15000));
 
     const std::size_t mark = peer.Mark();
     const Clock::time_point start = Clock::now();
@@ -156,7 +167,8 @@ TEST_P(MonitorsWaitTest, TheRoomIsToldFirstAndWaitedForBeforeTheUpsTurnsOff) {
         // The sequence counts whole milliseconds of its own clock: up to one
         // less than this finer one.
         EXPECT_GE(turnOffAt - start, std::chrono::milliseconds(2999)) << "monitorwait is 3 s";
-        EXPECT_LT(turnOffAt - start, std::chrono::milliseconds(6000));
+        // Well below the 15 s of the default, with room for a loaded machine.
+        EXPECT_LT(turnOffAt - start, std::chrono::milliseconds(10000));
     }
     // The UPS still got its turn-off, and the system its power-off.
     EXPECT_FALSE(

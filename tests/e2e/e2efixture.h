@@ -123,6 +123,11 @@ private:
     int m_status = -1;
 };
 
-using awtest::Eventually;
+// Polls done() until it holds or timeoutMs passed, every 20 ms: a condition
+// of the real programs reads their files or connects to a server.
+inline bool Eventually(const std::function<bool()>& done, int timeoutMs) {
+    return awtest::Eventually(done, timeoutMs,
+                              [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+}
 
 }  // namespace e2e

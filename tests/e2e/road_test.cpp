@@ -321,7 +321,10 @@ TEST_F(RoadTest, AMariaDbServerThatStartsAfterTheServiceGetsTheEventsOfTheWaitRe
         },
         90000))
         << "the mains failure is recorded on the server";
-    EXPECT_TRUE(Eventually([&] { return ServiceLogHas("the database is there after"); }, 30000));
+    // The warning engine tries every 5 s, the service itself after a pause
+    // that doubles up to 60 s: a server that came up late (a loaded machine)
+    // may be a whole pause away from the service's next try.
+    EXPECT_TRUE(Eventually([&] { return ServiceLogHas("the database is there after"); }, 90000));
     m_sim.Send("mains restore");
     EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 15000));
     EXPECT_FALSE(FileExists(m_home.PowerFile()));

@@ -85,41 +85,41 @@ protected:
 
 TEST_F(GwCommE2E, MainsFailureReachesAnotherMember) {
     Start();
-    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000)) << "connected and published";
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs)) << "connected and published";
     EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 0, 100));
     const std::vector<COvfData> volts = peer_.Items(kItemInputVoltage);
     ASSERT_FALSE(volts.empty());
     EXPECT_FLOAT_EQ(volts[0].Get_float(), 230.0f);
     const std::size_t mark = peer_.Mark();
     sim_.Send("mains fail");
-    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, 3000, mark));
+    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 1, kEventMs, mark));
     EXPECT_FLOAT_EQ(peer_.Items(kItemInputVoltage, mark).at(0).Get_float(), 0.0f);
     EXPECT_TRUE(peer_.Items(kItemDisconnected, mark).empty()) << "only what changed";
     sim_.Send("mains restore");
-    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 0, 3000, mark));
+    EXPECT_TRUE(peer_.WaitFor(kItemMainsFailed, 0, kEventMs, mark));
 }
 
 TEST_F(GwCommE2E, UnpluggedUpsIsReportedAfterTheToleranceAndFoundAgain) {
     Start(kCom, 3);
-    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs));
     const std::size_t mark = peer_.Mark();
     const Clock::time_point unplugged = Clock::now();
     sim_.Send("unplug");
     Clock::time_point reported;
-    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 1, 8000, mark, &reported));
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 1, kEventMs, mark, &reported));
     // Three failed polls a second apart: not before the second interval.
     EXPECT_GE(reported - unplugged, std::chrono::milliseconds(1900));
     const std::size_t back = peer_.Mark();
     sim_.Send("replug");
-    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000, back));
+    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs, back));
 }
 
 TEST_F(GwCommE2E, ScheduledSelfTestRunsOnTheUps) {
     Start();
-    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs));
     Send(Buffer(kItemCmdUpsSelfTest, 0xFFFF, 10, 0xFFFF, 0));
-    EXPECT_TRUE(sim_.WaitEvent("test started T", 3000));
-    EXPECT_TRUE(peer_.WaitFor(kItemSelfTestRunning, 1, 3000));
+    EXPECT_TRUE(sim_.WaitEvent("test started T", kEventMs));
+    EXPECT_TRUE(peer_.WaitFor(kItemSelfTestRunning, 1, kEventMs));
 }
 
 TEST_F(GwCommE2E, CrisisTurnOffAsksTheUpsToReturnWithTheMains) {
@@ -138,18 +138,18 @@ TEST_F(GwCommE2E, CrisisTurnOffAsksTheUpsToReturnWithTheMains) {
 
 TEST_F(GwCommE2E, LinkTestAnswersConnectedOrNot) {
     Start();
-    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs));
     std::size_t mark = peer_.Mark();
     Send(Int(kItemLinkTest, kCom));
-    EXPECT_TRUE(peer_.WaitFor(kItemLinkTestResult, 0, 5000, mark));
+    EXPECT_TRUE(peer_.WaitFor(kItemLinkTestResult, 0, kEventMs, mark));
     mark = peer_.Mark();
     Send(Int(kItemLinkTest, kMissingCom));
-    EXPECT_TRUE(peer_.WaitFor(kItemLinkTestResult, 1, 5000, mark));
+    EXPECT_TRUE(peer_.WaitFor(kItemLinkTestResult, 1, kEventMs, mark));
     EXPECT_TRUE(peer_.WaitFor(kItemPortUnavailable, 1, 1000, mark));
     // The configured link is taken up again afterwards.
     mark = peer_.Mark();
     sim_.Send("fault on");
-    EXPECT_TRUE(peer_.WaitFor(kItemUpsFailed, 1, 5000, mark));
+    EXPECT_TRUE(peer_.WaitFor(kItemUpsFailed, 1, kEventMs, mark));
 }
 
 // A line-interactive UPS that boosts sagging mains sets the same status bit
@@ -157,12 +157,12 @@ TEST_F(GwCommE2E, LinkTestAnswersConnectedOrNot) {
 // sag would warn of a bypass and, with isbypass on, shut the computer down.
 TEST_F(GwCommE2E, OnlyAnOnlineUpsRaisesBypass) {
     Start();
-    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs));
     EXPECT_TRUE(peer_.WaitFor(kItemUpsType, 1, 100)) << "the simulator is line-interactive";
     std::size_t mark = peer_.Mark();
     sim_.Send("boost on");
     sim_.Send("fault on");  // a change published no sooner than the boost
-    ASSERT_TRUE(peer_.WaitFor(kItemUpsFailed, 1, 5000, mark));
+    ASSERT_TRUE(peer_.WaitFor(kItemUpsFailed, 1, kEventMs, mark));
     EXPECT_TRUE(peer_.Items(kItemOnBypass, mark).empty()) << "562 stays 0";
     const std::vector<COvfData> volts = peer_.Items(kItemInputVoltage, mark);
     ASSERT_FALSE(volts.empty());
@@ -175,9 +175,9 @@ TEST_F(GwCommE2E, OnlyAnOnlineUpsRaisesBypass) {
     home_.Settings("[PORTS]\nCOM" + std::to_string(kOnlineCom) + "=" + online.Path() + "\n");
     mark = peer_.Mark();
     Start(kOnlineCom);
-    ASSERT_TRUE(peer_.WaitFor(kItemUpsType, 0, 5000, mark));
+    ASSERT_TRUE(peer_.WaitFor(kItemUpsType, 0, kEventMs, mark));
     online.Send("bypass on");
-    EXPECT_TRUE(peer_.WaitFor(kItemOnBypass, 1, 5000, mark));
+    EXPECT_TRUE(peer_.WaitFor(kItemOnBypass, 1, kEventMs, mark));
 }
 
 // scantime 0: the next request goes out as soon as the reply to the last is
@@ -200,7 +200,7 @@ TEST_F(GwCommE2E, ScanTimeZeroPollsOneExchangeAfterTheOther) {
     constexpr int kPtyCom = 12;
     home_.Settings("[PORTS]\nCOM" + std::to_string(kPtyCom) + "=" + pty.slavePath() + "\n");
     Start(kPtyCom, 2, 0);
-    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000));
+    ASSERT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs));
     std::vector<Clock::time_point> times;
     for (int i = 0; i < 200 && (times = far.RequestTimes()).size() < 14; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -239,29 +239,29 @@ TEST(UpsSimProgram, HelpAndAnUnknownStateChangeListEveryStateChange) {
     sim.Send("mains explode");
     for (const std::string& line : CUpsSimModel::ControlHelp()) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
-        EXPECT_TRUE(sim.WaitEvent(line, 3000)) << line;
+        EXPECT_TRUE(sim.WaitEvent(line, kEventMs)) << line;
     }
 }
 
 TEST_F(GwCommE2E, MissingConfiguredPortRaises777AndDisconnected) {
     Start(kMissingCom);
-    EXPECT_TRUE(peer_.WaitFor(kItemPortUnavailable, 1, 5000));
-    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 1, 5000));
+    EXPECT_TRUE(peer_.WaitFor(kItemPortUnavailable, 1, kEventMs));
+    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 1, kEventMs));
     // A new link from the dialogs (257) is taken up.
     COvfDataGroup change;
     change.Add(kCom, kItemComm);
     change.Add(1, kItemCmdBaseSettings);
     const std::size_t mark = peer_.Mark();
     ASSERT_EQ(peer_.SendMsg(change, 0), 1);
-    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 0, 5000, mark));
+    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 0, kEventMs, mark));
 }
 
 TEST_F(GwCommE2E, PortHeldByAnotherProgramRaises777) {
     CSerialUpsLink holder;
     ASSERT_EQ(holder.Open(kCom, 2400), 1);
     Start();
-    EXPECT_TRUE(peer_.WaitFor(kItemPortUnavailable, 1, 5000));
-    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 1, 5000));
+    EXPECT_TRUE(peer_.WaitFor(kItemPortUnavailable, 1, kEventMs));
+    EXPECT_TRUE(peer_.WaitFor(kItemDisconnected, 1, kEventMs));
 }
 
 }  // namespace

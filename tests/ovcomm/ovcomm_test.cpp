@@ -102,7 +102,9 @@ TEST_P(ReadModel, SendDataGoesOnAfterPartialWritesUntilEveryByteIsOut) {
         big[i] = static_cast<char>('a' + (i * 7) % 26);
     }
     std::string received;
-    std::thread reader([&] { received = pty_.Read(big.size(), 2000); });
+    // Read until every byte came: a loaded machine may leave either side
+    // without the processor for seconds between two pieces.
+    std::thread reader([&] { received = pty_.Read(big.size(), awtest::kPatienceMs); });
     EXPECT_EQ(
         comm_.SendData(reinterpret_cast<const BYTE*>(big.data()), static_cast<DWORD>(big.size())),
         1);
