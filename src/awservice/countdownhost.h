@@ -1,9 +1,10 @@
 // CCountdownHost: the service window's side of the countdown. It handles the
 // window messages 5024 (replace any countdown by a new one of wParam seconds
-// for event lParam) and 6024 (destroy the countdown), and drives the model
-// (countdown.h) with a 1000 ms window timer of its own countdown window. The
-// service has no display: the countdown has no view here (the session agent
-// shows it).
+// for event lParam) and 6024 (destroy the countdown), and runs the countdown
+// with a driver (countdowndriver.h) on a 1000 ms timer. The service has no
+// display: the countdown has no view here (the session agent shows it); the
+// host journals it, reports its seconds left and runs the shutdown when it
+// runs out.
 //
 // At most one countdown exists, and each asks for the shutdown at most once.
 // While the shutdown sequence runs (it keeps the window's messages flowing)
@@ -12,12 +13,11 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
-#include "awservice/countdown.h"
 #include "awservice/servicemessages.h"
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
+#include "countdown/countdowndriver.h"
 #include "ovwnd/ovmsgwindow.h"
 
 class AW_EXPORT CCountdownHost {
@@ -38,30 +38,24 @@ public:
     // messages are handled, so its shutdown runs without a period's wait.
     void Start(int seconds, UINT event);
     void Cancel(WPARAM why = kCountdownCancelOver);
-    // One tick of the running countdown (what its timer calls).
-    void Tick();
-    // The countdown window's buttons.
-    void Refuse();
-    void Hide();
     // Told the seconds left of the running countdown: at its start, every
     // 10 s of it, and 0 when it runs out (the service tells the channel).
     void SetReport(std::function<void(int secondsLeft)> report) { m_report = std::move(report); }
 
-    // The running countdown, or nullptr.
-    const CCountdown* Current() const;
-    // The text and progress of the last tick.
-    const CCountdown::TickResult& LastTick() const { return m_lastTick; }
+    // The running countdown: its ticks, its window's buttons (refuse,
+    // hide), the current model and the last tick. Starts and cancels go
+    // through the host.
+    CCountdownDriver& Driver() { return m_driver; }
+    const CCountdownDriver& Driver() const { return m_driver; }
     bool ShutdownRunning() const { return m_inShutdown; }
 
 private:
-    struct Window;
+    void Ticked(const CCountdown::TickResult& tick);
+    void RanOut(const CCountdown& countdown);
+
     COvMsgWindow& m_window;
-    const COvfDataGroup& m_eventNames;
     std::function<void()> m_runShutdown;
     std::function<void(int)> m_report;
-    int m_tickMs;
-    std::unique_ptr<Window> m_pCountdown;
-    std::unique_ptr<Window> m_pRetired;  // ran out; destroyed at the next change
-    CCountdown::TickResult m_lastTick;
+    CCountdownDriver m_driver;
     bool m_inShutdown = false;
 };

@@ -48,17 +48,6 @@ std::string ValueText(const SettingRow& row, const COvfData& item) {
     }
 }
 
-// The countdown of a crisis whose switch is 1 and whose delay is stored, in
-// seconds; nothing when it is not armed.
-std::optional<int> ArmedDelay(const CrisisCondition& condition, const COvfDataGroup& stored) {
-    int onOff = stored.GetIndex(condition.switchItem);
-    int delay = stored.GetIndex(condition.delayItem);
-    if (onOff < 0 || stored.GetAt(onOff).Get_int() != 1 || delay < 0) {
-        return std::nullopt;
-    }
-    return condition.DelaySeconds(stored.GetAt(delay).Get_UINT());
-}
-
 // On a computer that monitors a UPS served by another computer, "UPS will
 // turn off" is the serving computer's forced shutdown (FSD): this computer
 // goes down at once, whatever its own rule says, as the protocol's

@@ -4,12 +4,13 @@
 #include <array>
 #include <utility>
 
+#include "countdown/countdown.h"
 #include "ovtranslate/translate.h"
 
 namespace {
 
 constexpr std::array<std::pair<UINT, const char*>, 7> kTexts{{
-    {kStrShutdownAfter, "System wiil be shutdown after %d seconds"},
+    {kStrShutdownAfter, kCountdownLineText},
     {kStrEnableSoftware, "Enable software"},
     {kStrLogOutSoftware, "Log out software"},
     {kStrShuttingDown, "Shutting down the system"},

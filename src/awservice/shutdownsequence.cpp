@@ -8,10 +8,10 @@
 #include <string>
 
 #include "awservice/monitorswait.h"
-#include "awservice/powerattempt.h"
 #include "awservice/servicestrings.h"
 #include "awservice/upsserverleave.h"
 #include "contracts/items.h"
+#include "crisis/powerattempt.h"
 #include "ovapi/journal.h"
 #include "ovapi/loggedvalue.h"
 #include "ovapi/platforminfo.h"

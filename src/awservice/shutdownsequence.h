@@ -35,9 +35,9 @@
 #include <memory>
 #include <string>
 
-#include "awservice/powerattempt.h"
 #include "contracts/export.h"
 #include "contracts/ovlmsg.h"
+#include "crisis/powerattempt.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/processlauncher.h"
 #include "ovpower/powerbackend.h"

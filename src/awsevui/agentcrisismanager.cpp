@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "awservice/countdownstart.h"
 #include "contracts/events.h"
 #include "contracts/items.h"
+#include "countdown/countdownstart.h"
 #include "crisis/crisisconditions.h"
 #include "gwwarn/warnchannel.h"
 #include "ovapi/watch.h"
@@ -20,15 +20,6 @@ constexpr int kReloadPauseMs = 500;
 // already shown is the same countdown (the service's announcement of the
 // start the agent has already acted on).
 constexpr long long kSameCountdownSeconds = 2;
-
-std::optional<int> ArmedDelay(const CrisisCondition& condition, const COvfDataGroup& stored) {
-    int onOff = stored.GetIndex(condition.switchItem);
-    int delay = stored.GetIndex(condition.delayItem);
-    if (onOff < 0 || stored.GetAt(onOff).Get_int() != 1 || delay < 0) {
-        return std::nullopt;
-    }
-    return condition.DelaySeconds(stored.GetAt(delay).Get_UINT());
-}
 
 // The events whose warnings a replay gives: the conditions that can still
 // be on.

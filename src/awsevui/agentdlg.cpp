@@ -58,7 +58,7 @@ CAgentDlg::CAgentDlg(IAgentView& view) : CAgentDlg(view, Options()) {}
 
 CAgentDlg::CAgentDlg(IAgentView& view, Options options)
     : m_view(view), m_options(std::move(options)) {
-    CAgentCountdown::Listener listener;
+    CCountdownDriver::Listener listener;
     listener.opened = [this](const CCountdown& countdown) {
         m_view.CountdownOpened(countdown);
         m_power.SetCountdownLeft(countdown.Seconds());
@@ -88,8 +88,11 @@ CAgentDlg::CAgentDlg(IAgentView& view, Options options)
             m_pNotifier->CloseCountdown();
         }
     };
-    m_pCountdown = std::make_unique<CAgentCountdown>(m_eventNames, std::move(listener),
-                                                     m_options.countdownTickMs);
+    // When the countdown runs out the window only closes: the service shuts
+    // the computer down.
+    m_pCountdown = std::make_unique<CCountdownDriver>(
+        m_eventNames, std::move(listener),
+        CCountdownDriver::Timing{.tickMs = m_options.countdownTickMs});
     SetHandler(kMsgCountdownStart, [this](WPARAM seconds, LPARAM event) {
         m_pCountdown->Start(static_cast<int>(seconds), static_cast<UINT>(event));
         return 0;

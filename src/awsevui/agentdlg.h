@@ -28,7 +28,6 @@
 #include <mutex>
 #include <string>
 
-#include "awsevui/agentcountdown.h"
 #include "awsevui/agentcrisismanager.h"
 #include "awsevui/agenthost.h"
 #include "awsevui/agentsettings.h"
@@ -37,6 +36,7 @@
 #include "awsevui/warnlogfile.h"
 #include "contracts/channels.h"
 #include "contracts/export.h"
+#include "countdown/countdowndriver.h"
 #include "gwwarn/warnlistmodel.h"
 #include "ovwnd/ovmsgwindow.h"
 
@@ -87,7 +87,7 @@ public:
     bool DatabaseOpen() const { return m_databaseOpen; }
     bool TrayShown() const { return m_trayShown; }
     CAgentCrisisManager* CrisisManager() { return m_pCrisisManager.get(); }
-    const CAgentCountdown& Countdown() const { return *m_pCountdown; }
+    const CCountdownDriver& Countdown() const { return *m_pCountdown; }
     const CWarnListModel& Popup() const { return m_popup; }
     bool PopupExists() const { return m_popupExists; }
     const CWarnLogFile& WarningLog() const { return m_log; }
@@ -134,7 +134,7 @@ private:
     std::unique_ptr<COvDB> m_pDb;
     bool m_databaseOpen = false;
     COvfDataGroup m_eventNames;
-    std::unique_ptr<CAgentCountdown> m_pCountdown;
+    std::unique_ptr<CCountdownDriver> m_pCountdown;
     std::unique_ptr<CAgentCrisisManager> m_pCrisisManager;
     std::unique_ptr<CNetMessageListener> m_pNetListener;
     std::unique_ptr<CDesktopNotifier> m_pNotifier;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "awservice/powerattempt.h"
 #include "contracts/ovfdata.h"
 #include "contracts/wintypes.h"
+#include "crisis/powerattempt.h"
 
 // One line of the pop-up window, as a pop-up definition or a network
 // message gives it.

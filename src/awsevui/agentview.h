@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "awservice/countdown.h"
 #include "awsevui/traypower.h"
+#include "countdown/countdown.h"
 
 class IAgentView {
 public:

@@ -10,8 +10,8 @@
 #include <QDialog>
 #include <functional>
 
-#include "awservice/countdown.h"
 #include "contracts/export.h"
+#include "countdown/countdown.h"
 
 class QLabel;
 class QProgressBar;

@@ -76,3 +76,12 @@ const CrisisCondition* FindCrisisBySwitch(UINT item) {
 const CrisisCondition* FindCrisisByDelay(UINT item) {
     return Find([item](const CrisisCondition& c) { return c.delayItem == item; });
 }
+
+std::optional<int> ArmedDelay(const CrisisCondition& condition, const COvfDataGroup& stored) {
+    const int onOff = stored.GetIndex(condition.switchItem);
+    const int delay = stored.GetIndex(condition.delayItem);
+    if (onOff < 0 || stored.GetAt(onOff).Get_int() != 1 || delay < 0) {
+        return std::nullopt;
+    }
+    return condition.DelaySeconds(stored.GetAt(delay).Get_UINT());
+}

@@ -1,16 +1,19 @@
 // The crisis conditions: for each event that can shut the computer down, the
 // item that switches the rule on, the item that holds its delay (and whether
 // the delay counts seconds or minutes), the event that clears it and the
-// item that publishes when its countdown began. Data only; CCrisisManager
-// applies the rules.
+// item that publishes when its countdown began; and whether a rule is armed
+// by the stored settings. The service's and the agent's crisis managers
+// apply the rules.
 #pragma once
 
 #include <climits>
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "contracts/events.h"
 #include "contracts/export.h"
+#include "contracts/ovfdatagroup.h"
 #include "contracts/wintypes.h"
 
 struct CrisisCondition {
@@ -40,3 +43,9 @@ AW_EXPORT const CrisisCondition* FindCrisisByEvent(UINT event);
 AW_EXPORT const CrisisCondition* FindCrisisByClearingEvent(UINT event);
 AW_EXPORT const CrisisCondition* FindCrisisBySwitch(UINT item);
 AW_EXPORT const CrisisCondition* FindCrisisByDelay(UINT item);
+
+// The countdown of a crisis whose switch is 1 and whose delay is stored
+// (in stored, the channel's items), in seconds; nothing when the rule is not
+// armed.
+AW_EXPORT std::optional<int> ArmedDelay(const CrisisCondition& condition,
+                                        const COvfDataGroup& stored);

@@ -12,9 +12,8 @@
 #include <string>
 
 #include "contracts/export.h"
+#include "contracts/poweraction.h"
 #include "contracts/wintypes.h"
-
-enum class PowerAction { kPowerOff, kHibernate };
 
 struct PowerRequest {
     PowerAction action = PowerAction::kPowerOff;

@@ -136,9 +136,9 @@ protected:
     std::string Ticks(int n) {
         for (int i = 0; i < n; ++i) {
             m_nowMs += 1000;
-            m_host->Tick();
+            m_host->Driver().Tick();
         }
-        return m_host->LastTick().text;
+        return m_host->Driver().LastTick().text;
     }
 
     ProgramHome m_home{"awservice"};
@@ -184,13 +184,13 @@ TEST_F(CrisisTest, BatteryLowOf30SecondsShutsDownOnTheThirtyFirstTick) {
     Event(kEventBatteryLow);
     Settle();
     ASSERT_EQ(Countdowns(), (std::vector<WindowMessage>{Start(30, kEventBatteryLow)}));
-    ASSERT_NE(m_host->Current(), nullptr);
+    ASSERT_NE(m_host->Driver().Current(), nullptr);
     EXPECT_EQ(Ticks(1), "[Battery volt low]System wiil be shutdown after 30 seconds");
     EXPECT_EQ(Ticks(29), "[Battery volt low]System wiil be shutdown after 1 seconds");
     EXPECT_EQ(m_shutdowns, 0);
     EXPECT_EQ(Ticks(1), "[Battery volt low]System wiil be shutdown after 0 seconds");
     EXPECT_EQ(m_shutdowns, 1);
-    EXPECT_EQ(m_host->Current(), nullptr);
+    EXPECT_EQ(m_host->Driver().Current(), nullptr);
     Ticks(5);
     EXPECT_EQ(m_shutdowns, 1);
 }
@@ -214,7 +214,8 @@ TEST_F(CrisisTest, DelayZeroShutsDownAtOnce) {
     Settle();
     // The test's own timer period is an hour: only the zero wait can run it.
     EXPECT_TRUE(awtest::PumpUntil([&] { return m_shutdowns == 1; }, 3000));
-    EXPECT_EQ(m_host->LastTick().text, "[Battery volt low]System wiil be shutdown after 0 seconds");
+    EXPECT_EQ(m_host->Driver().LastTick().text,
+              "[Battery volt low]System wiil be shutdown after 0 seconds");
     Ticks(3);
     EXPECT_EQ(m_shutdowns, 1);
 }
@@ -265,7 +266,7 @@ TEST_F(CrisisTest, ClearingEventCancelsOnlyItsOwnSwitchedOnCountdown) {
     Settle();
     EXPECT_EQ(Countdowns().back(), Cancel());
     EXPECT_EQ(m_manager->GetCurrentEvent(), -1);
-    EXPECT_EQ(m_host->Current(), nullptr);
+    EXPECT_EQ(m_host->Driver().Current(), nullptr);
     Ticks(40);
     EXPECT_EQ(m_shutdowns, 0);
 }
@@ -279,7 +280,7 @@ TEST_F(CrisisTest, AbsentDelayStartsNothingAndKeepsTheCurrentEvent) {
     Settle();
     EXPECT_EQ(Countdowns(), (std::vector<WindowMessage>{Start(120, kEventMainsFailed)}));
     EXPECT_EQ(m_manager->GetCurrentEvent(), static_cast<int>(kEventMainsFailed));
-    EXPECT_EQ(m_host->Current()->Event(), kEventMainsFailed);
+    EXPECT_EQ(m_host->Driver().Current()->Event(), kEventMainsFailed);
 }
 
 // A newer crisis owns the countdown; the older one's clearing no longer
@@ -295,8 +296,8 @@ TEST_F(CrisisTest, ANewerCrisisReplacesTheCountdown) {
     Settle();
     EXPECT_EQ(Countdowns(), (std::vector<WindowMessage>{Start(120, kEventMainsFailed),
                                                         Start(30, kEventBatteryLow)}));
-    ASSERT_NE(m_host->Current(), nullptr);
-    EXPECT_EQ(m_host->Current()->Event(), kEventBatteryLow);
+    ASSERT_NE(m_host->Driver().Current(), nullptr);
+    EXPECT_EQ(m_host->Driver().Current()->Event(), kEventBatteryLow);
     EXPECT_EQ(Ticks(1), "[Battery volt low]System wiil be shutdown after 30 seconds");
     Ticks(30);
     EXPECT_EQ(m_shutdowns, 1);
@@ -321,7 +322,7 @@ TEST_F(CrisisTest, DelayChangeRestartsAndSwitchOffOrRefusalCancels) {
               (std::vector<WindowMessage>{Start(60, kEventOverload), Start(180, kEventOverload),
                                           Cancel(), Start(180, kEventOverload), Refused()}));
     EXPECT_EQ(m_manager->GetCurrentEvent(), -1);
-    EXPECT_EQ(m_host->Current(), nullptr);
+    EXPECT_EQ(m_host->Driver().Current(), nullptr);
 }
 
 // With the default settings: a mains failure, a short overload during its
@@ -737,16 +738,16 @@ TEST_F(CrisisTest, HideGoesOnAndLocalRefusalKeepsTheCrisis) {
     Event(kEventBatteryLow);
     Settle();
     Ticks(1);
-    m_host->Hide();
-    EXPECT_TRUE(m_host->Current()->IsHidden());
+    m_host->Driver().Hide();
+    EXPECT_TRUE(m_host->Driver().Current()->IsHidden());
     Ticks(3);
     EXPECT_EQ(m_shutdowns, 1);
 
     Event(kEventBatteryLow);
     Settle();
     Ticks(2);
-    m_host->Refuse();
-    EXPECT_EQ(m_host->Current(), nullptr);
+    m_host->Driver().Refuse();
+    EXPECT_EQ(m_host->Driver().Current(), nullptr);
     Ticks(10);
     EXPECT_EQ(m_shutdowns, 1);
     EXPECT_EQ(m_manager->GetCurrentEvent(), static_cast<int>(kEventBatteryLow));
@@ -766,10 +767,10 @@ protected:
         m_window.PostMessage(kMsgCountdownStart, 0, kEventBatteryLow);
         m_window.PostMessage(kMsgCountdownCancel, 0, 0);
         awtest::PumpUntil([] { return false; }, 50);
-        m_host->Tick();
+        m_host->Driver().Tick();
         m_host->Start(0, kEventBatteryLow);
-        m_host->Tick();
-        m_startedDuring = m_host->Current() != nullptr;
+        m_host->Driver().Tick();
+        m_startedDuring = m_host->Driver().Current() != nullptr;
     }
     bool m_startedDuring = true;
 };
@@ -796,7 +797,7 @@ TEST(CountdownTimer, TheWindowTimerTicksTheCountdown) {
     CCountdownHost host(window, names, [&] { ++shutdowns; });
     window.PostMessage(kMsgCountdownStart, 0, kEventDisconnected);
     EXPECT_TRUE(awtest::PumpUntil([&] { return shutdowns == 1; }, 3000));
-    EXPECT_EQ(host.LastTick().text, "[no Event]System wiil be shutdown after 0 seconds");
+    EXPECT_EQ(host.Driver().LastTick().text, "[no Event]System wiil be shutdown after 0 seconds");
 }
 
 }  // namespace

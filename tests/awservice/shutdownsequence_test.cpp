@@ -20,9 +20,9 @@
 #include <sstream>
 
 #include "awservice/crisismanager.h"
-#include "awservice/powerattempt.h"
 #include "awservice/upsserverleave.h"
 #include "contracts/items.h"
+#include "crisis/powerattempt.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/profile.h"
 #include "ovapi/programaccount.h"

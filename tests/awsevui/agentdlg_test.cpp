@@ -19,12 +19,12 @@
 
 #include "agentfixture.h"
 #include "awservice/crisismanager.h"
-#include "awservice/powerattempt.h"
 #include "awservice/servicedlg.h"
 #include "awsevui/agentcommands.h"
 #include "awsevui/netmessagelistener.h"
 #include "contracts/channels.h"
 #include "contracts/items.h"
+#include "crisis/powerattempt.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovapi/runmarker.h"
 #include "ovwarn/ovnetmsg.h"

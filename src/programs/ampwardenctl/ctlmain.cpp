@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "awservice/configcheck.h"
-#include "awservice/countdownstart.h"
 #include "contracts/items.h"
+#include "countdown/countdownstart.h"
 #include "ctlchannels.h"
 #include "ctlevents.h"
 #include "ctlexit.h"

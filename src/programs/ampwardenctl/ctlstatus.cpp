@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "awservice/countdownstart.h"
 #include "contracts/items.h"
+#include "countdown/countdownstart.h"
 #include "crisis/crisisconditions.h"
 #include "ctljson.h"
 #include "gwcomm/upslinksettings.h"

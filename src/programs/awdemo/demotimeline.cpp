@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "awservice/powerattempt.h"
 #include "contracts/events.h"
 #include "contracts/items.h"
 #include "crisis/crisisconditions.h"
+#include "crisis/powerattempt.h"
 #include "eventdb/eventtypetable.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovdb/dbsettings.h"

@@ -1,5 +1,5 @@
 // The countdown left.
-#include "awservice/countdownstart.h"
+#include "countdown/countdownstart.h"
 
 #include <ctime>
 

@@ -2,7 +2,7 @@
 // a user who logs on 40 s into a 2-minute countdown sees 80 s; a start
 // before midnight, a start a little ahead of now (a clock step) and a
 // countdown already over.
-#include "awservice/countdownstart.h"
+#include "countdown/countdownstart.h"
 
 #include <gtest/gtest.h>
 

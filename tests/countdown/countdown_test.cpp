@@ -2,7 +2,7 @@
 // the shutdown once, on the tick that shows 0; refusal stops it, hiding does
 // not; the text line takes the event's name and only a number from the
 // (translatable) text.
-#include "awservice/countdown.h"
+#include "countdown/countdown.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "crisis/crisisconditions.h"
 #include "ovtranslate/translate.h"
-#include "servicefixture.h"
+#include "support/tempdir.h"
 
 namespace {
 

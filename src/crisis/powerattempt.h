@@ -9,7 +9,7 @@
 
 #include "contracts/export.h"
 #include "contracts/ovfdata.h"
-#include "ovpower/powerbackend.h"
+#include "contracts/poweraction.h"
 
 struct PowerAttempt {
     int attempt = 1;

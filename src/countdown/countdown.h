@@ -1,5 +1,6 @@
 // CCountdown: the shutdown countdown as a model, driven by one-second ticks
-// (the service's window timer, a session agent's, or a test's own calls).
+// (a countdown driver's timer, in the service or a session agent, or a
+// test's own calls).
 // Opened with S seconds for an event, the first tick shows S seconds left and
 // the tick that shows 0 (S + 1 seconds after opening) asks for the shutdown,
 // once. Refusal stops it for good without a shutdown; hiding only hides.
@@ -10,6 +11,10 @@
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
 #include "contracts/wintypes.h"
+
+// The countdown's line before translation: "%d" takes the seconds left.
+// The service's string table lists it too, for the language files.
+inline constexpr const char* kCountdownLineText = "System wiil be shutdown after %d seconds";
 
 class AW_EXPORT CCountdown {
 public:

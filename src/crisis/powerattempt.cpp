@@ -1,5 +1,5 @@
 // The power-attempt item.
-#include "awservice/powerattempt.h"
+#include "crisis/powerattempt.h"
 
 #include <algorithm>
 #include <cstring>

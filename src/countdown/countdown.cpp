@@ -1,7 +1,7 @@
 // The countdown model.
-#include "awservice/countdown.h"
+#include "countdown/countdown.h"
 
-#include "awservice/servicestrings.h"
+#include "ovtranslate/translate.h"
 
 CCountdown::CCountdown(int seconds, UINT event, const COvfDataGroup& eventNames)
     : m_seconds(seconds < 0 ? 0 : seconds), m_event(event) {
@@ -36,7 +36,7 @@ void CCountdown::Refuse() {
 
 std::string CCountdown::FormatLine(const std::string& eventName, int secondsLeft) {
     std::string line = "[" + eventName + "]";
-    const std::string text = TranslatedServiceText(kStrShutdownAfter);
+    const std::string text = GetTranslateText(kCountdownLineText);
     bool numberPlaced = false;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 1 < text.size()) {
