@@ -107,6 +107,13 @@ function(aw_test target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
+# aw_test_desktop(<target>): the test starts desktops of its own
+# (tests/support/xsession.h), with the X helper they need.
+function(aw_test_desktop target)
+  target_compile_definitions(${target} PRIVATE AWTEST_XTOOL_PATH="$<TARGET_FILE:awtest_xtool>")
+  add_dependencies(${target} awtest_xtool)
+endfunction()
+
 # aw_tests_in_dir(<prefix> LIBS ...): every "*_test.cpp" of the calling folder
 # becomes its own test binary "<prefix>_<name>", linked with LIBS. Files that
 # need something special are registered with aw_test directly and listed in

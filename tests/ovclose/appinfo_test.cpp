@@ -20,7 +20,7 @@
 #include "ovclose/x11desktop.h"
 #include "support/eventually.h"
 #include "support/tempdir.h"
-#include "xdesktopsession.h"
+#include "support/xsession.h"
 
 extern char** environ;
 
@@ -140,7 +140,7 @@ TEST_F(AppInfoTest, TextListingAndTheLogonShowing) {
 // The real window on a desktop: found by its title, photographed, and
 // closed with its title bar's close request.
 TEST_F(AppInfoTest, RealWindowOnTheDesktop) {
-    XDesktopSession x(AWTEST_XTOOL_PATH);
+    XSession x({.privateHome = true});
     ASSERT_TRUE(x.ok());
     pid_t pid = x.Start({APPINFO_PATH, "--show"}, {"AMPWARDEN_HOME=" + m_home.path()});
     CX11Desktop view;
@@ -160,7 +160,7 @@ TEST_F(AppInfoTest, RealWindowOnTheDesktop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(x.Screenshot(dir + "appinfo-window.png"));
     view.RequestClose(window);
-    EXPECT_TRUE(XDesktopSession::WaitEnded(pid, 30000));
+    EXPECT_TRUE(XSession::WaitEnded(pid, 30000));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(DesktopTest, WindowThatClosesAtOnce) {
     ASSERT_TRUE(WaitForWindows("Quick Notes"));
     ASSERT_EQ(m_closer.Run(), 1);
 
-    EXPECT_TRUE(XDesktopSession::WaitEnded(app, 30000));
+    EXPECT_TRUE(XSession::WaitEnded(app, 30000));
     CloseReportContents report = ReadCloseReport(Report());
     EXPECT_TRUE(report.finished);
     EXPECT_TRUE(report.showMsg);
@@ -61,8 +61,8 @@ TEST_F(DesktopTest, TwoWindowsWithOneTitleShareTheirNumbering) {
     m_closer.SetTiming(QuickTiming());
     ASSERT_EQ(m_closer.Run(), 1);
 
-    EXPECT_TRUE(XDesktopSession::WaitEnded(first, 30000));
-    EXPECT_TRUE(XDesktopSession::WaitEnded(second, 30000));
+    EXPECT_TRUE(XSession::WaitEnded(first, 30000));
+    EXPECT_TRUE(XSession::WaitEnded(second, 30000));
     CloseReportContents report = ReadCloseReport(Report());
     EXPECT_TRUE(report.finished);
     ASSERT_EQ(report.applications.size(), 1u);
@@ -97,7 +97,7 @@ TEST_P(AnswerTest, RecordsOnlyDocumentsThatExist) {
     m_closer.SetTiming(QuickTiming());
     ASSERT_EQ(m_closer.Run(), 1);
 
-    EXPECT_TRUE(XDesktopSession::WaitEnded(app, 30000)) << "the application was not closed";
+    EXPECT_TRUE(XSession::WaitEnded(app, 30000)) << "the application was not closed";
     CloseReportContents report = ReadCloseReport(Report());
     EXPECT_TRUE(report.finished);
     ASSERT_EQ(report.applications.size(), 1u);
@@ -140,11 +140,11 @@ TEST_F(DesktopTest, LeavesWhatIsNoApplicationAlone) {
     ASSERT_TRUE(m_view.IsMinimised(WindowsTitled("Minimised")[0]));
     ASSERT_EQ(m_closer.Run(), 1);
 
-    EXPECT_TRUE(XDesktopSession::WaitEnded(minimised, 30000));
+    EXPECT_TRUE(XSession::WaitEnded(minimised, 30000));
     CloseReportContents report = ReadCloseReport(Report());
     ASSERT_EQ(report.applications.size(), 1u);
     EXPECT_EQ(report.applications[0].name, "Minimised");
-    EXPECT_FALSE(XDesktopSession::Ended(hidden));
+    EXPECT_FALSE(XSession::Ended(hidden));
     EXPECT_EQ(ManagedCount(), 3u);  // the dock, the desktop, the untitled window
     std::vector<std::string> log = Lines(ReadText(Log()));
     EXPECT_EQ(std::count(log.begin(), log.end(), "close-request"), 1) << ReadText(Log());
@@ -160,7 +160,7 @@ TEST_F(DesktopTest, TouchesAtMostFiftyWindows) {
 
     ASSERT_TRUE(Eventually([&] { return WindowCount() == 1; }));
     EXPECT_EQ(WindowsTitled("W1").size(), 1u);
-    EXPECT_FALSE(XDesktopSession::Ended(app));
+    EXPECT_FALSE(XSession::Ended(app));
     CloseReportContents report = ReadCloseReport(Report());
     EXPECT_EQ(report.appNumber, 50);
     EXPECT_EQ(report.applications.size(), 50u);
@@ -234,8 +234,8 @@ TEST_F(DesktopTest, ApplicationsThatNeverAnswerAreBounded) {
     m_closer.SetTiming(timing);
     ASSERT_EQ(m_closer.Run(), 1);
 
-    EXPECT_TRUE(XDesktopSession::WaitEnded(stubborn, 30000)) << "the stubborn client was not ended";
-    EXPECT_FALSE(XDesktopSession::Ended(ignoring));
+    EXPECT_TRUE(XSession::WaitEnded(stubborn, 30000)) << "the stubborn client was not ended";
+    EXPECT_FALSE(XSession::Ended(ignoring));
     EXPECT_EQ(WindowsTitled("Deaf").size(), 1u);
     CloseReportContents report = ReadCloseReport(Report());
     EXPECT_TRUE(report.finished);

@@ -19,7 +19,7 @@
 #include "ovclose/x11desktop.h"
 #include "support/eventually.h"
 #include "support/tempdir.h"
-#include "xdesktopsession.h"
+#include "support/xsession.h"
 
 namespace closertest {
 
@@ -105,7 +105,7 @@ protected:
         return timing;
     }
 
-    XDesktopSession m_x{AWTEST_XTOOL_PATH};
+    XSession m_x{{.privateHome = true}};
     TempDir m_dir{"closer"};
     CX11Desktop m_view;
     COvCloser m_closer;
