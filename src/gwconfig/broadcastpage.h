@@ -5,12 +5,9 @@
 #include <QWidget>
 
 #include "contracts/export.h"
+#include "gwconfig/countedsendcontrols.h"
 
 class CBroadcastPageModel;
-class CSendTestRunner;
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
 
 class AW_EXPORT CBroadcastPage : public QWidget {
     Q_OBJECT
@@ -18,14 +15,11 @@ public:
     CBroadcastPage(CBroadcastPageModel& model, QWidget* parent = nullptr);
 
     void Refresh();
-    CSendTestRunner* TestRunner() const { return m_pRunner; }
+    CSendTestRunner* TestRunner() const { return m_controls.Runner(); }
 
 private:
     void SendTest();
 
     CBroadcastPageModel& m_model;
-    QCheckBox* m_pEnable;
-    QLineEdit* m_pTimes;
-    QPushButton* m_pTest;
-    CSendTestRunner* m_pRunner;
+    CCountedSendControls m_controls;
 };

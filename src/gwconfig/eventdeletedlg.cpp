@@ -13,27 +13,8 @@
 #include <QVBoxLayout>
 
 #include "gwconfig/configmessage.h"
+#include "gwconfig/eventdayedit.h"
 #include "gwconfig/gwconfigstrings.h"
-
-namespace {
-
-QDate ToDate(const EventDay& d) {
-    return QDate(d.year, d.month, d.day);
-}
-
-EventDay FromDate(const QDate& d) {
-    return {d.year(), d.month(), d.day()};
-}
-
-QDateEdit* DateEdit(QWidget* parent, const char* name) {
-    auto* edit = new QDateEdit(parent);
-    edit->setObjectName(name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat("yyyy-MM-dd");
-    return edit;
-}
-
-}  // namespace
 
 CEventDeleteDlg::CEventDeleteDlg(CEventDeleteModel::Clock clock, QWidget* parent)
     : CConfigDialog("Delete Record", Kind::kNested, parent), m_model(std::move(clock)) {
@@ -47,8 +28,8 @@ CEventDeleteDlg::CEventDeleteDlg(CEventDeleteModel::Clock clock, QWidget* parent
     group->addButton(m_pRange, static_cast<int>(CEventDeleteModel::Mode::kRange));
     group->addButton(m_pBefore, static_cast<int>(CEventDeleteModel::Mode::kBefore));
     group->addButton(m_pAll, static_cast<int>(CEventDeleteModel::Mode::kAll));
-    m_pFrom = DateEdit(this, "from");
-    m_pTo = DateEdit(this, "to");
+    m_pFrom = MakeEventDayEdit(this, "from");
+    m_pTo = MakeEventDayEdit(this, "to");
     m_pDays = new QLineEdit(this);
     m_pDays->setObjectName("days");
     m_pDays->setMaximumWidth(80);
@@ -76,9 +57,9 @@ CEventDeleteDlg::CEventDeleteDlg(CEventDeleteModel::Clock clock, QWidget* parent
         Refresh();
     });
     connect(m_pFrom, &QDateEdit::dateChanged, this,
-            [this](const QDate& d) { m_model.from = FromDate(d); });
+            [this](const QDate& d) { m_model.from = ToEventDay(d); });
     connect(m_pTo, &QDateEdit::dateChanged, this,
-            [this](const QDate& d) { m_model.to = FromDate(d); });
+            [this](const QDate& d) { m_model.to = ToEventDay(d); });
     connect(m_pDays, &QLineEdit::textEdited, this,
             [this](const QString& t) { m_model.days = t.toStdString(); });
     Refresh();
@@ -100,8 +81,8 @@ QRadioButton* CEventDeleteDlg::ModeButton(CEventDeleteModel::Mode mode) const {
 void CEventDeleteDlg::Refresh() {
     const QSignalBlocker b1(m_pFrom), b2(m_pTo);
     ModeButton(m_model.mode)->setChecked(true);
-    m_pFrom->setDate(ToDate(m_model.from));
-    m_pTo->setDate(ToDate(m_model.to));
+    m_pFrom->setDate(ToQDate(m_model.from));
+    m_pTo->setDate(ToQDate(m_model.to));
     m_pDays->setText(QString::fromStdString(m_model.days));
     m_pFrom->setEnabled(m_model.DatesEnabled());
     m_pTo->setEnabled(m_model.DatesEnabled());

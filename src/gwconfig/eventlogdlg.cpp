@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "gwconfig/configmessage.h"
+#include "gwconfig/eventdayedit.h"
 #include "gwconfig/eventdeletedlg.h"
 #include "gwconfig/eventlogtable.h"
 #include "gwconfig/filechooser.h"
@@ -23,22 +24,6 @@
 namespace {
 
 constexpr int kFirstQueryMs = 50;
-
-QDate ToDate(const EventDay& d) {
-    return QDate(d.year, d.month, d.day);
-}
-
-EventDay FromDate(const QDate& d) {
-    return {d.year(), d.month(), d.day()};
-}
-
-QDateEdit* DateEdit(QWidget* parent, const char* name) {
-    auto* edit = new QDateEdit(parent);
-    edit->setObjectName(name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat("yyyy-MM-dd");
-    return edit;
-}
 
 }  // namespace
 
@@ -56,10 +41,10 @@ CEventLogDlg::CEventLogDlg(COvDB* db, CEventLogModel::Clock clock, QWidget* pare
 }
 
 void CEventLogDlg::Build() {
-    m_pFrom = DateEdit(this, "from");
-    m_pTo = DateEdit(this, "to");
-    m_pFrom->setDate(ToDate(m_model.from));
-    m_pTo->setDate(ToDate(m_model.to));
+    m_pFrom = MakeEventDayEdit(this, "from");
+    m_pTo = MakeEventDayEdit(this, "to");
+    m_pFrom->setDate(ToQDate(m_model.from));
+    m_pTo->setDate(ToQDate(m_model.to));
     m_pLevel = new QComboBox(this);
     m_pLevel->setObjectName("level");
     // The position of an entry is its level.
@@ -116,11 +101,11 @@ void CEventLogDlg::Build() {
     connect(exportButton, &QPushButton::clicked, this, &CEventLogDlg::Export);
     connect(m_pQuit, &QPushButton::clicked, this, &CEventLogDlg::accept);
     connect(m_pFrom, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        m_model.from = FromDate(d);
+        m_model.from = ToEventDay(d);
         Query();
     });
     connect(m_pTo, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        m_model.to = FromDate(d);
+        m_model.to = ToEventDay(d);
         Query();
     });
     connect(m_pLevel, &QComboBox::activated, this, [this](int index) {

@@ -7,13 +7,10 @@
 #include <string>
 
 #include "contracts/export.h"
+#include "gwconfig/countedsendcontrols.h"
 
 class CEventFileView;
-class CSendTestRunner;
 class CSoundPageModel;
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
 
 class AW_EXPORT CSoundPage : public QWidget {
     Q_OBJECT
@@ -23,16 +20,13 @@ public:
 
     void Refresh();
     CEventFileView* Files() const { return m_pFiles; }
-    CSendTestRunner* TestRunner() const { return m_pRunner; }
+    CSendTestRunner* TestRunner() const { return m_controls.Runner(); }
 
 private:
     void SendTest();
 
     CSoundPageModel& m_model;
     std::string m_folder;
-    QCheckBox* m_pEnable;
-    QLineEdit* m_pTimes;
+    CCountedSendControls m_controls;
     CEventFileView* m_pFiles;
-    QPushButton* m_pTest;
-    CSendTestRunner* m_pRunner;
 };
