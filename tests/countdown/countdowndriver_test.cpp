@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "contracts/events.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -75,10 +75,10 @@ TEST_P(CountdownDriverZero, RunsOutAtOnceOnlyWhenTold) {
                             {.tickMs = kHandTicks, .zeroTicksAtOnce = GetParam().zeroTicksAtOnce});
     driver.Start(0, kEventBatteryLow);
     EXPECT_EQ(ranOut, 0) << "the tick comes after the queued messages, not inside Start";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (ranOut == 0 && std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    // A period of an hour cannot pass here: what has not ticked by then
+    // waits for it.
+    awtest::Eventually([&] { return ranOut != 0; }, 300,
+                       [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
     EXPECT_EQ(ranOut, GetParam().ranOutSoon ? 1 : 0);
 }
 

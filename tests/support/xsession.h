@@ -26,9 +26,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/eventually.h"
 #include "support/tempdir.h"
 
 #ifndef AWTEST_XTOOL_PATH
@@ -298,14 +298,7 @@ public:
 
     // Waits for the program to end; false after timeoutMs.
     static bool WaitEnded(pid_t pid, int timeoutMs, int* status = nullptr) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!Ended(pid, status)) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return awtest::Eventually([&] { return Ended(pid, status); }, timeoutMs);
     }
 
     // Stops a program and its process group (SIGTERM, then SIGKILL after
