@@ -436,7 +436,7 @@ void CMsgEngine::StartPopupChannel() {
 }
 
 void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
-    std::lock_guard<std::mutex> lock(m_state);
+    std::unique_lock<std::mutex> lock(m_state);
     for (int i = 0; i < group->GetSize(); ++i) {
         const COvfData& item = group->GetAt(i);
         const UINT id = item.m_nID;
@@ -450,10 +450,19 @@ void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
                 }
                 continue;
             }
-            case kItemSoundReload:
+            case kItemSoundReload: {
                 // The groups after it are meant for the new definitions: a
                 // moment's wait for them, never longer (a busy database).
-                if (m_pDatabase && m_pDatabase->Reload(m_options.databaseWaitMs)) {
+                // The wait lets go of the engine: the database worker hands
+                // each catalogue it reads over under this lock, and must be
+                // free to begin the read waited for.
+                bool answered = false;
+                if (m_pDatabase) {
+                    lock.unlock();
+                    answered = m_pDatabase->Reload(m_options.databaseWaitMs);
+                    lock.lock();
+                }
+                if (answered) {
                     CWarnCatalogue catalogue;
                     const std::uint64_t read = m_pDatabase->Catalogue(&catalogue);
                     if (read > m_catalogueRead) {
@@ -462,6 +471,7 @@ void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
                     }
                 }
                 continue;
+            }
             case kItemCmdNetMsgSettings:
                 StartChannel(kWarnTypeNetMessage);
                 continue;

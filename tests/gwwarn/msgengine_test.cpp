@@ -195,6 +195,36 @@ TEST_F(EngineTest, AFailedDeliveryIsRecordedAndTheWorkerGoesOn) {
     EXPECT_FALSE(udp.Receive().empty());
 }
 
+// The warning dialog rewrites one channel's rows and asks for a reload
+// (258), then the next channel's and asks again, and the next event comes
+// right behind: it is warned with what was written before the second
+// reload. (The database worker hands each catalogue it reads to the engine;
+// a reload that held the engine while it waited kept the worker in that
+// hand-over, away from the read waited for, until the wait's bound was out,
+// and the event was warned with the rows of before.)
+TEST_F(EngineTest, AnEventRightAfterTwoReloadsIsWarnedWithTheRowsOfTheSecond) {
+    m_home.Define(kEventMainsFailed, kWarnTypePopup, "Anna", "1", "first 0");
+    Store({{kItemIsWindow, 1}});
+    // A bound beyond the wait for the warning (10 s): a reload that waits
+    // it out, though the database answers at once, fails the test.
+    m_options.databaseWaitMs = 20000;
+    Start();
+    // Each round meets the hand-over at another moment.
+    for (int round = 1; round <= 5; ++round) {
+        const std::string second = "second " + std::to_string(round);
+        Send({{kItemMainsFailed, 0}});
+        const std::size_t warned = m_home.Results().size();
+        ASSERT_TRUE(
+            m_home.Sql("UPDATE T_WarnDef SET wd_desc='first " + std::to_string(round) + "'"));
+        m_service.SendInts({{kItemSoundReload, 1}});
+        ASSERT_TRUE(m_home.Sql("UPDATE T_WarnDef SET wd_desc='" + second + "'"));
+        m_service.SendInts({{kItemSoundReload, 1}});
+        m_service.SendInts({{kItemMainsFailed, 1}});
+        ASSERT_TRUE(m_home.WaitForResults(warned + 1));
+        EXPECT_EQ(m_home.Results().back().text, second);
+    }
+}
+
 TEST_F(EngineTest, BatteryCapacityIsEvaluatedAgainstTheUsersThreshold) {
     Store({{kItemIsBatTempPer, 30}});
     Start();
