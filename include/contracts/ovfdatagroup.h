@@ -22,6 +22,7 @@ public:
     void Add(const COvfDataGroup& group);
     void Add(int value, UINT id);
     void Add(short value, UINT id);
+    void Add(float value, UINT id);
     void Add(const char* value, UINT id);
 
     int GetSize() const;

@@ -38,13 +38,6 @@ constexpr int kBroadcastWaitMs = 3000;
 // continuous polling each one would wake every member of the channel.
 constexpr auto kReadingsInterval = std::chrono::seconds(1);
 
-void AddFloat(COvfDataGroup& group, float value, UINT id) {
-    COvfData item;
-    item.m_nID = id;
-    item.Set_float(value);
-    group.Add(item);
-}
-
 }  // namespace
 
 CGwCommWorker::CGwCommWorker(GwCommHooks hooks) : m_hooks(std::move(hooks)) {}
@@ -592,10 +585,10 @@ void CGwCommWorker::PublishInfo() {
     if (!info.version.empty()) {
         group.Add(info.version.c_str(), kItemUpsVersion);
     }
-    AddFloat(group, info.ratedVoltage, kItemRatedVoltage);
-    AddFloat(group, info.ratedCurrent, kItemRatedCurrent);
-    AddFloat(group, info.ratedBatteryVoltage, kItemRatedBatteryVoltage);
-    AddFloat(group, info.ratedFrequency, kItemRatedFrequency);
+    group.Add(info.ratedVoltage, kItemRatedVoltage);
+    group.Add(info.ratedCurrent, kItemRatedCurrent);
+    group.Add(info.ratedBatteryVoltage, kItemRatedBatteryVoltage);
+    group.Add(info.ratedFrequency, kItemRatedFrequency);
     Publish(group);
 }
 

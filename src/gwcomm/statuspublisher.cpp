@@ -3,24 +3,13 @@
 
 #include "contracts/items.h"
 
-namespace {
-
-void AddFloat(COvfDataGroup& group, float value, UINT id) {
-    COvfData item;
-    item.m_nID = id;
-    item.Set_float(value);
-    group.Add(item);
-}
-
-}  // namespace
-
 COvfDataGroup CStatusPublisher::Connected(const UpsStatus& s) {
     COvfDataGroup group;
     const bool whole = !m_hasLast;
     const UpsStatus& o = m_last;
     auto real = [&](bool known, bool wasKnown, float now, float before, UINT id) {
         if (s.measured && known && (whole || !o.measured || !wasKnown || now != before)) {
-            AddFloat(group, now, id);
+            group.Add(now, id);
         }
     };
     real(s.inputVoltageKnown, o.inputVoltageKnown, s.inputVoltage, o.inputVoltage,

@@ -24,6 +24,7 @@
 #include "ovapi/filelock.h"
 #include "ovapi/loggedvalue.h"
 #include "ovapi/sharedaccess.h"
+#include "ovapi/text.h"
 #include "ovapi/trustedfile.h"
 #include "ovapi/utf8cut.h"
 #include "ovapi/watch.h"
@@ -35,23 +36,9 @@ constexpr mode_t kNewFileMode = 0640;
 // a write and an fsync, which a busy disk can stretch to seconds.
 constexpr int kWriteLockWaitMs = 5000;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+using ovtext::IsBlank;
+using ovtext::SameName;
+using ovtext::Trim;
 
 // One line of the file with its line end, kept byte for byte.
 struct Line {

@@ -61,10 +61,6 @@ bool FillFromPasswd(SessionUser& user) {
     return true;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 bool IsUsersFile(const std::string& path, uid_t uid) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -119,7 +115,7 @@ std::vector<std::string> EnvironmentWithXAuthority(const char* session, uid_t ui
         }
         std::vector<std::string> environment = ProcessEnvironment(static_cast<pid_t>(pid));
         if (std::any_of(environment.begin(), environment.end(),
-                        [](const std::string& e) { return StartsWith(e, "XAUTHORITY="); })) {
+                        [](const std::string& e) { return e.starts_with("XAUTHORITY="); })) {
             found = std::move(environment);
             break;
         }
@@ -133,7 +129,7 @@ std::vector<std::string> EnvironmentWithXAuthority(const char* session, uid_t ui
 std::string FindXAuthority(const std::vector<std::string>& sessionEnvironment,
                            const std::string& home, const std::string& runtimeDir, uid_t uid) {
     for (const std::string& entry : sessionEnvironment) {
-        if (StartsWith(entry, "XAUTHORITY=")) {
+        if (entry.starts_with("XAUTHORITY=")) {
             std::string path = entry.substr(std::strlen("XAUTHORITY="));
             struct stat info {};
             if (!path.empty() && path.front() == '/' && stat(path.c_str(), &info) == 0 &&
@@ -196,11 +192,11 @@ std::vector<std::string> SessionEnvironment(const SessionUser& user,
     std::vector<std::string> env;
     bool hasPath = false;
     for (const std::string& entry : inherited) {
-        if (StartsWith(entry, "PATH=")) {
+        if (entry.starts_with("PATH=")) {
             hasPath = true;
             env.push_back(entry);
-        } else if (StartsWith(entry, "LANG=") || StartsWith(entry, "LC_") ||
-                   StartsWith(entry, "AMPWARDEN_")) {
+        } else if (entry.starts_with("LANG=") || entry.starts_with("LC_") ||
+                   entry.starts_with("AMPWARDEN_")) {
             env.push_back(entry);
         }
     }

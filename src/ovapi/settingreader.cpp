@@ -14,6 +14,7 @@
 #include "ovapi/settingrange.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/settingtexts.h"
+#include "ovapi/text.h"
 #include "ovapi/trustedfile.h"
 #include "ovapi/watch.h"
 
@@ -22,20 +23,17 @@ namespace {
 using settingrange::ForEachSpan;
 using settingrange::Span;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // A number's text without the comment an admin may put after it
 // ("2 ; minutes"): a number cannot hold a ";" or "#", so nothing is lost.
 std::string_view NumberPart(std::string_view text) {
     for (std::size_t i = 1; i < text.size(); ++i) {
-        if ((text[i] == ';' || text[i] == '#') && IsBlank(text[i - 1])) {
+        if ((text[i] == ';' || text[i] == '#') &&
+            ovtext::IsBlank(text[i - 1], ovtext::kLineBlanks)) {
             text = text.substr(0, i);
             break;
         }
     }
-    while (!text.empty() && IsBlank(text.back())) {
+    while (!text.empty() && ovtext::IsBlank(text.back(), ovtext::kLineBlanks)) {
         text.remove_suffix(1);
     }
     return text;

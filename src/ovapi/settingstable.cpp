@@ -12,6 +12,7 @@
 #include "ovapi/processpath.h"
 #include "ovapi/profile.h"
 #include "ovapi/settingrange.h"
+#include "ovapi/text.h"
 
 namespace {
 
@@ -818,21 +819,7 @@ constexpr SettingRow kRows[] = {
 
 constexpr std::size_t kRowCount = std::size(kRows);
 
-constexpr char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-constexpr bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+using ovtext::SameName;
 
 // Mistakes in the rows above are caught by the build: a second row for one
 // item, section/key or handle, or a write-back list with a gap or a repeat.

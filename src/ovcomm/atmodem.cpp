@@ -5,13 +5,7 @@
 
 #include "ovcomm/ovcomm.h"
 
-namespace {
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string CAtModem::Reply::Text() const {
     std::string text;
@@ -22,8 +16,8 @@ std::string CAtModem::Reply::Text() const {
 }
 
 bool CAtModem::IsFinal(const std::string& line) {
-    return line == "OK" || line == "ERROR" || StartsWith(line, "CONNECT") ||
-           StartsWith(line, "+CME ERROR") || StartsWith(line, "+CMS ERROR") ||
+    return line == "OK" || line == "ERROR" || line.starts_with("CONNECT") ||
+           line.starts_with("+CME ERROR") || line.starts_with("+CMS ERROR") ||
            line == "NO CARRIER" || line == "NO DIALTONE" || line == "NO DIAL TONE" ||
            line == "BUSY" || line == "NO ANSWER" || line == "VCON";
 }

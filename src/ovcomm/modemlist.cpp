@@ -8,6 +8,7 @@
 #include "contracts/items.h"
 #include "ovapi/numbertext.h"
 #include "ovapi/settingstable.h"
+#include "ovapi/text.h"
 #include "ovapi/watch.h"
 #include "ovcomm/atmodem.h"
 #include "ovcomm/ovcomm.h"
@@ -24,18 +25,10 @@ void Trace(int level, const std::string& text) {
     Watch("%s", text.c_str());
 }
 
-std::string Trim(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A modem's name goes into logs and a combo box: printable ASCII only.
 std::string PrintableName(const std::string& text) {
     std::string name;
-    for (char c : Trim(text)) {
+    for (char c : ovtext::Trim(text, ovtext::kLineBlanks)) {
         name += (c >= 0x20 && c < 0x7f) ? c : '?';
     }
     return name;
@@ -65,7 +58,7 @@ bool ListsVoiceClass(const std::string& classes) {
         if (end == std::string::npos) {
             end = list.size();
         }
-        const std::string token = Trim(list.substr(start, end - start));
+        const std::string token(ovtext::Trim(list.substr(start, end - start), ovtext::kLineBlanks));
         start = end + 1;
         if (token.empty()) {
             continue;

@@ -47,6 +47,13 @@ void COvfDataGroup::Add(short value, UINT id) {
     m_items.push_back(std::move(item));
 }
 
+void COvfDataGroup::Add(float value, UINT id) {
+    COvfData item;
+    item.m_nID = id;
+    item.Set_float(value);
+    m_items.push_back(std::move(item));
+}
+
 void COvfDataGroup::Add(const char* value, UINT id) {
     m_items.emplace_back(value, id);
 }

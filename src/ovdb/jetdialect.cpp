@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include "ovapi/text.h"
 #include "ovdb/sqldate.h"
 
 namespace {
@@ -23,9 +24,7 @@ namespace {
 // Columns that hold dates, so that a quoted literal compared with one is a date.
 const char* const kDateColumns[] = {"e_date", "s_begin", "H_date"};
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+using ovtext::SameName;
 
 bool IsNameStart(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
@@ -34,10 +33,6 @@ bool IsNameStart(char c) {
 
 bool IsNameChar(char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9');
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 bool IsDateColumn(std::string_view name) {
@@ -128,7 +123,7 @@ bool CJetDialect::Translate(std::string_view sql, std::string* out, std::string*
     size_t i = 0;
     while (i < sql.size()) {
         const char c = sql[i];
-        if (IsBlank(c)) {
+        if (ovtext::IsBlank(c, ovtext::kWordBlanks)) {
             out->push_back(c);
             ++i;
             continue;
@@ -186,12 +181,12 @@ bool CJetDialect::Translate(std::string_view sql, std::string* out, std::string*
             if (SameName(name, "DELETE")) {
                 // "DELETE * FROM": Jet's '*' names no column, the others reject it.
                 size_t j = i;
-                while (j < sql.size() && IsBlank(sql[j])) {
+                while (j < sql.size() && ovtext::IsBlank(sql[j], ovtext::kWordBlanks)) {
                     ++j;
                 }
                 if (j < sql.size() && sql[j] == '*') {
                     size_t k = j + 1;
-                    while (k < sql.size() && IsBlank(sql[k])) {
+                    while (k < sql.size() && ovtext::IsBlank(sql[k], ovtext::kWordBlanks)) {
                         ++k;
                     }
                     if (k + 4 <= sql.size() && SameName(sql.substr(k, 4), "FROM") &&

@@ -16,6 +16,7 @@
 
 #include "ovapi/numbertext.h"
 #include "ovapi/processpath.h"
+#include "ovapi/text.h"
 #include "ovapi/trustedfile.h"
 #include "ovapi/watch.h"
 #include "ovdb/dbwatch.h"
@@ -52,15 +53,6 @@ void LogCommandError(int level, const std::string& message) {
                ("a statement on the event database failed: " + message).c_str());
 }
 
-std::string Trim(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) {
-        return {};
-    }
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // The value of key in an OLE DB connection string ("k=v;k=v", values may be
 // quoted with " or '); empty when missing.
 std::string ConnectionValue(std::string_view text, std::string_view key, bool* found) {
@@ -71,7 +63,7 @@ std::string ConnectionValue(std::string_view text, std::string_view key, bool* f
         if (eq == std::string_view::npos) {
             break;
         }
-        std::string name = Trim(text.substr(i, eq - i));
+        std::string name(ovtext::Trim(text.substr(i, eq - i), ovtext::kWordBlanks));
         size_t v = eq + 1;
         while (v < text.size() && (text[v] == ' ' || text[v] == '\t')) {
             ++v;
@@ -88,8 +80,9 @@ std::string ConnectionValue(std::string_view text, std::string_view key, bool* f
             next = text.find(';', close);
         } else {
             next = text.find(';', v);
-            value = Trim(
-                text.substr(v, next == std::string_view::npos ? std::string_view::npos : next - v));
+            value = std::string(ovtext::Trim(
+                text.substr(v, next == std::string_view::npos ? std::string_view::npos : next - v),
+                ovtext::kWordBlanks));
         }
         if (name.size() == key.size() && strncasecmp(name.data(), key.data(), key.size()) == 0) {
             *found = true;

@@ -4,32 +4,19 @@
 #include <chrono>
 #include <cstring>
 
+#include "ovapi/text.h"
 #include "ovcomm/ovcomm.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 ModemFinal Classify(std::string_view line) {
-    line = Trim(line);
+    line = ovtext::Trim(line, ovtext::kLineBlanks);
     if (line == "OK") {
         return ModemFinal::kOk;
     }
-    if (line == "ERROR" || StartsWith(line, "+CMS ERROR") || StartsWith(line, "+CME ERROR")) {
+    if (line == "ERROR" || line.starts_with("+CMS ERROR") || line.starts_with("+CME ERROR")) {
         return ModemFinal::kError;
     }
     if (line == "BUSY") {
@@ -44,7 +31,7 @@ ModemFinal Classify(std::string_view line) {
     if (line == "NO ANSWER") {
         return ModemFinal::kNoAnswer;
     }
-    if (line == "CONNECT" || StartsWith(line, "CONNECT ")) {
+    if (line == "CONNECT" || line.starts_with("CONNECT ")) {
         return ModemFinal::kConnect;
     }
     return ModemFinal::kNone;

@@ -91,6 +91,11 @@ TEST(OvfDataGroup, CopyHoldsEqualItemsInTheSameOrderAndAddAppends) {
 
     COvfDataGroup joined;
     joined.Add("first", kIdC);
+    joined.Add(2.5f, kIdA);
+    EXPECT_EQ(joined.GetAt(1).GetKind(), COvfData::kFloat);
+    EXPECT_EQ(joined.GetAt(1).Get_float(), 2.5f);
+    joined.RemoveAll();
+    joined.Add("first", kIdC);
     joined.Add(group);
     joined.Add(joined);  // appending itself doubles it
     ASSERT_EQ(joined.GetSize(), 2 * (group.GetSize() + 1));
