@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ovapi/settingstable.h"
+#include "ovapi/text.h"
 
 namespace settingrange {
 
@@ -19,10 +20,6 @@ struct Span {
 
 constexpr bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-constexpr char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
 // Reads an optionally signed decimal integer at text[pos], moving pos past
@@ -100,18 +97,6 @@ constexpr Span RangeBounds(std::string_view range) {
     return bounds;
 }
 
-constexpr bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Whether word is one of the "|"-separated choices, without regard to case.
 constexpr bool ChoiceHolds(std::string_view choices, std::string_view word) {
     std::size_t start = 0;
@@ -119,7 +104,7 @@ constexpr bool ChoiceHolds(std::string_view choices, std::string_view word) {
         const std::size_t bar = choices.find('|', start);
         const std::string_view choice = choices.substr(
             start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-        if (SameWord(choice, word)) {
+        if (ovtext::SameName(choice, word)) {
             return true;
         }
         if (bar == std::string_view::npos) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "ovmsgeng/channelparts.h"
 #include "ovmsgeng/enginelog.h"
 
 using ovmsgeng::Log;
@@ -56,14 +57,7 @@ CChannelSegment::CLock::CLock(CChannelSegment& segment) : m_segment(segment) {
             m_again = true;
             rc = ETIMEDOUT;
         } else {
-            struct timespec deadline {};
-            clock_gettime(CLOCK_MONOTONIC, &deadline);
-            deadline.tv_sec += kLockWaitMs / 1000;
-            deadline.tv_nsec += static_cast<long>(kLockWaitMs % 1000) * 1000000L;
-            if (deadline.tv_nsec >= 1000000000L) {
-                deadline.tv_sec += 1;
-                deadline.tv_nsec -= 1000000000L;
-            }
+            const struct timespec deadline = ovmsgeng::MonotonicAfter(kLockWaitMs);
             rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
             if (rc == ETIMEDOUT) {
                 m_holder = MutexOwner(mutex);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <ctime>
 
 #include "ovmsgeng/channellayout.h"
 #include "ovmsgeng/channelsegment.h"
@@ -18,6 +19,20 @@ inline constexpr std::uint64_t kSeqLimit = 1ull << 62;
 
 constexpr std::uint64_t SlotBit(std::uint32_t slot) {
     return std::uint64_t{1} << (slot % 64);
+}
+
+// The moment ms milliseconds from now on the monotonic clock, as the
+// robust mutex's and the futex's timed waits take it.
+inline struct timespec MonotonicAfter(int ms) {
+    struct timespec at {};
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    at.tv_sec += ms / 1000;
+    at.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (at.tv_nsec >= 1000000000L) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1000000000L;
+    }
+    return at;
 }
 
 inline bool EntryFits(const RingEntry& e) {

@@ -266,17 +266,8 @@ bool CChannelSegment::Wait(std::uint64_t last, std::uint32_t member, const std::
     // wakes its own thread, so neither is missed between the check and the
     // sleep.
     ChannelHeader& h = m_pLayout->header;
-    struct timespec until {};
-    if (limitMs > 0) {
-        // FUTEX_WAIT_BITSET takes an absolute time on the monotonic clock.
-        clock_gettime(CLOCK_MONOTONIC, &until);
-        until.tv_sec += limitMs / 1000;
-        until.tv_nsec += static_cast<long>(limitMs % 1000) * 1000000L;
-        if (until.tv_nsec >= 1000000000L) {
-            until.tv_sec += 1;
-            until.tv_nsec -= 1000000000L;
-        }
-    }
+    // FUTEX_WAIT_BITSET takes an absolute time on the monotonic clock.
+    const struct timespec until = limitMs > 0 ? MonotonicAfter(limitMs) : timespec{};
     bool woken = true;
     h.sleepers.fetch_add(1);
     std::uint32_t word = h.wake.load();
