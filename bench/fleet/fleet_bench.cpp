@@ -13,6 +13,13 @@
 //
 //   fleet_bench [computers]      (default 250)
 //
+//   fleet_bench [computers] --tls
+//
+// with every client on TLS (STARTTLS, the server's certificate checked
+// against the authority that signed it): AwService with its certificate and
+// key files, our monitors with remotetls and remotecafile; upsd with its NSS
+// database (CERTPATH, CERTIDENT), every upsmon with FORCESSL and CERTVERIFY.
+//
 // AwService decides after the crisis countdown of a mains failure (one
 // minute); NUT's primary decides when told (upsmon -c fsd) ten seconds after
 // its UPS went on battery. Runs as root; removes every namespace, link,
@@ -40,6 +47,7 @@
 #include <vector>
 
 #include "gwcomm/netfixture.h"
+#include "gwcomm/tlsfixture.h"
 #include "gwcomm/upsserver.h"
 #include "gwcomm/upssimfixture.h"
 #include "room/netroom.h"
@@ -56,6 +64,8 @@ constexpr const char* kDummy = "/lib/nut/dummy-ups";
 constexpr int kIdleSeconds = 30;
 constexpr int kUpsmonPollSeconds = 5;  // NUT's default POLLFREQ
 constexpr int kLearnSeconds = 60;  // after the decision, a secondary that has not acted never will
+// What our monitor prints when its countdown ends and its shutdown begins.
+constexpr const char* kShutdownMark = "ran out: this computer shuts down now";
 
 // CPU seconds (user and system) of a process or thread, from its /proc
 // stat file.
@@ -248,7 +258,16 @@ struct Fleet {
     std::string serverNs;
     std::vector<std::string> computers;
     std::string shmPrefix;
+    const tlsfix::Certificates* tls = nullptr;  // every client on TLS when set
 };
+
+// What our monitor's settings and upsmon's configuration add to go over TLS.
+std::string MonitorTls(const Fleet& f) {
+    return f.tls == nullptr ? "" : "[NETWORK]\nremotetls=1\nremotecafile=" + f.tls->ca + "\n";
+}
+std::string UpsmonTls(const Fleet& f) {
+    return f.tls == nullptr ? "" : "CERTPATH " + f.tls->clientDb + "\nCERTVERIFY 1\nFORCESSL 1\n";
+}
 
 // What the server says, asked from inside the serving computer.
 std::string Ask(Fleet& f, const std::string& request, bool login) {
@@ -313,7 +332,8 @@ std::vector<pid_t> StartClients(Fleet& f, const std::string& run, MarkWatcher& w
     for (std::size_t i = 0; i < f.computers.size(); ++i) {
         std::this_thread::sleep_until(t0 + spacing * static_cast<int>(i));
         const std::string ours = f.dir + run + "/ours" + std::to_string(i);
-        netroom::MakeServiceHome(f.bin, ours, netroom::MonitorSettings(f.server, kCode, 2));
+        netroom::MakeServiceHome(f.bin, ours,
+                                 netroom::MonitorSettings(f.server, kCode, 2) + MonitorTls(f));
         int out = -1;
         const pid_t p = f.room.Start(
             f.computers[i], {f.bin + "AwService", "-service"},
@@ -325,6 +345,7 @@ std::vector<pid_t> StartClients(Fleet& f, const std::string& run, MarkWatcher& w
         }
         const std::string nut = f.dir + run + "/nut" + std::to_string(i);
         netroom::WriteUpsmonConf(nut, f.server, kCode, kUpsmonPollSeconds);
+        std::ofstream(nut + "/upsmon.conf", std::ios::app) << UpsmonTls(f);
         pids.push_back(f.room.Start(f.computers[i], netroom::UpsmonCommand(nut),
                                     netroom::UpsmonEnvironment(nut), nut + "/upsmon.log"));
     }
@@ -417,7 +438,10 @@ bool RunAmpwarden(Fleet& f, Figures& fig, std::vector<Cpu>& cpu) {
         "[PORTS]\nCOM9=" + sim.Path() + "\n[CONFIG]\nlink=3\ncomm=9\nisnetcontrol=1\nloadver=" +
             kCode + "\nnetport=" + std::to_string(netroom::kUpsPort) +
             "\n[POWER]\niscloseups=1\niscloseupstime=2\n[CRISIS]\nisacfaildelay=1\n"
-            "isacfaildelaytime=1\n");
+            "isacfaildelaytime=1\n" +
+            (f.tls == nullptr
+                 ? std::string()
+                 : "[NETWORK]\ncertfile=" + f.tls->cert + "\nkeyfile=" + f.tls->key + "\n"));
     std::vector<pid_t> server = {f.room.Start(
         f.serverNs, {f.bin + "AwService", "-service"},
         netroom::ServiceEnvironment(home, f.shmPrefix + "as_"), home + "/service.log")};
@@ -425,7 +449,7 @@ bool RunAmpwarden(Fleet& f, Figures& fig, std::vector<Cpu>& cpu) {
         std::fprintf(stderr, "AwService does not serve the UPS\n");
         return false;
     }
-    MarkWatcher watcher("the countdown has run out");
+    MarkWatcher watcher(kShutdownMark);
     std::vector<pid_t> clients = StartClients(f, "a", watcher);
     const std::string all = "NUMLOGINS ups " + std::to_string(2 * f.computers.size());
     if (!WaitFor(f, "GET NUMLOGINS ups", all, 300, true)) {
@@ -451,7 +475,10 @@ bool RunNut(Fleet& f, Figures& fig, std::vector<Cpu>& cpu) {
     std::ofstream(home + "/ups.conf")
         << "[ups]\n driver = dummy-ups\n port = ups.dev\n desc = \"fleet\"\n";
     std::ofstream(home + "/upsd.conf")
-        << "LISTEN 0.0.0.0 " << netroom::kUpsPort << "\nMAXCONN 4096\n";
+        << "LISTEN 0.0.0.0 " << netroom::kUpsPort << "\nMAXCONN 4096\n"
+        << (f.tls == nullptr ? std::string()
+                             : "CERTPATH " + f.tls->serverDb + "\nCERTIDENT \"" +
+                                   tlsfix::kServerNick + "\" \"" + tlsfix::kNssPassword + "\"\n");
     std::ofstream(home + "/upsd.users")
         << "[monitor]\n password = " << kCode
         << "\n upsmon secondary\n[admin]\n password = " << kCode << "\n upsmon primary\n";
@@ -461,7 +488,8 @@ bool RunNut(Fleet& f, Figures& fig, std::vector<Cpu>& cpu) {
         << " primary\nMINSUPPLIES 1\nSHUTDOWNCMD \"/bin/touch " << home
         << "/primary-shutdown\"\nPOLLFREQ 5\nPOLLFREQALERT 5\nHOSTSYNC 15\nDEADTIME 15\n"
            "FINALDELAY 0\nPOWERDOWNFLAG "
-        << home << "/killpower\n";
+        << home << "/killpower\n"
+        << UpsmonTls(f);
     for (const char* file : {"/ups.conf", "/upsd.conf", "/upsd.users", "/upsmon.conf"}) {
         chmod((home + file).c_str(), 0600);
     }
@@ -484,7 +512,7 @@ bool RunNut(Fleet& f, Figures& fig, std::vector<Cpu>& cpu) {
         return false;
     }
     server.push_back(start({netroom::kUpsmon, "-F", "-p", "-u", "root"}, "upsmon.log"));
-    MarkWatcher watcher("the countdown has run out");
+    MarkWatcher watcher(kShutdownMark);
     std::vector<pid_t> clients = StartClients(f, "n", watcher);
     const std::string all = "NUMLOGINS ups " + std::to_string(2 * f.computers.size() + 1);
     if (!WaitFor(f, "GET NUMLOGINS ups", all, 300, false)) {
@@ -515,11 +543,24 @@ bool RunNut(Fleet& f, Figures& fig, std::vector<Cpu>& cpu) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int computers = argc > 1 ? std::max(1, std::atoi(argv[1])) : 250;
+    int computers = 250;
+    bool tls = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--tls") {
+            tls = true;
+        } else {
+            computers = std::max(1, std::atoi(argv[i]));
+        }
+    }
     if (geteuid() != 0 || netroom::IpTool().empty() || access(netroom::kUpsmon, X_OK) != 0 ||
         access(kUpsd, X_OK) != 0 || access(kDummy, X_OK) != 0 || access("/run/nut", F_OK) != 0) {
         std::fprintf(stderr,
                      "fleet_bench needs root, iproute2 and NUT's upsd, dummy-ups and upsmon\n");
+        return 2;
+    }
+    if (tls && !tlsfix::Installed()) {
+        std::fprintf(stderr, "fleet_bench --tls needs openssl and NSS's tools (libnss3-tools)\n");
         return 2;
     }
     rlimit rl{};
@@ -533,12 +574,18 @@ int main(int argc, char** argv) {
     const std::string dir = std::string(pattern) + "/";
     const std::string tag = "f" + std::to_string(getpid() % 100000);
     bool ok = true;
+    // The server's certificate names the serving computer's address.
+    tlsfix::Certificates certs;
+    if (tls && !tlsfix::Make(pattern, certs, "IP:" + netroom::Address(0, 1))) {
+        std::fprintf(stderr, "the certificates could not be made (%s/tls.log)\n", pattern);
+        return 1;
+    }
     Figures ours, nut;
     std::vector<Cpu> cpu;
     {
         netroom::Room room(tag);
-        Fleet f{room, dir, upssim::ProgramDir(), netroom::Address(0, 1),
-                "",   {},  "awfleet" + tag + "_"};
+        Fleet f{room, dir, upssim::ProgramDir(),  netroom::Address(0, 1),
+                "",   {},  "awfleet" + tag + "_", tls ? &certs : nullptr};
         f.serverNs = room.AddComputer(0, 1);
         for (int i = 0; i < computers && ok; ++i) {
             f.computers.push_back(room.AddComputer(1 + i / 250, 1 + i % 250));
@@ -550,8 +597,8 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "fleet_bench: %d computers, each one upsmon (POLLFREQ 5) and one Ampwarden monitor "
-            "(scantime 2): %d clients\n",
-            computers, 2 * computers);
+            "(scantime 2): %d clients%s\n",
+            computers, 2 * computers, tls ? ", every one on TLS" : "");
         std::fflush(stdout);
         ok = ok && RunAmpwarden(f, ours, cpu);
         ok = ok && RunNut(f, nut, cpu);

@@ -39,8 +39,9 @@ inline bool Run(const std::vector<std::string>& argv, const std::string& dir) {
 }
 
 // Makes them all under dir; false when a tool failed (its output in
-// dir/tls.log).
-inline bool Make(const std::string& dir, Certificates& c) {
+// dir/tls.log). moreNames: further subject names of the server's
+// certificate ("IP:10.0.0.1,DNS:ups.example.org").
+inline bool Make(const std::string& dir, Certificates& c, const std::string& moreNames = "") {
     const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt",
                                          "ec_paramgen_curve:prime256v1", "-nodes"};
     auto req = [&](std::vector<std::string> args) {
@@ -55,9 +56,10 @@ inline bool Make(const std::string& dir, Certificates& c) {
     c.otherCa = dir + "/other.pem";
     c.clientDb = dir + "/nss-client";
     c.serverDb = dir + "/nss-server";
-    gwnet::WriteFile(dir + "/ext",
-                     "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                     "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n");
+    gwnet::WriteFile(dir + "/ext", "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost" +
+                                       (moreNames.empty() ? "" : "," + moreNames) +
+                                       "\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
+                                       "extendedKeyUsage=serverAuth\n");
     gwnet::WriteFile(dir + "/nsspw", std::string(kNssPassword) + "\n");
     const std::string pw = dir + "/nsspw";
     if (!req({"-x509", "-keyout", dir + "/ca.key", "-out", c.ca, "-subj", "/CN=Test CA", "-days",
