@@ -403,8 +403,11 @@ void CGwCommWorker::ServeDevice() {
         d.driver = m_pDriver->Name();
     }
     d.delayShutdown = m_settings.closeUpsSeconds;
+    // The threshold the user set, which SET changes, else the UPS's own.
     if (m_settings.lowCapacityPercent > 0) {
         d.chargeLow = m_settings.lowCapacityPercent;
+    } else if (d.info.chargeLow >= 0) {
+        d.chargeLow = d.info.chargeLow;
     }
     // The turn-off of the shutdown sequence brings the output back as soon
     // as the mains return; a contact-signal UPS is not told a delay.

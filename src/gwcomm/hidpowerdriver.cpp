@@ -357,20 +357,23 @@ void CHidPowerDriver::Fill(UpsStatus& s) const {
     const std::optional<double> charge = value(R::kCharge);
     s.capacityKnown = charge.has_value();
     if (charge) {
-        double percent = *charge;
-        // A charge in capacity units is a share of the full charge.
-        const std::optional<double> mode = value(R::kCapacityMode);
-        const std::optional<double> full = value(R::kFullChargeCapacity);
-        if (mode && *mode != kCapacityModePercent && full && *full > 0) {
-            percent = *charge * 100 / *full;
-        }
-        s.batteryCapacity = static_cast<float>(std::clamp(percent, 0.0, 100.0));
+        s.batteryCapacity = static_cast<float>(ChargePercent(*charge));
     }
     const std::optional<double> runtime = value(R::kRuntime);
     s.runtimeSeconds = runtime && *runtime >= 0 && *runtime < INT_MAX
                            ? static_cast<int>(std::lround(*runtime))
                            : -1;
     s.runtimeSource = kRuntimeMeasured;
+}
+
+double CHidPowerDriver::ChargePercent(double charge) const {
+    // A charge in capacity units is a share of the full charge.
+    const std::optional<double> mode = m_values[Index(R::kCapacityMode)];
+    const std::optional<double> full = m_values[Index(R::kFullChargeCapacity)];
+    if (mode && *mode != kCapacityModePercent && full && *full > 0) {
+        charge = charge * 100 / *full;
+    }
+    return std::clamp(charge, 0.0, 100.0);
 }
 
 bool CHidPowerDriver::Info(UpsInfo& info) const {
@@ -384,6 +387,7 @@ bool CHidPowerDriver::Info(UpsInfo& info) const {
     };
     info.maker = m_info.manufacturer;
     info.model = m_info.product;
+    info.serial = m_info.serial;
     info.ratedVoltage = value(R::kNominalInputVoltage);
     if (info.ratedVoltage == 0) {
         info.ratedVoltage = value(R::kNominalOutputVoltage);
@@ -392,6 +396,9 @@ bool CHidPowerDriver::Info(UpsInfo& info) const {
     info.ratedFrequency = value(R::kNominalFrequency);
     info.ratedRealPower = value(R::kNominalRealPower);
     info.ratedApparentPower = value(R::kNominalApparentPower);
+    if (const std::optional<double> low = m_values[Index(R::kChargeLow)]) {
+        info.chargeLow = static_cast<int>(std::lround(ChargePercent(*low)));
+    }
     return true;
 }
 

@@ -75,6 +75,9 @@ private:
     void StopReader();
     bool StillPresent();
     void Fill(UpsStatus& status) const;
+    // A charge or charge limit of the UPS as a percentage of the full
+    // charge (it may count in capacity units). With m_valuesMutex held.
+    double ChargePercent(double charge) const;
     const Binding* Control(HidPowerRole role) const;
     // Writes a logical value into the control's feature report: 1 or 0.
     int WriteLogical(const Binding& control, std::int64_t logical, const char* what);

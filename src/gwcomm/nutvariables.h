@@ -21,7 +21,7 @@ struct NutDevice {
     std::string driver;      // driver.name: the link the UPS is read through
     int delayShutdown = -1;  // ups.delay.shutdown, s (POWER iscloseupstime)
     int delayStart = -1;     // ups.delay.start, s
-    int chargeLow = -1;      // battery.charge.low, percent (CRISIS isbattempper)
+    int chargeLow = -1;      // battery.charge.low, percent (CRISIS isbattempper, else the UPS's)
     // When a turn-off that the UPS was told takes the output (MonotonicMs);
     // ups.timer.shutdown counts down to it. -1: none under way.
     std::int64_t turnOffDueMs = -1;

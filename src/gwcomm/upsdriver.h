@@ -94,6 +94,9 @@ struct UpsInfo {
     // No item carries these; the network server may serve them.
     float ratedRealPower = 0;      // W
     float ratedApparentPower = 0;  // VA
+    // The charge below which the UPS itself reports a low battery, percent
+    // (NUT's battery.charge.low); -1 when it does not say.
+    int chargeLow = -1;
 };
 
 // A command for the UPS, already decoded from items 769 / 770.

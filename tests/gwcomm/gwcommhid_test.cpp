@@ -90,6 +90,10 @@ TEST_F(GwCommHid, TheReplayedUpsReachesTheChannelAndUpsc) {
         EXPECT_NE(out.find("battery.runtime: 1075\n"), std::string::npos) << out;
         EXPECT_NE(out.find("ups.status: OL\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("input.frequency"), std::string::npos) << out;
+        // Its iSerialNumber, and its own RemainingCapacityLimit while the
+        // settings set no low-charge threshold.
+        EXPECT_NE(out.find("device.serial: REDACTED\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("battery.charge.low: 10\n"), std::string::npos) << out;
         std::system(("rm -rf '" + dir + "'").c_str());
     }
 

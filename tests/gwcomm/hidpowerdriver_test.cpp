@@ -52,21 +52,22 @@ struct Expected {
     float ratedRealPower;
     float ratedApparentPower;
     const char* maker;
+    int chargeLow;  // RemainingCapacityLimit, -1 when not given
 };
 
 TEST(HidPowerDriver, EachReplayedUpsReadsRight) {
     const Expected cases[] = {
         // 120 V in and out, 40 % load, 1075 s, 27.5 V of 24 V, 1000 W/1500 VA.
         {hidcaptures::CyberPowerCp1500(), 100, 1075, true, 120, true, 120, true, 40, 28, 1, 120, 24,
-         1000, 1500, "CPS"},
+         1000, 1500, "CPS", 10},
         // Charge and runtime from the summary (3345 s, not the battery
         // collection's), battery 27.09 V of 24 V, 230 V mains; the frames
         // give no input voltage, load or beeper.
         {hidcaptures::ApcBackUpsRs1000g(), 100, 3345, false, 0, false, 0, false, 0, 27, 0, 230, 24,
-         0, 0, "American Power Conversion"},
+         0, 0, "American Power Conversion", -1},
         // Charge 400 of a full 400; runtime 0 from its input report; the
         // nominal 220 V by the quirks table.
-        {hidcaptures::Usb5131(), 100, 0, false, 0, false, 0, false, 0, 0, 0, 220, 0, 0, 0, ""},
+        {hidcaptures::Usb5131(), 100, 0, false, 0, false, 0, false, 0, 0, 0, 220, 0, 0, 0, "", -1},
     };
     for (const Expected& e : cases) {
         SCOPED_TRACE(e.capture.name);
@@ -106,6 +107,8 @@ TEST(HidPowerDriver, EachReplayedUpsReadsRight) {
         ASSERT_TRUE(driver.Info(info));
         EXPECT_EQ(info.maker, e.maker);
         EXPECT_EQ(info.model, e.capture.product);
+        EXPECT_EQ(info.serial, e.capture.serial) << "iSerialNumber";
+        EXPECT_EQ(info.chargeLow, e.chargeLow);
         EXPECT_FLOAT_EQ(info.ratedVoltage, e.ratedVoltage);
         EXPECT_NEAR(info.ratedBatteryVoltage, e.ratedBatteryVoltage, 1e-4);
         EXPECT_FLOAT_EQ(info.ratedRealPower, e.ratedRealPower);
