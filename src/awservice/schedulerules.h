@@ -20,16 +20,10 @@
 
 #include "contracts/export.h"
 #include "contracts/wintypes.h"
+#include "eventdb/scheduletable.h"
 
-struct Schedule {
-    int id = 0;
-    SYSTEMTIME begin{};
-    int wait = 0;   // minutes
-    int state = 0;  // task kind
-    int type = 0;   // repetition
-    int sleep = 0;  // minutes
-    std::string week;
-};
+// A row of T_Schedule, as the dialog stores it.
+using Schedule = ScheduleRow;
 
 struct ScheduleCommand {
     UINT item = 0;    // the self-test or the turn-off command

@@ -1,15 +1,13 @@
 // The schedule runner.
 #include "awservice/schedulerunner.h"
 
-#include <cstdio>
-
 #include "awservice/servicedatabase.h"
+#include "ovapi/localsystemtime.h"
 #include "ovapi/watch.h"
 
 namespace {
 
 const char* const kModule = "AwService.exe";
-const char* const kSelect = "select * from T_Schedule order by s_id";
 constexpr int kPassMs = 1000;
 
 const char* TaskName(int state) {
@@ -63,26 +61,20 @@ int CScheduleRunner::LoadLocked() {
         Watch("no database: no planned tasks");
         return 0;
     }
-    auto db = m_pDb->Lock();
-    COvDB& ovdb = m_pDb->Db();
-    if (ovdb.Open(kSelect) == 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("m_pOvDB->Open(%s)--------------------------->fail!", kSelect);
-        return 0;
+    std::vector<Schedule> rows;
+    {
+        auto db = m_pDb->Lock();
+        if (!CScheduleTable(m_pDb->Db()).List(&rows)) {
+            InitWatch(kModule, kWatchError);
+            Watch("m_pOvDB->Open(%s)--------------------------->fail!",
+                  CScheduleTable::ListStatement());
+            return 0;
+        }
     }
     InitWatch(kModule, kWatchError | kWatchInternal);
-    Watch("get plan record count=%d ", ovdb.GetRecordCount());
+    Watch("get plan record count=%d ", static_cast<int>(rows.size()));
     int row = 0;
-    bool more = ovdb.MoveFirst() != 0;
-    while (more && ovdb.IsEof() == 0) {
-        Schedule s;
-        s.id = ovdb.GetIntValue("s_id");
-        s.begin = ovdb.GetDateTimeValue("s_begin");
-        s.sleep = ovdb.GetIntValue("s_sleep");
-        s.state = ovdb.GetIntValue("s_state");
-        s.type = ovdb.GetIntValue("s_type");
-        s.wait = ovdb.GetIntValue("s_wait");
-        s.week = ovdb.GetStringValue("s_week");
+    for (Schedule& s : rows) {
         if (s.state < 0 || s.state > 4) {
             InitWatch(kModule, kWatchWarning);
             Watch("planned task %d has the unknown kind %d: it sends nothing", s.id, s.state);
@@ -94,8 +86,6 @@ int CScheduleRunner::LoadLocked() {
         m_list.push_back(std::move(s));
         InitWatch(kModule, kWatchDetail);
         Watch("Reading------------>%d\n", row++);
-        // The server backend answers 0 for a move past the last row.
-        more = ovdb.MoveNext() != 0;
     }
     InitWatch(kModule, kWatchDetail);
     Watch("\nInit Data------------> %d", static_cast<int>(m_list.size()));
@@ -182,20 +172,15 @@ bool CScheduleRunner::MoveBegin(const Schedule& s, std::time_t begin) {
     if (m_pDb == nullptr || !m_pDb->IsConnected()) {
         return false;
     }
-    tm t{};
-    localtime_r(&begin, &t);
-    char date[64];
-    std::snprintf(date, sizeof date, "%2d-%2d-%2d %2d:%2d:%2d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    char sql[160];
-    std::snprintf(sql, sizeof sql, "update T_Schedule set s_begin=#%s# where s_id=%d", date, s.id);
+    const SYSTEMTIME when = LocalSystemTime(begin);
     auto db = m_pDb->Lock();
-    bool ok = m_pDb->Db().ExecuteSQL(sql) != 0;
+    const bool ok = CScheduleTable(m_pDb->Db()).MoveBegin(s.id, when);
+    const std::string sql = CScheduleTable::MoveBeginStatement(s.id, when);
     InitWatch(kModule, kWatchError);
     if (ok) {
-        Watch("m_pOvDB->Open(%s)--------------------------->Succes!", sql);
+        Watch("m_pOvDB->Open(%s)--------------------------->Succes!", sql.c_str());
     } else {
-        Watch("m_pOvDB->Open(%s)--------------------------->fail!", sql);
+        Watch("m_pOvDB->Open(%s)--------------------------->fail!", sql.c_str());
     }
     return ok;
 }

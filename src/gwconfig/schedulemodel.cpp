@@ -5,28 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "eventdb/dbtransaction.h"
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/pagemodel.h"
 #include "ovapi/localsystemtime.h"
-#include "ovdb/ovdb.h"
 
 namespace {
 
 enum Repetition { kOnce = 0, kDaily = 1, kWeekly = 2, kMonthly = 3, kEveryNDays = 4 };
 
 const char* const kWeekDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
-std::string DateLiteral(const SYSTEMTIME& t) {
-    char text[64];
-    std::snprintf(text, sizeof text, "#%d-%d-%d %d:%d:%d#", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute, t.wSecond);
-    return text;
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + COvDB::EscapeText(text, '\'') + "'";
-}
 
 // The moment of a local date and time; -1 for one that does not exist.
 std::time_t ToTime(const SYSTEMTIME& t) {
@@ -110,63 +97,6 @@ std::string ScheduleStartText(const ScheduleRow& row) {
                   row.begin.wMonth, row.begin.wDay, row.begin.wHour, row.begin.wMinute,
                   row.begin.wSecond);
     return text;
-}
-
-bool CScheduleTable::List(std::vector<ScheduleRow>* rows) {
-    if (m_db.Open("select * from T_Schedule order by s_id") == 0 || m_db.MoveFirst() == 0) {
-        return false;
-    }
-    std::vector<ScheduleRow> list;
-    while (!m_db.IsEof()) {
-        ScheduleRow row;
-        row.id = m_db.GetIntValue("s_id");
-        row.begin = m_db.GetDateTimeValue("s_begin");
-        row.week = m_db.GetStringValue("s_week");
-        row.state = m_db.GetIntValue("s_state");
-        row.sleep = m_db.GetIntValue("s_sleep");
-        row.wait = m_db.GetIntValue("s_wait");
-        row.type = m_db.GetIntValue("s_type");
-        list.push_back(std::move(row));
-        if (!m_db.MoveNext()) {
-            break;
-        }
-    }
-    *rows = std::move(list);
-    return true;
-}
-
-bool CScheduleTable::Add(ScheduleRow* row) {
-    CDbTransaction transaction(m_db);
-    if (!transaction.Began() || m_db.Open("select max(s_id) as top from T_Schedule") == 0 ||
-        m_db.MoveFirst() == 0) {
-        return false;
-    }
-    const int id = (m_db.IsEof() ? 0 : m_db.GetIntValue("top")) + 1;
-    const std::string sql =
-        "INSERT INTO T_Schedule (s_id, s_begin, s_week, s_state, s_sleep, s_wait, s_type) "
-        "VALUES (" +
-        std::to_string(id) + ", " + DateLiteral(row->begin) + ", " + Quoted(row->week) + ", " +
-        std::to_string(row->state) + ", " + std::to_string(row->sleep) + ", " +
-        std::to_string(row->wait) + ", " + std::to_string(row->type) + ")";
-    if (m_db.ExecuteSQL(sql.c_str()) == 0 || !transaction.Commit()) {
-        return false;
-    }
-    row->id = id;
-    return true;
-}
-
-bool CScheduleTable::Change(const ScheduleRow& row) {
-    const std::string sql =
-        "update T_Schedule set s_begin=" + DateLiteral(row.begin) + ", s_week=" + Quoted(row.week) +
-        ", s_state=" + std::to_string(row.state) + ", s_sleep=" + std::to_string(row.sleep) +
-        ", s_wait=" + std::to_string(row.wait) + ", s_type=" + std::to_string(row.type) +
-        " where s_id=" + std::to_string(row.id);
-    return m_db.ExecuteSQL(sql.c_str()) != 0;
-}
-
-bool CScheduleTable::Remove(int id) {
-    const std::string sql = "delete from T_Schedule where s_id=" + std::to_string(id);
-    return m_db.ExecuteSQL(sql.c_str()) != 0;
 }
 
 CScheduleEditModel::CScheduleEditModel(Clock clock) : m_clock(std::move(clock)) {

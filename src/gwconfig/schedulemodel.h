@@ -1,12 +1,6 @@
-// The planned UPS self-tests and turn-offs (T_Schedule) as the Schedules
-// dialog lists and edits them, without its widgets.
-//
-// A row: the task (s_state: 0 self-test for 10 s, 1 until the battery is
-// low, 2 for s_wait minutes, 3 turn off after s_wait minutes, 4 turn off
-// after s_wait and back on after s_sleep minutes), its repetition (s_type:
-// 0 once, 1 every day, 2 every week on the days whose digits 0 Sunday ...
-// 6 Saturday s_week holds, 3 every month, 4 every N days, N the number in
-// s_week) and the start (s_begin, local time). The service's runner sends
+// The planned UPS self-tests and turn-offs (T_Schedule, whose rows
+// eventdb/scheduletable.h reads and writes) as the Schedules dialog lists
+// and edits them, without its widgets. The service's runner sends
 // the minutes as seconds in a 16-bit word, so they stay within
 // kScheduleMinutesMost; it reloads the table on item 256, which the dialog
 // sends after every change.
@@ -19,22 +13,11 @@
 
 #include "contracts/export.h"
 #include "contracts/wintypes.h"
-
-class COvDB;
+#include "eventdb/scheduletable.h"
 
 // 0xFFFF seconds hold at most this many whole minutes.
 inline constexpr int kScheduleMinutesMost = 0xFFFF / 60;
 inline constexpr int kScheduleDaysMost = 3650;
-
-struct AW_EXPORT ScheduleRow {
-    int id = 0;
-    SYSTEMTIME begin{};
-    std::string week;
-    int state = 0;
-    int sleep = 0;
-    int wait = 0;
-    int type = 0;
-};
 
 // The texts of a row's columns: "task name", "Execute cycle", "Runing
 // time" and "Start time" (translated).
@@ -45,23 +28,6 @@ AW_EXPORT std::string ScheduleStartText(const ScheduleRow& row);
 // The string ids of the tasks (0-4) and of the repetitions (0-4).
 AW_EXPORT UINT ScheduleTaskTextId(int state);
 AW_EXPORT UINT ScheduleRepeatTextId(int type);
-
-class AW_EXPORT CScheduleTable {
-public:
-    explicit CScheduleTable(COvDB& db) : m_db(db) {}
-
-    // The rows in s_id order, the runner's order. false when the query
-    // failed (*rows as it was).
-    bool List(std::vector<ScheduleRow>* rows);
-    // Adds a row after the last (its id is set). false when it was not
-    // written.
-    bool Add(ScheduleRow* row);
-    bool Change(const ScheduleRow& row);
-    bool Remove(int id);
-
-private:
-    COvDB& m_db;
-};
 
 // The "task" dialog that adds or changes one row.
 class AW_EXPORT CScheduleEditModel {
