@@ -38,6 +38,15 @@ void CivilFromDays(long z, int* y, int* m, int* d) {
     *y = static_cast<int>(yoe + era * 400 + (*m <= 2 ? 1 : 0));
 }
 
+// 0 Sunday ... 6 Saturday, by Sakamoto's rule: the same days as counting
+// from a known Thursday (1970-01-01) for the years 1 to 9999, in a few
+// integer steps, as every date a reader of the history gets is made here.
+int DayOfWeek(int y, int m, int d) {
+    static const int kOffset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    y -= m < 3 ? 1 : 0;
+    return ((y + y / 4 - y / 100 + y / 400 + kOffset[m - 1] + d) % 7 + 7) % 7;
+}
+
 class Cursor {
 public:
     explicit Cursor(std::string_view text) : text_(text) {}
@@ -92,23 +101,32 @@ private:
     size_t pos_ = 0;
 };
 
-}  // namespace
-
-SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour, int minute, int second) {
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(year);
-    t.wMonth = static_cast<WORD>(month);
-    t.wDay = static_cast<WORD>(day);
-    t.wHour = static_cast<WORD>(hour);
-    t.wMinute = static_cast<WORD>(minute);
-    t.wSecond = static_cast<WORD>(second);
-    // 1970-01-01 was a Thursday.
-    long days = DaysFromCivil(year, month, day);
-    t.wDayOfWeek = static_cast<WORD>(((days % 7) + 7 + 4) % 7);
-    return t;
+// The digits of text[at, at + n) as a number; false when one is no digit.
+bool Digits(std::string_view text, std::size_t at, std::size_t n, int* value) {
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        v = v * 10 + (text[i] - '0');
+    }
+    *value = v;
+    return true;
 }
 
-bool ParseSqlDate(std::string_view text, SYSTEMTIME* out) {
+// The form the dates are stored in, "YYYY-MM-DD HH:MM:SS", read without the
+// general parser: a reader of the history takes a month of samples at once.
+bool StoredForm(std::string_view t, int* year, int* month, int* day, int* hour, int* minute,
+                int* second) {
+    return t.size() == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' &&
+           t[16] == ':' && Digits(t, 0, 4, year) && Digits(t, 5, 2, month) &&
+           Digits(t, 8, 2, day) && Digits(t, 11, 2, hour) && Digits(t, 14, 2, minute) &&
+           Digits(t, 17, 2, second);
+}
+
+// Every form but the stored one, into the fields (not yet checked).
+bool ParseOtherForms(std::string_view text, int* yearOut, int* monthOut, int* dayOut, int* hourOut,
+                     int* minuteOut, int* secondOut) {
     Cursor c(text);
     int a = 0;
     int b = 0;
@@ -160,6 +178,40 @@ bool ParseSqlDate(std::string_view text, SYSTEMTIME* out) {
         if (!c.AtEnd()) {
             return false;
         }
+    }
+    *yearOut = year;
+    *monthOut = month;
+    *dayOut = day;
+    *hourOut = hour;
+    *minuteOut = minute;
+    *secondOut = second;
+    return true;
+}
+
+}  // namespace
+
+SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour, int minute, int second) {
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(year);
+    t.wMonth = static_cast<WORD>(month);
+    t.wDay = static_cast<WORD>(day);
+    t.wHour = static_cast<WORD>(hour);
+    t.wMinute = static_cast<WORD>(minute);
+    t.wSecond = static_cast<WORD>(second);
+    t.wDayOfWeek = static_cast<WORD>(DayOfWeek(year, month, day));
+    return t;
+}
+
+bool ParseSqlDate(std::string_view text, SYSTEMTIME* out) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!StoredForm(text, &year, &month, &day, &hour, &minute, &second) &&
+        !ParseOtherForms(text, &year, &month, &day, &hour, &minute, &second)) {
+        return false;
     }
     if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
