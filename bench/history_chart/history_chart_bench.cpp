@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "eventdb/historytable.h"
 #include "gwconfig/historychartdlg.h"
 #include "gwconfig/historyseries.h"
 #include "ovdb/ovdb.h"
@@ -58,7 +59,9 @@ void Fill(COvDB& db, long long now) {
 // What any reader of the month pays: the bounded query and each row's fields.
 double BareQuery(COvDB& db, long long now) {
     const Clock::time_point start = Clock::now();
-    db.Open(CHistorySeries::SamplesStatement(now - 30 * 86400LL, now).c_str());
+    const SYSTEMTIME from = CHistorySeries::NaiveTime(now - 30 * 86400LL);
+    const SYSTEMTIME to = CHistorySeries::NaiveTime(now);
+    db.Open(CHistoryTable::SamplesStatement(CHistoryTable::Columns::kChart, from, &to).c_str());
     double sum = 0;
     for (db.MoveFirst(); db.IsEof() == 0; db.MoveNext()) {
         sum += db.GetFloatValue("H_srdy") + db.GetFloatValue("H_scdy") +

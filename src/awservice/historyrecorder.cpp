@@ -1,12 +1,11 @@
 // The history recorder.
 #include "awservice/historyrecorder.h"
 
-#include <charconv>
 #include <climits>
-#include <cstdio>
 
 #include "awservice/servicedatabase.h"
 #include "contracts/items.h"
+#include "ovapi/localsystemtime.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -14,33 +13,6 @@ namespace {
 const char* const kModule = "AwService.exe";
 constexpr int kLinkRemote = 2;
 constexpr std::time_t kDay = 86400;
-
-// "%.2f" with '.' whatever the locale.
-std::string Fixed2(float value) {
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
-                                std::chars_format::fixed, 2);
-    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("0.00");
-}
-
-std::string DateText(const SYSTEMTIME& t) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay,
-                  t.wHour, t.wMinute, t.wSecond);
-    return text;
-}
-
-// A string literal for the statement: quotes doubled, nothing else changed.
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') {
-            out += '\'';
-        }
-    }
-    return out + "'";
-}
 
 }  // namespace
 
@@ -98,25 +70,6 @@ void CHistoryRecorder::Update(const COvfDataGroup& stored) {
     }
 }
 
-std::string CHistoryRecorder::InsertStatement(const SYSTEMTIME& now) const {
-    const Sample& s = m_sample;
-    std::string sql =
-        "insert into "
-        "T_History(H_date,H_srdy,H_srpl,H_scdy,H_scpl,H_scfz,H_dcrl,H_jnwd,H_Dcdy,H_sdsrzs,"
-        "H_dcdyzs,H_plzs,H_gzzs,H_upslxzs,H_csztzs,H_gjjhzs,H_lbjhzs,H_upsdxzs,H_IP) ";
-    sql += " values ('" + DateText(now) + "'";
-    for (float value : {s.inputVoltage, s.inputFrequency, s.outputVoltage, s.outputFrequency,
-                        s.outputLoad, s.batteryCapacity, s.temperature}) {
-        sql += "," + Fixed2(value);
-    }
-    for (int value : {s.batteryVoltage, s.mains, s.batteryLow, s.bypass, s.upsFailed, s.upsType,
-                      s.testing, s.shutdown, s.beeper, s.disconnected}) {
-        sql += "," + std::to_string(value);
-    }
-    sql += "," + Quoted(s.address) + ")";
-    return sql;
-}
-
 int CHistoryRecorder::Tick(const COvfDataGroup& stored, const SYSTEMTIME& now) {
     if (m_pDb == nullptr || !m_pDb->IsConnected()) {
         InitWatch(kModule, kWatchDetail);
@@ -127,9 +80,9 @@ int CHistoryRecorder::Tick(const COvfDataGroup& stored, const SYSTEMTIME& now) {
     if (m_sample.disconnected != 0) {
         return 0;
     }
-    std::string sql = InsertStatement(now);
+    const std::string sql = CHistoryTable::InsertStatement(now, m_sample);
     auto guard = m_pDb->Lock();
-    if (m_pDb->Db().ExecuteSQL(sql.c_str()) == 0) {
+    if (!CHistoryTable(m_pDb->Db()).Insert(now, m_sample)) {
         InitWatch(kModule, kWatchWarning);
         Watch("m_pOvDB->ExecuteSQL(%s)---------------->fail!", sql.c_str());
         return 0;
@@ -137,17 +90,6 @@ int CHistoryRecorder::Tick(const COvfDataGroup& stored, const SYSTEMTIME& now) {
     InitWatch(kModule, kWatchProgress);
     Watch("m_pOvDB->ExecuteSQL(%s)---------------->Success!", sql.c_str());
     return 1;
-}
-
-std::string CHistoryRecorder::PurgeStatement(std::time_t before) {
-    tm local{};
-    localtime_r(&before, &local);
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "delete from T_History where H_date<#%04d-%02d-%02d %02d:%02d:%02d#",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec);
-    return text;
 }
 
 int CHistoryRecorder::PurgeIfDue(const COvfDataGroup& stored, std::time_t now) {
@@ -170,11 +112,12 @@ int CHistoryRecorder::PurgeIfDue(const COvfDataGroup& stored, std::time_t now) {
     std::time_t span = keep > static_cast<unsigned long long>(now / kDay)
                            ? now
                            : static_cast<std::time_t>(keep) * kDay;
-    std::string sql = PurgeStatement(now - span);
+    const SYSTEMTIME before = LocalSystemTime(now - span);
     auto guard = m_pDb->Lock();
-    if (m_pDb->Db().ExecuteSQL(sql.c_str()) == 0) {
+    if (!CHistoryTable(m_pDb->Db()).Purge(before)) {
         InitWatch(kModule, kWatchWarning);
-        Watch("m_pOvDB->ExecuteSQL(%s)---------------->fail!", sql.c_str());
+        Watch("m_pOvDB->ExecuteSQL(%s)---------------->fail!",
+              CHistoryTable::PurgeStatement(before).c_str());
         return 0;
     }
     InitWatch(kModule, kWatchProgress);

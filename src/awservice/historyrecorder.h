@@ -19,19 +19,14 @@
 #include "contracts/export.h"
 #include "contracts/ovfdatagroup.h"
 #include "contracts/wintypes.h"
+#include "eventdb/historytable.h"
 
 class CServiceDatabase;
 
 class AW_EXPORT CHistoryRecorder {
 public:
-    struct Sample {
-        float inputVoltage = 0, inputFrequency = 0, outputVoltage = 0, outputFrequency = 0;
-        float outputLoad = 0, batteryCapacity = 0, temperature = 0;
-        int batteryVoltage = 0;
-        int mains = -1, batteryLow = -1, bypass = -1, upsFailed = -1, upsType = -1;
-        int testing = -1, shutdown = -1, beeper = -1, disconnected = -1;
-        std::string address = "127.0.0.1";
-    };
+    // Measurements start at 0, indications at -1, the address at "127.0.0.1".
+    using Sample = HistorySample;
 
     // db may be null (every tick then only logs).
     explicit CHistoryRecorder(CServiceDatabase* db) : m_pDb(db) {}
@@ -53,10 +48,6 @@ public:
     int PurgeIfDue(const COvfDataGroup& stored, std::time_t now);
 
     const Sample& Kept() const { return m_sample; }
-    // The insert statement for the kept sample at that time.
-    std::string InsertStatement(const SYSTEMTIME& now) const;
-    // The removal statement for rows before that local time.
-    static std::string PurgeStatement(std::time_t before);
 
 private:
     void Update(const COvfDataGroup& stored);

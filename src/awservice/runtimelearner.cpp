@@ -1,12 +1,12 @@
 // Learning the battery model from the recorded discharges.
 #include "awservice/runtimelearner.h"
 
-#include <cstdio>
-
 #include "awservice/servicedatabase.h"
 #include "contracts/items.h"
 #include "contracts/ovlmsg.h"
+#include "eventdb/historytable.h"
 #include "gwcomm/batteryruntime.h"
+#include "ovapi/localsystemtime.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -69,18 +69,6 @@ double LearnFullSecondsAtHalfLoad(const std::vector<DischargeSample>& samples) {
     return sum / static_cast<double>(models.size() - from);
 }
 
-std::string CRuntimeLearner::Statement(std::time_t since) {
-    tm local{};
-    localtime_r(&since, &local);
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "select H_date,H_scfz,H_dcrl,H_sdsrzs,H_upsdxzs from T_History where "
-                  "H_date>=#%04d-%02d-%02d %02d:%02d:%02d# order by H_date",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec);
-    return text;
-}
-
 double CRuntimeLearner::Learn(std::time_t now) {
     if (m_pDb == nullptr || !m_pDb->IsConnected()) {
         InitWatch(kModule, kWatchDetail);
@@ -90,23 +78,25 @@ double CRuntimeLearner::Learn(std::time_t now) {
     std::vector<DischargeSample> samples;
     {
         auto guard = m_pDb->Lock();
-        COvDB& db = m_pDb->Db();
-        const std::string sql = Statement(now - static_cast<std::time_t>(kDays) * 24 * 3600);
-        if (db.Open(sql.c_str()) == 0) {
+        const SYSTEMTIME since = LocalSystemTime(now - static_cast<std::time_t>(kDays) * 24 * 3600);
+        const bool read = CHistoryTable(m_pDb->Db())
+                              .Samples(CHistoryTable::Columns::kDischarge, since, nullptr,
+                                       [&](const SYSTEMTIME& date, const HistorySample& h) {
+                                           DischargeSample s;
+                                           s.at = TimeOf(date);
+                                           s.loadPercent = h.outputLoad;
+                                           s.chargePercent = h.batteryCapacity;
+                                           // A sample of a disconnected UPS ends a discharge.
+                                           s.mainsFailed = h.disconnected == 0 ? h.mains : 0;
+                                           samples.push_back(s);
+                                       });
+        if (!read) {
             InitWatch(kModule, kWatchWarning);
-            Watch("SQL=%s-------------------------Fail!", sql.c_str());
+            Watch(
+                "SQL=%s-------------------------Fail!",
+                CHistoryTable::SamplesStatement(CHistoryTable::Columns::kDischarge, since, nullptr)
+                    .c_str());
             return 0;
-        }
-        bool more = db.MoveFirst() != 0;
-        while (more && db.IsEof() == 0) {
-            DischargeSample s;
-            s.at = TimeOf(db.GetDateTimeValue("H_date"));
-            s.loadPercent = db.GetFloatValue("H_scfz");
-            s.chargePercent = db.GetFloatValue("H_dcrl");
-            // A sample of a disconnected UPS ends a discharge.
-            s.mainsFailed = db.GetIntValue("H_upsdxzs") == 0 ? db.GetIntValue("H_sdsrzs") : 0;
-            samples.push_back(s);
-            more = db.MoveNext() != 0;
         }
     }
     const double model = LearnFullSecondsAtHalfLoad(samples);

@@ -38,7 +38,6 @@ public:
     double Learn(std::time_t now);
     // Learns and publishes item 554 when there is a model: 1 sent.
     int Publish(COvLMsg& member, std::time_t now);
-    static std::string Statement(std::time_t since);
 
     static constexpr int kDays = 90;
     // A discharge counts when it lasted this long and used this much.

@@ -1,20 +1,12 @@
 // The delete dialog's rules.
 #include "gwconfig/eventdeletemodel.h"
 
-#include <cstdio>
-
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/pagemodel.h"
 
 namespace {
 
 constexpr std::time_t kDay = 86400;
-
-std::string DayText(const EventDay& d, const char* time) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%d-%d-%d %s", d.year, d.month, d.day, time);
-    return text;
-}
 
 }  // namespace
 
@@ -52,15 +44,12 @@ CEventDeleteModel::Step CEventDeleteModel::Execute(std::string* message) {
 std::string CEventDeleteModel::Statement() const {
     switch (mode) {
         case Mode::kRange:
-            return "DELETE FROM T_Event WHERE e_date>=#" + DayText(from, "00:00:00") +
-                   "# and e_date<=#" + DayText(to, "23:59:59") + "#";
-        case Mode::kBefore: {
+            return CEventTable::DeleteDaysStatement(from, to);
+        case Mode::kBefore:
             // The current day and as many before it as asked stay.
-            const EventDay cutoff = EventDay::Local(Now() - (m_days + 1) * kDay);
-            return "DELETE FROM T_Event WHERE e_date<=#" + DayText(cutoff, "23:59:59") + "# ";
-        }
+            return CEventTable::DeleteUpToStatement(EventDay::Local(Now() - (m_days + 1) * kDay));
         case Mode::kAll:
             break;
     }
-    return "DELETE * FROM T_Event";
+    return CEventTable::DeleteAllStatement();
 }

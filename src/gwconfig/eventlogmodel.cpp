@@ -2,32 +2,11 @@
 #include "gwconfig/eventlogmodel.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "gwconfig/csvwriter.h"
 #include "gwconfig/gwconfigstrings.h"
 #include "ovdb/ovdb.h"
 #include "ovtranslate/translate.h"
-
-namespace {
-
-constexpr const char* kSelect =
-    "SELECT e_id, e_ip, e_date, e_memo, et_level, et_desc  FROM T_Event INNER JOIN T_Event_type "
-    "ON T_Event.et_id = T_Event_type.et_id where e_date>#%s# and e_date<#%s#";
-
-std::string DayText(const EventDay& d, const char* time) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%d-%d-%d %s", d.year, d.month, d.day, time);
-    return text;
-}
-
-}  // namespace
-
-EventDay EventDay::Local(std::time_t when) {
-    std::tm tm{};
-    localtime_r(&when, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-}
 
 std::string EventLevelText(int level) {
     switch (level) {
@@ -52,60 +31,38 @@ std::time_t CEventLogModel::Now() const {
     return m_clock ? m_clock() : std::time(nullptr);
 }
 
+std::optional<int> CEventLogModel::Level(int level) {
+    return level >= 0 && level < kAllLevels ? std::optional<int>(level) : std::nullopt;
+}
+
+int CEventLogModel::PageTop(int lastId) const {
+    return lastId > 0 ? std::min(lastId - 1, m_highestId) : m_highestId;
+}
+
 std::string CEventLogModel::PageSql(int lastId) const {
-    char sql[512];
-    std::snprintf(sql, sizeof sql, kSelect, DayText(m_from, "0:0:0").c_str(),
-                  DayText(m_to, "23:59:59").c_str());
-    std::string text = sql;
-    if (m_level != kAllLevels) {
-        text += " and et_Level=" + std::to_string(m_level);
-    }
-    // Both bounds on the primary key let the database walk it, newest
-    // first, and stop after the page.
-    const int top = lastId > 0 ? std::min(lastId - 1, m_highestId) : m_highestId;
-    text += " and e_id>=" + std::to_string(m_lowestId) + " and e_id<=" + std::to_string(top);
     // One row more than shown tells whether there is a next page.
-    return text + " order by e_id desc limit " + std::to_string(kPageRows + 1);
-}
-
-std::string CEventLogModel::WindowSql() const {
-    return "e_date>#" + DayText(m_from, "0:0:0") + "# and e_date<#" + DayText(m_to, "23:59:59") +
-           "#";
-}
-
-bool CEventLogModel::ReadInt(const std::string& sql, const char* column, int* value, bool* failed) {
-    if (m_pDb->Open(sql.c_str()) == 0 || m_pDb->MoveFirst() == 0) {
-        *failed = true;
-        return false;
-    }
-    if (m_pDb->IsEof()) {
-        return false;
-    }
-    *value = m_pDb->GetIntValue(column);
-    return true;
+    return CEventTable::PageStatement(m_from, m_to, Level(m_level), m_lowestId, PageTop(lastId),
+                                      kPageRows + 1);
 }
 
 bool CEventLogModel::HighestId(int* id, bool* failed) {
     *failed = m_pDb == nullptr;
-    return m_pDb != nullptr && ReadInt("select max(e_id) as id from T_Event", "id", id, failed);
+    return m_pDb != nullptr && CEventTable(*m_pDb).TableEnd(CEventTable::End::kHighest, id, failed);
 }
 
 bool CEventLogModel::WindowIds(int* lowest, int* highest, bool* failed) {
     *failed = false;
-    const std::string window = WindowSql();
+    using End = CEventTable::End;
+    CEventTable table(*m_pDb);
     int first = 0;
     int last = 0;
     int tableLowest = 0;
     int tableHighest = 0;
     // The window's first and last events by date, through the date index;
     // the ids between them are about the window's size.
-    if (!ReadInt("select e_id from T_Event where " + window + " order by e_date, e_id limit 1",
-                 "e_id", &first, failed) ||
-        !ReadInt(
-            "select e_id from T_Event where " + window + " order by e_date desc, e_id desc limit 1",
-            "e_id", &last, failed) ||
-        !ReadInt("select min(e_id) as id from T_Event", "id", &tableLowest, failed) ||
-        !HighestId(&tableHighest, failed)) {
+    if (!table.WindowEndByDate(m_from, m_to, End::kLowest, &first, failed) ||
+        !table.WindowEndByDate(m_from, m_to, End::kHighest, &last, failed) ||
+        !table.TableEnd(End::kLowest, &tableLowest, failed) || !HighestId(&tableHighest, failed)) {
         return false;
     }
     const long long span = static_cast<long long>(last) - first;
@@ -114,71 +71,58 @@ bool CEventLogModel::WindowIds(int* lowest, int* highest, bool* failed) {
     // event found by date at the latest.
     const bool walkDown = static_cast<long long>(tableHighest) - last < span;
     const bool walkUp = static_cast<long long>(first) - tableLowest < span;
-    if (!(walkDown ? ReadInt("select e_id from T_Event where " + window +
-                                 " and e_id>=" + std::to_string(last) + " and e_id<=" +
-                                 std::to_string(tableHighest) + " order by e_id desc limit 1",
-                             "e_id", highest, failed)
-                   : ReadInt("select max(e_id) as id from T_Event where " + window, "id", highest,
-                             failed)) ||
-        !(walkUp ? ReadInt("select e_id from T_Event where " + window +
-                               " and e_id>=" + std::to_string(tableLowest) +
-                               " and e_id<=" + std::to_string(first) + " order by e_id limit 1",
-                           "e_id", lowest, failed)
-                 : ReadInt("select min(e_id) as id from T_Event where " + window, "id", lowest,
-                           failed))) {
+    if (!(walkDown ? table.WindowEndBetween(m_from, m_to, End::kHighest, last, tableHighest,
+                                            highest, failed)
+                   : table.WindowEnd(m_from, m_to, End::kHighest, highest, failed)) ||
+        !(walkUp ? table.WindowEndBetween(m_from, m_to, End::kLowest, tableLowest, first, lowest,
+                                          failed)
+                 : table.WindowEnd(m_from, m_to, End::kLowest, lowest, failed))) {
         return false;
     }
     return true;
 }
 
 bool CEventLogModel::ReadPage(int lastId, std::vector<EventLogRow>* rows, bool* more) {
-    return ReadRows(PageSql(lastId), rows, more);
-}
-
-bool CEventLogModel::ReadRows(const std::string& sql, std::vector<EventLogRow>* rows, bool* more) {
     if (m_pDb == nullptr) {
         return false;
     }
-    if (m_pDb->Open(sql.c_str()) == 0 || m_pDb->MoveFirst() == 0) {
+    std::vector<EventRow> read;
+    if (!CEventTable(*m_pDb).Page(m_from, m_to, Level(m_level), m_lowestId, PageTop(lastId),
+                                  kPageRows + 1, &read)) {
         return false;
     }
-    int n = 0;
-    *more = false;
-    while (!m_pDb->IsEof()) {
-        if (n == kPageRows) {
-            *more = true;
-            break;
-        }
-        EventLogRow row;
-        row.id = m_pDb->GetIntValue("e_id");
-        row.ip = m_pDb->GetStringValue("e_ip");
-        row.time = m_pDb->GetStringValue("e_date");
-        row.memo = m_pDb->GetStringValue("e_memo");
-        row.level = EventLevelText(m_pDb->GetIntValue("ET_level"));
-        row.name = GetTranslateText(m_pDb->GetStringValue("ET_desc"));
-        rows->push_back(std::move(row));
-        ++n;
-        if (!m_pDb->MoveNext()) {
-            break;
-        }
-    }
+    Append(read, rows, more);
     return true;
 }
 
-std::string CEventLogModel::NewerSql(int afterId) const {
-    std::string text =
-        "SELECT e_id, e_ip, e_date, e_memo, et_level, et_desc  FROM T_Event INNER JOIN "
-        "T_Event_type ON T_Event.et_id = T_Event_type.et_id where e_id>" +
-        std::to_string(afterId);
-    if (level >= 0 && level < kAllLevels) {
-        text += " and et_Level=" + std::to_string(level);
+void CEventLogModel::Append(const std::vector<EventRow>& read, std::vector<EventLogRow>* rows,
+                            bool* more) {
+    *more = read.size() > static_cast<std::size_t>(kPageRows);
+    const std::size_t n = *more ? static_cast<std::size_t>(kPageRows) : read.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const EventRow& r = read[i];
+        EventLogRow row;
+        row.id = r.id;
+        row.ip = r.ip;
+        row.time = r.date;
+        row.memo = r.memo;
+        row.level = EventLevelText(r.level);
+        row.name = GetTranslateText(r.name.c_str());
+        rows->push_back(std::move(row));
     }
-    return text + " order by e_id limit " + std::to_string(kPageRows + 1);
 }
 
 bool CEventLogModel::Newer(int afterId, std::vector<EventLogRow>* rows, bool* more) {
     rows->clear();
-    return ReadRows(NewerSql(afterId), rows, more);
+    if (m_pDb == nullptr) {
+        return false;
+    }
+    std::vector<EventRow> read;
+    if (!CEventTable(*m_pDb).After(afterId, Level(level), kPageRows + 1, &read)) {
+        return false;
+    }
+    Append(read, rows, more);
+    return true;
 }
 
 bool CEventLogModel::Query(std::string* message) {

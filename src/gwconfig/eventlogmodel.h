@@ -14,23 +14,15 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "contracts/export.h"
+#include "eventdb/eventday.h"
+#include "eventdb/eventtable.h"
 
 class COvDB;
-
-// A local calendar day.
-struct AW_EXPORT EventDay {
-    int year = 1970;
-    int month = 1;  // 1-12
-    int day = 1;
-    bool operator==(const EventDay&) const = default;
-    auto operator<=>(const EventDay&) const = default;
-
-    static EventDay Local(std::time_t when);
-};
 
 struct AW_EXPORT EventLogRow {
     int id = 0;  // e_id
@@ -86,7 +78,6 @@ public:
     // filter but whatever their day: what a reader following the log has not
     // seen yet. false when the database cannot be read.
     bool Newer(int afterId, std::vector<EventLogRow>* rows, bool* more);
-    std::string NewerSql(int afterId) const;
     // The highest e_id of the table, whatever the filter; false when it is
     // empty (or cannot be read, *failed set).
     bool HighestId(int* id, bool* failed);
@@ -104,10 +95,14 @@ public:
     static std::vector<std::string> ExportFields(const EventLogRow& row);
 
 private:
+    // The level of the filter, or none for all levels.
+    static std::optional<int> Level(int level);
+    // The highest e_id of the page after the event lastId.
+    int PageTop(int lastId) const;
     bool ReadPage(int lastId, std::vector<EventLogRow>* rows, bool* more);
-    bool ReadRows(const std::string& sql, std::vector<EventLogRow>* rows, bool* more);
-    std::string WindowSql() const;
-    bool ReadInt(const std::string& sql, const char* column, int* value, bool* failed);
+    // Appends the rows read, but the one beyond a page, which says *more.
+    static void Append(const std::vector<EventRow>& read, std::vector<EventLogRow>* rows,
+                       bool* more);
     std::time_t Now() const;
 
     COvDB* m_pDb;

@@ -6,8 +6,10 @@
 #include <ctime>
 
 #include "contracts/events.h"
+#include "eventdb/eventtable.h"
 #include "eventdb/eventtypetable.h"
-#include "ovdb/ovdb.h"
+#include "eventdb/historytable.h"
+#include "ovdb/sqldate.h"
 
 namespace {
 
@@ -59,9 +61,9 @@ bool CHistorySeries::ParseDate(const char* text, long long* seconds) {
     return true;
 }
 
-std::string CHistorySeries::DateText(long long seconds) {
+SYSTEMTIME CHistorySeries::NaiveTime(long long seconds) {
     long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    long long rest = seconds - days * 86400;
+    const int hms = static_cast<int>(seconds - days * 86400);
     // Civil date from days (inverse of DaysFromCivil).
     days += 719468;
     const long long era = (days >= 0 ? days : days - 146096) / 146097;
@@ -72,11 +74,12 @@ std::string CHistorySeries::DateText(long long seconds) {
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-    const int hms = static_cast<int>(rest);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(y), m, d,
-                  hms / 3600, (hms / 60) % 60, hms % 60);
-    return buffer;
+    return MakeSystemTime(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d), hms / 3600,
+                          (hms / 60) % 60, hms % 60);
+}
+
+std::string CHistorySeries::DateText(long long seconds) {
+    return FormatSqlDate(NaiveTime(seconds));
 }
 
 long long CHistorySeries::NaiveSeconds(const SYSTEMTIME& t) {
@@ -84,26 +87,11 @@ long long CHistorySeries::NaiveSeconds(const SYSTEMTIME& t) {
            t.wSecond;
 }
 
-std::string CHistorySeries::SamplesStatement(long long from, long long to) {
-    // Bounded on H_date, which the index covers; the rows come in time order.
-    return "select H_date,H_srdy,H_scdy,H_scfz,H_dcrl from T_History where H_date>=#" +
-           DateText(from) + "# and H_date<=#" + DateText(to) + "# order by H_date";
-}
-
 const std::vector<UINT>& CHistorySeries::CrisisEvents() {
     static const std::vector<UINT> events{kEventBatteryLow, kEventMainsFailed,  kEventUpsTurnOff,
                                           kEventBypass,     kEventOverheat,     kEventOverload,
                                           kEventUpsFailed,  kEventDisconnected, kEventCapacityLow};
     return events;
-}
-
-std::string CHistorySeries::EventsStatement(long long from, long long to) {
-    std::string ids;
-    for (UINT id : CrisisEvents()) {
-        ids += (ids.empty() ? "" : ",") + std::to_string(id);
-    }
-    return "select e_date,et_id from T_Event where e_date>=#" + DateText(from) + "# and e_date<=#" +
-           DateText(to) + "# and et_id in (" + ids + ") order by e_date";
 }
 
 std::map<UINT, std::string> CHistorySeries::EventNames(COvDB& db) {
@@ -118,37 +106,26 @@ std::map<UINT, std::string> CHistorySeries::EventNames(COvDB& db) {
 
 bool CHistorySeries::Read(COvDB& db, long long from, long long to, HistoryData* out) {
     *out = HistoryData();
-    if (db.Open(SamplesStatement(from, to).c_str()) == 0) {
-        return false;
-    }
-    const int count = db.GetRecordCount();
-    if (count > 0) {
-        out->times.reserve(static_cast<std::size_t>(count));
-        out->inputVoltage.reserve(static_cast<std::size_t>(count));
-        out->outputVoltage.reserve(static_cast<std::size_t>(count));
-        out->load.reserve(static_cast<std::size_t>(count));
-        out->capacity.reserve(static_cast<std::size_t>(count));
-    }
-    auto timeOf = [&db](const char* field) {
-        long long seconds = 0;
-        if (!ParseDate(db.GetStringValue(field), &seconds)) {
-            seconds = NaiveSeconds(db.GetDateTimeValue(field));
-        }
-        return seconds;
-    };
-    for (db.MoveFirst(); db.IsEof() == 0; db.MoveNext()) {
-        out->times.push_back(timeOf("H_date"));
-        out->inputVoltage.push_back(db.GetFloatValue("H_srdy"));
-        out->outputVoltage.push_back(db.GetFloatValue("H_scdy"));
-        out->load.push_back(db.GetFloatValue("H_scfz"));
-        out->capacity.push_back(db.GetFloatValue("H_dcrl"));
-    }
-    if (db.Open(EventsStatement(from, to).c_str()) == 0) {
+    const SYSTEMTIME first = NaiveTime(from);
+    const SYSTEMTIME last = NaiveTime(to);
+    if (!CHistoryTable(db).Samples(CHistoryTable::Columns::kChart, first, &last,
+                                   [out](const SYSTEMTIME& date, const HistorySample& s) {
+                                       out->times.push_back(NaiveSeconds(date));
+                                       out->inputVoltage.push_back(s.inputVoltage);
+                                       out->outputVoltage.push_back(s.outputVoltage);
+                                       out->load.push_back(s.outputLoad);
+                                       out->capacity.push_back(s.batteryCapacity);
+                                   })) {
         *out = HistoryData();
         return false;
     }
-    for (db.MoveFirst(); db.IsEof() == 0; db.MoveNext()) {
-        out->events.push_back({timeOf("e_date"), static_cast<UINT>(db.GetIntValue("et_id"))});
+    std::vector<EventMark> marks;
+    if (!CEventTable(db).Marks(first, last, CrisisEvents(), &marks)) {
+        *out = HistoryData();
+        return false;
+    }
+    for (const EventMark& mark : marks) {
+        out->events.push_back({NaiveSeconds(mark.date), static_cast<UINT>(mark.eventId)});
     }
     return true;
 }

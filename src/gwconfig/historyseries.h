@@ -1,7 +1,7 @@
 // CHistorySeries: what the history chart shows, without the chart: the
 // stored samples of a period (input and output voltage, load, battery
-// capacity) and the crisis events recorded in it, read through the
-// database facade with queries bounded by the date indexes, and thinned to
+// capacity) and the crisis events recorded in it, read through the tables'
+// readers (eventdb) with queries bounded by the date indexes, and thinned to
 // what a chart of so many pixel columns can show (each column keeps its
 // lowest and highest value, so a short dip still shows).
 //
@@ -51,9 +51,7 @@ public:
     static bool ParseDate(const char* text, long long* seconds);
     static std::string DateText(long long seconds);
     static long long NaiveSeconds(const SYSTEMTIME& time);
-
-    static std::string SamplesStatement(long long from, long long to);
-    static std::string EventsStatement(long long from, long long to);
+    static SYSTEMTIME NaiveTime(long long seconds);
     // The crisis events marked on the chart: the conditions that can start
     // a shutdown countdown.
     static const std::vector<UINT>& CrisisEvents();

@@ -11,11 +11,11 @@
 
 #include "contracts/events.h"
 #include "contracts/items.h"
+#include "eventdb/eventtable.h"
 #include "gwwarn/bpthreadproc.h"
 #include "gwwarn/commandthreadproc.h"
 #include "gwwarn/emailthreadproc.h"
 #include "gwwarn/eventreadings.h"
-#include "gwwarn/eventrecord.h"
 #include "gwwarn/fallbackcatalogue.h"
 #include "gwwarn/gwwarnlog.h"
 #include "gwwarn/gwwarnstrings.h"
@@ -636,8 +636,8 @@ void CMsgEngine::TellJournal(const CEventDetector::Begun& event) {
 }
 
 void CMsgEngine::RecordEvent(int eventId, const std::string& desc) {
-    std::string sql =
-        EventInsertStatement(eventId, m_linkDescription, LocalSystemTime(std::time(nullptr)), desc);
+    std::string sql = CEventTable::InsertStatement(eventId, m_linkDescription,
+                                                   LocalSystemTime(std::time(nullptr)), desc);
     if (!m_pDatabase) {
         GWWARN_MISSING("m_pOvDB");
         return;

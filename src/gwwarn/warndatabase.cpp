@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "gwwarn/eventrecord.h"
+#include "eventdb/eventtable.h"
 #include "gwwarn/fallbackcatalogue.h"
 #include "gwwarn/gwwarnlog.h"
 #include "ovapi/processpath.h"
@@ -203,7 +203,7 @@ int CWarnDatabase::Run() {
         const bool written = Write(statement);
         if (written && limit > 0) {
             // A prune that fails is made good by the next one.
-            Write(EventPruneStatement(limit));
+            Write(CEventTable::PruneStatement(limit));
         }
         lock.lock();
         m_writing = 0;

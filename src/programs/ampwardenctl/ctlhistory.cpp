@@ -4,47 +4,25 @@
 #include <cstdio>
 
 #include "ctljson.h"
+#include "eventdb/historytable.h"
 #include "gwconfig/csvwriter.h"
 #include "ovapi/numbertext.h"
-#include "ovdb/ovdb.h"
+#include "ovdb/sqldate.h"
 
 namespace {
 
-enum class Kind { kTime, kReal, kInt, kText };
-
-struct HistoryColumn {
-    const char* column;  // in T_History
-    const char* name;    // as printed
-    Kind kind;
+// The printed names of the table's columns beside H_date, in their order.
+constexpr const char* kNames[] = {
+    "input_voltage",  "input_frequency",
+    "output_voltage", "output_frequency",
+    "load",           "battery_charge",
+    "temperature",    "battery_voltage",
+    "on_battery",     "battery_low",
+    "bypass",         "ups_failed",
+    "ups_type",       "self_test",
+    "turning_off",    "beeper",
+    "comm_lost",      "link",
 };
-
-constexpr HistoryColumn kColumns[] = {
-    {"H_date", "time", Kind::kTime},
-    {"H_srdy", "input_voltage", Kind::kReal},
-    {"H_srpl", "input_frequency", Kind::kReal},
-    {"H_scdy", "output_voltage", Kind::kReal},
-    {"H_scpl", "output_frequency", Kind::kReal},
-    {"H_scfz", "load", Kind::kReal},
-    {"H_dcrl", "battery_charge", Kind::kReal},
-    {"H_jnwd", "temperature", Kind::kReal},
-    {"H_Dcdy", "battery_voltage", Kind::kInt},
-    {"H_sdsrzs", "on_battery", Kind::kInt},
-    {"H_dcdyzs", "battery_low", Kind::kInt},
-    {"H_plzs", "bypass", Kind::kInt},
-    {"H_gzzs", "ups_failed", Kind::kInt},
-    {"H_upslxzs", "ups_type", Kind::kInt},
-    {"H_csztzs", "self_test", Kind::kInt},
-    {"H_gjjhzs", "turning_off", Kind::kInt},
-    {"H_lbjhzs", "beeper", Kind::kInt},
-    {"H_upsdxzs", "comm_lost", Kind::kInt},
-    {"H_IP", "link", Kind::kText},
-};
-
-std::string DayText(const EventDay& d, const char* time) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %s", d.year, d.month, d.day, time);
-    return text;
-}
 
 std::string TimeText(const SYSTEMTIME& t) {
     char text[64];
@@ -57,67 +35,58 @@ std::string TimeText(const SYSTEMTIME& t) {
 
 const std::vector<std::string>& HistoryColumns() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const HistoryColumn& c : kColumns) {
-            n.push_back(c.name);
-        }
+        std::vector<std::string> n = {"time"};
+        n.insert(n.end(), std::begin(kNames), std::end(kNames));
         return n;
     }();
     return names;
 }
 
-std::string HistoryStatement(const EventDay& from, const EventDay& to) {
-    std::string sql = "select ";
-    for (const HistoryColumn& c : kColumns) {
-        sql += std::string(c.column) + (&c == &kColumns[std::size(kColumns) - 1] ? " " : ",");
-    }
-    return sql + "from T_History where H_date>=#" + DayText(from, "00:00:00") + "# and H_date<=#" +
-           DayText(to, "23:59:59") + "# order by H_date";
-}
-
 bool ReadHistory(COvDB& db, const EventDay& from, const EventDay& to, ListFormat format,
                  const std::function<void(const std::string&)>& line) {
-    if (db.Open(HistoryStatement(from, to).c_str()) == 0 || db.MoveFirst() == 0) {
-        return false;
+    const std::span<const HistoryColumn> columns = CHistoryTable::AllColumns();
+    if (columns.size() != std::size(kNames)) {
+        return false;  // a column the table gained without a printed name
     }
-    if (format != ListFormat::kJson) {
-        line(CsvLine(HistoryColumns()));
-    }
-    while (!db.IsEof()) {
-        std::vector<std::string> fields;
-        CJsonObject json;
-        for (const HistoryColumn& c : kColumns) {
-            switch (c.kind) {
-                case Kind::kTime: {
-                    const std::string time = TimeText(db.GetDateTimeValue(c.column));
-                    fields.push_back(time);
-                    json.Text(c.name, time);
-                    break;
-                }
-                case Kind::kReal: {
-                    const float value = db.GetFloatValue(c.column);
+    const SYSTEMTIME first = MakeSystemTime(from.year, from.month, from.day);
+    const SYSTEMTIME last = MakeSystemTime(to.year, to.month, to.day, 23, 59, 59);
+    // CSV names its columns first, also for an empty range; JSON lines do not.
+    bool named = format == ListFormat::kJson;
+    auto name = [&] {
+        if (!named) {
+            line(CsvLine(HistoryColumns()));
+            named = true;
+        }
+    };
+    const bool read = CHistoryTable(db).Samples(
+        CHistoryTable::Columns::kAll, first, &last,
+        [&](const SYSTEMTIME& date, const HistorySample& sample) {
+            name();
+            std::vector<std::string> fields;
+            CJsonObject json;
+            const std::string time = TimeText(date);
+            fields.push_back(time);
+            json.Text("time", time);
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const HistoryColumn& c = columns[i];
+                if (c.real != nullptr) {
+                    const float value = sample.*(c.real);
                     fields.push_back(FixedText(value, 1));
-                    json.Real(c.name, value, 1);
-                    break;
-                }
-                case Kind::kInt: {
-                    const int value = db.GetIntValue(c.column);
+                    json.Real(kNames[i], value, 1);
+                } else if (c.integer != nullptr) {
+                    const int value = sample.*(c.integer);
                     fields.push_back(std::to_string(value));
-                    json.Number(c.name, value);
-                    break;
-                }
-                case Kind::kText: {
-                    const std::string value = db.GetStringValue(c.column);
+                    json.Number(kNames[i], value);
+                } else {
+                    const std::string& value = sample.*(c.text);
                     fields.push_back(value);
-                    json.Text(c.name, value);
-                    break;
+                    json.Text(kNames[i], value);
                 }
             }
-        }
-        line(format == ListFormat::kJson ? json.Str() + "\n" : CsvLine(fields));
-        if (!db.MoveNext()) {
-            break;
-        }
+            line(format == ListFormat::kJson ? json.Str() + "\n" : CsvLine(fields));
+        });
+    if (read) {
+        name();
     }
-    return true;
+    return read;
 }

@@ -14,8 +14,6 @@ class COvDB;
 
 // The column names, in the order of the fields.
 const std::vector<std::string>& HistoryColumns();
-// The statement for the days from and to, both whole.
-std::string HistoryStatement(const EventDay& from, const EventDay& to);
 
 // Reads the range and hands each row, formatted, to line (a CSV or JSON
 // line with its line end; CSV starts with the names). false when the

@@ -15,6 +15,7 @@
 #include "contracts/items.h"
 #include "crisis/crisisconditions.h"
 #include "crisis/powerattempt.h"
+#include "eventdb/eventtable.h"
 #include "eventdb/eventtypetable.h"
 #include "gwwarn/warnresultlog.h"
 #include "ovdb/dbsettings.h"
@@ -264,18 +265,19 @@ void CDemoTimeline::PollEvents() {
             return;
         }
     }
-    std::string sql = "select e_id,et_id,e_date,e_memo from T_Event where e_id>" +
-                      std::to_string(m_lastEventId) + " order by e_id";
-    if (db.Open(sql.c_str()) == 0) {
-        return;
-    }
-    bool more = db.MoveFirst() != 0;
-    while (more && db.IsEof() == 0) {
-        m_lastEventId = db.GetIntValue("e_id");
-        Print("T_Event recorded " + std::to_string(db.GetIntValue("et_id")) + " \"" +
-              db.GetStringValue("e_memo") + "\"");
-        more = db.MoveNext() != 0;
-    }
+    // A page at a time, so that a burst of events is printed whole.
+    constexpr int kPage = 500;
+    CEventTable events(db);
+    std::vector<EventRow> rows;
+    do {
+        if (!events.After(m_lastEventId, std::nullopt, kPage, &rows)) {
+            return;
+        }
+        for (const EventRow& row : rows) {
+            m_lastEventId = row.id;
+            Print("T_Event recorded " + std::to_string(row.eventId) + " \"" + row.memo + "\"");
+        }
+    } while (rows.size() == static_cast<std::size_t>(kPage));
 }
 
 void CDemoTimeline::PollResultLog() {
