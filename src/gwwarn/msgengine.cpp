@@ -315,8 +315,12 @@ std::optional<bool> CMsgEngine::ConditionHolds(int eventId, const COvfDataGroup&
         types = m_checkTypes;
     }
     const WarnSettingsValues settings = m_settings.Snapshot();
+    // Judged as the engine's own detector judges: with the user's
+    // thresholds, and the runtime left only while the mains have failed.
     CEventDetector detector;
     detector.SetCapacityThreshold(settings.capacityThreshold);
+    detector.SetRuntimeThreshold(settings.runtimeThreshold);
+    detector.SetMainsFailed(StoredInt(status, kItemMainsFailed, 0));
     for (const CEventType& type : types) {
         if (type.eventId != eventId) {
             continue;

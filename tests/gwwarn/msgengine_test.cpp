@@ -316,4 +316,60 @@ TEST_F(EngineTest, TheVoiceChannelGetsLineSwitchRequestsAndTheQuitItem) {
     ASSERT_TRUE(voice.WaitForCount(kVoiceItemQuit, 1));
 }
 
+// The service asks whether the UPS module's latest reading shows a crisis
+// that a member announced, before it counts one down: the reading is
+// judged as the engine's own detector judges it, with the user's minutes of
+// runtime and percent of charge, and the runtime left only while the mains
+// have failed (a runtime crisis of a real discharge was refused as "not
+// shown").
+struct HoldsCase {
+    const char* name;
+    UINT event;
+    int mainsFailed;      // -1: not in the reading
+    int runtimeSeconds;   // -1: the UPS gives none
+    float capacity;       // < 0: not in the reading
+    int runtimeMinutes;   // isruntimemin; 0: not stored (the catalogue's 5)
+    int capacityPercent;  // isbattempper; 0: not stored
+    std::optional<bool> holds;
+};
+
+class ConditionHoldsTest : public warntest::EngineFixture,
+                           public ::testing::WithParamInterface<HoldsCase> {};
+
+TEST_P(ConditionHoldsTest, JudgesTheReadingAsTheEngineDoes) {
+    const HoldsCase& c = GetParam();
+    if (c.runtimeMinutes > 0) {
+        Store({{kItemIsRuntimeMin, c.runtimeMinutes}});
+    }
+    if (c.capacityPercent > 0) {
+        Store({{kItemIsBatTempPer, c.capacityPercent}});
+    }
+    Start();
+    COvfDataGroup reading;
+    if (c.mainsFailed >= 0) {
+        reading.Add(c.mainsFailed, kItemMainsFailed);
+    }
+    if (c.runtimeSeconds >= 0) {
+        reading.Add(c.runtimeSeconds, kItemBatteryRuntime);
+    }
+    if (c.capacity >= 0) {
+        reading.Add(warntest::FloatItem(c.capacity, kItemBatteryCapacity));
+    }
+    EXPECT_EQ(m_warn->ConditionHolds(c.event, reading), c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, ConditionHoldsTest,
+    ::testing::Values(
+        HoldsCase{"MainsFailed", kEventMainsFailed, 1, -1, -1, 0, 0, true},
+        HoldsCase{"MainsNormal", kEventMainsFailed, 0, -1, -1, 0, 0, false},
+        HoldsCase{"RuntimeLowOnBattery", kEventRuntimeLow, 1, 137, -1, 0, 0, true},
+        HoldsCase{"RuntimeLowOnMains", kEventRuntimeLow, 0, 137, -1, 0, 0, false},
+        HoldsCase{"RuntimeAboveTheCatalogues", kEventRuntimeLow, 1, 400, -1, 0, 0, false},
+        HoldsCase{"RuntimeBelowTheUsersMinutes", kEventRuntimeLow, 1, 400, -1, 10, 0, true},
+        HoldsCase{"NoRuntimeYet", kEventRuntimeLow, 1, -1, -1, 0, 0, std::nullopt},
+        HoldsCase{"CapacityBelowTheUsersPercent", kEventCapacityLow, 1, -1, 25, 0, 30, true},
+        HoldsCase{"CapacityAboveTheUsersPercent", kEventCapacityLow, 1, -1, 45, 0, 30, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
