@@ -113,8 +113,8 @@ void CEmailPage::SendTest() {
         return;
     }
     m_pRunner->Start(QString::fromUtf8(TranslatedConfigText(kStrTabEmail)),
-                     [values = m_model.TestValues(), address = to.toStdString()] {
-                         return SendTestEmail(values, address);
+                     [values = m_model.TestValues(), address = to.toStdString()](std::string* why) {
+                         return SendTestEmail(values, address, why);
                      });
     Refresh();
 }

@@ -50,7 +50,7 @@ std::string SendTestResultText(SendTestResult result) {
     return TranslatedConfigText(kStrTestSendFailed);
 }
 
-SendTestResult SendTestEmail(const EmailTestValues& v, const std::string& to) {
+SendTestResult SendTestEmail(const EmailTestValues& v, const std::string& to, std::string* why) {
     if (v.server.empty() || !IsMailAddress(to) || !IsMailAddress(v.sender)) {
         return SendTestResult::kInvalidData;
     }
@@ -59,21 +59,30 @@ SendTestResult SendTestEmail(const EmailTestValues& v, const std::string& to) {
                     v.auth ? v.password.c_str() : nullptr) == 0) {
         return SendTestResult::kInvalidData;
     }
-    return sender.SendMsg(to.c_str(), TranslatedConfigText(kStrTestSubject),
-                          TranslatedConfigText(kStrTestText)) != 0
-               ? SendTestResult::kSent
-               : SendTestResult::kSendFailed;
+    if (sender.SendMsg(to.c_str(), TranslatedConfigText(kStrTestSubject),
+                       TranslatedConfigText(kStrTestText)) != 0) {
+        return SendTestResult::kSent;
+    }
+    if (why != nullptr) {
+        *why = sender.LastFailure();
+    }
+    return SendTestResult::kSendFailed;
 }
 
-SendTestResult SendTestSmsWeb(const SmsWebTestValues& v, const std::string& phone) {
+SendTestResult SendTestSmsWeb(const SmsWebTestValues& v, const std::string& phone,
+                              std::string* why) {
     if (v.gateway.empty() || !IsPhoneNumber(phone.c_str())) {
         return SendTestResult::kInvalidData;
     }
     COvSMSMsg sender;
-    return sender.SendMsg(v.gateway.c_str(), v.userCode.c_str(), v.password.c_str(), phone.c_str(),
-                          TranslatedConfigText(kStrTestText), v.extend.c_str()) != 0
-               ? SendTestResult::kSent
-               : SendTestResult::kSendFailed;
+    if (sender.SendMsg(v.gateway.c_str(), v.userCode.c_str(), v.password.c_str(), phone.c_str(),
+                       TranslatedConfigText(kStrTestText), v.extend.c_str()) != 0) {
+        return SendTestResult::kSent;
+    }
+    if (why != nullptr) {
+        *why = sender.LastFailure();
+    }
+    return SendTestResult::kSendFailed;
 }
 
 SendTestResult SendTestNetMessage(int count) {

@@ -185,8 +185,8 @@ void CSmsPage::SendTest() {
         return;
     }
     m_pRunner->Start(QString::fromUtf8(TranslatedConfigText(kStrTabSms)),
-                     [values = m_model.TestValues(), phone = to.toStdString()] {
-                         return SendTestSmsWeb(values, phone);
+                     [values = m_model.TestValues(), phone = to.toStdString()](std::string* why) {
+                         return SendTestSmsWeb(values, phone, why);
                      });
     Refresh();
 }

@@ -276,6 +276,13 @@ TEST_F(CtlTest, WebhookAndCommandReceiversAreToldOfAMainsFailure) {
     EXPECT_TRUE(Has(Field(ReadRecord(web.path(), 1), "body"), "\"state\":\"test\""));
     Ran ran = Ctl(member, {"test", "command", "script"});
     EXPECT_EQ(ran.status, 0) << ran.err;
+    // A failed send says why, as the receiver dialog does.
+    Ran failed = Ctl(member, {"test", "command", "/bin/false"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "command to /bin/false: Send fail: /bin/false ended with status 1\n");
+    Ran failedJson = Ctl(member, {"test", "command", "/bin/false", "--json"});
+    EXPECT_TRUE(Has(failedJson.out, "\"reason\":\"/bin/false ended with status 1\""))
+        << failedJson.out;
     EXPECT_TRUE(Has(ReadText(m_out.file("env.0")), "NOTIFYTYPE=TEST\n"));
 
     m_sim.Send("mains fail");

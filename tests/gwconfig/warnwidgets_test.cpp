@@ -351,9 +351,14 @@ TEST_F(SendTest, EmailGoesThroughTheRealSenderWithThePagesValues) {
     EXPECT_EQ(Field(record, "Subject"), "Ampwarden test warning");
     EXPECT_NE(Field(record, "To").find("ops@example.org"), std::string::npos);
 
-    Type(Find<QLineEdit>(email, "server"), "127.0.0.1:" + QString::number(DownPort()));
+    const int down = DownPort();
+    Type(Find<QLineEdit>(email, "server"), "127.0.0.1:" + QString::number(down));
     Press(email);
-    EXPECT_EQ(m_messages.Last(), "Test Email: Send fail");
+    // The reason under the result names the server that did not answer.
+    EXPECT_EQ(m_messages.Last().rfind(
+                  "Test Email: Send fail\n\nsmtp://127.0.0.1:" + std::to_string(down) + ": ", 0),
+              0u)
+        << m_messages.Last();
     m_chooser.address = "ops@localhost";
     Press(email);
     EXPECT_EQ(m_messages.Last(), "Test Email: Invalid data");

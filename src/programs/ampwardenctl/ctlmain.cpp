@@ -400,13 +400,16 @@ int Test(Run& r) {
     }
     int status = kCtlOk;
     for (const TestSendTarget& target : targets) {
-        TestSendOutcome outcome{target, TestSend(channel, target, snapshot)};
+        const TestSendOutcome outcome = TestSend(channel, target, snapshot);
         if (r.options.json) {
             CJsonObject json;
             json.Text("channel", WordOfChannel(channel))
                 .Text("to", target.who)
                 .Number("result", static_cast<int>(outcome.result))
                 .Text("result_text", SendTestResultText(outcome.result));
+            if (!outcome.why.empty()) {
+                json.Text("reason", outcome.why);
+            }
             r.Print(json.Str() + "\n");
         } else {
             r.Print(TestSendLine(channel, outcome) + "\n");

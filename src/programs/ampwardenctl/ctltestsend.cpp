@@ -79,33 +79,45 @@ bool TestSendTargets(int channel, const std::optional<std::string>& receiver,
     }
 }
 
-SendTestResult TestSend(int channel, const TestSendTarget& target,
-                        const CSettingsSnapshot& snapshot) {
+TestSendOutcome TestSend(int channel, const TestSendTarget& target,
+                         const CSettingsSnapshot& snapshot) {
+    TestSendOutcome outcome{target, SendTestResult::kInvalidData, {}};
     switch (channel) {
         case kChannelEmail: {
             CEmailPageModel page;
             page.Load(snapshot);
-            return SendTestEmail(page.TestValues(), target.contact);
+            outcome.result = SendTestEmail(page.TestValues(), target.contact, &outcome.why);
+            break;
         }
         case kChannelSms: {
             CSmsPageModel page;
             page.Load(snapshot);
-            return SendTestSmsWeb(page.TestValues(), target.contact);
+            outcome.result = SendTestSmsWeb(page.TestValues(), target.contact, &outcome.why);
+            break;
         }
         case kChannelNetMessage:
-            return SendTestNetMessage(snapshot.IntOrDefault(kItemBroadcastNum));
+            outcome.result = SendTestNetMessage(snapshot.IntOrDefault(kItemBroadcastNum));
+            break;
         case kChannelSound:
-            return SendTestSound(target.contact, snapshot.IntOrDefault(kItemSoundDegree));
+            outcome.result = SendTestSound(target.contact, snapshot.IntOrDefault(kItemSoundDegree));
+            break;
         case kChannelWebhook:
-            return SendTestWebhook(target.contact);
+            outcome.result = SendTestWebhook(target.contact, &outcome.why);
+            break;
         case kChannelCommand:
-            return SendTestCommand(target.contact);
+            outcome.result = SendTestCommand(target.contact, &outcome.why);
+            break;
         default:
-            return SendTestResult::kInvalidData;
+            break;
     }
+    return outcome;
 }
 
 std::string TestSendLine(int channel, const TestSendOutcome& outcome) {
-    return WordOfChannel(channel) + " to " + outcome.target.who + ": " +
-           SendTestResultText(outcome.result);
+    std::string line = WordOfChannel(channel) + " to " + outcome.target.who + ": " +
+                       SendTestResultText(outcome.result);
+    if (!outcome.why.empty()) {
+        line += ": " + outcome.why;
+    }
+    return line;
 }

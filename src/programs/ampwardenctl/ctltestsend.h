@@ -25,6 +25,7 @@ struct TestSendTarget {
 struct TestSendOutcome {
     TestSendTarget target;
     SendTestResult result = SendTestResult::kSendFailed;
+    std::string why;  // why a send failed, as the dialogs say it; may be empty
 };
 
 // Who is sent to; false with the message for a channel that has no test
@@ -35,8 +36,9 @@ bool TestSendTargets(int channel, const std::optional<std::string>& receiver,
                      std::vector<TestSendTarget>* targets, std::string* message);
 
 // Sends to one target.
-SendTestResult TestSend(int channel, const TestSendTarget& target,
-                        const CSettingsSnapshot& snapshot);
+TestSendOutcome TestSend(int channel, const TestSendTarget& target,
+                         const CSettingsSnapshot& snapshot);
 
-// "email to alice <alice@example.org>: Send success".
+// "email to alice <alice@example.org>: Send success", or "...: Send fail:
+// " and the reason where the sender gave one.
 std::string TestSendLine(int channel, const TestSendOutcome& outcome);
