@@ -22,6 +22,15 @@ bool CEventTypeTable::Names(std::vector<EventTypeName>* names) {
     return true;
 }
 
+bool CEventTypeTable::Count(int* rows) {
+    if (m_db.Open("select count(*) as n from T_Event_Type") == 0 || m_db.MoveFirst() == 0 ||
+        m_db.IsEof() != 0) {
+        return false;
+    }
+    *rows = m_db.GetIntValue("n");
+    return true;
+}
+
 bool CEventTypeTable::Rows(std::vector<EventTypeRow>* rows) {
     std::vector<EventTypeRow> read;
     if (!ForEachRow(m_db, RowsStatement(), [&] {

@@ -49,6 +49,8 @@ public:
     // Every row, in the table's order. false when the query failed (*rows as
     // it was).
     bool Rows(std::vector<EventTypeRow>* rows);
+    // How many rows the catalogue has. false when the query failed.
+    bool Count(int* rows);
 
 private:
     COvDB& m_db;

@@ -34,6 +34,8 @@
 
 #include <unistd.h>
 
+#include "eventdb/dbtransaction.h"
+#include "eventdb/eventtypetable.h"
 #include "ovapi/processpath.h"
 #include "ovapi/programoptions.h"
 #include "ovapi/settingstable.h"
@@ -274,23 +276,17 @@ int BuildMySql(const Options& options) {
         return 1;
     }
     int rows = 0;
-    if (db.Open("select count(*) as n from T_Event_Type") != 0 && db.MoveFirst() != 0) {
-        rows = db.GetIntValue("n");
-    }
-    if (rows > 0) {
+    if (CEventTypeTable(db).Count(&rows) && rows > 0) {
         std::printf("awdbinit: %s already holds its catalogue; rows left as they are\n",
                     options.database.c_str());
         return 0;
     }
     // One transaction, so that a failing row leaves no part of the catalogue.
-    if (db.ExecuteSQL("START TRANSACTION") == 0) {
+    CDbTransaction transaction(db);
+    if (!transaction.Began() || !RunScript(db, options.catalogue, SqlDialect::kMariaDb)) {
         return 1;
     }
-    if (!RunScript(db, options.catalogue, SqlDialect::kMariaDb)) {
-        db.ExecuteSQL("ROLLBACK");
-        return 1;
-    }
-    return db.ExecuteSQL("COMMIT") != 0 ? 0 : 1;
+    return transaction.Commit() ? 0 : 1;
 }
 
 }  // namespace
