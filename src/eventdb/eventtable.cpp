@@ -78,22 +78,17 @@ bool CEventTable::After(int afterId, std::optional<int> level, int limit,
 }
 
 bool CEventTable::Rows(const std::string& sql, std::vector<EventRow>* rows) {
-    std::vector<EventRow> read;
-    if (!ForEachRow(m_db, sql, [&] {
-            EventRow row;
-            row.id = m_db.GetIntValue("e_id");
-            row.eventId = m_db.GetIntValue("et_id");
-            row.ip = m_db.GetStringValue("e_ip");
-            row.date = m_db.GetStringValue("e_date");
-            row.memo = m_db.GetStringValue("e_memo");
-            row.level = m_db.GetIntValue("et_level");
-            row.name = m_db.GetStringValue("et_desc");
-            read.push_back(std::move(row));
-        })) {
-        return false;
-    }
-    *rows = std::move(read);
-    return true;
+    return ReadRows(m_db, sql, rows, [&] {
+        EventRow row;
+        row.id = m_db.GetIntValue("e_id");
+        row.eventId = m_db.GetIntValue("et_id");
+        row.ip = m_db.GetStringValue("e_ip");
+        row.date = m_db.GetStringValue("e_date");
+        row.memo = m_db.GetStringValue("e_memo");
+        row.level = m_db.GetIntValue("et_level");
+        row.name = m_db.GetStringValue("et_desc");
+        return row;
+    });
 }
 
 bool CEventTable::ReadId(const std::string& sql, const char* column, int* id, bool* failed) {
@@ -148,12 +143,7 @@ std::string CEventTable::MarksStatement(const SYSTEMTIME& from, const SYSTEMTIME
 
 bool CEventTable::Marks(const SYSTEMTIME& from, const SYSTEMTIME& to,
                         const std::vector<UINT>& eventIds, std::vector<EventMark>* marks) {
-    std::vector<EventMark> read;
-    if (!ForEachRow(m_db, MarksStatement(from, to, eventIds), [&] {
-            read.push_back({m_db.GetDateTimeValue("e_date"), m_db.GetIntValue("et_id")});
-        })) {
-        return false;
-    }
-    *marks = std::move(read);
-    return true;
+    return ReadRows(m_db, MarksStatement(from, to, eventIds), marks, [&] {
+        return EventMark{m_db.GetDateTimeValue("e_date"), m_db.GetIntValue("et_id")};
+    });
 }

@@ -12,14 +12,9 @@ const char* CEventTypeTable::RowsStatement() {
 }
 
 bool CEventTypeTable::Names(std::vector<EventTypeName>* names) {
-    std::vector<EventTypeName> read;
-    if (!ForEachRow(m_db, NamesStatement(), [&] {
-            read.push_back({m_db.GetIntValue("et_id"), m_db.GetStringValue("et_desc")});
-        })) {
-        return false;
-    }
-    *names = std::move(read);
-    return true;
+    return ReadRows(m_db, NamesStatement(), names, [&] {
+        return EventTypeName{m_db.GetIntValue("et_id"), m_db.GetStringValue("et_desc")};
+    });
 }
 
 bool CEventTypeTable::Count(int* rows) {
@@ -32,21 +27,16 @@ bool CEventTypeTable::Count(int* rows) {
 }
 
 bool CEventTypeTable::Rows(std::vector<EventTypeRow>* rows) {
-    std::vector<EventTypeRow> read;
-    if (!ForEachRow(m_db, RowsStatement(), [&] {
-            EventTypeRow t;
-            t.eventId = m_db.GetIntValue("et_id");
-            t.desc = m_db.GetStringValue("et_desc");
-            t.param = m_db.GetIntValue("et_param");
-            t.level = m_db.GetIntValue("et_level");
-            t.condition.paramType = m_db.GetIntValue("et_param_type");
-            t.condition.mask = m_db.GetIntValue("et_mask");
-            t.condition.value1 = m_db.GetFloatValue("et_value1");
-            t.condition.value2 = m_db.GetFloatValue("et_value2");
-            read.push_back(std::move(t));
-        })) {
-        return false;
-    }
-    *rows = std::move(read);
-    return true;
+    return ReadRows(m_db, RowsStatement(), rows, [&] {
+        EventTypeRow t;
+        t.eventId = m_db.GetIntValue("et_id");
+        t.desc = m_db.GetStringValue("et_desc");
+        t.param = m_db.GetIntValue("et_param");
+        t.level = m_db.GetIntValue("et_level");
+        t.condition.paramType = m_db.GetIntValue("et_param_type");
+        t.condition.mask = m_db.GetIntValue("et_mask");
+        t.condition.value1 = m_db.GetFloatValue("et_value1");
+        t.condition.value2 = m_db.GetFloatValue("et_value2");
+        return t;
+    });
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ovdb/ovdb.h"
 
@@ -22,5 +24,17 @@ bool ForEachRow(COvDB& db, const std::string& sql, Row row) {
             break;
         }
     }
+    return true;
+}
+
+// Reads the rows of the query sql into *rows, each made by row() with db
+// positioned on it. false when the query failed (*rows is then as it was).
+template <typename Row, typename MakeRow>
+bool ReadRows(COvDB& db, const std::string& sql, std::vector<Row>* rows, MakeRow row) {
+    std::vector<Row> read;
+    if (!ForEachRow(db, sql, [&] { read.push_back(row()); })) {
+        return false;
+    }
+    *rows = std::move(read);
     return true;
 }

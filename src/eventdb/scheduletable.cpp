@@ -23,22 +23,17 @@ const char* CScheduleTable::ListStatement() {
 }
 
 bool CScheduleTable::List(std::vector<ScheduleRow>* rows) {
-    std::vector<ScheduleRow> list;
-    if (!ForEachRow(m_db, ListStatement(), [&] {
-            ScheduleRow row;
-            row.id = m_db.GetIntValue("s_id");
-            row.begin = m_db.GetDateTimeValue("s_begin");
-            row.week = m_db.GetStringValue("s_week");
-            row.state = m_db.GetIntValue("s_state");
-            row.sleep = m_db.GetIntValue("s_sleep");
-            row.wait = m_db.GetIntValue("s_wait");
-            row.type = m_db.GetIntValue("s_type");
-            list.push_back(std::move(row));
-        })) {
-        return false;
-    }
-    *rows = std::move(list);
-    return true;
+    return ReadRows(m_db, ListStatement(), rows, [&] {
+        ScheduleRow row;
+        row.id = m_db.GetIntValue("s_id");
+        row.begin = m_db.GetDateTimeValue("s_begin");
+        row.week = m_db.GetStringValue("s_week");
+        row.state = m_db.GetIntValue("s_state");
+        row.sleep = m_db.GetIntValue("s_sleep");
+        row.wait = m_db.GetIntValue("s_wait");
+        row.type = m_db.GetIntValue("s_type");
+        return row;
+    });
 }
 
 bool CScheduleTable::Add(ScheduleRow* row) {

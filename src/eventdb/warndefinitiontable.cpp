@@ -19,43 +19,33 @@ std::string CWarnDefinitionTable::DefinitionsStatement(const std::vector<int>& c
 
 bool CWarnDefinitionTable::Definitions(std::vector<WarnDefinitionRow>* rows,
                                        const std::vector<int>& channels) {
-    std::vector<WarnDefinitionRow> read;
-    if (!ForEachRow(m_db, DefinitionsStatement(channels), [&] {
-            WarnDefinitionRow d;
-            d.eventId = m_db.GetIntValue("et_id");
-            d.warnType = m_db.GetIntValue("wt_id");
-            d.active = m_db.GetIntValue("wd_active");
-            d.user = m_db.GetStringValue("wd_user");
-            d.target = m_db.GetStringValue("wd_target");
-            d.desc = m_db.GetStringValue("wd_desc");
-            d.memo = m_db.GetStringValue("wd_memo");
-            read.push_back(std::move(d));
-        })) {
-        return false;
-    }
-    *rows = std::move(read);
-    return true;
+    return ReadRows(m_db, DefinitionsStatement(channels), rows, [&] {
+        WarnDefinitionRow d;
+        d.eventId = m_db.GetIntValue("et_id");
+        d.warnType = m_db.GetIntValue("wt_id");
+        d.active = m_db.GetIntValue("wd_active");
+        d.user = m_db.GetStringValue("wd_user");
+        d.target = m_db.GetStringValue("wd_target");
+        d.desc = m_db.GetStringValue("wd_desc");
+        d.memo = m_db.GetStringValue("wd_memo");
+        return d;
+    });
 }
 
 bool CWarnDefinitionTable::Receivers(std::vector<ReceiverListRow>* rows) {
-    std::vector<ReceiverListRow> read;
-    if (!ForEachRow(m_db,
+    return ReadRows(m_db,
                     "SELECT DISTINCT  T_WarnDef.wt_id, wd_target, wd_user, wd_userid,wt_desc FROM "
                     "T_Warn_type INNER JOIN T_WarnDef ON T_Warn_type.wt_id = T_WarnDef.wt_id  "
                     "order by wd_userid ",
-                    [&] {
+                    rows, [&] {
                         ReceiverListRow row;
                         row.channel = m_db.GetIntValue("wt_id");
                         row.contact = m_db.GetStringValue("wd_target");
                         row.user = m_db.GetStringValue("wd_user");
                         row.userId = m_db.GetIntValue("wd_userid");
                         row.type = m_db.GetStringValue("wt_desc");
-                        read.push_back(std::move(row));
-                    })) {
-        return false;
-    }
-    *rows = std::move(read);
-    return true;
+                        return row;
+                    });
 }
 
 bool CWarnDefinitionTable::HasRows(int channel, bool* any) {

@@ -41,17 +41,7 @@ public:
         if (!m_server->ok()) {
             return;
         }
-        const MariaDbServer& server = MariaDbServer::Get();
-        std::string host = server.host;
-        std::string port = "0";
-        if (std::size_t colon = host.rfind(':'); colon != std::string::npos) {
-            port = host.substr(colon + 1);
-            host.resize(colon);
-        }
-        WriteText(m_home.file("ampwarden.ini"),
-                  "[DATABASE]\nbackend=mysql\nhost=" + host + "\nport=" + port +
-                      "\nname=" + m_server->name() + "\nuser=" + server.user +
-                      "\npassword=" + server.password + "\n");
+        WriteText(m_home.file("ampwarden.ini"), m_server->SettingsSection());
         const std::string data = std::string(AW_SOURCE_DIR) + "/data/";
         const std::string command = BuildBinDir() + "awdbinit --schema " + data + "schema.sql" +
                                     " --catalogue " + data + "catalogue.sql --config " +

@@ -31,15 +31,8 @@ public:
             if (!m_server->ok()) {
                 return;
             }
-            const MariaDbServer& server = MariaDbServer::Get();
-            std::string host = server.host;
-            std::string port = "0";
-            if (std::size_t colon = host.rfind(':'); colon != std::string::npos) {
-                port = host.substr(colon + 1);
-                host.resize(colon);
-            }
-            command += " --mysql " + host + " " + port + " " + server.user + " " +
-                       (server.password.empty() ? "''" : server.password) + " " + m_server->name();
+            WriteText(m_dir.file("db.ini"), m_server->SettingsSection());
+            command += " --config " + m_dir.file("db.ini");
         }
         m_ok = std::system((command + " >/dev/null 2>&1").c_str()) == 0 && Connect(m_db) != 0;
     }

@@ -31,17 +31,8 @@ public:
         if (!m_server->ok()) {
             return;
         }
-        const MariaDbServer& server = MariaDbServer::Get();
-        std::string host = server.host;
-        std::string port = "0";
-        if (std::size_t colon = host.rfind(':'); colon != std::string::npos) {
-            port = host.substr(colon + 1);
-            host.resize(colon);
-        }
         const std::string ini = m_dir.file("db.ini");
-        m_section = "[DATABASE]\nbackend=mysql\nhost=" + host + "\nport=" + port +
-                    "\nname=" + m_server->name() + "\nuser=" + server.user +
-                    "\npassword=" + server.password + "\n";
+        m_section = m_server->SettingsSection();
         WriteText(ini, m_section);
         const std::string data = std::string(AW_SOURCE_DIR) + "/data/";
         const std::string command = std::string(AW_DBINIT) + " --schema " + data + "schema.sql" +

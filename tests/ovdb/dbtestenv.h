@@ -152,6 +152,19 @@ public:
 
     bool ok() const { return ok_; }
     const std::string& name() const { return name_; }
+    // The [DATABASE] section of a settings file that names this database,
+    // as a program (or awdbinit --config) reads it.
+    std::string SettingsSection() const {
+        const MariaDbServer& server = MariaDbServer::Get();
+        std::string host = server.host;
+        std::string port = "0";
+        if (std::size_t colon = host.rfind(':'); colon != std::string::npos) {
+            port = host.substr(colon + 1);
+            host.resize(colon);
+        }
+        return "[DATABASE]\nbackend=mysql\nhost=" + host + "\nport=" + port + "\nname=" + name_ +
+               "\nuser=" + server.user + "\npassword=" + server.password + "\n";
+    }
     int Connect(COvDB& db) const {
         const MariaDbServer& server = MariaDbServer::Get();
         return db.Connect(name_.c_str(), server.host.c_str(), server.user.c_str(),
