@@ -56,18 +56,13 @@ std::string CEventTable::DeleteAllStatement() {
     return "DELETE * FROM T_Event";
 }
 
-std::string CEventTable::PageStatement(const EventDay& from, const EventDay& to,
-                                       std::optional<int> level, int lowestId, int highestId,
-                                       int limit) {
-    // Both bounds on the primary key let the database walk it, newest
-    // first, and stop after the page.
-    return kJoined + Window(from, to) + LevelCondition(level) + IdRange(lowestId, highestId) +
-           " order by e_id desc limit " + std::to_string(limit);
-}
-
 bool CEventTable::Page(const EventDay& from, const EventDay& to, std::optional<int> level,
                        int lowestId, int highestId, int limit, std::vector<EventRow>* rows) {
-    return Rows(PageStatement(from, to, level, lowestId, highestId, limit), rows);
+    // Both bounds on the primary key let the database walk it, newest
+    // first, and stop after the page.
+    return Rows(kJoined + Window(from, to) + LevelCondition(level) + IdRange(lowestId, highestId) +
+                    " order by e_id desc limit " + std::to_string(limit),
+                rows);
 }
 
 bool CEventTable::After(int afterId, std::optional<int> level, int limit,
@@ -131,19 +126,16 @@ bool CEventTable::WindowEndBetween(const EventDay& from, const EventDay& to, End
         "e_id", id, failed);
 }
 
-std::string CEventTable::MarksStatement(const SYSTEMTIME& from, const SYSTEMTIME& to,
-                                        const std::vector<UINT>& eventIds) {
+bool CEventTable::Marks(const SYSTEMTIME& from, const SYSTEMTIME& to,
+                        const std::vector<UINT>& eventIds, std::vector<EventMark>* marks) {
     std::string ids;
     for (UINT id : eventIds) {
         ids += (ids.empty() ? "" : ",") + std::to_string(id);
     }
-    return "select e_date,et_id from T_Event where e_date>=#" + FormatSqlDate(from) +
-           "# and e_date<=#" + FormatSqlDate(to) + "# and et_id in (" + ids + ") order by e_date";
-}
-
-bool CEventTable::Marks(const SYSTEMTIME& from, const SYSTEMTIME& to,
-                        const std::vector<UINT>& eventIds, std::vector<EventMark>* marks) {
-    return ReadRows(m_db, MarksStatement(from, to, eventIds), marks, [&] {
+    const std::string sql = "select e_date,et_id from T_Event where e_date>=#" +
+                            FormatSqlDate(from) + "# and e_date<=#" + FormatSqlDate(to) +
+                            "# and et_id in (" + ids + ") order by e_date";
+    return ReadRows(m_db, sql, marks, [&] {
         return EventMark{m_db.GetDateTimeValue("e_date"), m_db.GetIntValue("et_id")};
     });
 }

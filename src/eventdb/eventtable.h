@@ -60,9 +60,6 @@ public:
     // e_id lies in lowestId..highestId, newest first, at most limit of them.
     bool Page(const EventDay& from, const EventDay& to, std::optional<int> level, int lowestId,
               int highestId, int limit, std::vector<EventRow>* rows);
-    static std::string PageStatement(const EventDay& from, const EventDay& to,
-                                     std::optional<int> level, int lowestId, int highestId,
-                                     int limit);
     // The events after afterId at level (all levels: none), whatever their
     // day, oldest first, at most limit of them.
     bool After(int afterId, std::optional<int> level, int limit, std::vector<EventRow>* rows);
@@ -88,8 +85,6 @@ public:
     // order.
     bool Marks(const SYSTEMTIME& from, const SYSTEMTIME& to, const std::vector<UINT>& eventIds,
                std::vector<EventMark>* marks);
-    static std::string MarksStatement(const SYSTEMTIME& from, const SYSTEMTIME& to,
-                                      const std::vector<UINT>& eventIds);
 
 private:
     bool Rows(const std::string& sql, std::vector<EventRow>* rows);

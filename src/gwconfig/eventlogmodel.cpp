@@ -39,12 +39,6 @@ int CEventLogModel::PageTop(int lastId) const {
     return lastId > 0 ? std::min(lastId - 1, m_highestId) : m_highestId;
 }
 
-std::string CEventLogModel::PageSql(int lastId) const {
-    // One row more than shown tells whether there is a next page.
-    return CEventTable::PageStatement(m_from, m_to, Level(m_level), m_lowestId, PageTop(lastId),
-                                      kPageRows + 1);
-}
-
 bool CEventLogModel::HighestId(int* id, bool* failed) {
     *failed = m_pDb == nullptr;
     return m_pDb != nullptr && CEventTable(*m_pDb).TableEnd(CEventTable::End::kHighest, id, failed);
@@ -87,6 +81,7 @@ bool CEventLogModel::ReadPage(int lastId, std::vector<EventLogRow>* rows, bool* 
         return false;
     }
     std::vector<EventRow> read;
+    // One row more than shown tells whether there is a next page.
     if (!CEventTable(*m_pDb).Page(m_from, m_to, Level(m_level), m_lowestId, PageTop(lastId),
                                   kPageRows + 1, &read)) {
         return false;

@@ -61,10 +61,6 @@ public:
     bool HasMore() const { return m_more; }
     const std::vector<EventLogRow>& Rows() const { return m_rows; }
 
-    // The statement of the page after the event lastId (0: the first page),
-    // within the window's ids.
-    std::string PageSql(int lastId) const;
-
     // The lowest and highest e_id of the events of the window: each found
     // the cheaper of two exact ways, told apart by four index lookups:
     // walking the primary key from the table's end to the window's last
