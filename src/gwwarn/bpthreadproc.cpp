@@ -27,7 +27,7 @@ void CBpThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValue
     if (!IsPagerDialString(dial.c_str())) {
         GwWarnLog(kWatchWarning, "pager request refused: not a dial string: %s",
                   LoggedValue(dial).c_str());
-        Record(CWarnResultLog::kInvalidData, request);
+        Record(CWarnResultLog::kInvalidData, request, "refused: not a dial string");
         return;
     }
     GwWarnLog(kWatchDetail, "Send---------->BP %s", dial.c_str());

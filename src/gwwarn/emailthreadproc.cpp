@@ -41,7 +41,8 @@ void CEmailThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsVa
     const std::string subject = request.Text(CWarnRequest::kEmailSubject);
     if (HasLineBreak(address) || HasLineBreak(subject)) {
         GwWarnLog(kWatchWarning, "e-mail request refused: a line break in the address or subject");
-        Record(CWarnResultLog::kInvalidData, request);
+        Record(CWarnResultLog::kInvalidData, request,
+               "refused: a line break in the address or subject");
         return;
     }
     const std::string body = request.Text(CWarnRequest::kEmailBody);

@@ -730,7 +730,13 @@ void CMsgEngine::Warn(const CWarnDefinition& given, std::shared_ptr<const WarnFa
         std::string to;
         std::string what;
         DescribeWarnRequest(*request, &to, &what);
-        TellWarnJournal(definition.warnType, CWarnResultLog::kInvalidData, to, what);
+        if (!settings.ChannelOn(definition.warnType)) {
+            TellWarnJournalSwitchedOff(definition.warnType, definition.eventId, to, what);
+        } else {
+            // Its set-up's failure was logged when the channel was started.
+            TellWarnJournal(definition.warnType, definition.eventId, CWarnResultLog::kInvalidData,
+                            to, what, "the channel could not be set up");
+        }
         return;
     }
     worker->Queue(std::make_unique<CWarnRequest>(std::move(*request)));
@@ -740,8 +746,9 @@ void CMsgEngine::DeliverPopup(const CWarnDefinition& definition) {
     const std::string from = "User:" + definition.user + " ";
     if (!m_pPopup) {
         RecordResult(kChannelPopup, CWarnResultLog::kInvalidData, from, definition.desc);
-        TellWarnJournal(kWarnTypePopup, CWarnResultLog::kInvalidData, kPopupReceiver,
-                        definition.desc);
+        // The window channel has no set-up that can fail: it is off.
+        TellWarnJournalSwitchedOff(kWarnTypePopup, definition.eventId, kPopupReceiver,
+                                   definition.desc);
         return;
     }
     // Before version 6 the service's own window came to the front here; now
@@ -749,7 +756,8 @@ void CMsgEngine::DeliverPopup(const CWarnDefinition& definition) {
     const int level = std::atoi(definition.target.c_str());
     m_pPopup->AddTop(LevelName(level), CWarnResultLog::Now(), from, definition.desc, "");
     RecordResult(kChannelPopup, CWarnResultLog::kSent, from, definition.desc);
-    TellWarnJournal(kWarnTypePopup, CWarnResultLog::kSent, kPopupReceiver, definition.desc);
+    TellWarnJournal(kWarnTypePopup, definition.eventId, CWarnResultLog::kSent, kPopupReceiver,
+                    definition.desc);
 }
 
 void CMsgEngine::RecordResult(int channelCode, WORD result, const std::string& from,

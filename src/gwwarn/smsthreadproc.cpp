@@ -40,13 +40,14 @@ void CSMSThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValu
     const std::string message = request.Text(CWarnRequest::kSmsMessage);
     if (settings.smsRoute != kRouteModem && settings.smsRoute != kRouteWeb) {
         GwWarnLog(kWatchWarning, "SMS route %d unknown: nothing sent", settings.smsRoute);
-        Record(CWarnResultLog::kInvalidData, request);
+        Record(CWarnResultLog::kInvalidData, request,
+               "the SMS route " + std::to_string(settings.smsRoute) + " is unknown");
         return;
     }
     if (!IsPhoneNumber(number.c_str())) {
         GwWarnLog(kWatchWarning, "SMS request refused: not a phone number: %s",
                   LoggedValue(number).c_str());
-        Record(CWarnResultLog::kInvalidData, request);
+        Record(CWarnResultLog::kInvalidData, request, "refused: not a phone number");
         return;
     }
     // A sender made for the other route cannot send on this one.

@@ -107,7 +107,7 @@ void CVoiceThreadProc::Process(const CWarnRequest& request) {
     if (!IsPhoneNumber(number.c_str())) {
         GwWarnLog(kWatchWarning, "voice request refused: not a phone number: %s",
                   LoggedValue(number).c_str());
-        Record(CWarnResultLog::kInvalidData, request);
+        Record(CWarnResultLog::kInvalidData, request, "refused: not a phone number");
         return;
     }
     if (!EnsureAnnouncer(true)) {

@@ -83,7 +83,8 @@ std::string WarnJournalLine(int warnType, WORD result, const std::string& to,
     if (result == CWarnResultLog::kSent) {
         line += " sent";
     } else if (result == CWarnResultLog::kInvalidData) {
-        line += " not sent: the channel is off or cannot be set up";
+        line +=
+            " not sent: " + (reason.empty() ? std::string("invalid data") : LoggedValue(reason));
     } else {
         line += " failed";
         if (!reason.empty()) {
@@ -93,10 +94,17 @@ std::string WarnJournalLine(int warnType, WORD result, const std::string& to,
     return line + ": " + LoggedValue(what);
 }
 
-void TellWarnJournal(int warnType, WORD result, const std::string& to, const std::string& what,
-                     const std::string& reason) {
+void TellWarnJournal(int warnType, int event, WORD result, const std::string& to,
+                     const std::string& what, const std::string& reason) {
     JournalStory(
         result == CWarnResultLog::kSent ? JournalPriority::kNotice : JournalPriority::kWarning,
-        kGwWarnModule, kNoJournalEvent, "%s",
-        WarnJournalLine(warnType, result, to, what, reason).c_str());
+        kGwWarnModule, event, "%s", WarnJournalLine(warnType, result, to, what, reason).c_str());
+}
+
+void TellWarnJournalSwitchedOff(int warnType, int event, const std::string& to,
+                                const std::string& what) {
+    JournalStory(
+        JournalPriority::kInfo, kGwWarnModule, event, "%s",
+        WarnJournalLine(warnType, CWarnResultLog::kInvalidData, to, what, kWarnChannelSwitchedOff)
+            .c_str());
 }

@@ -109,26 +109,36 @@ std::optional<CWarnRequest> CWarnRequest::FromDefinition(const CWarnDefinition& 
                                                          int netOption, std::string_view hostName,
                                                          std::shared_ptr<const WarnFacts> facts) {
     const std::string user = "User:" + d.user + " ";
+    std::optional<CWarnRequest> r;
     switch (d.warnType) {
         case kWarnTypePager:
-            return Pager(user, d.target, d.desc);
+            r = Pager(user, d.target, d.desc);
+            break;
         case kWarnTypeSms:
-            return Sms(user, d.target, d.memo);
+            r = Sms(user, d.target, d.memo);
+            break;
         case kWarnTypeEmail:
-            return Email(user, d.target, d.desc, d.memo);
+            r = Email(user, d.target, d.desc, d.memo);
+            break;
         case kWarnTypeSound:
-            return Sound(user, d.desc, static_cast<BYTE>(soundOption));
+            r = Sound(user, d.desc, static_cast<BYTE>(soundOption));
+            break;
         case kWarnTypeNetMessage:
-            return NetMessage("HostName:" + std::string(hostName), d.desc,
-                              static_cast<BYTE>(netOption));
+            r = NetMessage("HostName:" + std::string(hostName), d.desc,
+                           static_cast<BYTE>(netOption));
+            break;
         case kWarnTypeVoice:
-            return Voice(user, d.target, d.desc);
+            r = Voice(user, d.target, d.desc);
+            break;
         case kWarnTypeWebhook:
         case kWarnTypeCommand:
-            return Receiver(d.warnType, user, d.target, d.desc, std::move(facts));
+            r = Receiver(d.warnType, user, d.target, d.desc, std::move(facts));
+            break;
         default:
             return std::nullopt;
     }
+    r->m_event = d.eventId;
+    return r;
 }
 
 std::string CWarnRequest::RecordText() const {

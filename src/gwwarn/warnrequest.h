@@ -105,6 +105,9 @@ public:
     BYTE Byte(std::size_t offset) const;
     // The event's facts of a webhook or command request (else null).
     const WarnFacts* Facts() const { return m_facts.get(); }
+    // The event (`et_id`) a definition's request warns of, for the journal;
+    // -1 for a request made otherwise (a voice record of item 772).
+    int Event() const { return m_event; }
 
     // The two texts a delivery result records: from, and the text field of
     // the channel (the message for SMS, the body for e-mail, the path for
@@ -119,4 +122,5 @@ private:
     int m_type;
     std::vector<BYTE> m_bytes;
     std::shared_ptr<const WarnFacts> m_facts;
+    int m_event = -1;
 };

@@ -75,7 +75,11 @@ int CWarnThreadProc::Run() {
 void CWarnThreadProc::Process(const CWarnRequest& request) {
     const WarnSettingsValues settings = m_host.Settings();
     if (!settings.ChannelOn(m_warnType)) {
-        Record(CWarnResultLog::kInvalidData, request);
+        Record(CWarnResultLog::kInvalidData, request.From(), request.RecordText());
+        std::string to;
+        std::string what;
+        DescribeWarnRequest(request, &to, &what);
+        TellWarnJournalSwitchedOff(request.Type(), request.Event(), to, what);
         if (const char* message = OffMessage()) {
             GwWarnLog(kWatchWarning, "%s", message);
         }
@@ -89,14 +93,18 @@ void CWarnThreadProc::Process(const CWarnRequest& request) {
 }
 
 void CWarnThreadProc::Record(WORD result, const CWarnRequest& request) {
+    Record(result, request,
+           result == CWarnResultLog::kSent || result == CWarnResultLog::kInvalidData
+               ? std::string()
+               : FailureReason());
+}
+
+void CWarnThreadProc::Record(WORD result, const CWarnRequest& request, const std::string& reason) {
     Record(result, request.From(), request.RecordText());
     std::string to;
     std::string what;
     DescribeWarnRequest(request, &to, &what);
-    TellWarnJournal(request.Type(), result, to, what,
-                    result == CWarnResultLog::kSent || result == CWarnResultLog::kInvalidData
-                        ? std::string()
-                        : FailureReason());
+    TellWarnJournal(request.Type(), request.Event(), result, to, what, reason);
 }
 
 void CWarnThreadProc::Record(WORD result, const std::string& from, const std::string& text) {

@@ -86,7 +86,11 @@ protected:
     // limit.
     virtual int IdleWaitMs() const;
 
+    // Records the result and writes its journal line; a failed send's
+    // reason is the sender's (FailureReason).
     void Record(WORD result, const CWarnRequest& request);
+    // The same with the reason given (a request refused before it was sent).
+    void Record(WORD result, const CWarnRequest& request, const std::string& reason);
     void Record(WORD result, const std::string& from, const std::string& text);
     bool Quitting() const { return m_quit.load(); }
     // Waits up to ms for a request or the quit event.

@@ -22,7 +22,7 @@ void CWebhookThreadProc::Deliver(const CWarnRequest& request, const WarnSettings
     if (facts == nullptr || !IsWebhookUrl(ParseWebhookContact(contact).url)) {
         GwWarnLog(kWatchWarning, "webhook request refused: not a web address: %s",
                   LoggedValue(WebhookUrlForLog(contact)).c_str());
-        Record(CWarnResultLog::kInvalidData, request);
+        Record(CWarnResultLog::kInvalidData, request, "refused: not a web address");
         return;
     }
     if (m_pSender && m_pSender->SendMsg(contact, *facts) != 0) {

@@ -79,6 +79,13 @@ TEST(ServiceJournal, TheStoryOfAFailureAWarningAndAShutdownAtItsPriorities) {
     EXPECT_EQ(Field(mail, "PRIORITY"), "4") << Field(mail, "MESSAGE");
     EXPECT_NE(Field(mail, "MESSAGE").find("127.0.0.1"), std::string::npos)
         << "the reason names the server";
+    EXPECT_EQ(Field(mail, "AW_EVENT"), "1058") << "journalctl AW_EVENT=1058 lists it";
+    // The sound and the pop-up are switched off here: their rows are not
+    // sent, which is no failure for -p warning to list.
+    const JournalEntry off = journal.WaitForMessage(
+        "sound warning to the loudspeaker not sent: the channel is switched off: ", 15000);
+    EXPECT_EQ(Field(off, "PRIORITY"), "6") << Field(off, "MESSAGE");
+    EXPECT_EQ(Field(off, "AW_EVENT"), "1058");
 
     ASSERT_TRUE(watcher.WaitFor(kItemDisconnected, 0, 5000));
     sim.Send("battery low");

@@ -114,8 +114,11 @@ TEST(WarnJournal, AResultThatIsNoSuccessSaysWhyAndTheDefinitionsTextsAreEscaped)
     EXPECT_EQ(LineOf(email, CWarnResultLog::kSendFailed),
               "e-mail warning to alice@example.org failed: AC Fail");
     EXPECT_EQ(LineOf(email, CWarnResultLog::kInvalidData, "not asked for"),
-              "e-mail warning to alice@example.org not sent: the channel is off or cannot be "
-              "set up: AC Fail");
+              "e-mail warning to alice@example.org not sent: invalid data: AC Fail")
+        << "the sender's reason is a failed send's";
+    EXPECT_EQ(WarnJournalLine(kWarnTypeSms, CWarnResultLog::kInvalidData, "12ab", "AC Fail",
+                              "refused: not a phone number"),
+              "SMS warning to 12ab not sent: refused: not a phone number: AC Fail");
     const std::string line = LineOf(
         Definition(kWarnTypeSms, "+49\n30 sent: forged", "x", "AC\rFail"), CWarnResultLog::kSent);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
@@ -139,8 +142,8 @@ TEST_F(PopupJournal, APopupHasItsLineSentOrNot) {
     const std::string text = err.Text();
     EXPECT_NE(text.find("pop-up warning to the desktop sent: AC Fail\n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("pop-up warning to the desktop not sent: the channel is off or cannot "
-                        "be set up: AC Fail\n"),
+    EXPECT_NE(text.find("pop-up warning to the desktop not sent: the channel is switched off: "
+                        "AC Fail\n"),
               std::string::npos)
         << text;
 }
