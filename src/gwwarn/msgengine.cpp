@@ -79,9 +79,9 @@ void RetireWorker(std::unique_ptr<CWarnThreadProc>& slot) {
 }
 
 // The definition with the note that it stands for count onsets, in the
-// texts its channel shows (a pager's code, a sound or voice file and the
-// webhook's and command's fixed fields have none): first in an SMS, which a
-// cut keeps short.
+// texts its channel shows (a pager's code and a sound or voice file have
+// none; a webhook and a command get the count as a field of its own, from
+// WarnEvent): first in an SMS, which a cut keeps short.
 CWarnDefinition WithRepeatNote(CWarnDefinition definition, int count) {
     const std::string note =
         "(" + std::to_string(count) + " " + TranslatedWarnText(kStrRepeatNote) + ")";
@@ -620,6 +620,7 @@ void CMsgEngine::WarnEvent(const CEventDetector::Begun& event,
         }
         if (facts) {
             facts->message = shown.desc;
+            facts->repeats = count;
         }
         Warn(shown, facts ? std::make_shared<const WarnFacts>(*facts) : nullptr);
     }

@@ -154,6 +154,7 @@ std::string WarnFactsJson(const WarnFacts& facts) {
         .Text("ups", facts.ups)
         .Text("time", IsoLocalTime(facts.time))
         .Number("timestamp", static_cast<long long>(facts.time))
+        .Number("repeats", facts.repeats)
         .Raw("readings", Readings(facts))
         .Raw("countdown", Countdown(facts));
     return json.Str();
@@ -172,6 +173,9 @@ std::string NtfyJson(const WarnFacts& facts, const std::string& topic) {
     std::string message = facts.message;
     if (facts.countdownEvent > 0 && facts.countdownLeft >= 0) {
         message += " (shutdown in " + std::to_string(facts.countdownLeft) + " s)";
+    }
+    if (facts.repeats > 1) {
+        message += " (" + std::to_string(facts.repeats) + " times since the last warning)";
     }
     CJsonObject json;
     json.Text("topic", topic)
@@ -196,6 +200,7 @@ std::vector<std::string> WarnFactsEnvironment(const WarnFacts& facts) {
         "AMPWARDEN_UPS=" + OneLine(facts.ups),
         "AMPWARDEN_TIME=" + IsoLocalTime(facts.time),
         "AMPWARDEN_TIMESTAMP=" + std::to_string(static_cast<long long>(facts.time)),
+        "AMPWARDEN_REPEATS=" + std::to_string(facts.repeats),
     };
     for (const auto& [name, value] : facts.readings) {
         env.push_back("AMPWARDEN_" + Upper(name) + "=" + value);

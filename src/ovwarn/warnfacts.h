@@ -27,6 +27,9 @@ struct AW_EXPORT WarnFacts {
     std::vector<std::pair<std::string, std::string>> readings;
     int countdownEvent = -1;  // the crisis whose countdown runs; -1: none
     int countdownLeft = -1;   // its seconds left as last told; -1: unknown
+    // How many onsets of the event this warning stands for: 1, or more when
+    // a flapping line's onsets were held back and go out as this one.
+    int repeats = 1;
 
     // Whether the event is a condition's clearing event, and the condition
     // it belongs to (the event itself when it begins one).
@@ -47,18 +50,19 @@ AW_EXPORT std::string IsoLocalTime(std::time_t time);
 
 // The plain JSON body: {"event","name","message","level","level_code",
 // "state" ("begin", "clear" or "test"),"condition","notify_type","host",
-// "ups","time","timestamp","readings":{...},"countdown":{...}}.
+// "ups","time","timestamp","repeats","readings":{...},"countdown":{...}}.
 AW_EXPORT std::string WarnFactsJson(const WarnFacts& facts);
-// The body of an ntfy JSON publish to topic: title, message, priority
-// (3 general or cleared, 4 warning, 5 severe) and tags.
+// The body of an ntfy JSON publish to topic: title, message (with the
+// countdown's seconds left and the repeats, as the other channels' texts
+// say them), priority (3 general or cleared, 4 warning, 5 severe) and tags.
 AW_EXPORT std::string NtfyJson(const WarnFacts& facts, const std::string& topic);
 
 // The variables a command receiver gets beside its account's own:
 // NOTIFYTYPE, UPSNAME ("ups@host"), AMPWARDEN_EVENT, AMPWARDEN_EVENT_NAME,
 // AMPWARDEN_MESSAGE, AMPWARDEN_LEVEL, AMPWARDEN_STATE, AMPWARDEN_HOST,
-// AMPWARDEN_UPS, AMPWARDEN_TIME, AMPWARDEN_TIMESTAMP, one AMPWARDEN_<NAME>
-// per reading (upper case), AMPWARDEN_COUNTDOWN_EVENT and
-// AMPWARDEN_COUNTDOWN_LEFT while a countdown runs. Values are single lines:
+// AMPWARDEN_UPS, AMPWARDEN_TIME, AMPWARDEN_TIMESTAMP, AMPWARDEN_REPEATS,
+// one AMPWARDEN_<NAME> per reading (upper case), AMPWARDEN_COUNTDOWN_EVENT
+// and AMPWARDEN_COUNTDOWN_LEFT while a countdown runs. Values are single lines:
 // a line break or control character becomes a blank.
 AW_EXPORT std::vector<std::string> WarnFactsEnvironment(const WarnFacts& facts);
 

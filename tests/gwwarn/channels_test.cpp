@@ -286,4 +286,45 @@ TEST_F(ChannelTest, WebhookAndCommandReceiversGetTheEventsFactsAndAreRecorded) {
     EXPECT_NE(env.find("AMPWARDEN_INPUT_VOLTAGE=231.5\n"), std::string::npos) << env;
 }
 
+// A flapping line, on the engine's clock that the test moves: the webhook
+// and the command hear of the first failure at once, and of the two held
+// back as one warning that says how many it stands for, as the other
+// channels' texts do.
+TEST_F(ChannelTest, WebhookAndCommandReceiversAreToldHowManyOnsetsAHeldWarningStandsFor) {
+    std::atomic<std::int64_t> now{1000};
+    m_options.clockMs = [&now] { return now.load(); };
+    m_home.SetSetting("WARNING", "warninterval", "60");
+    TempDir web("web");
+    TempDir out("cmd");
+    ASSERT_TRUE(web.ok() && out.ok());
+    chmod(out.path().c_str(), 0777);
+    PythonPeer server("http_server.py", {web.path()});
+    ASSERT_GT(server.port(), 0);
+    const std::string report = out.file("env");
+    const std::string script = out.file("receiver.sh");
+    WriteText(script, "#!/bin/sh\nenv | grep '^AMPWARDEN_REPEATS=' >> \"$1\"\n");
+    chmod(script.c_str(), 0755);
+    m_home.Define(kEventMainsFailed, kWarnTypeWebhook, "Ops",
+                  "http://127.0.0.1:" + std::to_string(server.port()) + "/hook", "AC Fail");
+    m_home.Define(kEventMainsFailed, kWarnTypeCommand, "Ops", script + " " + report, "AC Fail");
+    Start();
+    // Onsets of the failure: three (the first 0 only arms).
+    for (int value : {0, 1, 0, 1, 0, 1}) {
+        Send({{kItemMainsFailed, value}});
+        now += 100;
+    }
+    ASSERT_TRUE(m_home.WaitForResults(2, 20000));
+    now += 60000;
+    EXPECT_EQ(Engine().SendDueWarnings(), -1);
+    ASSERT_TRUE(m_home.WaitForResults(4, 20000));
+    const std::string first = Field(ReadRecord(web.path(), 1), "body");
+    const std::string held = Field(ReadRecord(web.path(), 2), "body");
+    EXPECT_NE(first.find(R"("repeats":1,)"), std::string::npos) << first;
+    EXPECT_NE(held.find(R"("repeats":2,)"), std::string::npos) << held;
+    EXPECT_NE(held.find(R"("message":"AC Fail",)"), std::string::npos)
+        << "the text stays the receiver's";
+    EXPECT_TRUE(Eventually([&] { return ReadText(report).size() >= 40; }));
+    EXPECT_EQ(ReadText(report), "AMPWARDEN_REPEATS=1\nAMPWARDEN_REPEATS=2\n");
+}
+
 }  // namespace

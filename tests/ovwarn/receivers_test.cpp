@@ -129,6 +129,7 @@ TEST_F(WebhookPost, PostsTheFactsAsJson) {
     EXPECT_EQ(JsonValue(body, "['host']"), "web1");
     EXPECT_EQ(JsonValue(body, "['ups']"), "rack");
     EXPECT_EQ(JsonValue(body, "['timestamp']"), "1700000000");
+    EXPECT_EQ(JsonValue(body, "['repeats']"), "1");
     EXPECT_EQ(JsonValue(body, "['readings']['battery_charge']"), "97.0");
     EXPECT_EQ(JsonValue(body, "['countdown']"),
               R"({"running": true, "event": 1058, "seconds_left": 110})");
@@ -144,7 +145,9 @@ TEST_F(WebhookPost, PublishesToAnNtfyTopicWithTitlePriorityAndTags) {
     cleared.eventId = 1074;
     cleared.eventName = "AC Normal";
     cleared.countdownEvent = -1;
-    ASSERT_EQ(hook.SendMsg(contact, MainsFailure()), 1) << hook.LastError();
+    WarnFacts repeated = MainsFailure();
+    repeated.repeats = 4;
+    ASSERT_EQ(hook.SendMsg(contact, repeated), 1) << hook.LastError();
     ASSERT_EQ(hook.SendMsg(contact, cleared), 1) << hook.LastError();
     const auto failed = ReadRecord(web_.path(), 1);
     EXPECT_EQ(Field(failed, "path"), "/ntfy/");
@@ -153,8 +156,12 @@ TEST_F(WebhookPost, PublishesToAnNtfyTopicWithTitlePriorityAndTags) {
     EXPECT_EQ(JsonValue(body, "['title']"), "rack@web1: AC Fail");
     EXPECT_EQ(JsonValue(body, "['priority']"), "5");
     EXPECT_EQ(JsonValue(body, "['tags']"), R"(["rotating_light", "ampwarden", "ONBATT"])");
-    EXPECT_NE(JsonValue(body, "['message']").find("(shutdown in 110 s)"), std::string::npos);
+    EXPECT_NE(
+        JsonValue(body, "['message']").find("(shutdown in 110 s) (4 times since the last warning)"),
+        std::string::npos)
+        << body;
     const std::string back = Field(ReadRecord(web_.path(), 2), "body");
+    EXPECT_EQ(JsonValue(back, "['message']").find("times since"), std::string::npos);
     EXPECT_EQ(JsonValue(back, "['priority']"), "3");
     EXPECT_EQ(JsonValue(back, "['tags'][2]"), "ONLINE");
 }
@@ -195,18 +202,21 @@ TEST_F(CommandRun, GetsTheFactsInItsEnvironmentAndNeverRunsAsRoot) {
     setenv("AW_TEST_SECRET", "kept-in-the-service", 1);
     const std::string report = out_.file("env");
     COvCommandMsg command;
+    WarnFacts facts = MainsFailure();
+    facts.repeats = 3;
     // The quotes keep the blank inside one word; no shell reads the line.
     const std::string line = "'" +
                              Script("env > \"$1\"; id -u >> \"$1\"; echo \"arg=$2\" >> \"$1\"\n") +
                              "' '" + report + "'";
-    ASSERT_EQ(command.SendMsg(line, MainsFailure()), 1) << command.LastError();
+    ASSERT_EQ(command.SendMsg(line, facts), 1) << command.LastError();
     unsetenv("AW_TEST_SECRET");
     const std::string env = ReadText(report);
     for (const char* expected :
          {"NOTIFYTYPE=ONBATT\n", "UPSNAME=rack@web1\n", "AMPWARDEN_EVENT=1058\n",
           "AMPWARDEN_EVENT_NAME=AC Fail\n", "AMPWARDEN_LEVEL=severe\n", "AMPWARDEN_STATE=begin\n",
           "AMPWARDEN_INPUT_VOLTAGE=0.0\n", "AMPWARDEN_BATTERY_CHARGE=97.0\n",
-          "AMPWARDEN_COUNTDOWN_LEFT=110\n", "AMPWARDEN_MESSAGE=The \"mains\" failed in room 2\n",
+          "AMPWARDEN_COUNTDOWN_LEFT=110\n", "AMPWARDEN_REPEATS=3\n",
+          "AMPWARDEN_MESSAGE=The \"mains\" failed in room 2\n",
           "arg=The \"mains\" failed\nin room 2\n"}) {
         EXPECT_NE(env.find(expected), std::string::npos) << expected << " in\n" << env;
     }
