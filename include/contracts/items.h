@@ -127,6 +127,10 @@ inline constexpr UINT kItemCmdPowerSettings = 267;   // POWER shutdown options
 inline constexpr UINT kItemCmdCrisisSettings = 268;  // CRISIS rules
 inline constexpr UINT kItemCmdSignalSettings = 269;  // SIGNAL polarity
 inline constexpr UINT kItemCmdRecordSettings = 270;  // RECORD history
+// NETWORK: the protocol server's addresses and certificate, the remote
+// link's TLS. The service writes them, then sends 257 so that the UPS module
+// opens its link and server again with them.
+inline constexpr UINT kItemCmdNetworkSettings = 273;
 // Item 1024 (kItemIsStarPm) is its own closing item.
 
 // Result of one warning delivery, warning engine -> session agent, sent in the
@@ -185,6 +189,15 @@ inline constexpr UINT kItemBatteryMinutes = 1038;
 inline constexpr UINT kItemBatVoltMax = 1117;  // float
 inline constexpr UINT kItemLanguage = 1554;
 inline constexpr UINT kItemFunctionType = 1557;
+
+// --- Settings: NETWORK (strings but 1843) ---------------------------------
+
+inline constexpr UINT kItemNetListen = 1840;          // addresses, by blanks or commas
+inline constexpr UINT kItemNetCertFile = 1841;        // PEM chain for STARTTLS; empty: none
+inline constexpr UINT kItemNetKeyFile = 1842;         // PEM key of that certificate
+inline constexpr UINT kItemNetRemoteTls = 1843;       // int 1: the remote UPS over TLS only
+inline constexpr UINT kItemNetRemoteCaFile = 1844;    // authorities; empty: the system's
+inline constexpr UINT kItemNetRemoteCertName = 1845;  // empty: CONFIG ip
 
 // --- Settings: SIGNAL (UINT, 0 anode, 1 cathode) ---------------------------
 

@@ -30,7 +30,7 @@ constexpr int kPolarityPauseMs = 1000;
 constexpr int kSecondsPerDay = 24 * 3600;
 
 bool IsSettingsCommand(UINT id) {
-    return id == kItemCmdBaseSettings ||
+    return id == kItemCmdBaseSettings || id == kItemCmdNetworkSettings ||
            (id >= kItemCmdNetMsgSettings && id <= kItemCmdSignalSettings);
 }
 
@@ -123,6 +123,13 @@ void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
         // missing ones, so that a write-back never leaves them at 0.
         CompleteSettings(SettingsFile());
         WriteBack(id);
+        if (id == kItemCmdNetworkSettings) {
+            // The UPS module reads these keys from the file when it opens its
+            // link and server, which it does on 257: now that they are there.
+            COvfDataGroup reopen;
+            reopen.Add(1, kItemCmdBaseSettings);
+            SendMsg(reopen, 0);
+        }
         if (id == kItemCmdSignalSettings) {
             m_sleep(kPolarityPauseMs);
             COvfDataGroup changed;

@@ -1,6 +1,7 @@
 // Reading the [NETWORK] keys.
 #include "gwcomm/networksettings.h"
 
+#include "contracts/items.h"
 #include "ovapi/settingstable.h"
 #include "ovapi/watch.h"
 
@@ -8,29 +9,36 @@ namespace {
 
 // The key's value when the file holds an allowed one; a missing key keeps
 // what the caller has, a refused one (said in the watch log) its default.
+// A key is named by its handle, or by its item where the dialogs set it.
 const SettingRow& Row(SettingKey key) {
     return *FindSetting(key);
 }
-
-bool Present(SettingKey key, const std::string& file) {
-    const SettingReading reading = InspectSetting(Row(key), file);
-    return reading.present && !(reading.written.empty() && Row(key).type != SettingType::kString);
+const SettingRow& Row(UINT item) {
+    return *FindSetting(item);
 }
 
-void ReadFlag(SettingKey key, bool& field, const std::string& file) {
-    if (Present(key, file)) {
+bool Present(const SettingRow& row, const std::string& file) {
+    const SettingReading reading = InspectSetting(row, file);
+    return reading.present && !(reading.written.empty() && row.type != SettingType::kString);
+}
+
+template <typename Key>
+void ReadFlag(Key key, bool& field, const std::string& file) {
+    if (Present(Row(key), file)) {
         field = ReadSetting(Row(key), file).number == 1;
     }
 }
 
-void ReadCount(SettingKey key, int& field, const std::string& file) {
-    if (Present(key, file)) {
+template <typename Key>
+void ReadCount(Key key, int& field, const std::string& file) {
+    if (Present(Row(key), file)) {
         field = ReadSetting(Row(key), file).number;
     }
 }
 
-void ReadText(SettingKey key, std::string& field, const std::string& file) {
-    if (Present(key, file)) {
+template <typename Key>
+void ReadText(Key key, std::string& field, const std::string& file) {
+    if (Present(Row(key), file)) {
         field = ReadSetting(Row(key), file).text;
     }
 }
@@ -38,7 +46,7 @@ void ReadText(SettingKey key, std::string& field, const std::string& file) {
 }  // namespace
 
 void ReadServerFileSettings(UpsServerSettings& s, const std::string& file) {
-    ReadText(SettingKey::kNetListen, s.listenAddress, file);
+    ReadText(kItemNetListen, s.listenAddress, file);
     ReadFlag(SettingKey::kNetAnonymous, s.allowAnonymousRead, file);
     ReadFlag(SettingKey::kNetInstCmd, s.allowCommands, file);
     ReadCount(SettingKey::kNetMaxClients, s.maxClients, file);
@@ -64,8 +72,8 @@ void ReadServerFileSettings(UpsServerSettings& s, const std::string& file) {
     if (!name.empty()) {
         s.upsName = name;
     }
-    ReadText(SettingKey::kNetCertFile, s.certFile, file);
-    ReadText(SettingKey::kNetKeyFile, s.keyFile, file);
+    ReadText(kItemNetCertFile, s.certFile, file);
+    ReadText(kItemNetKeyFile, s.keyFile, file);
     ReadServerAccounts(s, file);
 }
 
@@ -88,9 +96,9 @@ void ReadServerAccounts(UpsServerSettings& s, const std::string& file) {
 void ReadRemoteFileSettings(RemoteSettings& s, const std::string& file) {
     ReadText(SettingKey::kNetUpsName, s.upsName, file);
     ReadText(SettingKey::kNetUserName, s.username, file);
-    ReadFlag(SettingKey::kNetRemoteTls, s.tls, file);
-    ReadText(SettingKey::kNetRemoteCaFile, s.caFile, file);
-    ReadText(SettingKey::kNetRemoteCertName, s.certName, file);
+    ReadFlag(kItemNetRemoteTls, s.tls, file);
+    ReadText(kItemNetRemoteCaFile, s.caFile, file);
+    ReadText(kItemNetRemoteCertName, s.certName, file);
     if (s.username.empty()) {
         s.username = RemoteSettings().username;
     }

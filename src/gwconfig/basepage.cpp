@@ -16,6 +16,7 @@
 #include "contracts/items.h"
 #include "gwconfig/basepagemodel.h"
 #include "gwconfig/configmessage.h"
+#include "gwconfig/filechooser.h"
 #include "gwconfig/gwconfiglibrary.h"
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/linktestdlg.h"
@@ -55,6 +56,14 @@ CBasePage::CBasePage(CBasePageModel& model, QWidget* parent) : QWidget(parent), 
     m_pSearch->setObjectName("search");
     m_pTest = new QPushButton("Testing", this);
     m_pTest->setObjectName("testing");
+    m_pRemoteTls = new QCheckBox("Read the remote UPS over TLS only", this);
+    m_pRemoteTls->setObjectName("remoteTls");
+    m_pCaFile = new QLineEdit(this);
+    m_pCaFile->setObjectName("remoteCaFile");
+    m_pBrowseCaFile = new QPushButton("Browse", this);
+    m_pBrowseCaFile->setObjectName("browseCaFile");
+    m_pCertName = new QLineEdit(this);
+    m_pCertName->setObjectName("remoteCertName");
 
     auto* local = new QGroupBox(this);
     auto* localGrid = new QGridLayout(local);
@@ -74,6 +83,14 @@ CBasePage::CBasePage(CBasePageModel& model, QWidget* parent) : QWidget(parent), 
     remoteGrid->addWidget(m_pSearch, 1, 2);
     remoteGrid->addWidget(new QLabel("Authorization :", remote), 2, 0);
     remoteGrid->addWidget(m_pPassword, 2, 1, 1, 2);
+    // The server's certificate is checked against these authorities (none
+    // given: the system's) and for this name (none: the IP address).
+    remoteGrid->addWidget(m_pRemoteTls, 3, 0, 1, 3);
+    remoteGrid->addWidget(new QLabel("Authorities:", remote), 4, 0);
+    remoteGrid->addWidget(m_pCaFile, 4, 1);
+    remoteGrid->addWidget(m_pBrowseCaFile, 4, 2);
+    remoteGrid->addWidget(new QLabel("Certificate name:", remote), 5, 0);
+    remoteGrid->addWidget(m_pCertName, 5, 1, 1, 2);
     remoteGrid->setColumnStretch(1, 1);
 
     auto* note = new QLabel(
@@ -90,11 +107,18 @@ CBasePage::CBasePage(CBasePageModel& model, QWidget* parent) : QWidget(parent), 
     layout->addWidget(note);
     layout->addStretch(1);
 
-    connect(m_pRemote, &QRadioButton::toggled, this, [this](bool on) {
-        m_model.SetRemote(on);
-        Refresh();
-        emit linkChanged();
-    });
+    // The two choices sit in boxes of their own, so Qt does not make them
+    // exclusive: each one, checked, is the link chosen.
+    for (auto [radio, remote] : {std::pair{m_pRemote, true}, std::pair{m_pLocal, false}}) {
+        connect(radio, &QRadioButton::toggled, this, [this, remote = remote](bool on) {
+            if (!on) {
+                return;
+            }
+            m_model.SetRemote(remote);
+            Refresh();
+            emit linkChanged();
+        });
+    }
     connect(m_pPort, &QComboBox::activated, this, [this](int index) {
         m_model.Select(index);
         Refresh();
@@ -115,13 +139,30 @@ CBasePage::CBasePage(CBasePageModel& model, QWidget* parent) : QWidget(parent), 
         Refresh();
     });
     connect(m_pAutoStart, &QCheckBox::toggled, this, [this](bool on) { m_model.autoStart = on; });
+    connect(m_pRemoteTls, &QCheckBox::toggled, this, [this](bool on) {
+        m_model.SetRemoteTls(on);
+        Refresh();
+    });
+    connect(m_pCaFile, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model.caFile = text.toStdString(); });
+    connect(m_pCertName, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model.certName = text.toStdString(); });
+    connect(m_pBrowseCaFile, &QPushButton::clicked, this, [this] {
+        const QString file = ChooseFile(this, FileChoice::kOpen, "Browse", QString(),
+                                        "PEM files (*.pem *.crt);;All files (*)");
+        if (!file.isEmpty()) {
+            m_model.caFile = file.toStdString();
+            Refresh();
+        }
+    });
     connect(m_pTest, &QPushButton::clicked, this, &CBasePage::RunLinkTest);
     connect(m_pSearch, &QPushButton::clicked, this, &CBasePage::RunSearch);
     Refresh();
 }
 
 void CBasePage::Refresh() {
-    const QSignalBlocker b1(m_pRemote), b2(m_pLocal), b3(m_pPort), b4(m_pAuth), b5(m_pAutoStart);
+    const QSignalBlocker b1(m_pRemote), b2(m_pLocal), b3(m_pPort), b4(m_pAuth), b5(m_pAutoStart),
+        b6(m_pRemoteTls);
     m_pRemote->setChecked(m_model.Remote());
     m_pLocal->setChecked(!m_model.Remote());
     m_pPort->clear();
@@ -140,6 +181,13 @@ void CBasePage::Refresh() {
     }
     m_pAuth->setChecked(m_model.AuthChecked());
     m_pAutoStart->setChecked(m_model.autoStart);
+    m_pRemoteTls->setChecked(m_model.RemoteTls());
+    if (m_pCaFile->text() != Utf8(m_model.caFile)) {
+        m_pCaFile->setText(Utf8(m_model.caFile));
+    }
+    if (m_pCertName->text() != Utf8(m_model.certName)) {
+        m_pCertName->setText(Utf8(m_model.certName));
+    }
 
     m_pPort->setEnabled(!m_model.Remote());
     m_pAddress->setEnabled(m_model.AddressEnabled());
@@ -148,6 +196,10 @@ void CBasePage::Refresh() {
     m_pTest->setEnabled(m_model.TestEnabled());
     m_pAuth->setEnabled(m_model.AuthEnabled());
     m_pAuthCode->setEnabled(m_model.AuthCodeEnabled());
+    m_pRemoteTls->setEnabled(m_model.RemoteTlsEnabled());
+    m_pCaFile->setEnabled(m_model.CaFileEnabled());
+    m_pBrowseCaFile->setEnabled(m_model.CaFileEnabled());
+    m_pCertName->setEnabled(m_model.CertNameEnabled());
 }
 
 void CBasePage::RunLinkTest() {

@@ -41,4 +41,8 @@ private:
     QLineEdit* m_pAuthCode;
     QPushButton* m_pSearch;
     QPushButton* m_pTest;
+    QCheckBox* m_pRemoteTls;
+    QLineEdit* m_pCaFile;
+    QPushButton* m_pBrowseCaFile;
+    QLineEdit* m_pCertName;
 };

@@ -6,6 +6,7 @@
 #include "contracts/items.h"
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/ipv4text.h"
+#include "gwconfig/settingtext.h"
 #include "ovapi/settingstable.h"
 #include "ovcomm/serialports.h"
 
@@ -49,6 +50,9 @@ void CBasePageModel::Load(const CSettingsSnapshot& s) {
     m_authCode = s.TextOrDefault(kItemLoadVer);
     m_password = s.TextOrDefault(kItemNetVer);
     m_autoStart = s.IntOrDefault(kItemIsStarPm) != 0;
+    m_tls = s.Int(kItemNetRemoteTls, 0) == 1;
+    m_caFile = s.Text(kItemNetRemoteCaFile);
+    m_certName = s.Text(kItemNetRemoteCertName);
     m_gsmPort.reset();
     m_pagerPort.reset();
     if (s.Int(kItemIsSms) == 1 && s.Int(kItemIsSmsMode) == 0 && s.Has(kItemMobileCom)) {
@@ -78,6 +82,9 @@ void CBasePageModel::Load(const CSettingsSnapshot& s) {
     password = m_password;
     authCode = m_authCode;
     autoStart = m_autoStart;
+    m_remoteTls = m_tls;
+    caFile = m_caFile;
+    certName = m_certName;
     m_authChecked = m_auth;
     m_testRan = false;
     m_remote = m_link == kLinkRemote;
@@ -163,6 +170,32 @@ std::optional<COvfDataGroup> CBasePageModel::CancelGroup() const {
     return group;
 }
 
+std::optional<COvfDataGroup> CBasePageModel::TlsGroup(std::string* message) const {
+    COvfDataGroup group;
+    if (!m_remote) {
+        return group;  // the fields are not offered for a local UPS
+    }
+    if ((caFile != m_caFile &&
+         !CheckSettingForm(kItemNetRemoteCaFile, caFile, kStrFieldCaFile, message)) ||
+        (certName != m_certName &&
+         !CheckSettingForm(kItemNetRemoteCertName, certName, kStrFieldCertName, message))) {
+        return std::nullopt;
+    }
+    if (m_remoteTls != m_tls) {
+        group.Add(m_remoteTls ? 1 : 0, kItemNetRemoteTls);
+    }
+    if (caFile != m_caFile) {
+        group.Add(caFile.c_str(), kItemNetRemoteCaFile);
+    }
+    if (certName != m_certName) {
+        group.Add(certName.c_str(), kItemNetRemoteCertName);
+    }
+    if (group.GetSize() > 0) {
+        group.Add(1, kItemCmdNetworkSettings);
+    }
+    return group;
+}
+
 PageSave CBasePageModel::Save() {
     COvfDataGroup group;
     bool changed = false;
@@ -219,6 +252,10 @@ PageSave CBasePageModel::Save() {
             group.Add(dotted.c_str(), kItemIp);
         }
     }
+    const std::optional<COvfDataGroup> tls = TlsGroup(&message);
+    if (!tls) {
+        return PageSave::Refuse(message);
+    }
 
     PageSave save;
     if (autoStart != m_autoStart) {
@@ -230,6 +267,11 @@ PageSave CBasePageModel::Save() {
         group.Add(static_cast<short>(link), kItemLink);
         group.Add(1, kItemCmdBaseSettings);
         save.groups.push_back(group);
+    }
+    // After the link's: the service opens the link again once it has
+    // written these, so the last opening has both.
+    if (tls->GetSize() > 0) {
+        save.groups.push_back(*tls);
     }
     return save;
 }

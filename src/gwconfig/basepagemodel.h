@@ -4,6 +4,11 @@
 // code, and whether the console starts at logon; the link test and the
 // network search start from it.
 //
+// A remote UPS may be read over TLS only (NETWORK remotetls), its server's
+// certificate checked against a file of authorities (remotecafile; empty:
+// the system's) and for a name (remotecertname; empty: the address); these
+// go in a group of their own, closed by 273, as they live in [NETWORK].
+//
 // Port codes: 300 automatic, 301 USB, 302 USB HID (a UPS of the USB
 // power-device class only), n >= 1 serial port COMn. The list offers AUTO,
 // USB with USB HID, and the serial ports as the SETING keys of the settings
@@ -64,6 +69,11 @@ public:
     std::string password;  // for the remote UPS
     std::string authCode;  // what other computers must present
     bool autoStart = false;
+    std::string caFile;    // authorities of the remote server's certificate
+    std::string certName;  // the name that certificate must carry
+
+    bool RemoteTls() const { return m_remoteTls; }
+    void SetRemoteTls(bool on) { m_remoteTls = on; }
 
     bool AuthChecked() const { return m_authChecked; }
     void SetAuthChecked(bool checked);
@@ -75,6 +85,9 @@ public:
     bool TestEnabled() const { return !m_remote; }
     bool AuthEnabled() const { return !m_remote && AuthAllowed(); }
     bool AuthCodeEnabled() const { return AuthEnabled() && m_authChecked; }
+    bool RemoteTlsEnabled() const { return m_remote; }
+    bool CaFileEnabled() const { return m_remote && m_remoteTls; }
+    bool CertNameEnabled() const { return m_remote && m_remoteTls; }
 
     // The warning shown when the chosen port is a modem's; empty otherwise.
     std::string PortWarning() const;
@@ -92,6 +105,10 @@ public:
     std::optional<int> PagerModemPort() const { return m_pagerPort; }
 
 private:
+    // The remote link's TLS settings that changed, closed by 273 (empty
+    // when none did or the UPS is local); nothing, with the message, for a
+    // value the service would not take.
+    std::optional<COvfDataGroup> TlsGroup(std::string* message) const;
     bool AuthAllowed() const;
     void ApplyRule();
     bool IsModemPort(int code) const;
@@ -102,6 +119,7 @@ private:
     bool m_remote = false;
     bool m_authChecked = false;
     bool m_testRan = false;
+    bool m_remoteTls = false;
     std::optional<int> m_gsmPort;
     std::optional<int> m_pagerPort;
 
@@ -113,4 +131,7 @@ private:
     std::string m_authCode;
     bool m_auth = false;
     bool m_autoStart = false;
+    bool m_tls = false;
+    std::string m_caFile;
+    std::string m_certName;
 };

@@ -15,6 +15,7 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrTabCrisis, "Crisis process"},
     {kStrTabPolarity, "UPS signal polarity"},
     {kStrTabHistory, "History data setting of saving"},
+    {kStrTabNetwork, "UPS server"},
     {kStrPortHeldByModem, "Communication port has already be used by modem!"},
     {kStrPortHeldByGsmModem, "Communication port has already be used by GSM modem"},
     {kStrUpsConnected, "This UPS is now connected!"},
@@ -201,6 +202,19 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrCommandError, "The command line has an unclosed quote or ends in a backslash."},
     {kStrFormatJson, "JSON"},
     {kStrFormatNtfy, "ntfy"},
+    {kStrFieldListen, "listen addresses"},
+    {kStrFieldCertFile, "certificate file"},
+    {kStrFieldKeyFile, "key file"},
+    {kStrFieldCaFile, "authorities file"},
+    {kStrFieldCertName, "certificate name"},
+    {kStrListenInvalid,
+     "Enter the addresses to listen on as IPv4 or IPv6 addresses, each once, separated by "
+     "blanks or commas (127.0.0.1 ::1); 0.0.0.0 is every IPv4 address, :: every IPv6 one."},
+    {kStrPathNotAbsolute, "The %s must be a full path, beginning with /."},
+    {kStrTextBlank, "The %s cannot hold a blank."},
+    {kStrCertNeedsKey,
+     "The server needs both the certificate file and its key file to offer TLS; give both, or "
+     "neither."},
 };
 
 }  // namespace

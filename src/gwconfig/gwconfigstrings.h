@@ -14,6 +14,7 @@ inline constexpr UINT kStrTabBase = 32820;
 inline constexpr UINT kStrTabCrisis = 32821;
 inline constexpr UINT kStrTabPolarity = 32822;
 inline constexpr UINT kStrTabHistory = 32828;
+inline constexpr UINT kStrTabNetwork = 33190;
 
 // Base page: the port a modem holds, the link test's answers.
 inline constexpr UINT kStrPortHeldByModem = 32868;
@@ -201,6 +202,18 @@ inline constexpr UINT kStrCommandEmpty = 33185;
 inline constexpr UINT kStrCommandError = 33186;
 inline constexpr UINT kStrFormatJson = 33187;
 inline constexpr UINT kStrFormatNtfy = 33188;
+
+// The UPS server page and the remote link's TLS on the base page: the
+// fields' names in the messages, and the checks.
+inline constexpr UINT kStrFieldListen = 33191;
+inline constexpr UINT kStrFieldCertFile = 33192;
+inline constexpr UINT kStrFieldKeyFile = 33193;
+inline constexpr UINT kStrFieldCaFile = 33194;
+inline constexpr UINT kStrFieldCertName = 33195;
+inline constexpr UINT kStrListenInvalid = 33196;
+inline constexpr UINT kStrPathNotAbsolute = 33197;  // "%s" field
+inline constexpr UINT kStrTextBlank = 33198;        // "%s" field
+inline constexpr UINT kStrCertNeedsKey = 33199;
 
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* ConfigText(UINT id);

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/pagemodel.h"
 #include "ovapi/settingrange.h"
 #include "ovapi/settingstable.h"
@@ -11,6 +12,22 @@ bool CheckSettingText(UINT item, const std::string& text, UINT fieldNameId, std:
     const SettingRow* row = FindSetting(item);
     const int most = row != nullptr && row->maxLength > 0 ? row->maxLength : 255;
     return CheckStoredText(text, most, fieldNameId, message);
+}
+
+bool CheckSettingForm(UINT item, const std::string& text, UINT fieldNameId, std::string* message) {
+    if (!CheckSettingText(item, text, fieldNameId, message)) {
+        return false;
+    }
+    const SettingRow* row = FindSetting(item);
+    if (row == nullptr || CheckSettingValue(*row, text) != SettingFault::kWrongForm) {
+        return true;
+    }
+    if (message != nullptr) {
+        *message =
+            FormatConfigText(row->form == SettingForm::kPath ? kStrPathNotAbsolute : kStrTextBlank,
+                             TranslatedConfigText(fieldNameId));
+    }
+    return false;
 }
 
 SettingLimits SettingLimitsOf(UINT item) {

@@ -12,6 +12,11 @@
 AW_EXPORT bool CheckSettingText(UINT item, const std::string& text, UINT fieldNameId,
                                 std::string* message);
 
+// The same, and the form of the item's row: a path absolute (or empty), a
+// word without blanks.
+AW_EXPORT bool CheckSettingForm(UINT item, const std::string& text, UINT fieldNameId,
+                                std::string* message);
+
 // The lowest and highest value that the settings table allows for the key
 // the item carries; the whole int range for an item without a row.
 struct SettingLimits {

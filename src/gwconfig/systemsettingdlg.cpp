@@ -1,10 +1,13 @@
 // The System Setting dialog.
 #include "gwconfig/systemsettingdlg.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +18,7 @@
 #include "gwconfig/gwconfiglibrary.h"
 #include "gwconfig/gwconfigstrings.h"
 #include "gwconfig/historypage.h"
+#include "gwconfig/networkpage.h"
 #include "gwconfig/polaritypage.h"
 #include "gwconfig/scheduledlg.h"
 #include "gwconfig/shutdownpage.h"
@@ -66,6 +70,9 @@ void CSystemSettingDlg::Build(const CSettingsSnapshot& snapshot) {
             case SettingTab::kHistory:
                 page = m_pHistory = new CHistoryPage(m_pModel->History(), m_pTabs);
                 break;
+            case SettingTab::kNetwork:
+                page = m_pNetwork = new CNetworkPage(m_pModel->Network(), m_pTabs);
+                break;
         }
         // Tab labels are the program's text, which window translation leaves.
         m_pTabs->addTab(page, QString::fromUtf8(TranslatedConfigText(SettingTabLabel(tab))));
@@ -89,8 +96,8 @@ void CSystemSettingDlg::Build(const CSettingsSnapshot& snapshot) {
     connect(buttons, &QDialogButtonBox::accepted, this, &CSystemSettingDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSystemSettingDlg::reject);
     connect(m_pTabs, &QTabWidget::currentChanged, this, &CSystemSettingDlg::TabChanged);
-    // Wide enough for every tab's label.
-    setMinimumWidth(600);
+    // Wide enough for every tab's label, in whichever language.
+    setMinimumWidth(std::max(600, m_pTabs->tabBar()->sizeHint().width() + 40));
     if (m_pPolarity != nullptr) {
         connect(m_pBase, &CBasePage::linkChanged, this,
                 [this] { m_pPolarity->SetListsEnabled(m_pModel->PolarityEnabled()); });
@@ -112,6 +119,8 @@ QWidget* CSystemSettingDlg::Page(SettingTab tab) const {
             return m_pPolarity;
         case SettingTab::kHistory:
             return m_pHistory;
+        case SettingTab::kNetwork:
+            return m_pNetwork;
     }
     return nullptr;
 }

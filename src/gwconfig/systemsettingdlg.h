@@ -12,6 +12,7 @@
 class CBasePage;
 class CCrisisPage;
 class CHistoryPage;
+class CNetworkPage;
 class CPolarityPage;
 class CShutdownPage;
 class QTabWidget;
@@ -44,4 +45,5 @@ private:
     CCrisisPage* m_pCrisis = nullptr;
     CPolarityPage* m_pPolarity = nullptr;
     CHistoryPage* m_pHistory = nullptr;
+    CNetworkPage* m_pNetwork = nullptr;
 };

@@ -13,6 +13,7 @@ std::vector<SettingTab> SystemSettingTabs(int upsType, bool viewUpsSetting) {
     if (upsType == 0) {
         tabs.push_back(SettingTab::kHistory);
     }
+    tabs.push_back(SettingTab::kNetwork);
     return tabs;
 }
 
@@ -28,6 +29,8 @@ UINT SettingTabLabel(SettingTab tab) {
             return kStrTabPolarity;
         case SettingTab::kHistory:
             return kStrTabHistory;
+        case SettingTab::kNetwork:
+            return kStrTabNetwork;
     }
     return 0;
 }
@@ -43,6 +46,7 @@ void CSystemSettingModel::Load(const CSettingsSnapshot& snapshot) {
     m_crisis.Load(snapshot);
     m_polarity.Load(snapshot);
     m_history.Load(snapshot);
+    m_network.Load(snapshot);
 }
 
 bool CSystemSettingModel::HasTab(SettingTab tab) const {
@@ -61,13 +65,15 @@ CPageModel& CSystemSettingModel::Page(SettingTab tab) {
             return m_polarity;
         case SettingTab::kHistory:
             return m_history;
+        case SettingTab::kNetwork:
+            return m_network;
     }
     return m_base;
 }
 
 CSystemSettingModel::Outcome CSystemSettingModel::Save(const Sender& send) {
     // Tab order is the saving order: base, shutdown, crisis, then polarity
-    // or history.
+    // or history, then the UPS server.
     for (SettingTab tab : m_tabs) {
         if (std::optional<std::string> refusal = SendPage(Page(tab).Save(), send)) {
             return {false, tab, *refusal};

@@ -1,6 +1,7 @@
 // CSystemSettingModel: the "System Setting" dialog without its widgets: its
-// tabs (three or four by the UPS type), its five pages, and the order in
-// which OK saves them: base, shutdown, crisis, polarity, history. A page
+// tabs (four or five by the UPS type), its six pages, and the order in
+// which OK saves them: base, shutdown, crisis, polarity, history, UPS
+// server. A page
 // that refuses stops the chain and keeps the dialog open; the pages before
 // it have already sent their groups. A group that the channel does not take
 // stops the chain in the same way.
@@ -15,14 +16,16 @@
 #include "gwconfig/basepagemodel.h"
 #include "gwconfig/crisispagemodel.h"
 #include "gwconfig/historypagemodel.h"
+#include "gwconfig/networkpagemodel.h"
 #include "gwconfig/polaritypagemodel.h"
 #include "gwconfig/shutdownpagemodel.h"
 
-enum class SettingTab { kBase, kShutdown, kCrisis, kPolarity, kHistory };
+enum class SettingTab { kBase, kShutdown, kCrisis, kPolarity, kHistory, kNetwork };
 
 // The tabs, in order: the polarity page for a contact-signal UPS (type 1)
 // when the settings file's view IsviewUpsSetting is not 0, the history page
-// for a UPS that reports measurements (type 0).
+// for a UPS that reports measurements (type 0), and last the UPS server's
+// page, whatever the UPS.
 AW_EXPORT std::vector<SettingTab> SystemSettingTabs(int upsType, bool viewUpsSetting);
 // The string id of a tab's label.
 AW_EXPORT UINT SettingTabLabel(SettingTab tab);
@@ -43,6 +46,7 @@ public:
     CCrisisPageModel& Crisis() { return m_crisis; }
     CPolarityPageModel& Polarity() { return m_polarity; }
     CHistoryPageModel& History() { return m_history; }
+    CNetworkPageModel& Network() { return m_network; }
 
     bool PolarityEnabled() const { return CPolarityPageModel::Enabled(m_base.Remote()); }
 
@@ -66,4 +70,5 @@ private:
     CCrisisPageModel m_crisis;
     CPolarityPageModel m_polarity;
     CHistoryPageModel m_history;
+    CNetworkPageModel m_network;
 };

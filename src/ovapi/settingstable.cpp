@@ -151,6 +151,7 @@ constexpr UINT kCmdPower = kItemCmdPowerSettings;
 constexpr UINT kCmdCrisis = kItemCmdCrisisSettings;
 constexpr UINT kCmdSignal = kItemCmdSignalSettings;
 constexpr UINT kCmdRecord = kItemCmdRecordSettings;
+constexpr UINT kCmdNetwork = kItemCmdNetworkSettings;
 constexpr UINT kCmdStart = kItemIsStarPm;
 
 using K = SettingKey;
@@ -680,8 +681,10 @@ constexpr SettingRow kRows[] = {
         .Means("what the UPS reports through: 0 a protocol with measurements, 1 contact signals"),
 
     // NETWORK: the protocol server (isnetcontrol) and the remote UPS link
-    // (link 2); nobody writes these keys but the user.
-    NetText("listen", K::kNetListen, "0.0.0.0")
+    // (link 2); nobody writes these keys but the user, save the addresses,
+    // the certificate and the remote link's TLS, which the dialog sets.
+    WithReadDefault(Text(kNetwork, "listen", nullptr, kItemNetListen, kTextLimit, kCmdNetwork, 0),
+                    "0.0.0.0")
         .Means("addresses the protocol server listens on, IPv4 or IPv6, separated by blanks or "
                "commas (127.0.0.1 ::1); 0.0.0.0: all IPv4 addresses, ::: all IPv6 ones"),
     NetInt("anonymous", K::kNetAnonymous, "0")
@@ -727,25 +730,22 @@ constexpr SettingRow kRows[] = {
         .As(F::kPath)
         .Means("accounts of the protocol server (users, crypt(3) password hashes, roles, "
                "rights), a file only root may read; empty: ampwarden.users beside this file"),
-    Named(Text(kNetwork, "certfile", nullptr, 0, kLongText), K::kNetCertFile,
-          kSettingNotWrittenByService)
+    Text(kNetwork, "certfile", nullptr, kItemNetCertFile, kLongText, kCmdNetwork, 1)
         .As(F::kPath)
         .Means("PEM certificate chain with which the protocol server offers STARTTLS; empty: "
                "no TLS"),
-    Named(Text(kNetwork, "keyfile", nullptr, 0, kLongText), K::kNetKeyFile,
-          kSettingNotWrittenByService)
+    Text(kNetwork, "keyfile", nullptr, kItemNetKeyFile, kLongText, kCmdNetwork, 2)
         .As(F::kPath)
         .Means("PEM key of that certificate, a file only root may read"),
-    NetInt("remotetls", K::kNetRemoteTls, "0")
+    WithReadDefault(Int(kNetwork, "remotetls", nullptr, kItemNetRemoteTls, kCmdNetwork, 3), "0")
         .In("0..1")
         .Means("1: the remote UPS is read over TLS only (STARTTLS), its server's certificate "
                "checked"),
-    Named(Text(kNetwork, "remotecafile", nullptr, 0, kLongText), K::kNetRemoteCaFile,
-          kSettingNotWrittenByService)
+    Text(kNetwork, "remotecafile", nullptr, kItemNetRemoteCaFile, kLongText, kCmdNetwork, 4)
         .As(F::kPath)
         .Means("authorities the remote server's certificate is checked against; empty: the "
                "system's"),
-    NetText("remotecertname", K::kNetRemoteCertName, nullptr)
+    Text(kNetwork, "remotecertname", nullptr, kItemNetRemoteCertName, kTextLimit, kCmdNetwork, 5)
         .As(F::kWord)
         .Means("name or address the remote server's certificate must carry; empty: CONFIG ip"),
 

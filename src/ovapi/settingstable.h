@@ -95,7 +95,6 @@ enum class SettingKey : BYTE {
     // the warning engine
     kWarnInterval,
     // NETWORK: the protocol server and the remote UPS link
-    kNetListen,
     kNetAnonymous,
     kNetInstCmd,
     kNetMaxClients,
@@ -109,11 +108,6 @@ enum class SettingKey : BYTE {
     kNetBroadcast,
     kNetUserName,
     kNetUsersFile,
-    kNetCertFile,
-    kNetKeyFile,
-    kNetRemoteTls,
-    kNetRemoteCaFile,
-    kNetRemoteCertName,
     // DATABASE: where the events and the history are kept
     kDbBackend,
     kDbName,

@@ -61,11 +61,12 @@ protected:
 // Every closing item writes exactly its table's keys, with the values the
 // same group carried, and nothing of another section.
 TEST_F(IntakeTest, EveryClosingItemWritesItsKeysFromTheSameGroup) {
-    const UINT commands[] = {kItemCmdBaseSettings,   kItemCmdNetMsgSettings, kItemCmdPopupSettings,
-                             kItemCmdSoundSettings,  kItemCmdPagerSettings,  kItemCmdSmsSettings,
-                             kItemCmdEmailSettings,  kItemCmdVoiceSettings,  kItemCmdPowerSettings,
-                             kItemCmdCrisisSettings, kItemCmdSignalSettings, kItemCmdRecordSettings,
-                             kItemIsStarPm};
+    const UINT commands[] = {
+        kItemCmdBaseSettings,    kItemCmdNetMsgSettings, kItemCmdPopupSettings,
+        kItemCmdSoundSettings,   kItemCmdPagerSettings,  kItemCmdSmsSettings,
+        kItemCmdEmailSettings,   kItemCmdVoiceSettings,  kItemCmdPowerSettings,
+        kItemCmdCrisisSettings,  kItemCmdSignalSettings, kItemCmdRecordSettings,
+        kItemCmdNetworkSettings, kItemIsStarPm};
     int serial = 40;
     for (UINT command : commands) {
         SCOPED_TRACE(command);
@@ -190,6 +191,22 @@ TEST_F(IntakeTest, SignalSettingsAreFollowedByThePolarityItem) {
     EXPECT_EQ(m_peer.Groups()[position][kItemPolarityChanged].Get_int(), 1);
     EXPECT_EQ(m_slept.load(), 1000);
     EXPECT_EQ(Stored(kItemVolPolarity).number, 1);
+}
+
+// 273 writes the server's and the remote link's keys, then asks the UPS
+// module (which reads them from the file) to open its link again: by then
+// the file holds them.
+TEST_F(IntakeTest, NetworkSettingsAreWrittenBeforeTheModuleReopens) {
+    COvfDataGroup group;
+    group.Add("127.0.0.1 ::1", kItemNetListen);
+    group.Add("/etc/ampwarden/server.pem", kItemNetCertFile);
+    group.Add(1, kItemCmdNetworkSettings);
+    Send(group);
+    const int position = m_peer.WaitForItem(kItemCmdBaseSettings);
+    ASSERT_GE(position, 0);
+    EXPECT_EQ(m_peer.Groups()[position].GetSize(), 1) << "257 alone: nothing else is applied";
+    EXPECT_EQ(Stored(kItemNetListen).text, "127.0.0.1 ::1");
+    EXPECT_EQ(Stored(kItemNetCertFile).text, "/etc/ampwarden/server.pem");
 }
 
 // 256 becomes the schedule reload, 2048 the window's quit command, 568 the

@@ -1,11 +1,13 @@
 // Guards the [NETWORK] settings of the network link: safe defaults when the
 // file or a key is missing, and each key read when present.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "contracts/items.h"
 #include "gwcomm/networksettings.h"
 #include "netfixture.h"
 #include "ovapi/profile.h"
@@ -39,11 +41,12 @@ TEST(NetworkSettings, ReadsEachKey) {
         SettingKey key;
         const char* value;
     };
-    for (const Key& k :
-         {Key{K::kNetListen, "127.0.0.1"}, Key{K::kNetAnonymous, "1"}, Key{K::kNetInstCmd, "1"},
-          Key{K::kNetBroadcast, "127.255.255.255"}, Key{K::kNetUpsName, "rack"},
-          Key{K::kNetUserName, ""}, Key{K::kNetMaxClients, "2000"}, Key{K::kNetMaxPerAddress, "4"},
-          Key{K::kNetLoginTimeout, "3"}}) {
+    const SettingRow& listen = *FindSetting(kItemNetListen);
+    ASSERT_EQ(OvWriteProfileString(listen.section, listen.key, "127.0.0.1", file.c_str()), 1);
+    for (const Key& k : {Key{K::kNetAnonymous, "1"}, Key{K::kNetInstCmd, "1"},
+                         Key{K::kNetBroadcast, "127.255.255.255"}, Key{K::kNetUpsName, "rack"},
+                         Key{K::kNetUserName, ""}, Key{K::kNetMaxClients, "2000"},
+                         Key{K::kNetMaxPerAddress, "4"}, Key{K::kNetLoginTimeout, "3"}}) {
         const SettingRow& row = *FindSetting(k.key);
         ASSERT_EQ(OvWriteProfileString(row.section, row.key, k.value, file.c_str()), 1);
     }

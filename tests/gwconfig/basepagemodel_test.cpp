@@ -2,8 +2,8 @@
 // choice, the port list without the modems' ports, the authorization rule),
 // which groups an edit sends (nothing for no change, 1024 alone, 1025 and
 // 257 without 1026 when leaving the remote UPS, the port rules by the
-// stored link kind), each refusal with its message, the link test's request
-// and the cancel rule.
+// stored link kind; the remote link's TLS in a group of its own), each
+// refusal with its message, the link test's request and the cancel rule.
 #include "gwconfig/basepagemodel.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +105,28 @@ const SaveCase kSaveCases[] = {
          m.Select(IndexOf(m, 4));
      },
      "1024=1 | 1026=4 1025=3 257=1"},
+    // The remote link's TLS lives in [NETWORK]: a group of its own, after
+    // the link's, closed by 273; a local UPS sends none of it.
+    {"remote_tls_switched_on", kRemote,
+     [](CBasePageModel& m) {
+         m.SetRemoteTls(true);
+         m.caFile = "/etc/ampwarden/ca.pem";
+     },
+     "1843=1 1844=\"/etc/ampwarden/ca.pem\" 273=1"},
+    {"remote_tls_with_the_new_server", kRemote,
+     [](CBasePageModel& m) {
+         m.address = "10.0.0.9";
+         m.certName = "ups.example.org";
+     },
+     "1028=\"10.0.0.9\" 1025=2 257=1 | 1845=\"ups.example.org\" 273=1"},
+    {"remote_tls_switched_off", "1025=2 1028=\"192.168.0.5\" 1843=1 1844=\"/ca.pem\"",
+     [](CBasePageModel& m) { m.SetRemoteTls(false); }, "1843=0 273=1"},
+    {"tls_of_a_local_ups_not_sent", kLocal,
+     [](CBasePageModel& m) {
+         m.SetRemoteTls(true);
+         m.caFile = "relative.pem";
+     },
+     ""},
     // The stored port is not offered (COM6 with serial ports not listed):
     // the port stays as it is rather than being sent as nothing.
     {"stored_port_not_offered", "1025=3 1026=6", [](CBasePageModel& m) { m.Select(-1); }, ""},
@@ -230,6 +252,11 @@ const RefusalCase kRefusals[] = {
      "The password of the remote UPS may hold at most 25 bytes."},
     {"code_with_line_break", kLocal, [](CBasePageModel& m) { m.authCode = "a\nb"; },
      "The authorization code cannot hold a line break."},
+    {"relative_authorities_file", kRemote, [](CBasePageModel& m) { m.caFile = "ca.pem"; },
+     "The authorities file must be a full path, beginning with /."},
+    {"certificate_name_with_a_blank", kRemote,
+     [](CBasePageModel& m) { m.certName = "ups example"; },
+     "The certificate name cannot hold a blank."},
     // A pager modem that was given the USB code: that port is the modem's.
     {"port_held_by_pager_modem", "1025=3 1026=3 1090=1 1281=301",
      [](CBasePageModel& m) { m.Select(IndexOf(m, 301)); },

@@ -4,9 +4,11 @@
 // set up on the Warn parameter setting dialog and a receiver added in the
 // Warning Receiver dialog (whose webhook and command forms, with their
 // "Send test", are photographed too); at the next mains failure the
-// receiver gets the warning from the SMTP server on loopback. Every page
-// and dialog is photographed, with its window frame, into screenshots/ of
-// the build tree.
+// receiver gets the warning from the SMTP server on loopback. The System
+// Setting dialog sets up the UPS server (other computers allowed, loopback
+// addresses, a certificate), which the service opens again with STARTTLS.
+// Every page and dialog is photographed, with its window frame, into
+// screenshots/ of the build tree.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -26,6 +29,8 @@
 
 #include "contracts/items.h"
 #include "e2e/e2efixture.h"
+#include "gwcomm/netfixture.h"
+#include "gwcomm/tlsfixture.h"
 #include "gwconfig/configmessage.h"
 #include "gwconfig/eventdeletedlg.h"
 #include "gwconfig/eventlogdlg.h"
@@ -34,6 +39,7 @@
 #include "gwconfig/scheduledlg.h"
 #include "gwconfig/scheduleeditdlg.h"
 #include "gwconfig/soundresourcedlg.h"
+#include "gwconfig/systemsettingdlg.h"
 #include "gwconfig/warnsettingdlg.h"
 #include "gwconfig/warnuserdlg.h"
 #include "ovapi/profile.h"
@@ -115,8 +121,10 @@ protected:
         ASSERT_GT(m_smtp.port(), 0);
         m_home.Settings("[PORTS]\nCOM" + std::to_string(kCom) + "=" + m_sim.Path() +
                         "\n[CONFIG]\nlink=3\ncomm=" + std::to_string(kCom) +
+                        "\nnetport=" + std::to_string(m_serverPort) +
                         "\n[CRISIS]\nisacfaildelay=0\n[WARNING]\niswindow=0\nissound=0\n"
-                        "isemail=0\nscantime=1\n[RECORD]\nisaffair=1\n");
+                        "isemail=0\nscantime=1\n[RECORD]\nisaffair=1\n"
+                        "[NETWORK]\nlisten=127.0.0.1\n");
         ASSERT_TRUE(m_watcher.Join("Global\\Ampwarden"));
         WriteText(m_home.File("AwService_OvDebug.ini"),
                   "[AwService.exe]\nLEVEL=200\nFILE_NAME=" + m_home.File("service.log") + "\n");
@@ -134,6 +142,8 @@ protected:
         }
     }
 
+    // Where the UPS server listens once a test switches it on.
+    const int m_serverPort = gwnet::FreePort();
     e2e::CHome m_home;
     upssim::Simulator m_sim;
     upssim::Peer m_watcher;
@@ -298,6 +308,67 @@ TEST_F(DesktopTest, AReceiverAddedInTheDialogIsWarnedByEmailAtTheNextMainsFailur
         },
         10000))
         << "the service's runner read the task again";
+}
+
+// The UPS server set up on the System Setting dialog: other computers may
+// monitor this UPS with a code (Base setting), the server listens on both
+// loopback addresses with a certificate (UPS server); the service writes the
+// keys and opens its server again, which then offers STARTTLS. The remote
+// link's TLS, shown once a remote UPS is chosen, is photographed too.
+TEST_F(DesktopTest, TheUpsServerSetUpInTheDialogOffersTls) {
+    if (!tlsfix::Installed()) {
+        GTEST_SKIP() << "openssl or NSS's tools (libnss3-tools) are not installed";
+    }
+    TempDir certDir{"certs"};
+    tlsfix::Certificates certs;
+    ASSERT_TRUE(tlsfix::Make(certDir.path(), certs)) << ReadText(certDir.file("tls.log"));
+    {
+        gwnet::RawClient off(m_serverPort);
+        ASSERT_FALSE(off.Connected()) << "no server before the dialog switches it on";
+    }
+    CGwConfig config;
+    gwtest::CMessages messages;
+    bool saved = false;
+    OnNextModal<CSystemSettingDlg>([&](CSystemSettingDlg* d) {
+        QWidget* base = d->Page(SettingTab::kBase);
+        d->Tabs()->setCurrentWidget(base);
+        QTest::mouseClick(base->findChild<QRadioButton*>("remoteUps"), Qt::LeftButton, {},
+                          QPoint(8, 8));
+        Tick(base->findChild<QCheckBox*>("remoteTls"), true);
+        Type(base->findChild<QLineEdit*>("remoteCaFile"), QString::fromStdString(certs.ca));
+        Type(base->findChild<QLineEdit*>("remoteCertName"), "ups.example.org");
+        Screenshot(d, "system_base_remote_tls");
+        // This computer's own UPS, served to the others.
+        QTest::mouseClick(base->findChild<QRadioButton*>("localUps"), Qt::LeftButton, {},
+                          QPoint(8, 8));
+        Tick(base->findChild<QCheckBox*>("authorization"), true);
+        Type(base->findChild<QLineEdit*>("authorizationCode"), "desk-code");
+        QWidget* server = d->Page(SettingTab::kNetwork);
+        d->Tabs()->setCurrentWidget(server);
+        Type(server->findChild<QLineEdit*>("listen"), "127.0.0.1 ::1");
+        Type(server->findChild<QLineEdit*>("certFile"), QString::fromStdString(certs.cert));
+        Type(server->findChild<QLineEdit*>("keyFile"), QString::fromStdString(certs.key));
+        Screenshot(d, "system_ups_server");
+        QTest::mouseClick(OkButton(d), Qt::LeftButton);
+        saved = d->result() == QDialog::Accepted;
+    });
+    config.ShowSystemConfigDlg();
+    ASSERT_TRUE(saved) << messages.Last();
+    const std::string ini = m_home.File("ampwarden.ini");
+    EXPECT_TRUE(e2e::Eventually(
+        [&] { return OvProfileValue("NETWORK", "certfile", "", ini) == certs.cert; }, 10000))
+        << ReadText(ini);
+    EXPECT_EQ(OvProfileValue("NETWORK", "listen", "", ini), "127.0.0.1 ::1");
+    EXPECT_EQ(OvProfileValue("NETWORK", "keyfile", "", ini), certs.key);
+    EXPECT_EQ(OvProfileValue("NETWORK", "remotetls", "", ini), "0")
+        << "the remote link's TLS is not sent for a local UPS";
+    EXPECT_TRUE(e2e::Eventually(
+        [&] {
+            gwnet::RawClient client(m_serverPort);
+            return client.Connected() && client.Ask("STARTTLS") == "OK STARTTLS";
+        },
+        20000))
+        << ReadText(m_home.File("service.out"));
 }
 
 }  // namespace

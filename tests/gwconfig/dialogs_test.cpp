@@ -1,7 +1,8 @@
 // Guards the System Setting dialog as a person meets it, on real Qt widgets
-// (offscreen) and the real channel: three or four tabs by the UPS type, each
+// (offscreen) and the real channel: four or five tabs by the UPS type, each
 // page showing the snapshot with its enabling rules, OK sending only the
-// changes to another member of the channel, a refusal's message keeping the
+// changes to another member of the channel (the UPS server's and the remote
+// link's TLS with their own closing item), a refusal's message keeping the
 // dialog open on its page, Cancel after a link test, passwords masked and
 // never logged, the link test against the real UPS module on the simulator
 // reporting "connected", the search dialogs' checks and results, and a
@@ -33,6 +34,7 @@
 #include "gwcomm/upssimfixture.h"
 #include "gwconfig/configevents.h"
 #include "gwconfig/configmessage.h"
+#include "gwconfig/filechooser.h"
 #include "gwconfig/gwconfig.h"
 #include "gwconfig/gwconfiglibrary.h"
 #include "gwconfig/gwconfigstrings.h"
@@ -155,16 +157,19 @@ protected:
 TEST_F(DialogTest, TabsByTheUpsTypeAndAScreenshotOfEveryPage) {
     auto contactSignals = Open(1, false);
     EXPECT_EQ(TabTexts(*contactSignals),
-              (std::vector<std::string>{"Base setting", "Shutdown setting", "Crisis process"}));
+              (std::vector<std::string>{"Base setting", "Shutdown setting", "Crisis process",
+                                        "UPS server"}));
     auto withPolarity = Open(1, true);
-    EXPECT_EQ(TabTexts(*withPolarity).back(), "UPS signal polarity");
+    EXPECT_EQ(TabTexts(*withPolarity)[3], "UPS signal polarity");
     auto measuring = Open(0);
-    ASSERT_EQ(measuring->Tabs()->count(), 4);
-    EXPECT_EQ(TabTexts(*measuring).back(), "History data setting of saving");
+    ASSERT_EQ(measuring->Tabs()->count(), 5);
+    EXPECT_EQ(TabTexts(*measuring)[3], "History data setting of saving");
+    EXPECT_EQ(TabTexts(*measuring).back(), "UPS server");
     EXPECT_EQ(measuring->windowTitle().toStdString(), "System Setting");
 
-    const char* names[] = {"page_base", "page_shutdown", "page_crisis", "page_history"};
-    for (int i = 0; i < 4; ++i) {
+    const char* names[] = {"page_base", "page_shutdown", "page_crisis", "page_history",
+                           "page_server"};
+    for (int i = 0; i < 5; ++i) {
         measuring->Tabs()->setCurrentIndex(i);
         PumpUntil([] { return false; }, 50);
         Screenshot(measuring.get(), names[i]);
@@ -214,6 +219,14 @@ TEST_F(DialogTest, TheBasePageShowsTheSnapshotWithItsRules) {
     EXPECT_FALSE(Find<QCheckBox>(page, "authorization")->isEnabled());
     Show(*dialog, SettingTab::kPolarity);
     EXPECT_FALSE(polarity->isEnabled());
+    // And back: the choices sit in boxes of their own.
+    Show(*dialog, SettingTab::kBase);
+    local->click();
+    EXPECT_FALSE(remote->isChecked());
+    EXPECT_FALSE(address->isEnabled());
+    EXPECT_FALSE(dialog->Model().Base().Remote());
+    Show(*dialog, SettingTab::kPolarity);
+    EXPECT_TRUE(polarity->isEnabled());
 }
 
 TEST_F(DialogTest, OkSendsTheChangesOfEachPageToTheService) {
@@ -235,6 +248,61 @@ TEST_F(DialogTest, OkSendsTheChangesOfEachPageToTheService) {
             "1024=1", "1050=1 267=1",
             "1108=0 1113=0 1110=0 1111=0 1109=0 1112=0 1118=0 1104=0 1106=1 1105=0 1114=0 268=1",
             "1544=1 1547=15 1553=7 270=1"}));
+}
+
+// The UPS server's page and the remote link's TLS: each edit goes in a group
+// closed by 273, the TLS one right after the link's, the server's last; the
+// TLS fields take input only for a remote UPS with TLS on.
+TEST_F(DialogTest, TheServerAndTheRemoteTlsSettingsGoWithTheirClosingItem) {
+    SetFileChooserSink([](QWidget*, FileChoice, const QString&, const QString&) {
+        return QString("/etc/ampwarden/server.key");
+    });
+    auto dialog = Open(0);
+    m_peer.Clear();
+    QWidget* base = Show(*dialog, SettingTab::kBase);
+    auto* tls = Find<QCheckBox>(base, "remoteTls");
+    auto* caFile = Find<QLineEdit>(base, "remoteCaFile");
+    EXPECT_FALSE(tls->isEnabled()) << "a local UPS";
+    Find<QRadioButton>(base, "remoteUps")->click();
+    EXPECT_TRUE(tls->isEnabled());
+    EXPECT_FALSE(caFile->isEnabled()) << "TLS is off";
+    tls->click();
+    EXPECT_TRUE(caFile->isEnabled());
+    Type(caFile, "/etc/ampwarden/ca.pem");
+    QWidget* server = Show(*dialog, SettingTab::kNetwork);
+    auto* listen = Find<QLineEdit>(server, "listen");
+    EXPECT_EQ(listen->text().toStdString(), "0.0.0.0") << "what a file without the key serves";
+    Type(listen, "127.0.0.1 ::1");
+    Type(Find<QLineEdit>(server, "certFile"), "/etc/ampwarden/server.pem");
+    Find<QPushButton>(server, "browseKeyFile")->click();
+    EXPECT_EQ(Find<QLineEdit>(server, "keyFile")->text().toStdString(),
+              "/etc/ampwarden/server.key");
+    Screenshot(dialog.get(), "page_server_filled");
+    dialog->accept();
+    SetFileChooserSink({});
+    EXPECT_EQ(dialog->result(), QDialog::Accepted) << (m_boxes.empty() ? "" : m_boxes[0]);
+    const std::vector<std::string> sent = m_peer.Wait(5);
+    ASSERT_EQ(sent.size(), 5u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[0], "1032=\"remote-secret\" 1025=2 257=1");
+    EXPECT_EQ(sent[1], "1843=1 1844=\"/etc/ampwarden/ca.pem\" 273=1");
+    EXPECT_EQ(sent[4],
+              "1840=\"127.0.0.1 ::1\" 1841=\"/etc/ampwarden/server.pem\" "
+              "1842=\"/etc/ampwarden/server.key\" 273=1");
+}
+
+TEST_F(DialogTest, AServerWithoutItsKeyIsRefusedOnItsPage) {
+    auto dialog = Open(1);
+    m_peer.Clear();
+    QWidget* server = Show(*dialog, SettingTab::kNetwork);
+    Type(Find<QLineEdit>(server, "certFile"), "/etc/ampwarden/server.pem");
+    Show(*dialog, SettingTab::kBase);
+    dialog->accept();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Tabs()->currentWidget(), server);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0],
+              "The server needs both the certificate file and its key file to offer TLS; give "
+              "both, or neither.");
 }
 
 TEST_F(DialogTest, ARefusalShowsItsMessageAndKeepsTheDialogOnItsPage) {

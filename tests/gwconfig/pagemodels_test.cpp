@@ -1,7 +1,8 @@
-// Guards the shutdown, crisis, polarity and history pages as tables: what a
-// snapshot shows, which items an edit sends with which closing item, the
-// range checks with their messages, and the values the pages put back
-// themselves (a delay clamped for the UPS, an interval reset on unchecking).
+// Guards the shutdown, crisis, polarity, history and UPS server pages as
+// tables: what a snapshot shows, which items an edit sends with which
+// closing item, the range and form checks with their messages, and the
+// values the pages put back themselves (a delay clamped for the UPS, an
+// interval reset on unchecking).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "groupfixture.h"
 #include "gwconfig/crisispagemodel.h"
 #include "gwconfig/historypagemodel.h"
+#include "gwconfig/networkpagemodel.h"
 #include "gwconfig/polaritypagemodel.h"
 #include "gwconfig/shutdownpagemodel.h"
 
@@ -278,5 +280,82 @@ const HistoryCase kHistoryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, HistoryPage, ::testing::ValuesIn(kHistoryCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- UPS server page -----------------------------------------------------
+
+const char* const kServer =
+    "1840=\"0.0.0.0\" 1841=\"/etc/ampwarden/server.pem\" 1842=\"/etc/ampwarden/server.key\"";
+
+struct NetworkCase {
+    const char* name;
+    const char* snapshot;
+    std::function<void(CNetworkPageModel&)> edit;
+    const char* sent;
+    const char* refusal;
+};
+
+class NetworkPage : public ::testing::TestWithParam<NetworkCase> {};
+
+TEST_P(NetworkPage, SendsWhatChangedWhenTheServerCanUseIt) {
+    const NetworkCase& c = GetParam();
+    CNetworkPageModel model;
+    model.Load(Snapshot(c.snapshot));
+    c.edit(model);
+    PageSave save = model.Save();
+    EXPECT_EQ(save.refusal, c.refusal);
+    EXPECT_EQ(Text(save.groups), c.sent);
+}
+
+const char* const kBadListen =
+    "Enter the addresses to listen on as IPv4 or IPv6 addresses, each once, separated by blanks "
+    "or commas (127.0.0.1 ::1); 0.0.0.0 is every IPv4 address, :: every IPv6 one.";
+
+const NetworkCase kNetworkCases[] = {
+    {"unchanged", kServer, [](CNetworkPageModel&) {}, "", ""},
+    // A file without the key listens on every IPv4 address, and shows so.
+    {"empty_snapshot_unchanged", "", [](CNetworkPageModel&) {}, "", ""},
+    {"both_families", kServer, [](CNetworkPageModel& m) { m.listen = "127.0.0.1, ::1"; },
+     "1840=\"127.0.0.1, ::1\" 273=1", ""},
+    {"every_address_of_both", "", [](CNetworkPageModel& m) { m.listen = "0.0.0.0 ::"; },
+     "1840=\"0.0.0.0 ::\" 273=1", ""},
+    {"a_host_name", kServer, [](CNetworkPageModel& m) { m.listen = "localhost"; }, "", kBadListen},
+    {"an_address_twice", kServer, [](CNetworkPageModel& m) { m.listen = "::1 0:0:0:0:0:0:0:1"; },
+     "", kBadListen},
+    {"no_address", kServer, [](CNetworkPageModel& m) { m.listen = " , "; }, "", kBadListen},
+    {"a_part_over_255", kServer, [](CNetworkPageModel& m) { m.listen = "10.0.0.256"; }, "",
+     kBadListen},
+    {"a_port_given", kServer, [](CNetworkPageModel& m) { m.listen = "127.0.0.1:3493"; }, "",
+     kBadListen},
+    {"tls_switched_on", "",
+     [](CNetworkPageModel& m) {
+         m.certFile = "/etc/ssl/ups.pem";
+         m.keyFile = "/etc/ssl/private/ups.key";
+     },
+     "1841=\"/etc/ssl/ups.pem\" 1842=\"/etc/ssl/private/ups.key\" 273=1", ""},
+    {"tls_switched_off", kServer,
+     [](CNetworkPageModel& m) {
+         m.certFile.clear();
+         m.keyFile.clear();
+     },
+     "1841=\"\" 1842=\"\" 273=1", ""},
+    {"certificate_without_its_key", kServer, [](CNetworkPageModel& m) { m.keyFile.clear(); }, "",
+     "The server needs both the certificate file and its key file to offer TLS; give both, or "
+     "neither."},
+    {"relative_certificate", kServer, [](CNetworkPageModel& m) { m.certFile = "server.pem"; }, "",
+     "The certificate file must be a full path, beginning with /."},
+    {"key_with_line_break", kServer, [](CNetworkPageModel& m) { m.keyFile = "/a\nb"; }, "",
+     "The key file cannot hold a line break."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, NetworkPage, ::testing::ValuesIn(kNetworkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetworkPageRules, AnEmptySnapshotShowsWhatTheServerReads) {
+    CNetworkPageModel model;
+    EXPECT_EQ(model.listen, "0.0.0.0");
+    EXPECT_EQ(model.certFile, "");
+    model.Load(Snapshot(kServer));
+    EXPECT_EQ(model.keyFile, "/etc/ampwarden/server.key");
+}
 
 }  // namespace

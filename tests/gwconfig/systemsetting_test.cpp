@@ -1,5 +1,5 @@
-// Guards the System Setting dialog's model: three or four tabs by the UPS
-// type and the settings file's view switch, the saving order, a refusal
+// Guards the System Setting dialog's model: four or five tabs by the UPS
+// type and the settings file's view switch (the UPS server's last), the saving order, a refusal
 // that stops the chain after the pages before it have sent (as does a group
 // the channel does not take), and Cancel after a link test.
 #include "gwconfig/systemsettingmodel.h"
@@ -13,15 +13,16 @@ namespace {
 using gwtest::Snapshot;
 using gwtest::Text;
 
-TEST(SystemSettingTabs, ThreeOrFourByTheUpsType) {
+TEST(SystemSettingTabs, FourOrFiveByTheUpsTypeTheServerLast) {
     using T = SettingTab;
     const std::vector<T> common{T::kBase, T::kShutdown, T::kCrisis};
-    EXPECT_EQ(SystemSettingTabs(1, false), common);
+    EXPECT_EQ(SystemSettingTabs(1, false),
+              (std::vector<T>{T::kBase, T::kShutdown, T::kCrisis, T::kNetwork}));
     std::vector<T> polarity = common;
-    polarity.push_back(T::kPolarity);
+    polarity.insert(polarity.end(), {T::kPolarity, T::kNetwork});
     EXPECT_EQ(SystemSettingTabs(1, true), polarity);
     std::vector<T> history = common;
-    history.push_back(T::kHistory);
+    history.insert(history.end(), {T::kHistory, T::kNetwork});
     EXPECT_EQ(SystemSettingTabs(0, true), history);
     EXPECT_EQ(SystemSettingTabs(0, false), history);
     EXPECT_EQ(SettingTabLabel(T::kHistory), 32828u);
