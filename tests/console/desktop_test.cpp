@@ -475,9 +475,11 @@ TEST_F(DesktopTest, TheHistoryWindowOpensFromThePanel) {
 }
 
 // The panel tells what NUT's ups.status would (here an overload and the
-// boost of low mains), counts the last status from the last reading, and notices a
-// service killed with SIGKILL within seconds: disconnected, with the
-// reason, and the start question, whose OK starts the service again.
+// boost of low mains), counts the last status from the last reading, and
+// notices a service killed with SIGKILL within seconds: disconnected, with
+// the reason, and the start question, whose OK starts the service again;
+// the service started again is not taken for connected (nor the killed
+// one's overload for the UPS's) before it has read the UPS.
 TEST_F(DesktopTest, TheConditionsShowAndAKilledServiceIsNoticedAndStartedAgain) {
     StartService();
     CConsoleDlg& console = OpenConsole();
@@ -493,18 +495,22 @@ TEST_F(DesktopTest, TheConditionsShowAndAKilledServiceIsNoticedAndStartedAgain) 
         20000))
         << console.ConditionsLabel()->toolTip().toStdString();
     PumpFor(3000);  // nothing changes: the readings go on
-    const std::string age = console.ValueLabel(6)->text().toStdString();
-    EXPECT_TRUE(age == "Last status: 0 s ago" || age == "Last status: 1 s ago" ||
-                age == "Last status: 2 s ago")
-        << age;
+    // Counted from the last reading, not from the last change: the next
+    // reading (however late on a loaded machine) brings it back to 0 s.
+    EXPECT_TRUE(
+        PumpUntil([&] { return console.ValueLabel(6)->text() == "Last status: 0 s ago"; }, 10000))
+        << console.ValueLabel(6)->text().toStdString();
     Screenshot("desktop_panel_conditions");
-    m_sim.Send("overload off");
-    m_sim.Send("boost off");
 
     consoletest::Boxes boxes;  // the start question, answered OK
     ASSERT_EQ(kill(m_servicePid, SIGKILL), 0);
     waitpid(m_servicePid, nullptr, 0);
     m_servicePid = -1;
+    // The killed service's overload and boost stay in the channel; the UPS
+    // ends both and does not answer the service started again, at first.
+    m_sim.Send("overload off");
+    m_sim.Send("boost off");
+    m_sim.Send("unplug");
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(PumpUntil(
@@ -517,6 +523,24 @@ TEST_F(DesktopTest, TheConditionsShowAndAKilledServiceIsNoticedAndStartedAgain) 
     EXPECT_EQ(boxes.Texts().front(), "The service is not running, start it?");
     ASSERT_TRUE(PumpUntil([] { return CRunMarker::Exists(kServiceMarker); }, 20000))
         << "started again";
+    // Never connected before the new service has read the UPS: the channel
+    // still holds the killed one's last state.
+    std::string shown;
+    auto watch = [&] {
+        if (console.PictureCaption(P::kConnection)->text() == "Connected" ||
+            console.ConditionsLabel()->toolTip().contains("Overload")) {
+            shown = console.ConditionsLabel()->toolTip().toStdString();
+        }
+    };
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            watch();
+            return console.ConditionsLabel()->toolTip() == "The UPS does not answer";
+        },
+        30000))
+        << console.ConditionsLabel()->toolTip().toStdString();
+    EXPECT_EQ(shown, "") << "the killed service's state shown as the UPS's";
+    m_sim.Send("replug");
     EXPECT_TRUE(PumpUntil(
         [&] { return console.PictureCaption(P::kConnection)->text() == "Connected"; }, 30000));
     EXPECT_TRUE(console.ConditionsLabel()->toolTip().isEmpty())

@@ -201,17 +201,35 @@ TEST(StatusPanelConditions, AServiceThatIsNotRunningIsTheReasonForADisconnection
     EXPECT_EQ(model.File(P::kConnection), kPictureDisconnected);
     EXPECT_EQ(model.ConditionsText(), "The monitoring service is not running");
     EXPECT_TRUE(model.ConditionsAreReason());
-    // What the channel still holds does not make it connected again.
-    EXPECT_EQ(model.OnItem(Int(kItemDisconnected, 0)), F::kNothing);
-    model.FullRefresh(Snapshot({Int(kItemDisconnected, 0)}));
+    // What the channel still holds is the dead service's last state: it
+    // does not make the panel connected again, not even once a service
+    // runs, until that service says how the UPS is.
+    const CSettingsSnapshot stale = Snapshot({Int(kItemDisconnected, 0), Int(kItemOverloaded, 1)});
+    model.FullRefresh(stale);
     EXPECT_EQ(model.File(P::kConnection), kPictureDisconnected);
     EXPECT_EQ(model.SetServiceRunning(true), F::kFullRefresh);
-    model.FullRefresh(Snapshot({Int(kItemDisconnected, 0)}));
+    model.FullRefresh(stale);
+    EXPECT_EQ(model.File(P::kConnection), kPictureDisconnected);
+    EXPECT_EQ(model.ConditionsText(), "Waiting for the monitoring service to read the UPS");
+    EXPECT_TRUE(model.ConditionsAreReason());
+    EXPECT_EQ(model.OnItem(Int(kItemOverloaded, 0)), F::kNothing);
+    EXPECT_EQ(model.OnItem(Int(kItemDisconnected, 0)), F::kFullRefresh);
     EXPECT_EQ(model.File(P::kConnection), kPictureConnected);
+    EXPECT_EQ(model.ConditionsText(), "");
+    model.OnItem(Int(kItemOverloaded, 1));
     EXPECT_EQ(model.ConditionsText(), "Overload");
     // A UPS that does not answer is its own reason.
     model.OnItem(Int(kItemDisconnected, 1));
     EXPECT_EQ(model.ConditionsText(), "The UPS does not answer");
+
+    // A service whose first word comes before its marker is seen held:
+    // the refresh that follows finds it in the channel.
+    model.SetServiceRunning(false);
+    EXPECT_EQ(model.OnItem(Int(kItemDisconnected, 0)), F::kNothing);
+    EXPECT_EQ(model.File(P::kConnection), kPictureDisconnected);
+    EXPECT_EQ(model.SetServiceRunning(true), F::kFullRefresh);
+    model.FullRefresh(Snapshot({Int(kItemDisconnected, 0)}));
+    EXPECT_EQ(model.File(P::kConnection), kPictureConnected);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrConditionTurnOffPending, "UPS turn-off pending"},
     {kStrStartServiceButton, "Start service"},
     {kStrConditionReplaceBattery, "Battery needs replacement"},
+    {kStrAwaitingService, "Waiting for the monitoring service to read the UPS"},
 };
 
 }  // namespace

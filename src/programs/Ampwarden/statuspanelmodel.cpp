@@ -97,7 +97,7 @@ bool CStatusPanelModel::FullRefresh(const CSettingsSnapshot& s) {
         TakeValue(s.Group().GetAt(i));
         TakeCondition(s.Group().GetAt(i));
     }
-    if (!m_serviceRunning) {
+    if (!m_serviceRunning || !m_connectionSaid) {
         Set(Picture::kConnection, kPictureDisconnected);
         return true;
     }
@@ -189,6 +189,7 @@ CStatusPanelModel::Follow CStatusPanelModel::SetServiceRunning(bool running) {
     }
     m_serviceRunning = running;
     if (!running) {
+        m_connectionSaid = false;
         Set(Picture::kConnection, kPictureDisconnected);
         // The UPS's state is unknown until the service publishes it again.
         m_cached = 1;
@@ -205,6 +206,9 @@ bool CStatusPanelModel::ConditionsAreReason() const {
 std::string CStatusPanelModel::ConditionsText() const {
     if (!m_serviceRunning) {
         return TranslatedConsoleText(kStrServiceNotRunning);
+    }
+    if (!m_connectionSaid) {
+        return TranslatedConsoleText(kStrAwaitingService);
     }
     if (m_files[0] == kPictureDisconnected) {
         return TranslatedConsoleText(kStrUpsNoAnswer);
@@ -255,6 +259,11 @@ CStatusPanelModel::Follow CStatusPanelModel::OnItem(const COvfData& item) {
     }
     TakeValue(item);
     TakeCondition(item);
+    // The service's first word on the UPS may come before its marker is
+    // seen held again: the refresh then finds it in the channel.
+    if (id == kItemDisconnected) {
+        m_connectionSaid = true;
+    }
     if (!m_serviceRunning && id != kItemCmdQuit && id != kItemHelpChosen) {
         // A member that outlived the service may still send; the service's
         // own state stays "not running" until its marker is held again.

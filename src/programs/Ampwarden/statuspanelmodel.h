@@ -83,8 +83,8 @@ public:
     Follow SetServiceRunning(bool running);
     bool ServiceRunning() const { return m_serviceRunning; }
     // The UPS's conditions, translated and joined ("" when there are none);
-    // while the service is not running or the UPS is disconnected, why the
-    // panel shows no live state.
+    // while the service is not running, has not yet said how the UPS is,
+    // or the UPS is disconnected, why the panel shows no live state.
     std::string ConditionsText() const;
     // Whether ConditionsText is a reason for a disconnection.
     bool ConditionsAreReason() const;
@@ -106,6 +106,10 @@ private:
     std::optional<long long> m_lastStatusMs;
     TimeOfDay m_timeOfDay;
     bool m_serviceRunning = true;
+    // Whether the connection the channel holds was published since the
+    // service last stopped: until the service that runs now says it, the
+    // channel holds the dead one's last state, not the UPS's.
+    bool m_connectionSaid = true;
     std::string m_connectionBeforeStop;
     struct Conditions {
         bool overload = false, bypass = false, boost = false, buck = false, fault = false,
