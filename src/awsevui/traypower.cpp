@@ -41,6 +41,11 @@ bool CTrayPower::Take(const COvfData& item) {
 bool CTrayPower::SetServiceRunning(bool running) {
     const bool changed = running != m_serviceRunning;
     m_serviceRunning = running;
+    if (changed && !running) {
+        // What the stopped service said last is not the UPS's state for the
+        // one that starts next, until that one says it.
+        m_disconnected = -1;
+    }
     return changed;
 }
 

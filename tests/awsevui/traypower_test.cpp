@@ -90,6 +90,25 @@ TEST(TrayPower, IconAndToolTipFollowThePower) {
     }
 }
 
+// A service started again has said nothing yet: the tray does not show the
+// last state of the one that stopped as the UPS's.
+TEST(TrayPower, AServiceStartedAgainIsNotTakenForConnectedBeforeItSaysSo) {
+    CTrayPower power;
+    power.Take(Int(kItemDisconnected, 0));
+    power.Take(Int(kItemMainsFailed, 1));
+    EXPECT_TRUE(power.SetServiceRunning(false));
+    EXPECT_TRUE(power.SetServiceRunning(true));
+    EXPECT_STREQ(power.IconName(), kTrayIconDisconnected);
+    EXPECT_EQ(power.ToolTip(), "Ampwarden");
+    EXPECT_TRUE(power.Take(Int(kItemDisconnected, 0)));
+    EXPECT_STREQ(power.IconName(), kTrayIconOnBattery);
+    // Its first word may come before it is seen running.
+    power.SetServiceRunning(false);
+    power.Take(Int(kItemDisconnected, 0));
+    power.SetServiceRunning(true);
+    EXPECT_STREQ(power.IconName(), kTrayIconOnBattery);
+}
+
 TEST(TrayPower, TheIconStaysOnBatteryWhenTheCountdownEnds) {
     CTrayPower power;
     power.Take(Int(kItemDisconnected, 0));
