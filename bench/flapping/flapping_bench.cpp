@@ -5,12 +5,14 @@
 // its own): one line steady (the baseline), one whose mains bit toggles
 // every 100 ms. Their resident memory is sampled at the start (after a
 // warm-up) and every few minutes to the end; at the end the event rows, the
-// result log's size and the warnings recorded are counted.
+// result log's size, the warnings recorded and the journal's lines (the
+// service's standard error) are counted.
 //
 // Goal: over the run the flapping service's resident memory grows no more
 // than the steady one's plus 1 MB (no growth with the number of events), the
-// event table holds at most affairmax rows, and the result log takes at
-// most a few records per minute for each event and channel.
+// event table holds at most affairmax rows, and the result log and the
+// journal take at most a few records and lines per minute for each event
+// and channel.
 //
 // A warninterval of 0 (the third argument) lets every warning out, for the
 // worst case of the lists and the log.
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +60,15 @@ long EventRows(const std::string& dir) {
         return -1;
     }
     return db.GetIntValue("n");
+}
+
+long JournalLines(const std::string& dir) {
+    std::ifstream in(dir + "service.out");
+    long lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lines;
+    }
+    return lines;
 }
 
 long LogRecords(const std::string& dir) {
@@ -114,6 +126,7 @@ int main(int argc, char** argv) {
     }
     const long startRows = EventRows(flapping.service->Dir());
     const long startRecords = LogRecords(flapping.service->Dir());
+    const long startLines = JournalLines(flapping.service->Dir());
     std::printf("after a %d s warm-up: steady %ld kB, flapping %ld kB resident\n", kWarmUpSeconds,
                 steady.startRssKb, flapping.startRssKb);
     std::fflush(stdout);
@@ -143,6 +156,7 @@ int main(int argc, char** argv) {
     const long flappingGrowth = flappingEnd - flapping.startRssKb;
     const long rows = EventRows(flapping.service->Dir());
     const long records = LogRecords(flapping.service->Dir()) - startRecords;
+    const long lines = JournalLines(flapping.service->Dir()) - startLines;
 
     std::printf(
         "\nflapping_bench: %.1f min, the mains toggled every %d ms (%ld changes), "
@@ -157,6 +171,8 @@ int main(int argc, char** argv) {
     std::printf("  event rows: %ld at the start, %ld at the end\n", startRows, rows);
     std::printf("  result log: %ld records in the run (%.1f a minute)\n", records,
                 static_cast<double>(records) / runMinutes);
+    std::printf("  journal: %ld lines in the run (%.1f a minute)\n", lines,
+                static_cast<double>(lines) / runMinutes);
     const bool flat = flappingGrowth <= steadyGrowth + 1024;
     std::printf("goal: growth within the steady service's + 1 MB: %s\n", flat ? "met" : "NOT met");
     return flat ? 0 : 1;

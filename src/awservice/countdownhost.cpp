@@ -50,9 +50,10 @@ void CCountdownHost::Start(int seconds, UINT event) {
     localtime_r(&at, &local);
     char clock[16];
     std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
-    JournalStory(JournalPriority::kWarning, kModule, static_cast<int>(event),
-                 "countdown started for %s: this computer shuts down in %d s, at %s",
-                 LoggedValue(m_driver.Current()->EventName()).c_str(), length, clock);
+    JournalDampedStory(JournalStoryKind::kCountdownStarted, JournalPriority::kWarning, kModule,
+                       static_cast<int>(event),
+                       "countdown started for %s: this computer shuts down in %d s, at %s",
+                       LoggedValue(m_driver.Current()->EventName()).c_str(), length, clock);
     if (m_report) {
         m_report(length);
     }
@@ -63,8 +64,9 @@ void CCountdownHost::Cancel(WPARAM why) {
         return;
     }
     if (const CCountdown* countdown = m_driver.Current()) {
-        JournalStory(
-            JournalPriority::kNotice, kModule, static_cast<int>(countdown->Event()),
+        JournalDampedStory(
+            JournalStoryKind::kCountdownCancelled, JournalPriority::kNotice, kModule,
+            static_cast<int>(countdown->Event()),
             "countdown for %s cancelled: %s; this computer stays on",
             LoggedValue(countdown->EventName()).c_str(),
             why == kCountdownCancelRefused ? "a user refused the shutdown" : "the crisis is over");

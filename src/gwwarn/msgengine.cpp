@@ -199,7 +199,10 @@ int CMsgEngine::Start() {
     }
     // Before anything can be warned; its first check waits for this start.
     if (const SettingRow* row = FindSetting(SettingKey::kWarnInterval)) {
-        m_rateLimit.SetInterval(ReadSetting(*row, SettingsFilePath()).number);
+        const int interval = ReadSetting(*row, SettingsFilePath()).number;
+        m_rateLimit.SetInterval(interval);
+        // The journal's story of an event is damped by the same rule.
+        JournalSetStoryInterval(interval);
     }
     m_pDueTimer = std::make_unique<CWarnDueTimer>([this] { return NowMs(); },
                                                   [this] { return SendDueWarnings(); });
@@ -246,7 +249,7 @@ std::int64_t CMsgEngine::NowMs() const {
 
 std::int64_t CMsgEngine::SendDueWarnings() {
     std::lock_guard<std::mutex> lock(m_state);
-    for (const CWarnRateLimit::Due& due : m_rateLimit.TakeDue(NowMs())) {
+    for (const CRateLimit::Due& due : m_rateLimit.TakeDue(NowMs())) {
         CEventDetector::Begun event{due.eventId, {}};
         for (const CEventType& type : m_detector.EventTypes()) {
             if (type.eventId == due.eventId) {
@@ -254,7 +257,7 @@ std::int64_t CMsgEngine::SendDueWarnings() {
                 break;
             }
         }
-        WarnEvent(event, [&due](int warnType) { return warnType == due.warnType ? due.count : 0; });
+        WarnEvent(event, [&due](int warnType) { return warnType == due.kind ? due.count : 0; });
     }
     return m_rateLimit.NextDue();
 }
@@ -631,13 +634,14 @@ void CMsgEngine::TellJournal(const CEventDetector::Begun& event) {
     GetData(stored);
     const std::string readings = EventReadings(stored);
     const bool clearing = IsClearingEvent(event.eventId);
-    JournalStory(clearing                                          ? JournalPriority::kNotice
-                 : IsCrisisEvent(static_cast<UINT>(event.eventId)) ? JournalPriority::kWarning
-                                                                   : JournalPriority::kNotice,
-                 kGwWarnModule, event.eventId, "%s: %s on %s%s%s",
-                 clearing ? "event cleared" : "event began", LoggedValue(event.desc).c_str(),
-                 LoggedValue(m_linkDescription).c_str(), readings.empty() ? "" : "; ",
-                 readings.c_str());
+    JournalDampedStory(JournalStoryKind::kEvent,
+                       clearing                                          ? JournalPriority::kNotice
+                       : IsCrisisEvent(static_cast<UINT>(event.eventId)) ? JournalPriority::kWarning
+                                                                         : JournalPriority::kNotice,
+                       kGwWarnModule, event.eventId, "%s: %s on %s%s%s",
+                       clearing ? "event cleared" : "event began", LoggedValue(event.desc).c_str(),
+                       LoggedValue(m_linkDescription).c_str(), readings.empty() ? "" : "; ",
+                       readings.c_str());
 }
 
 void CMsgEngine::RecordEvent(int eventId, const std::string& desc) {

@@ -14,10 +14,11 @@
 // Beside the six workers of the design, the webhook and command channels
 // start theirs with their first request.
 //
-// A flapping line is rate limited per event and channel (warnratelimit.h):
+// A flapping line is rate limited per event and channel (ovapi/ratelimit.h):
 // onsets within WARNING "warninterval" of the last warning are held back
 // and go out as one counted warning when the interval is over
-// (warnduetimer.h); the event rows and item 259 are never held back. The
+// (warnduetimer.h), and its journal lines likewise (JournalDampedStory);
+// the event rows and item 259 are never held back. The
 // event rows are kept to RECORD "affairmax" (item 1545), the oldest going
 // first.
 //
@@ -65,10 +66,10 @@
 #include "gwwarn/warnedcrises.h"
 #include "gwwarn/warnhost.h"
 #include "gwwarn/warnlistmodel.h"
-#include "gwwarn/warnratelimit.h"
 #include "gwwarn/warnresultrecorder.h"
 #include "gwwarn/warnsettings.h"
 #include "gwwarn/warnwording.h"
+#include "ovapi/ratelimit.h"
 #include "ovwarn/warnfacts.h"
 
 class CWarnThreadProc;
@@ -185,7 +186,7 @@ private:
     CEventDetector m_detector;
     CWarnedCrises m_warnedCrises;
     std::set<unsigned> m_ignoredSenders;  // of status items, each logged once
-    CWarnRateLimit m_rateLimit;
+    CRateLimit m_rateLimit;
     std::unique_ptr<CWarnListModel> m_pPopup;
     bool m_popupEverCreated = false;
     std::unique_ptr<CWarnThreadProc> m_pBpThreadProc;

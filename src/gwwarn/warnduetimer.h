@@ -1,5 +1,5 @@
 // CWarnDueTimer: the warning engine's thread for the warnings that the rate
-// limit held back (warnratelimit.h): it runs the engine's check when the
+// limit held back (ovapi/ratelimit.h): it runs the engine's check when the
 // next held warning falls due, and again whenever the engine holds another
 // one back. The check sends what is due and returns when the next falls
 // due (on the engine's clock, milliseconds; -1: nothing is held).

@@ -10,13 +10,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "ovapi/numbertext.h"
+#include "ovapi/storydamper.h"
 
 namespace {
 
@@ -77,6 +83,69 @@ void WriteNative(JournalPriority priority, const char* module, int event,
     }
 }
 
+std::int64_t StoryNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The process's damped story lines, and the thread that writes the held ones
+// when they fall due. Never destroyed: the thread may still use it while
+// the process ends.
+struct StoryJournal {
+    std::mutex lock;  // held while any story line is written: their order
+    std::condition_variable changed;
+    CStoryDamper damper;
+    bool writerStarted = false;
+};
+
+StoryJournal& Stories() {
+    static StoryJournal* const stories = new StoryJournal;
+    return *stories;
+}
+
+void WriteLines(const std::vector<CStoryDamper::Line>& lines) {
+    for (const CStoryDamper::Line& line : lines) {
+        JournalWrite(line.priority, line.module.c_str(), line.event, line.text);
+    }
+}
+
+void WriteDueStories() {
+    StoryJournal& stories = Stories();
+    std::unique_lock<std::mutex> lock(stories.lock);
+    for (;;) {
+        const std::int64_t next = stories.damper.NextDue();
+        const std::int64_t now = StoryNowMs();
+        if (next < 0) {
+            stories.changed.wait(lock);
+        } else if (now < next) {
+            stories.changed.wait_for(lock, std::chrono::milliseconds(next - now));
+        } else {
+            WriteLines(stories.damper.TakeDue(now));
+        }
+    }
+}
+
+// Under the lock, when a line is first held.
+void StartStoryWriter(StoryJournal& stories) {
+    if (stories.writerStarted) {
+        return;
+    }
+    stories.writerStarted = true;
+    std::atexit(JournalWriteHeldStories);
+    try {
+        std::thread(WriteDueStories).detach();
+    } catch (const std::system_error&) {
+        // Without it the held lines go out before the next line, or at the end.
+    }
+}
+
+std::string FormatStory(const char* format, va_list args) {
+    char text[kStoryLimit];
+    const int n = CFormatV(text, sizeof text, format, args);
+    return n > 0 ? std::string(text, std::min<std::size_t>(n, sizeof text - 1)) : std::string();
+}
+
 }  // namespace
 
 JournalPriority JournalPriorityOfLevel(int level) {
@@ -128,13 +197,50 @@ void JournalWrite(JournalPriority priority, const char* module, int event,
 
 void JournalStory(JournalPriority priority, const char* module, int event, const char* format,
                   ...) {
-    char text[kStoryLimit];
     va_list args;
     va_start(args, format);
-    const int n = CFormatV(text, sizeof text, format, args);
+    const std::string text = FormatStory(format, args);
     va_end(args);
-    if (n > 0) {
-        JournalWrite(priority, module, event,
-                     std::string_view(text, std::min<std::size_t>(n, sizeof text - 1)));
+    if (text.empty()) {
+        return;
     }
+    StoryJournal& stories = Stories();
+    std::lock_guard<std::mutex> lock(stories.lock);
+    if (stories.damper.Holds()) {
+        WriteLines(stories.damper.TakeHeld(StoryNowMs()));
+    }
+    JournalWrite(priority, module, event, text);
+}
+
+void JournalDampedStory(JournalStoryKind kind, JournalPriority priority, const char* module,
+                        int event, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatStory(format, args);
+    va_end(args);
+    if (text.empty()) {
+        return;
+    }
+    StoryJournal& stories = Stories();
+    std::lock_guard<std::mutex> lock(stories.lock);
+    const std::vector<CStoryDamper::Line> now = stories.damper.Tell(
+        kind, {priority, module != nullptr ? module : "", event, std::move(text)}, StoryNowMs());
+    if (now.empty()) {
+        StartStoryWriter(stories);
+        stories.changed.notify_all();
+    }
+    WriteLines(now);
+}
+
+void JournalSetStoryInterval(int seconds) {
+    StoryJournal& stories = Stories();
+    std::lock_guard<std::mutex> lock(stories.lock);
+    stories.damper.SetInterval(seconds);
+    stories.changed.notify_all();
+}
+
+void JournalWriteHeldStories() {
+    StoryJournal& stories = Stories();
+    std::lock_guard<std::mutex> lock(stories.lock);
+    WriteLines(stories.damper.TakeHeld(StoryNowMs()));
 }

@@ -2,7 +2,8 @@
 // the story lines of the system (a UPS found or lost, an event begun or
 // cleared, a warning sent or failed, a countdown, each step of a shutdown),
 // each one entry with a priority and the fields AW_MODULE (the module that
-// wrote it) and AW_EVENT (the event it is about, where there is one).
+// wrote it) and AW_EVENT (the event it is about, where there is one). The
+// lines a flapping line repeats are damped (JournalDampedStory).
 //
 // Where systemd runs this process with its standard error connected to the
 // journal (JOURNAL_STREAM names that stream), entries go there natively
@@ -31,8 +32,29 @@ AW_EXPORT void JournalWrite(JournalPriority priority, const char* module, int ev
 
 // One line of the system's story in clear English, for the admin: always
 // written (whatever the watch log's levels), never to a watch-log file.
+// The damped lines held back (below) are written before it, so that the
+// journal keeps the order things happened in: nothing held comes after a
+// power-off step.
 AW_EXPORT void JournalStory(JournalPriority priority, const char* module, int event,
                             const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+// The story lines that a flapping line repeats, each kind damped apart.
+enum class JournalStoryKind : int { kEvent, kCountdownStarted, kCountdownCancelled };
+
+// A story line that a flapping line repeats: one of its kind about its
+// event is written at most once per interval, the ones in between held and
+// written as one when it is over, saying how many times it came
+// (storydamper.h); a thread of the process writes them on time. Never for a
+// line that reports a power-off step.
+AW_EXPORT void JournalDampedStory(JournalStoryKind kind, JournalPriority priority,
+                                  const char* module, int event, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+// The damped lines' interval, in seconds (60 until set; 0 damps nothing).
+AW_EXPORT void JournalSetStoryInterval(int seconds);
+
+// Writes the damped lines held back now (at the end of the process too).
+AW_EXPORT void JournalWriteHeldStories();
 
 // Whether entries go to the journal natively now (else to standard error).
 AW_EXPORT bool JournalIsNative();

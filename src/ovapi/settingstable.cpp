@@ -605,9 +605,9 @@ constexpr SettingRow kRows[] = {
         .Means("longest an e-mail or a web-gateway SMS may take to send"),
     Named(Int(kWarning, "warninterval", "60", 0), K::kWarnInterval, 0, "60")
         .In("0..86400", U::kSeconds)
-        .Means("shortest time between two warnings of the same event on the same channel; "
-               "the repeats in between go out counted in one warning when it is over "
-               "(0: every warning goes out at once)"),
+        .Means("shortest time between two warnings of the same event on the same channel, "
+               "and between two journal lines of one kind about it; the repeats in between "
+               "go out counted in one when it is over (0: every one goes out at once)"),
     Named(Text(kWarning, "cafile", "", 0, kLongText), K::kCaFile)
         .As(F::kPath)
         .Means("file of the authorities the servers' TLS certificates are checked against; "

@@ -13,7 +13,8 @@
 // the run before warned of counts it down without warning anybody again,
 // also when a member kept the channel over the restart. A
 // MariaDB server that comes up after the service gets the events recorded
-// once it is there.
+// once it is there. A flapping line's story reaches the journal once per
+// warninterval with its counts, and no power-off step is held back.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -329,6 +332,138 @@ TEST_F(RoadTest, AMariaDbServerThatStartsAfterTheServiceGetsTheEventsOfTheWaitRe
     EXPECT_TRUE(Eventually([&] { return ServiceLogHas("countdown cancelled"); }, 15000));
     EXPECT_FALSE(FileExists(m_home.PowerFile()));
     StopService();
+}
+
+// The story lines of the journal (the service's standard error here): each
+// with the count it stands for, 1 when it says none.
+struct StoryLine {
+    std::string text;
+    int count = 1;
+};
+
+std::vector<StoryLine> StoryLines(const std::string& out) {
+    static const std::regex counted(R"(^(.*) \((\d+) times since the last such line\)$)");
+    std::vector<StoryLine> lines;
+    std::istringstream in(ReadText(out));
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, counted)) {
+            lines.push_back({m[1], std::stoi(m[2])});
+        } else {
+            lines.push_back({line, 1});
+        }
+    }
+    return lines;
+}
+
+// How many times the lines that begin with prefix say it came, and how
+// many such lines there are.
+std::pair<int, int> Told(const std::vector<StoryLine>& lines, const std::string& prefix) {
+    std::pair<int, int> told{0, 0};
+    for (const StoryLine& line : lines) {
+        if (line.text.rfind(prefix, 0) == 0) {
+            told.first += line.count;
+            ++told.second;
+        }
+    }
+    return told;
+}
+
+int EventRows(const CHome& home, int event) {
+    COvDB db;
+    const std::string sql =
+        "select count(*) as n from T_Event where et_id=" + std::to_string(event);
+    if (db.Connect(("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + home.File("gridwarden.mdb"))
+                       .c_str()) == 0 ||
+        db.Open(sql.c_str()) == 0 || db.MoveFirst() == 0) {
+        return -1;
+    }
+    return db.GetIntValue("n");
+}
+
+// The mains toggled every 100 ms, polled continuously, with no receivers
+// (so that the journal holds the story alone): each kind of line of the
+// failure is told once per warninterval with the count of the times since,
+// every onset counted as T_Event has it, and the line's last state comes out
+// within the interval after it settles. A low battery that follows is shut
+// down on at once: its power-off steps are never held back, and what was
+// held comes before them.
+TEST_F(RoadTest, AFlappingLineIsToldInTheJournalOncePerIntervalAndHoldsNoPowerOffStepBack) {
+    std::string settings =
+        Settings(1, "", "", "affairmax=100000\n", "islowvolt=1\nislowvolttime=0\n");
+    const std::string scan = "scantime=1\n";
+    settings.replace(settings.find(scan), scan.size(), "scantime=0\nwarninterval=3\n");
+    m_home.Settings(settings);
+    {
+        COvDB db;
+        ASSERT_TRUE(db.Connect(
+            ("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_home.File("gridwarden.mdb"))
+                .c_str()));
+        ASSERT_TRUE(db.ExecuteSQL("delete from T_WarnDef"));
+    }
+    StartService();
+    const std::string out = m_home.File("service.out");
+    const std::string began = "event began: AC Fail";
+    const std::string cleared = "event cleared: AC Normal";
+    const std::string started = "countdown started for AC Fail";
+    const std::string cancelled = "countdown for AC Fail cancelled";
+    for (int pair = 0; pair < 40; ++pair) {
+        m_sim.Send("mains fail");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_sim.Send("mains restore");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const int normal = static_cast<int>(ClearingEventOf(kEventMainsFailed));
+    // Settled on mains: within the interval, every onset is told.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const auto lines = StoryLines(out);
+            const int fails = EventRows(m_home, kEventMainsFailed);
+            return fails > 0 && Told(lines, began).first == fails &&
+                   Told(lines, cleared).first == EventRows(m_home, normal) &&
+                   Told(lines, started).first == Told(lines, cancelled).first;
+        },
+        10000))
+        << ReadText(out);
+    const std::vector<StoryLine> settled = StoryLines(out);
+    const int fails = Told(settled, began).first;
+    EXPECT_GE(fails, 20) << "the toggles were seen";
+    EXPECT_GT(Told(settled, started).first, 0);
+    int written = 0;
+    for (const std::string& prefix : {began, cleared, started, cancelled}) {
+        // The first at once, then one an interval: the flapping took 8 s.
+        EXPECT_LE(Told(settled, prefix).second, 6) << prefix << "\n" << ReadText(out);
+        written += Told(settled, prefix).second;
+    }
+    EXPECT_LT(written, fails) << "fewer lines than onsets";
+
+    // Flapping again, then the battery runs low on battery.
+    for (int pair = 0; pair < 5; ++pair) {
+        m_sim.Send("mains fail");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_sim.Send("mains restore");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    m_sim.Send("mains fail");
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // deliberate: the failure is seen
+    m_sim.Send("battery low");
+    ASSERT_TRUE(Eventually([&] { return FileExists(m_home.PowerFile()); }, 30000)) << ReadText(out);
+    const std::vector<StoryLine> lines = StoryLines(out);
+    std::size_t ranOut = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].text.rfind("countdown for Battery Voltage Low ran out", 0) == 0) {
+            ranOut = i;
+            break;
+        }
+    }
+    ASSERT_LT(ranOut, lines.size()) << ReadText(out);
+    const std::vector<StoryLine> before(lines.begin(), lines.begin() + ranOut);
+    EXPECT_GT(EventRows(m_home, kEventMainsFailed), fails);
+    EXPECT_EQ(Told(before, began).first, EventRows(m_home, kEventMainsFailed))
+        << "nothing of the failure held back past it";
+    EXPECT_EQ(Told(before, cleared).first, EventRows(m_home, normal));
+    m_service->Signal(SIGTERM);
+    EXPECT_NE(m_service->Wait(30000), -1);
 }
 
 TEST_F(RoadTest, ACountdownThatRunsOutTurnsTheUpsOffAndRequestsThePowerOffBeforeAStopEndsIt) {

@@ -3,7 +3,8 @@
 // module in AW_MODULE; an internal line keeps its level in the log file but
 // reaches the journal only as a detail; a story line is written whatever the
 // levels, with AW_EVENT; and a process whose standard error is not the
-// journal's stream writes plain lines there instead. As root the entries are
+// journal's stream writes plain lines there instead; the story lines a
+// flapping line repeats are damped, and none held comes after a later line. As root the entries are
 // read from a journal socket of the test's own (a mount namespace in which
 // /run/systemd is the test's), in a child whose standard error is the stream
 // JOURNAL_STREAM names.
@@ -14,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "ovapi/processpath.h"
 #include "ovapi/watch.h"
@@ -116,6 +119,46 @@ TEST(Journal, WithoutTheJournalsStreamLinesGoToStandardError) {
     WriteText(home.file(ProgramBaseName() + "_OvDebug.ini"), "[Test.dll]\nLEVEL=300\n");
     InChild(home, home.file("err.txt"), false, WriteLines);
     EXPECT_EQ(ReadText(home.file("err.txt")), "an error\na warning\nevent began: AC Fail\n");
+}
+
+// A flapping line's story in a process of its own, on the real clock: the
+// held lines come out before the next line that is not damped (a power-off
+// step's), on time from the process's own thread while nothing else is
+// written, and at the process's end.
+TEST(Journal, AFlappingLinesStoryIsDampedAndWhatIsHeldComesOutBeforeOnTimeAndAtTheEnd) {
+    ProgramHome home("journal");
+    const std::string err = home.file("err.txt");
+    WriteText(err, "");
+    InChild(home, err, false, [] {
+        JournalSetStoryInterval(1);
+        auto story = [](int event, const char* text) {
+            JournalDampedStory(JournalStoryKind::kEvent, JournalPriority::kNotice, "Test.dll",
+                               event, "%s", text);
+        };
+        for (int i = 0; i < 5; ++i) {
+            story(1058, "event began");
+            story(1074, "event cleared");
+        }
+        JournalStory(JournalPriority::kWarning, "Test.dll", 1057, "countdown ran out");
+        story(1058, "event began");
+        story(1058, "event began");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        // Not a story line: it lets nothing out.
+        JournalWrite(JournalPriority::kNotice, "Test.dll", kNoJournalEvent, "after the wait");
+        story(1074, "event cleared");
+        story(1058, "event began");
+        std::exit(0);
+    });
+    EXPECT_EQ(ReadText(err),
+              "event began\n"
+              "event cleared\n"
+              "event began (4 times since the last such line)\n"
+              "event cleared (4 times since the last such line)\n"
+              "countdown ran out\n"
+              "event began (2 times since the last such line)\n"
+              "after the wait\n"
+              "event cleared\n"
+              "event began\n");
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
-// The rate limit of the warnings.
-#include "gwwarn/warnratelimit.h"
+// The rate limit of what a flapping line repeats.
+#include "ovapi/ratelimit.h"
 
 #include <algorithm>
 
-CWarnRateLimit::CWarnRateLimit(int intervalSeconds) {
+CRateLimit::CRateLimit(int intervalSeconds) {
     SetInterval(intervalSeconds);
 }
 
-void CWarnRateLimit::SetInterval(int intervalSeconds) {
+void CRateLimit::SetInterval(int intervalSeconds) {
     m_intervalMs = static_cast<std::int64_t>(std::max(0, intervalSeconds)) * 1000;
 }
 
-bool CWarnRateLimit::Admit(int eventId, int warnType, std::int64_t nowMs, int* count) {
-    auto [it, first] = m_states.try_emplace({eventId, warnType});
+bool CRateLimit::Admit(int eventId, int kind, std::int64_t nowMs, int* count) {
+    auto [it, first] = m_states.try_emplace({eventId, kind});
     State& s = it->second;
     if (first || nowMs - s.lastSentMs >= m_intervalMs) {
         *count = s.held + 1;
@@ -25,10 +25,27 @@ bool CWarnRateLimit::Admit(int eventId, int warnType, std::int64_t nowMs, int* c
     return false;
 }
 
-std::vector<CWarnRateLimit::Due> CWarnRateLimit::TakeDue(std::int64_t nowMs) {
+std::vector<CRateLimit::Due> CRateLimit::TakeDue(std::int64_t nowMs) {
+    return Take(nowMs, false);
+}
+
+std::vector<CRateLimit::Due> CRateLimit::TakeHeld(std::int64_t nowMs) {
+    return Take(nowMs, true);
+}
+
+std::vector<CRateLimit::Due> CRateLimit::Take(std::int64_t nowMs, bool all) {
+    // A held one that came before one that is due goes with it, due or not:
+    // told later, it would be the reader's last word on a state the line
+    // has left (the mains back, when they failed again after).
+    std::int64_t upTo = -1;
+    for (const auto& [key, s] : m_states) {
+        if (s.held > 0 && (all || nowMs - s.lastSentMs >= m_intervalMs)) {
+            upTo = std::max(upTo, s.lastHeldMs);
+        }
+    }
     std::vector<std::pair<std::int64_t, Due>> due;
     for (auto& [key, s] : m_states) {
-        if (s.held > 0 && nowMs - s.lastSentMs >= m_intervalMs) {
+        if (s.held > 0 && upTo >= 0 && s.lastHeldMs <= upTo) {
             due.push_back({s.lastHeldMs, {key.first, key.second, s.held}});
             s.lastSentMs = nowMs;
             s.held = 0;
@@ -44,7 +61,7 @@ std::vector<CWarnRateLimit::Due> CWarnRateLimit::TakeDue(std::int64_t nowMs) {
     return out;
 }
 
-std::int64_t CWarnRateLimit::NextDue() const {
+std::int64_t CRateLimit::NextDue() const {
     std::int64_t next = -1;
     for (const auto& [key, s] : m_states) {
         if (s.held > 0 && (next < 0 || s.lastSentMs + m_intervalMs < next)) {
