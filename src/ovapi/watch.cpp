@@ -251,7 +251,10 @@ int InitWatch(const char* module, int level) {
     return 1;
 }
 
-void Watch(const char* format, ...) {
+namespace {
+
+// Watch with its arguments: the message of the open pair, which it closes.
+__attribute__((format(printf, 1, 0))) void WatchArgs(const char* format, va_list args) {
     if (ClosePair()) {
         return;
     }
@@ -260,17 +263,31 @@ void Watch(const char* format, ...) {
     std::string file;
     bool journal = false;
     if (format != nullptr && (ShouldWrite(state, &file, &journal) || journal)) {
-        va_list args;
-        va_start(args, format);
         // A log line reads the same whatever locale the program runs in.
         int n = CFormatV(state.buffer, sizeof(state.buffer), format, args);
-        va_end(args);
         if (n >= 0) {
             Emit(state, file, journal, state.buffer, static_cast<size_t>(n));
         }
     }
     errno = saved;
     Unlock(state);
+}
+
+}  // namespace
+
+void Watch(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WatchArgs(format, args);
+    va_end(args);
+}
+
+void WatchLine(const char* module, int level, const char* format, ...) {
+    InitWatch(module, level);
+    va_list args;
+    va_start(args, format);
+    WatchArgs(format, args);
+    va_end(args);
 }
 
 void WatchTexts(const char* fileText, const char* journalText) {
@@ -292,6 +309,11 @@ void WatchTexts(const char* fileText, const char* journalText) {
     }
     errno = saved;
     Unlock(state);
+}
+
+void WatchLineTexts(const char* module, int level, const char* fileText, const char* journalText) {
+    InitWatch(module, level);
+    WatchTexts(fileText, journalText);
 }
 
 void Watch(const BYTE* data, int length, const char* /*unused*/) {

@@ -10,10 +10,11 @@
 // When the shared settings table cannot be set up, a message of level 400 or
 // more still goes to the journal, and no file is written.
 //
-// Every message is the pair InitWatch(module, level) then Watch(...), with
+// A message is the pair InitWatch(module, level) then Watch(...), with
 // nothing between them: InitWatch takes the process's (recursive) log lock
-// and the Watch that follows releases it. Nothing here reports its own
-// failures or throws.
+// and the Watch that follows releases it. The system's own code writes each
+// message in one call, WatchLine or WatchLineTexts, which is that pair.
+// Nothing here reports its own failures or throws.
 #pragma once
 
 #include "contracts/export.h"
@@ -58,6 +59,18 @@ AW_EXPORT void WatchTexts(const char* fileText, const char* journalText);
 // literally, never as a format), then releases the lock. The third argument
 // is not used.
 AW_EXPORT void Watch(const BYTE* data, int length, const char* unused);
+
+// One message in one call: InitWatch(module, level) then Watch(format, ...),
+// with the same outputs, journal priority (kWatchInternal included) and lock.
+// A message that the module's threshold drops is not formatted. module is
+// not null.
+AW_EXPORT void WatchLine(const char* module, int level, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// InitWatch(module, level) then WatchTexts(fileText, journalText), in one
+// call.
+AW_EXPORT void WatchLineTexts(const char* module, int level, const char* fileText,
+                              const char* journalText);
 
 // The three-message error block of a failed internal check: "-----WATCH_ERROR
 // _BEGIN-----", "<file>(<line>):<expression>", "-----WATCH_ERROR_END-----",

@@ -7,7 +7,8 @@
 // flapping line repeats are damped, and none held comes after a later line. As root the entries are
 // read from a journal socket of the test's own (a mount namespace in which
 // /run/systemd is the test's), in a child whose standard error is the stream
-// JOURNAL_STREAM names.
+// JOURNAL_STREAM names. The one-call form of the watch log writes the same
+// entries as the pair.
 #include "ovapi/journal.h"
 
 #include <fcntl.h>
@@ -112,6 +113,47 @@ TEST(Journal, AnInternalLineReachesTheJournalAsADetailWhenDetailsAreAsked) {
     const JournalEntry internal = journal.WaitForMessage("***1***", 5000);
     EXPECT_EQ(internal.count("PRIORITY") ? internal.at("PRIORITY") : "", "7");
     EXPECT_EQ(journal.WaitForMessage("a detail below", 5000).at("PRIORITY"), "7");
+}
+
+// The one-call form is the pair: the same priorities, module, internal
+// detail and file lines, and the English text of two texts.
+void WriteLinesInOneCall() {
+    WatchLine("Test.dll", kWatchError, "an %s\r\n", "error");
+    WatchLine("Test.dll", kWatchWarning, "a warning");
+    WatchLine("Test.dll", kWatchDetail, "a detail %d", 100);
+    WatchLine("Test.dll", kWatchError | kWatchInternal, "***1***\n\r");
+    WatchLineTexts("Test.dll", kWatchWarning, "数据库打开出错!", "the database %s");
+}
+
+TEST(Journal, TheOneCallFormWritesWhatThePairWrites) {
+    if (!g_privateRun) {
+        GTEST_SKIP() << "needs root for a journal socket of its own";
+    }
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"300", {"3 Test.dll an error", "4 Test.dll a warning", "4 Test.dll the database %s"}},
+        {"100",
+         {"3 Test.dll an error", "4 Test.dll a warning", "7 Test.dll a detail 100",
+          "7 Test.dll ***1***", "4 Test.dll the database %s"}},
+    };
+    for (const auto& [level, expected] : cases) {
+        ProgramHome home("journal");
+        WriteText(home.file(ProgramBaseName() + "_OvDebug.ini"),
+                  std::string("[Test.dll]\nLEVEL=") + level +
+                      "\nFILE_NAME=" + home.file("test.log") + "\n");
+        FakeJournal journal;
+        ASSERT_TRUE(journal.ok());
+        InChild(home, home.file("err.txt"), true, WriteLinesInOneCall);
+        ASSERT_FALSE(journal.WaitForMessage("the database", 5000).empty());
+        std::vector<std::string> seen;
+        for (const JournalEntry& e : journal.Entries()) {
+            EXPECT_EQ(e.count("AW_EVENT"), 0u);
+            seen.push_back(e.at("PRIORITY") + " " + e.at("AW_MODULE") + " " + e.at("MESSAGE"));
+        }
+        EXPECT_EQ(seen, expected) << "LEVEL=" << level;
+        const std::string log = ReadText(home.file("test.log"));
+        EXPECT_NE(log.find("]:***1***\n\r"), std::string::npos) << log;
+        EXPECT_NE(log.find("]:数据库打开出错!"), std::string::npos) << log;
+    }
 }
 
 TEST(Journal, WithoutTheJournalsStreamLinesGoToStandardError) {
