@@ -135,8 +135,7 @@ void CProcessLauncher::SetClock(NowMs now, SleepMs sleep) {
 pid_t CProcessLauncher::StartInUserSession(const std::string& commandLine) {
     std::vector<std::string> args;
     if (!SplitCommandLine(commandLine, args) || args.empty()) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("command line not usable: %s", commandLine.c_str());
+        WatchLine(kModule, kWatchWarning, "command line not usable: %s", commandLine.c_str());
         return -1;
     }
     std::optional<SessionUser> session = m_findSession ? m_findSession() : std::nullopt;
@@ -157,30 +156,28 @@ pid_t CProcessLauncher::StartInUserSession(const std::string& commandLine) {
         // runs as root only where root itself said so.
         std::string why;
         if (RootMayRunUserProgram(m_rootProgramFile, &why)) {
-            InitWatch(kModule, kWatchProgress);
-            Watch("the user program runs as root, as %s allows", m_rootProgramFile.c_str());
+            WatchLine(kModule, kWatchProgress, "the user program runs as root, as %s allows",
+                      m_rootProgramFile.c_str());
             if (session) {
                 env = SessionEnvironment(*session, env);
             }
         } else {
             if (!why.empty()) {
-                InitWatch(kModule, kWatchWarning);
-                Watch("%s: it allows nothing", why.c_str());
+                WatchLine(kModule, kWatchWarning, "%s: it allows nothing", why.c_str());
             }
             std::optional<SessionUser> account = FindProgramAccount();
             if (!account) {
-                InitWatch(kModule, kWatchError);
-                Watch(
-                    "the user program is not started: no user's desktop session is active "
-                    "and neither %s nor %s exists to run it without rights",
-                    kProgramAccount, kProgramAccountFallback);
+                WatchLine(kModule, kWatchError,
+                          "the user program is not started: no user's desktop session is active "
+                          "and neither %s nor %s exists to run it without rights",
+                          kProgramAccount, kProgramAccountFallback);
                 return -1;
             }
             identity = IdentityOf(*account);
             env = AccountEnvironment(*account, env);
-            InitWatch(kModule, kWatchProgress);
-            Watch("the user program runs as %s (uid %u): no user's desktop session is active",
-                  account->name.c_str(), static_cast<unsigned>(account->uid));
+            WatchLine(kModule, kWatchProgress,
+                      "the user program runs as %s (uid %u): no user's desktop session is active",
+                      account->name.c_str(), static_cast<unsigned>(account->uid));
         }
     } else if (session && geteuid() == session->uid) {
         env = SessionEnvironment(*session, env);
@@ -227,9 +224,9 @@ pid_t CProcessLauncher::StartWithoutRights(const std::vector<std::string>& args,
     if (geteuid() == 0) {
         std::optional<SessionUser> account = FindProgramAccount();
         if (!account) {
-            InitWatch(kModule, kWatchError);
-            Watch("%s is not started: neither %s nor %s exists to run it without rights",
-                  args[0].c_str(), kProgramAccount, kProgramAccountFallback);
+            WatchLine(kModule, kWatchError,
+                      "%s is not started: neither %s nor %s exists to run it without rights",
+                      args[0].c_str(), kProgramAccount, kProgramAccountFallback);
             return -1;
         }
         identity = IdentityOf(*account);
@@ -248,8 +245,7 @@ pid_t CProcessLauncher::Start(const std::vector<std::string>& args,
     ReapEnded();
     std::string program = ResolveProgram(args[0], env);
     if (program.empty()) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("program not found: %s", args[0].c_str());
+        WatchLine(kModule, kWatchWarning, "program not found: %s", args[0].c_str());
         return -1;
     }
     std::vector<gid_t> groups;
@@ -268,8 +264,8 @@ pid_t CProcessLauncher::Start(const std::vector<std::string>& args,
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("pipe for %s failed: %s", program.c_str(), strerror(errno));
+        WatchLine(kModule, kWatchWarning, "pipe for %s failed: %s", program.c_str(),
+                  strerror(errno));
         return -1;
     }
     pid_t pid = fork();
@@ -300,8 +296,8 @@ pid_t CProcessLauncher::Start(const std::vector<std::string>& args,
     close(report[1]);
     if (pid < 0) {
         close(report[0]);
-        InitWatch(kModule, kWatchWarning);
-        Watch("fork for %s failed: %s", program.c_str(), strerror(errno));
+        WatchLine(kModule, kWatchWarning, "fork for %s failed: %s", program.c_str(),
+                  strerror(errno));
         return -1;
     }
     int childError = 0;
@@ -312,8 +308,8 @@ pid_t CProcessLauncher::Start(const std::vector<std::string>& args,
     close(report[0]);
     if (got > 0) {
         waitpid(pid, nullptr, 0);
-        InitWatch(kModule, kWatchWarning);
-        Watch("cannot start %s: %s", program.c_str(), strerror(childError));
+        WatchLine(kModule, kWatchWarning, "cannot start %s: %s", program.c_str(),
+                  strerror(childError));
         return -1;
     }
     m_running.push_back(pid);

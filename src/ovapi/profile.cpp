@@ -296,8 +296,8 @@ void SetNewFileAccess(int fd) {
 // A write that the trust rule stops is said, at error level: nothing is
 // touched, and the admin must see why the settings did not change.
 void Refused(const std::string& file, const std::string& why) {
-    InitWatch("OvAPI.dll", kWatchError);
-    Watch("settings file %s not written: %s", LoggedValue(file).c_str(), LoggedValue(why).c_str());
+    WatchLine("OvAPI.dll", kWatchError, "settings file %s not written: %s",
+              LoggedValue(file).c_str(), LoggedValue(why).c_str());
 }
 
 // Rewrites the file with the change applied, atomically, under the writers'
@@ -343,11 +343,10 @@ bool Update(const char* file, const std::vector<std::pair<std::string, Change>>&
         if (errno == EWOULDBLOCK) {
             // Nothing is touched: the holder's own write completes when it
             // goes on, and this one is reported as not written.
-            InitWatch("OvAPI.dll", kWatchError);
-            Watch(
-                "settings file %s: process %d holds its write lock for more than %d ms; "
-                "not written\n",
-                target.c_str(), static_cast<int>(FlockHolder(lockFd)), kWriteLockWaitMs);
+            WatchLine("OvAPI.dll", kWatchError,
+                      "settings file %s: process %d holds its write lock for more than %d ms; "
+                      "not written\n",
+                      target.c_str(), static_cast<int>(FlockHolder(lockFd)), kWriteLockWaitMs);
         }
         close(lockFd);
         return false;

@@ -147,8 +147,7 @@ int OpenLockFile(const std::string& path, const std::string& pidPath) {
         return !(S_ISREG(st.st_mode) && st.st_uid != geteuid() && HolderPublished(pidPath));
     };
     rule.report = [&path](int level, const std::string& text) {
-        InitWatch(kModule, level);
-        Watch("running marker %s: %s\n", path.c_str(), text.c_str());
+        WatchLine(kModule, level, "running marker %s: %s\n", path.c_str(), text.c_str());
     };
     // Close-on-exec: a program the holder starts must not keep the marker
     // alive after the holder has gone.
@@ -238,9 +237,8 @@ int CRunMarker::Create(const char* name) {
         } else {
             // The marker is held all the same: one instance is what counts;
             // only other accounts cannot see it.
-            InitWatch(kModule, kWatchWarning);
-            Watch("running marker %s: cannot publish %s: %s\n", name, pidPath.c_str(),
-                  std::strerror(errno));
+            WatchLine(kModule, kWatchWarning, "running marker %s: cannot publish %s: %s\n", name,
+                      pidPath.c_str(), std::strerror(errno));
         }
         return 1;
     }

@@ -125,9 +125,9 @@ std::string FileRefusal(const std::string& file) {
     static std::set<std::string> said;
     std::lock_guard<std::mutex> guard(lock);
     if (said.insert(file + "\n" + why).second) {
-        InitWatch("OvAPI.dll", kWatchError);
-        Watch("settings file %s is not read: %s; every key reads as missing",
-              LoggedValue(file).c_str(), LoggedValue(why).c_str());
+        WatchLine("OvAPI.dll", kWatchError,
+                  "settings file %s is not read: %s; every key reads as missing",
+                  LoggedValue(file).c_str(), LoggedValue(why).c_str());
     }
     return why;
 }
@@ -183,8 +183,8 @@ SettingValue ReadSetting(const SettingRow& row, const std::string& file, std::st
     if (reading.fault != SettingFault::kNone) {
         const std::string name(key.empty() ? std::string_view(row.key) : key);
         if (FirstTimeSaid(file, row, name, reading.written)) {
-            InitWatch("OvAPI.dll", kWatchError);
-            Watch(
+            WatchLine(
+                "OvAPI.dll", kWatchError,
                 "settings file %s line %d: [%s] %s=%s %s (allowed: %s); the default %s is used "
                 "instead",
                 LoggedValue(file).c_str(), reading.line, row.section, name.c_str(),

@@ -19,8 +19,7 @@ const char* const kDirectoryName = "state";
 constexpr std::size_t kMostBytes = 1u << 20;
 
 void Warn(const std::string& what) {
-    InitWatch(kModule, kWatchWarning);
-    Watch("state directory: %s", what.c_str());
+    WatchLine(kModule, kWatchWarning, "state directory: %s", what.c_str());
 }
 
 // The directory opened for the *at calls, or -1 (logged).
