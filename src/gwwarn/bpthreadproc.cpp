@@ -14,7 +14,7 @@ CBpThreadProc::~CBpThreadProc() {
 
 int CBpThreadProc::Setup(const WarnSettingsValues& settings) {
     m_pSender = std::make_unique<COvBpMsg>();
-    GwWarnLog(kWatchProgress, "bp link COM:%d", settings.pagerPort);
+    WatchLine(kGwWarnModule, kWatchProgress, "bp link COM:%d", settings.pagerPort);
     return m_pSender->Init(static_cast<short>(settings.pagerPort));
 }
 
@@ -25,17 +25,17 @@ void CBpThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValue
     // dials could make the modem obey more than the dial. The receiver's
     // contact may itself carry an information code after a comma.
     if (!IsPagerDialString(dial.c_str())) {
-        GwWarnLog(kWatchWarning, "pager request refused: not a dial string: %s",
+        WatchLine(kGwWarnModule, kWatchWarning, "pager request refused: not a dial string: %s",
                   LoggedValue(dial).c_str());
         Record(CWarnResultLog::kInvalidData, request, "refused: not a dial string");
         return;
     }
-    GwWarnLog(kWatchDetail, "Send---------->BP %s", dial.c_str());
+    WatchLine(kGwWarnModule, kWatchDetail, "Send---------->BP %s", dial.c_str());
     if (m_pSender && m_pSender->SendMsg(dial.c_str(), 1, 30000) != 0) {
         Record(CWarnResultLog::kSent, request);
-        GwWarnLog(kWatchProgress, "\nsend bp alert succeed!");
+        WatchLine(kGwWarnModule, kWatchProgress, "\nsend bp alert succeed!");
     } else {
         Record(CWarnResultLog::kSendFailed, request);
-        GwWarnLog(kWatchWarning, "\nsend alert data fail");
+        WatchLine(kGwWarnModule, kWatchWarning, "\nsend alert data fail");
     }
 }

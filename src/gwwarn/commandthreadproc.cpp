@@ -25,11 +25,12 @@ void CCommandThreadProc::Deliver(const CWarnRequest& request, const WarnSettings
     }
     if (m_pSender && m_pSender->SendMsg(command, *facts) != 0) {
         Record(CWarnResultLog::kSent, request);
-        GwWarnLog(kWatchProgress, "command receiver of event %d ran: %s", facts->eventId,
-                  LoggedValue(command).c_str());
+        WatchLine(kGwWarnModule, kWatchProgress, "command receiver of event %d ran: %s",
+                  facts->eventId, LoggedValue(command).c_str());
     } else {
         Record(CWarnResultLog::kSendFailed, request);
-        GwWarnLog(kWatchWarning, "command receiver of event %d failed: %s", facts->eventId,
+        WatchLine(kGwWarnModule, kWatchWarning, "command receiver of event %d failed: %s",
+                  facts->eventId,
                   LoggedValue(m_pSender ? m_pSender->LastError() : "no sender").c_str());
     }
 }

@@ -27,7 +27,7 @@ int CEmailThreadProc::Setup(const WarnSettingsValues& settings) {
     const bool auth = settings.smtpAuth != 0;
     // The settings come from any member of the channel: escaped, they can
     // neither end the line nor forge another.
-    GwWarnLog(kWatchProgress, "SMTP address:%s send mailbox:%s user:%s password:%s",
+    WatchLine(kGwWarnModule, kWatchProgress, "SMTP address:%s send mailbox:%s user:%s password:%s",
               LoggedValue(settings.smtpServer).c_str(), LoggedValue(settings.mailbox).c_str(),
               auth ? LoggedValue(settings.smtpUser).c_str() : "",
               auth ? MaskSecret(settings.smtpPassword.c_str()) : "");
@@ -40,7 +40,8 @@ void CEmailThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsVa
     const std::string address = request.Text(CWarnRequest::kEmailAddress);
     const std::string subject = request.Text(CWarnRequest::kEmailSubject);
     if (HasLineBreak(address) || HasLineBreak(subject)) {
-        GwWarnLog(kWatchWarning, "e-mail request refused: a line break in the address or subject");
+        WatchLine(kGwWarnModule, kWatchWarning,
+                  "e-mail request refused: a line break in the address or subject");
         Record(CWarnResultLog::kInvalidData, request,
                "refused: a line break in the address or subject");
         return;
@@ -48,9 +49,9 @@ void CEmailThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsVa
     const std::string body = request.Text(CWarnRequest::kEmailBody);
     if (m_pSender && m_pSender->SendMsg(address.c_str(), subject.c_str(), body.c_str()) != 0) {
         Record(CWarnResultLog::kSent, request);
-        GwWarnLog(kWatchProgress, "\nsend email alert succeed!");
+        WatchLine(kGwWarnModule, kWatchProgress, "\nsend email alert succeed!");
     } else {
         Record(CWarnResultLog::kSendFailed, request);
-        GwWarnLog(kWatchWarning, "\nsend email alert data fail");
+        WatchLine(kGwWarnModule, kWatchWarning, "\nsend email alert data fail");
     }
 }

@@ -54,7 +54,8 @@ std::vector<CEventDetector::Begun> CEventDetector::Evaluate(UINT param, const CO
         const bool first = m_evaluated.insert(id).second;
         if (Rearms(type, value)) {
             m_alarms.SetFlag(id, 0);
-            GwWarnLog(kWatchProgress, "EventID=%d condition does not hold: armed again", id);
+            WatchLine(kGwWarnModule, kWatchProgress,
+                      "EventID=%d condition does not hold: armed again", id);
         } else if (IsBypassEvent(id) && m_suppress == 1) {
             // This UPS type has no bypass: its bypass indication means nothing.
         } else if (m_alarms.Flag(id) == 0) {
@@ -63,17 +64,18 @@ std::vector<CEventDetector::Begun> CEventDetector::Evaluate(UINT param, const CO
         } else if (first && m_alarms.Flag(id) == 1 && IsCrisisEvent(static_cast<UINT>(id)) &&
                    IsComparable(type.condition)) {
             if (m_warnedBefore && m_warnedBefore(id)) {
-                GwWarnLog(kWatchProgress,
+                WatchLine(kGwWarnModule, kWatchProgress,
                           "EventID=%d is on at start: warned by the run before, counted down", id);
                 if (onAtStart != nullptr) {
                     onAtStart->push_back(id);
                 }
             } else {
-                GwWarnLog(kWatchProgress, "EventID=%d is on at start: warned now", id);
+                WatchLine(kGwWarnModule, kWatchProgress, "EventID=%d is on at start: warned now",
+                          id);
                 begun.push_back({id, type.desc});
             }
         } else {
-            GwWarnLog(kWatchProgress, "EventID=%d warning already sent", id);
+            WatchLine(kGwWarnModule, kWatchProgress, "EventID=%d warning already sent", id);
         }
     }
     return begun;

@@ -19,21 +19,22 @@ CWarnCatalogue FallbackCatalogue(bool logWhich) {
     if (ReadStateFile(kCopyName, &text)) {
         if (ParseCatalogueText(text, &catalogue, &error) && !catalogue.eventTypes.empty()) {
             if (logWhich) {
-                GwWarnLog(kWatchWarning,
+                WatchLine(kGwWarnModule, kWatchWarning,
                           "the event catalogue last read from the database is used until it can be "
                           "read again");
             }
             return catalogue;
         }
-        GwWarnLog(kWatchWarning, "the copy of the event catalogue is not whole (%s): not used",
-                  error.c_str());
+        WatchLine(kGwWarnModule, kWatchWarning,
+                  "the copy of the event catalogue is not whole (%s): not used", error.c_str());
     }
     if (!ParseCatalogueText(ShippedCatalogueText(), &catalogue, &error)) {
-        GwWarnLog(kWatchError, "the shipped event catalogue cannot be read: %s", error.c_str());
+        WatchLine(kGwWarnModule, kWatchError, "the shipped event catalogue cannot be read: %s",
+                  error.c_str());
         return {};
     }
     if (logWhich) {
-        GwWarnLog(kWatchWarning,
+        WatchLine(kGwWarnModule, kWatchWarning,
                   "the shipped event catalogue is used until the database can be read: warnings "
                   "go to its default receivers only");
     }

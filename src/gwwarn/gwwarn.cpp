@@ -28,7 +28,7 @@ int CGwWarn::Initialize() {
     }
     m_pMsgEngine.reset(new (std::nothrow) CMsgEngine(m_options));
     if (!m_pMsgEngine) {
-        GwWarnLog(kWatchError, "m_pMsgEngine = new CMsgEngine-------------->fail!");
+        WatchLine(kGwWarnModule, kWatchError, "m_pMsgEngine = new CMsgEngine-------------->fail!");
         return 0;
     }
     return m_pMsgEngine->Start();

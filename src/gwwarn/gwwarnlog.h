@@ -5,11 +5,8 @@
 #include "ovapi/loggedvalue.h"
 #include "ovapi/watch.h"
 
+// Each line is one WatchLine(kGwWarnModule, level, format, ...).
 inline constexpr const char* kGwWarnModule = "GWWARN.dll";
-
-// One message at level; skipped without formatting when the module's
-// threshold drops it.
-void GwWarnLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Values from outside go into a line through LoggedValue (ovapi/loggedvalue.h).
 

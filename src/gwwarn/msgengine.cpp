@@ -70,7 +70,7 @@ void RetireWorker(std::unique_ptr<CWarnThreadProc>& slot) {
         slot.reset();
         return;
     }
-    GwWarnLog(kWatchError, "%s worker does not end: left running, its memory kept",
+    WatchLine(kGwWarnModule, kWatchError, "%s worker does not end: left running, its memory kept",
               ChannelName(slot->ChannelCode()));
     static std::mutex keptLock;
     static auto* kept = new std::vector<CWarnThreadProc*>;
@@ -151,12 +151,12 @@ CMsgEngine::CMsgEngine(const GwWarnOptions& options)
     database.loadPauseMs = m_options.loadPauseMs;
     m_pDatabase.reset(new (std::nothrow) CWarnDatabase(database, [this] { CatalogueRead(); }));
     if (!m_pDatabase) {
-        GwWarnLog(kWatchError, "m_pOvDB = new COvDB--------------------->fail!");
+        WatchLine(kGwWarnModule, kWatchError, "m_pOvDB = new COvDB--------------------->fail!");
     }
     m_pVoiceEngine = std::make_unique<COvLMsg>();
     if (!m_pVoiceEngine->InitEngine(m_options.voiceChannel.c_str(), CUIntArray(), nullptr, 0, 1024,
                                     128)) {
-        GwWarnLog(kWatchError, "local message engine init fail!");
+        WatchLine(kGwWarnModule, kWatchError, "local message engine init fail!");
         m_pVoiceEngine.reset();
     }
 }
@@ -174,7 +174,7 @@ CMsgEngine::~CMsgEngine() {
     }
     std::lock_guard<std::mutex> lock(m_state);
     if (m_popupEverCreated) {
-        GwWarnLog(kWatchDetail, "pop-up window closed");
+        WatchLine(kGwWarnModule, kWatchDetail, "pop-up window closed");
     }
     m_pDatabase.reset();
     m_pPopup.reset();
@@ -194,7 +194,7 @@ CMsgEngine::~CMsgEngine() {
 int CMsgEngine::Start() {
     std::lock_guard<std::mutex> lock(m_state);
     if (!InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128)) {
-        GwWarnLog(kWatchError, "Init m_pMsgEngine Fail");
+        WatchLine(kGwWarnModule, kWatchError, "Init m_pMsgEngine Fail");
         return 0;
     }
     // Before anything can be warned; its first check waits for this start.
@@ -207,7 +207,8 @@ int CMsgEngine::Start() {
     m_pDueTimer = std::make_unique<CWarnDueTimer>([this] { return NowMs(); },
                                                   [this] { return SendDueWarnings(); });
     if (!m_pDueTimer->Start()) {
-        GwWarnLog(kWatchWarning, "held warnings timer cannot start: they go out with the next");
+        WatchLine(kGwWarnModule, kWatchWarning,
+                  "held warnings timer cannot start: they go out with the next");
         m_pDueTimer.reset();
     }
     Pause(m_options.connectPauseMs);
@@ -305,7 +306,8 @@ void CMsgEngine::CatalogueRead() {
         return;  // the start took it
     }
     if (m_catalogueRead == 0) {
-        GwWarnLog(kWatchWarning, "the event catalogue is read from the database again");
+        WatchLine(kGwWarnModule, kWatchWarning,
+                  "the event catalogue is read from the database again");
     }
     m_catalogueRead = read;
     ApplyCatalogue(catalogue, false);
@@ -420,12 +422,12 @@ void CMsgEngine::StartChannel(int warnType) {
     }
     std::unique_ptr<CWarnThreadProc> worker = MakeWorker(warnType);
     if (!worker || !worker->Create()) {
-        GwWarnLog(kWatchWarning, "%s worker thread cannot be created",
+        WatchLine(kGwWarnModule, kWatchWarning, "%s worker thread cannot be created",
                   ChannelName(ChannelCodeOf(warnType)));
         return;
     }
     if (!worker->Setup(settings)) {
-        GwWarnLog(kWatchWarning, "%s", worker->InitFailMessage());
+        WatchLine(kGwWarnModule, kWatchWarning, "%s", worker->InitFailMessage());
         return;
     }
     slot = std::move(worker);
@@ -512,7 +514,7 @@ void CMsgEngine::OnReceive(COvfDataGroup* group, UINT) {
             // everybody of a failure that is not, and leave the real one
             // unwarned as already sent.
             if (m_ignoredSenders.insert(SenderPid()).second) {
-                GwWarnLog(kWatchError,
+                WatchLine(kGwWarnModule, kWatchError,
                           "status item %u from process %u ignored: only the UPS module's "
                           "readings are evaluated",
                           id, SenderPid());
@@ -579,8 +581,8 @@ void CMsgEngine::Evaluate(UINT param, const COvfData& value) {
             return decided->second;
         });
         if (held) {
-            GwWarnLog(kWatchDetail, "EventID=%d: warned within the interval, held back",
-                      event.eventId);
+            WatchLine(kGwWarnModule, kWatchDetail,
+                      "EventID=%d: warned within the interval, held back", event.eventId);
             if (m_pDueTimer) {
                 m_pDueTimer->Wake();
             }
@@ -719,8 +721,8 @@ void CMsgEngine::Warn(const CWarnDefinition& given, std::shared_ptr<const WarnFa
     std::optional<CWarnRequest> request = CWarnRequest::FromDefinition(
         definition, settings.soundOption, settings.netOption, m_hostName, std::move(facts));
     if (!request) {
-        GwWarnLog(kWatchWarning, "EventID=%d: warning type %d names no channel", definition.eventId,
-                  definition.warnType);
+        WatchLine(kGwWarnModule, kWatchWarning, "EventID=%d: warning type %d names no channel",
+                  definition.eventId, definition.warnType);
         return;
     }
     CWarnThreadProc* worker = Worker(definition.warnType);
@@ -773,7 +775,8 @@ void CMsgEngine::RecordResult(int channelCode, WORD result, const std::string& f
 int CMsgEngine::SendVoiceGroup(const COvfDataGroup& group) {
     std::lock_guard<std::mutex> lock(m_voiceLock);
     if (!m_pVoiceEngine) {
-        GwWarnLog(kWatchError, "voice channel engine missing: nothing sent to the announcer");
+        WatchLine(kGwWarnModule, kWatchError,
+                  "voice channel engine missing: nothing sent to the announcer");
         return 0;
     }
     return m_pVoiceEngine->SendMsg(group, 0);

@@ -22,9 +22,9 @@ void CNetThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValu
     const int count = request.Byte(CWarnRequest::kNetRepeat);
     if (m_pSender && m_pSender->SendMsg(from.c_str(), text.c_str(), "*", count) > 0) {
         Record(CWarnResultLog::kSent, request);
-        GwWarnLog(kWatchProgress, "\nsend net alert succeed!");
+        WatchLine(kGwWarnModule, kWatchProgress, "\nsend net alert succeed!");
     } else {
         Record(CWarnResultLog::kSendFailed, request);
-        GwWarnLog(kWatchWarning, "\nsend net alert data fail");
+        WatchLine(kGwWarnModule, kWatchWarning, "\nsend net alert data fail");
     }
 }

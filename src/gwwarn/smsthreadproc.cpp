@@ -25,12 +25,12 @@ int CSMSThreadProc::Setup(const WarnSettingsValues& settings) {
     m_pSender->SetAbort(m_pAbort);
     m_route = settings.smsRoute;
     if (settings.smsRoute == kRouteModem) {
-        GwWarnLog(kWatchProgress, "link COM:%d baud:%d sms center:%s", settings.smsPort,
-                  settings.smsBaud, LoggedValue(settings.smsCentre).c_str());
+        WatchLine(kGwWarnModule, kWatchProgress, "link COM:%d baud:%d sms center:%s",
+                  settings.smsPort, settings.smsBaud, LoggedValue(settings.smsCentre).c_str());
         return m_pSender->InitCom(static_cast<short>(settings.smsPort), settings.smsBaud,
                                   settings.smsCentre.c_str());
     }
-    GwWarnLog(kWatchProgress, "SMS sent through the web gateway %s",
+    WatchLine(kGwWarnModule, kWatchProgress, "SMS sent through the web gateway %s",
               LoggedValue(settings.smsUrl).c_str());
     return 1;
 }
@@ -39,13 +39,14 @@ void CSMSThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValu
     const std::string number = request.Text(CWarnRequest::kSmsNumber);
     const std::string message = request.Text(CWarnRequest::kSmsMessage);
     if (settings.smsRoute != kRouteModem && settings.smsRoute != kRouteWeb) {
-        GwWarnLog(kWatchWarning, "SMS route %d unknown: nothing sent", settings.smsRoute);
+        WatchLine(kGwWarnModule, kWatchWarning, "SMS route %d unknown: nothing sent",
+                  settings.smsRoute);
         Record(CWarnResultLog::kInvalidData, request,
                "the SMS route " + std::to_string(settings.smsRoute) + " is unknown");
         return;
     }
     if (!IsPhoneNumber(number.c_str())) {
-        GwWarnLog(kWatchWarning, "SMS request refused: not a phone number: %s",
+        WatchLine(kGwWarnModule, kWatchWarning, "SMS request refused: not a phone number: %s",
                   LoggedValue(number).c_str());
         Record(CWarnResultLog::kInvalidData, request, "refused: not a phone number");
         return;
@@ -64,9 +65,9 @@ void CSMSThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsValu
     }
     if (sent) {
         Record(CWarnResultLog::kSent, request);
-        GwWarnLog(kWatchProgress, "\nsend en sms alert succeed!");
+        WatchLine(kGwWarnModule, kWatchProgress, "\nsend en sms alert succeed!");
     } else {
         Record(CWarnResultLog::kSendFailed, request);
-        GwWarnLog(kWatchWarning, "\nsend en sms alert data fail");
+        WatchLine(kGwWarnModule, kWatchWarning, "\nsend en sms alert data fail");
     }
 }

@@ -21,9 +21,9 @@ void CSoundThreadProc::Deliver(const CWarnRequest& request, const WarnSettingsVa
     const int count = request.Byte(CWarnRequest::kSoundRepeat);
     if (m_pSender && m_pSender->SendMsg(path.c_str(), count) != -1) {
         Record(CWarnResultLog::kSent, request);
-        GwWarnLog(kWatchProgress, "\nsend info sound alert succeed!");
+        WatchLine(kGwWarnModule, kWatchProgress, "\nsend info sound alert succeed!");
     } else {
         Record(CWarnResultLog::kSendFailed, request);
-        GwWarnLog(kWatchWarning, "\nsend info sound alert data fail");
+        WatchLine(kGwWarnModule, kWatchWarning, "\nsend info sound alert data fail");
     }
 }

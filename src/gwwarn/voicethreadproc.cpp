@@ -41,7 +41,8 @@ bool CVoiceThreadProc::EnsureAnnouncer(bool wait) {
     const std::string& program = command.front();
     m_announcer = m_launcher.StartAsService(command);
     if (m_announcer < 0) {
-        GwWarnLog(kWatchError, "voice announcer %s cannot be started", program.c_str());
+        WatchLine(kGwWarnModule, kWatchError, "voice announcer %s cannot be started",
+                  program.c_str());
         return false;
     }
     if (!wait) {
@@ -60,7 +61,8 @@ bool CVoiceThreadProc::EnsureAnnouncer(bool wait) {
         }
         m_launcher.Sleep(20);
     }
-    GwWarnLog(kWatchError, "voice announcer %s did not join the voice channel", program.c_str());
+    WatchLine(kGwWarnModule, kWatchError, "voice announcer %s did not join the voice channel",
+              program.c_str());
     return false;
 }
 
@@ -82,7 +84,7 @@ int CVoiceThreadProc::Setup(const WarnSettingsValues& settings) {
 
 void CVoiceThreadProc::CountDown() {
     WaitForRequest(kPassMs);
-    GwWarnLog(kWatchDetail, "\nSend Msg Windows Time %u", m_countdown);
+    WatchLine(kGwWarnModule, kWatchDetail, "\nSend Msg Windows Time %u", m_countdown);
     if (m_countdown > 0) {
         --m_countdown;
         return;
@@ -94,7 +96,7 @@ void CVoiceThreadProc::CountDown() {
         COvfDataGroup group;
         group.Add(0, kVoiceItemIdle);
         m_host.SendVoiceGroup(group);
-        GwWarnLog(kWatchProgress, "\nSend Msg Windows For SendMsg.exe!");
+        WatchLine(kGwWarnModule, kWatchProgress, "\nSend Msg Windows For SendMsg.exe!");
     }
 }
 
@@ -105,7 +107,7 @@ void CVoiceThreadProc::Process(const CWarnRequest& request) {
     // The number is dialled by the announcer's modem: refuse here what it
     // would refuse, so the result is recorded where the request was made.
     if (!IsPhoneNumber(number.c_str())) {
-        GwWarnLog(kWatchWarning, "voice request refused: not a phone number: %s",
+        WatchLine(kGwWarnModule, kWatchWarning, "voice request refused: not a phone number: %s",
                   LoggedValue(number).c_str());
         Record(CWarnResultLog::kInvalidData, request, "refused: not a phone number");
         return;
@@ -127,6 +129,6 @@ void CVoiceThreadProc::Process(const CWarnRequest& request) {
         return;
     }
     m_busySinceNotice = true;
-    GwWarnLog(kWatchProgress, "Send Voice--Active=%d-----Line--%d", settings.voiceOn,
+    WatchLine(kGwWarnModule, kWatchProgress, "Send Voice--Active=%d-----Line--%d", settings.voiceOn,
               settings.voiceLine);
 }

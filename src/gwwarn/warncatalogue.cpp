@@ -22,7 +22,8 @@ std::string FileDirectory(SettingKey key, const char* fallback) {
 }
 
 void LogFailed(const std::string& sql) {
-    GwWarnLog(kWatchWarning, "m_pOvDB->Open(%s)--------------------------->fail!", sql.c_str());
+    WatchLine(kGwWarnModule, kWatchWarning, "m_pOvDB->Open(%s)--------------------------->fail!",
+              sql.c_str());
 }
 
 }  // namespace

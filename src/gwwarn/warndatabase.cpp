@@ -19,7 +19,7 @@ CWarnDatabase::~CWarnDatabase() {
 
 int CWarnDatabase::Start() {
     if (!CreateThread(0)) {
-        GwWarnLog(kWatchWarning, "CWarnDatabase instence init fail!");
+        WatchLine(kGwWarnModule, kWatchWarning, "CWarnDatabase instence init fail!");
         return 0;
     }
     return 1;
@@ -66,7 +66,7 @@ void CWarnDatabase::Record(std::string statement) {
         if (m_statements.size() >= m_options.mostRows) {
             m_statements.pop_front();
             if (m_dropped++ == 0) {
-                GwWarnLog(kWatchError,
+                WatchLine(kGwWarnModule, kWatchError,
                           "more than %zu event rows wait for the database: the oldest are "
                           "dropped",
                           m_options.mostRows);
@@ -86,7 +86,8 @@ void CWarnDatabase::Stop() {
     ShutdownThread();
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_statements.empty()) {
-        GwWarnLog(kWatchError, "%zu event rows not written: the database could not be reached",
+        WatchLine(kGwWarnModule, kWatchError,
+                  "%zu event rows not written: the database could not be reached",
                   m_statements.size());
         m_statements.clear();
     }
@@ -111,10 +112,11 @@ bool CWarnDatabase::Connect() {
                                    ? settings.ConnectionString(ProgramDirectory())
                                    : settings.ServerAddress();
     if (m_failures == 0) {
-        GwWarnLog(kWatchWarning, "m_pOvDB->Connect(%s)------------------------>fail!",
+        WatchLine(kGwWarnModule, kWatchWarning,
+                  "m_pOvDB->Connect(%s)------------------------>fail!", target.c_str());
+        WatchLine(kGwWarnModule, kWatchWarning, "m_pMsgEngine->ConnectDB(%s)------------->fail!",
                   target.c_str());
-        GwWarnLog(kWatchWarning, "m_pMsgEngine->ConnectDB(%s)------------->fail!", target.c_str());
-        GwWarnLog(kWatchError,
+        WatchLine(kGwWarnModule, kWatchError,
                   "no event database: events are detected, warned and counted down, and their "
                   "rows are written once it can be reached (tried every %d s)",
                   (m_options.retryMs + 999) / 1000);
@@ -145,11 +147,12 @@ void CWarnDatabase::ReadCatalogue() {
 
 bool CWarnDatabase::Write(const std::string& statement) {
     if (m_db.ExecuteSQL(statement.c_str())) {
-        GwWarnLog(kWatchProgress, "m_pOvDB->ExecuteSQL(%s)---------------->Success!",
+        WatchLine(kGwWarnModule, kWatchProgress, "m_pOvDB->ExecuteSQL(%s)---------------->Success!",
                   statement.c_str());
         return true;
     }
-    GwWarnLog(kWatchWarning, "m_pOvDB->ExecuteSQL(%s)---------------->fail!", statement.c_str());
+    WatchLine(kGwWarnModule, kWatchWarning, "m_pOvDB->ExecuteSQL(%s)---------------->fail!",
+              statement.c_str());
     return false;
 }
 
@@ -171,7 +174,7 @@ int CWarnDatabase::Run() {
             return m_stopping ? 0 : 1;
         }
         if (m_failures > 0) {
-            GwWarnLog(kWatchError,
+            WatchLine(kGwWarnModule, kWatchError,
                       "the event database is there after %d failed tries: %zu event rows are "
                       "written now",
                       m_failures, m_statements.size());
@@ -209,7 +212,8 @@ int CWarnDatabase::Run() {
         m_writing = 0;
         if (written || ++m_rowTries >= m_options.mostTries || m_stopping) {
             if (!written) {
-                GwWarnLog(kWatchError, "an event row is given up after %d tries", m_rowTries);
+                WatchLine(kGwWarnModule, kWatchError, "an event row is given up after %d tries",
+                          m_rowTries);
             }
             m_rowTries = 0;
             // Record may have dropped the oldest meanwhile: only this one goes.

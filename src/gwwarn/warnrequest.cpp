@@ -13,7 +13,7 @@ CWarnRequest::CWarnRequest(int type, std::size_t size) : m_type(type), m_bytes(s
 void CWarnRequest::Put(WarnField field, std::string_view text) {
     PutFixedText(m_bytes.data() + field.offset, field.size, text);
     if (text.size() + 1 > field.size) {
-        GwWarnLog(kWatchWarning,
+        WatchLine(kGwWarnModule, kWatchWarning,
                   "warning record: the %s of %zu bytes is cut to the %zu it holds: %s...",
                   field.name, text.size(), FixedTextLength(text, field.size),
                   LoggedValue(text.substr(0, 80)).c_str());

@@ -32,7 +32,7 @@ int CWarnResultRecorder::Record(int channelCode, WORD result, const std::string&
     record.text = text;
     record.status = ResultStatus(channelCode, result);
     if (!m_log.Append(record)) {
-        GwWarnLog(kWatchWarning, "%s", TranslatedWarnText(kStrOpenLogError));
+        WatchLine(kGwWarnModule, kWatchWarning, "%s", TranslatedWarnText(kStrOpenLogError));
         return 0;
     }
     if (m_pChannel != nullptr && PlatformInfo::Current().IsVersion6OrLater()) {
@@ -88,7 +88,7 @@ std::vector<WarnListRow> CWarnResultRecorder::LogRows() const {
 int CWarnResultRecorder::ClearLog() {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_log.Clear()) {
-        GwWarnLog(kWatchWarning, "%s", TranslatedWarnText(kStrOpenLogError));
+        WatchLine(kGwWarnModule, kWatchWarning, "%s", TranslatedWarnText(kStrOpenLogError));
         return 0;
     }
     if (m_pLogWindow) {

@@ -23,7 +23,7 @@ int CWarnThreadProc::ChannelCode() const {
 
 void CWarnThreadProc::Queue(std::unique_ptr<CWarnRequest> request) {
     if (std::size_t dropped = m_queue.Push(std::move(request)); dropped > 0) {
-        GwWarnLog(kWatchWarning, "%s queue full: %zu oldest requests dropped",
+        WatchLine(kGwWarnModule, kWatchWarning, "%s queue full: %zu oldest requests dropped",
                   ChannelName(ChannelCode()), dropped);
     }
     // A thread resumed once runs on its own; opening the gate again would
@@ -81,7 +81,7 @@ void CWarnThreadProc::Process(const CWarnRequest& request) {
         DescribeWarnRequest(request, &to, &what);
         TellWarnJournalSwitchedOff(request.Type(), request.Event(), to, what);
         if (const char* message = OffMessage()) {
-            GwWarnLog(kWatchWarning, "%s", message);
+            WatchLine(kGwWarnModule, kWatchWarning, "%s", message);
         }
         return;
     }

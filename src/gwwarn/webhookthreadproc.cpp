@@ -20,18 +20,18 @@ void CWebhookThreadProc::Deliver(const CWarnRequest& request, const WarnSettings
     const std::string contact = request.Text(CWarnRequest::kReceiverContact);
     const WarnFacts* facts = request.Facts();
     if (facts == nullptr || !IsWebhookUrl(ParseWebhookContact(contact).url)) {
-        GwWarnLog(kWatchWarning, "webhook request refused: not a web address: %s",
+        WatchLine(kGwWarnModule, kWatchWarning, "webhook request refused: not a web address: %s",
                   LoggedValue(WebhookUrlForLog(contact)).c_str());
         Record(CWarnResultLog::kInvalidData, request, "refused: not a web address");
         return;
     }
     if (m_pSender && m_pSender->SendMsg(contact, *facts) != 0) {
         Record(CWarnResultLog::kSent, request);
-        GwWarnLog(kWatchProgress, "webhook of event %d posted to %s", facts->eventId,
+        WatchLine(kGwWarnModule, kWatchProgress, "webhook of event %d posted to %s", facts->eventId,
                   LoggedValue(WebhookUrlForLog(contact)).c_str());
     } else {
         Record(CWarnResultLog::kSendFailed, request);
-        GwWarnLog(kWatchWarning, "webhook of event %d failed: %s", facts->eventId,
+        WatchLine(kGwWarnModule, kWatchWarning, "webhook of event %d failed: %s", facts->eventId,
                   LoggedValue(m_pSender ? m_pSender->LastError() : "no sender").c_str());
     }
 }
