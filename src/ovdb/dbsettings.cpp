@@ -66,13 +66,12 @@ std::string CDbSettings::ServerAddress() const {
 int CDbSettings::Connect(COvDB& db) const {
     if (backend == Backend::kMySql) {
         std::string address = ServerAddress();
-        InitWatch(kModule, kWatchProgress);
-        Watch("database: MySQL %s on %s as %s", name.c_str(), address.c_str(), user.c_str());
+        WatchLine(kModule, kWatchProgress, "database: MySQL %s on %s as %s", name.c_str(),
+                  address.c_str(), user.c_str());
         return db.Connect(name.c_str(), address.c_str(), user.c_str(), password.c_str());
     }
     std::string connection = ConnectionString(ProgramDirectory());
-    InitWatch(kModule, kWatchProgress);
-    Watch("database: %s", connection.c_str());
+    WatchLine(kModule, kWatchProgress, "database: %s", connection.c_str());
     return db.Connect(connection.c_str());
 }
 

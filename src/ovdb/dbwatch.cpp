@@ -1,20 +1,21 @@
-// The database backends' shared watch-log lines.
+// The checks the database backends share before a statement runs.
 #include "ovdb/dbwatch.h"
 
 #include "ovapi/watch.h"
 
-void DbWatch(int level, const char* text) {
-    InitWatch("OvDB.dll", level);
-    Watch("%s", text);
-}
+namespace {
+
+constexpr const char* kModule = "OvDB.dll";
+
+}  // namespace
 
 bool StatementCanRun(bool connected, const char* sql, const char* notConnected) {
     if (!connected) {
-        DbWatch(kWatchError, notConnected);
+        WatchLine(kModule, kWatchError, "%s", notConnected);
         return false;
     }
     if (sql == nullptr) {
-        DbWatch(kWatchWarning, "SQL sentence  is empty!");
+        WatchLine(kModule, kWatchWarning, "SQL sentence  is empty!");
         return false;
     }
     return true;

@@ -42,15 +42,13 @@ SharedConnection& Shared() {
 
 // The system's own words stay in the log file; the journal says it in English.
 void LogOpenError(const std::string& message) {
-    InitWatch(kModule, kWatchWarning);
-    WatchTexts(("数据库打开出错!\r\n错误信息:" + message).c_str(),
-               ("the event database cannot be opened: " + message).c_str());
+    WatchLineTexts(kModule, kWatchWarning, ("数据库打开出错!\r\n错误信息:" + message).c_str(),
+                   ("the event database cannot be opened: " + message).c_str());
 }
 
 void LogCommandError(int level, const std::string& message) {
-    InitWatch(kModule, level);
-    WatchTexts(("执行命令失败!\r\n错误信息:" + message).c_str(),
-               ("a statement on the event database failed: " + message).c_str());
+    WatchLineTexts(kModule, level, ("执行命令失败!\r\n错误信息:" + message).c_str(),
+                   ("a statement on the event database failed: " + message).c_str());
 }
 
 // The value of key in an OLE DB connection string ("k=v;k=v", values may be
@@ -218,7 +216,7 @@ COvAdoEx::~COvAdoEx() {
     if (--shared.references <= 0) {
         shared.references = 0;
         if (shared.db != nullptr && sqlite3_close_v2(shared.db) != SQLITE_OK) {
-            DbWatch(kWatchDetail, "COvAdoEx destruct error!");
+            WatchLine(kModule, kWatchDetail, "COvAdoEx destruct error!");
         }
         shared.db = nullptr;
     }
@@ -309,16 +307,16 @@ int COvAdoEx::Connect(const char* connectionString) {
         wantWal = wantWal && strcasecmp(journal.c_str(), "WAL") == 0;
         bool walSafe = sqlite3_libversion_number() >= kFirstSafeWalVersion;
         if (wantWal && !walSafe) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("WAL journal refused: SQLite %s is older than 3.51.3; using the rollback journal",
-                  sqlite3_libversion());
+            WatchLine(
+                kModule, kWatchWarning,
+                "WAL journal refused: SQLite %s is older than 3.51.3; using the rollback journal",
+                sqlite3_libversion());
         }
         std::string journalError = RunSimple(
             db, wantWal && walSafe ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
         if (!journalError.empty()) {
             // Another program may hold the file; its journal mode stays as it is.
-            InitWatch(kModule, kWatchWarning);
-            Watch("journal mode not set: %s", journalError.c_str());
+            WatchLine(kModule, kWatchWarning, "journal mode not set: %s", journalError.c_str());
         }
         error = RunSimple(db, "PRAGMA synchronous=FULL");
     }
@@ -410,8 +408,8 @@ int COvAdoEx::Open(const char* sql) {
     sqlite3_finalize(statement);
     m_hasResult = true;
     m_row = 0;
-    DbWatch(kWatchProgress, "SQL sentence commit success!");
-    DbWatch(kWatchProgress, sql);
+    WatchLine(kModule, kWatchProgress, "SQL sentence commit success!");
+    WatchLine(kModule, kWatchProgress, "%s", sql);
     return 1;
 }
 
@@ -419,7 +417,7 @@ int COvAdoEx::ExecuteSQL(const char* sql) {
     if (!StatementCanRun(m_connected, sql, kNotConnected)) {
         return 0;
     }
-    DbWatch(kWatchDetail, sql);
+    WatchLine(kModule, kWatchDetail, "%s", sql);
     SharedConnection& shared = Shared();
     std::lock_guard<std::recursive_mutex> guard(shared.lock);
     sqlite3_stmt* statement = Compile(m_dialect, shared.db, sql, kWatchWarning);
@@ -437,14 +435,14 @@ int COvAdoEx::ExecuteSQL(const char* sql) {
         return 0;
     }
     sqlite3_finalize(statement);
-    DbWatch(kWatchProgress, "Execute SQL sentece success! ");
-    DbWatch(kWatchDetail, sql);
+    WatchLine(kModule, kWatchProgress, "Execute SQL sentece success! ");
+    WatchLine(kModule, kWatchDetail, "%s", sql);
     return 1;
 }
 
 int COvAdoEx::MoveFirst() {
     if (!m_connected) {
-        DbWatch(kWatchError, kNotConnected);
+        WatchLine(kModule, kWatchError, "%s", kNotConnected);
         return 0;
     }
     if (!m_hasResult) {
@@ -457,7 +455,7 @@ int COvAdoEx::MoveFirst() {
 
 int COvAdoEx::MoveNext() {
     if (!m_connected) {
-        DbWatch(kWatchError, kNotConnected);
+        WatchLine(kModule, kWatchError, "%s", kNotConnected);
         return 0;
     }
     if (!m_hasResult || m_row >= m_rowCount) {
@@ -469,7 +467,7 @@ int COvAdoEx::MoveNext() {
 
 int COvAdoEx::IsEof() {
     if (!m_connected) {
-        DbWatch(kWatchError, kNotConnected);
+        WatchLine(kModule, kWatchError, "%s", kNotConnected);
         return 0;
     }
     // Without a result there is nothing left to read.
@@ -478,7 +476,7 @@ int COvAdoEx::IsEof() {
 
 int COvAdoEx::GetRecordCount() {
     if (!m_connected) {
-        DbWatch(kWatchError, kNotConnected);
+        WatchLine(kModule, kWatchError, "%s", kNotConnected);
         return 0;
     }
     if (!m_hasResult || m_rowCount < 1) {
@@ -584,7 +582,7 @@ int ClampToInt(double value) {
 
 int COvAdoEx::GetIntValue(const char* field) {
     if (!m_connected) {
-        DbWatch(kWatchError, kNotConnected);
+        WatchLine(kModule, kWatchError, "%s", kNotConnected);
         return 0;
     }
     const Cell* cell = CurrentCell(field);
@@ -604,13 +602,13 @@ int COvAdoEx::GetIntValue(const char* field) {
                 break;
         }
     }
-    DbWatch(kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
+    WatchLine(kModule, kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
     return 0;
 }
 
 float COvAdoEx::GetFloatValue(const char* field) {
     if (!m_connected) {
-        DbWatch(kWatchError, kNotConnected);
+        WatchLine(kModule, kWatchError, "%s", kNotConnected);
         return 0;
     }
     const Cell* cell = CurrentCell(field);
@@ -630,18 +628,18 @@ float COvAdoEx::GetFloatValue(const char* field) {
                 break;
         }
     }
-    DbWatch(kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
+    WatchLine(kModule, kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
     return 0;
 }
 
 std::string_view COvAdoEx::GetStringValue(const char* field) {
     if (!m_connected) {
-        DbWatch(kWatchError, kNotConnected);
+        WatchLine(kModule, kWatchError, "%s", kNotConnected);
         return {};
     }
     const Cell* cell = CurrentCell(field);
     if (cell == nullptr) {
-        DbWatch(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
+        WatchLine(kModule, kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
         return {};
     }
     char number[64];
@@ -666,7 +664,7 @@ std::string_view COvAdoEx::GetStringValue(const char* field) {
 SYSTEMTIME COvAdoEx::GetDateTimeValue(const char* field) {
     const SYSTEMTIME fallback = MakeSystemTime(1973, 10, 20);
     if (!m_connected) {
-        DbWatch(kWatchError, kNotConnected);
+        WatchLine(kModule, kWatchError, "%s", kNotConnected);
         return fallback;
     }
     const Cell* cell = CurrentCell(field);
@@ -692,6 +690,6 @@ SYSTEMTIME COvAdoEx::GetDateTimeValue(const char* field) {
                 break;
         }
     }
-    DbWatch(kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
+    WatchLine(kModule, kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
     return fallback;
 }

@@ -12,12 +12,11 @@
 
 // Every call logs at detail level, which is off unless asked for: the
 // message is not even built then.
-#define WATCH_DETAIL(...)                         \
-    do {                                          \
-        if (WatchWanted(kModule, kWatchDetail)) { \
-            InitWatch(kModule, kWatchDetail);     \
-            Watch(__VA_ARGS__);                   \
-        }                                         \
+#define WATCH_DETAIL(...)                                  \
+    do {                                                   \
+        if (WatchWanted(kModule, kWatchDetail)) {          \
+            WatchLine(kModule, kWatchDetail, __VA_ARGS__); \
+        }                                                  \
     } while (0)
 
 namespace {
@@ -42,13 +41,12 @@ COvDB::COvDB()
       m_bySelect(kSelectAdo),
       m_clock(SteadyMs) {
     if (!OV_CHECK(kModule, m_pOvAdoEx)) {
-        InitWatch(kModule, kWatchError);
-        WatchTexts("初始化ADO数据库操作组件失败", "the SQLite database backend cannot be created");
+        WatchLineTexts(kModule, kWatchError, "初始化ADO数据库操作组件失败",
+                       "the SQLite database backend cannot be created");
     }
     if (!OV_CHECK(kModule, m_pOvMySqlEx)) {
-        InitWatch(kModule, kWatchError);
-        WatchTexts("初始化MySql数据库操作组件失败",
-                   "the MariaDB/MySQL database backend cannot be created");
+        WatchLineTexts(kModule, kWatchError, "初始化MySql数据库操作组件失败",
+                       "the MariaDB/MySQL database backend cannot be created");
     }
 }
 
@@ -60,24 +58,22 @@ COvDB::~COvDB() {
 int COvDB::Selected() {
     if (m_bySelect == kSelectAdo) {
         if (!OV_CHECK(kModule, m_pOvAdoEx)) {
-            InitWatch(kModule, kWatchError);
-            WatchTexts("还没有初始化ADO数据库操作组件",
-                       "the SQLite database backend was never created");
+            WatchLineTexts(kModule, kWatchError, "还没有初始化ADO数据库操作组件",
+                           "the SQLite database backend was never created");
             return 0;
         }
         return kSelectAdo;
     }
     if (m_bySelect == kSelectMySql) {
         if (!OV_CHECK(kModule, m_pOvMySqlEx)) {
-            InitWatch(kModule, kWatchError);
-            WatchTexts("还没有初始化MySql数据库操作组件",
-                       "the MariaDB/MySQL database backend was never created");
+            WatchLineTexts(kModule, kWatchError, "还没有初始化MySql数据库操作组件",
+                           "the MariaDB/MySQL database backend was never created");
             return 0;
         }
         return kSelectMySql;
     }
-    InitWatch(kModule, kWatchError);
-    WatchTexts("还没有连接数据库", "no database is connected: no backend is chosen");
+    WatchLineTexts(kModule, kWatchError, "还没有连接数据库",
+                   "no database is connected: no backend is chosen");
     return 0;
 }
 
@@ -120,8 +116,7 @@ void COvDB::RetryConnect() {
     if (m_retrySelect == 0 || m_retrySelect != m_bySelect || m_clock() < m_retryAtMs) {
         return;
     }
-    InitWatch(kModule, kWatchWarning);
-    Watch("%s", "database: trying the connection that failed again");
+    WatchLine(kModule, kWatchWarning, "%s", "database: trying the connection that failed again");
     int result = 0;
     if (m_bySelect == kSelectAdo && m_pOvAdoEx != nullptr) {
         result = m_pOvAdoEx->Connect(m_retryArgs[0].c_str());
@@ -130,8 +125,7 @@ void COvDB::RetryConnect() {
                                        m_retryArgs[2].c_str(), m_retryArgs[3].c_str());
     }
     if (Connected(result) != 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s", "connect database success!");
+        WatchLine(kModule, kWatchWarning, "%s", "connect database success!");
     }
 }
 

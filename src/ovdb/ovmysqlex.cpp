@@ -45,16 +45,15 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
     std::string error;
     std::unique_ptr<CServerLink> link = NewServerLink(&error);
     if (!link) {
-        DbWatch(kWatchError, "connect database fail!");
-        DbWatch(kWatchError, error.c_str());
+        WatchLine(kModule, kWatchError, "connect database fail!");
+        WatchLine(kModule, kWatchError, "%s", error.c_str());
         return 0;
     }
     if (!link->Connect(database, host, user != nullptr ? user : "",
                        password != nullptr ? password : "", kConnectTimeoutSeconds,
                        kStatementTimeoutSeconds, &error)) {
-        DbWatch(kWatchError, "connect database fail!");
-        InitWatch(kModule, kWatchError);
-        Watch("%s", error.c_str());
+        WatchLine(kModule, kWatchError, "connect database fail!");
+        WatchLine(kModule, kWatchError, "%s", error.c_str());
         return 0;
     }
     // Table names may be case sensitive on the server: learn its spelling.
@@ -71,7 +70,7 @@ int COvMySqlEx::Connect(const char* database, const char* host, const char* user
     m_dialect = CJetDialect(SqlDialect::kMariaDb);
     m_dialect.AddTableNames(names);
     m_connection = std::move(link);
-    DbWatch(kWatchDetail, "connect database success!");
+    WatchLine(kModule, kWatchDetail, "connect database success!");
     return 1;
 }
 
@@ -85,21 +84,19 @@ int COvMySqlEx::Open(const char* sql) {
     std::string translated;
     std::string error;
     if (!m_dialect.Translate(sql, &translated, &error)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("QueryError %d\n", 0);
-        DbWatch(kWatchWarning, error.c_str());
+        WatchLine(kModule, kWatchWarning, "QueryError %d\n", 0);
+        WatchLine(kModule, kWatchWarning, "%s", error.c_str());
         return 0;
     }
     auto result = std::make_unique<CServerResult>();
     int errnum = 0;
     if (!m_connection->Query(translated, result.get(), &errnum, &error)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("QueryError %d\n", errnum);
-        DbWatch(kWatchWarning, error.c_str());
+        WatchLine(kModule, kWatchWarning, "QueryError %d\n", errnum);
+        WatchLine(kModule, kWatchWarning, "%s", error.c_str());
         return 0;
     }
     m_result = std::move(result);
-    DbWatch(kWatchDetail, sql);
+    WatchLine(kModule, kWatchDetail, "%s", sql);
     return 1;
 }
 
@@ -110,17 +107,17 @@ int COvMySqlEx::ExecuteSQL(const char* sql) {
     std::string translated;
     std::string error;
     if (!m_dialect.Translate(sql, &translated, &error)) {
-        DbWatch(kWatchProgress, error.c_str());
+        WatchLine(kModule, kWatchProgress, "%s", error.c_str());
         return 0;
     }
     unsigned long long insertId = 0;
     unsigned long long rows = 0;
     if (!m_connection->Execute(translated, &insertId, &rows, &error)) {
-        DbWatch(kWatchProgress, error.c_str());
+        WatchLine(kModule, kWatchProgress, "%s", error.c_str());
         return 0;
     }
-    DbWatch(kWatchDetail, sql);
-    DbWatch(kWatchProgress, "Exexcute sql sentence success!");
+    WatchLine(kModule, kWatchDetail, "%s", sql);
+    WatchLine(kModule, kWatchProgress, "Exexcute sql sentence success!");
     if (insertId > 0) {
         return static_cast<int>(insertId);
     }
@@ -176,7 +173,7 @@ const std::optional<std::string>* COvMySqlEx::Field(const char* field) const {
 int COvMySqlEx::GetIntValue(const char* field) {
     const std::optional<std::string>* value = Field(field);
     if (value == nullptr) {
-        DbWatch(kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
+        WatchLine(kModule, kWatchError, "GetIntValueEx(LPCSTR lpFieldName) fail!");
         return 0;
     }
     return *value ? std::atoi((*value)->c_str()) : 0;
@@ -185,7 +182,7 @@ int COvMySqlEx::GetIntValue(const char* field) {
 float COvMySqlEx::GetFloatValue(const char* field) {
     const std::optional<std::string>* value = Field(field);
     if (value == nullptr) {
-        DbWatch(kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
+        WatchLine(kModule, kWatchError, "GetFloatValueEx(LPCSTR lpFieldName) fail!");
         return 0;
     }
     return *value ? static_cast<float>(CTextToDouble((*value)->c_str())) : 0;
@@ -194,7 +191,7 @@ float COvMySqlEx::GetFloatValue(const char* field) {
 std::string_view COvMySqlEx::GetStringValue(const char* field) {
     const std::optional<std::string>* value = Field(field);
     if (value == nullptr) {
-        DbWatch(kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
+        WatchLine(kModule, kWatchError, "GetStringValueEx(LPCSTR lpFieldName) fail!");
         return {};
     }
     // The stored row's own text: no other getter touches it.
@@ -205,7 +202,7 @@ SYSTEMTIME COvMySqlEx::GetDateTimeValue(const char* field) {
     SYSTEMTIME value{};
     const std::optional<std::string>* text = Field(field);
     if (text == nullptr) {
-        DbWatch(kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
+        WatchLine(kModule, kWatchError, "GetDateTimeValueEx(LPCSTR lpFieldName) fail!");
     } else if (*text && ParseSqlDate(**text, &value)) {
         return value;
     }
