@@ -9,7 +9,7 @@
 
 COvThread::COvThread() : m_pThreadProcess(new (std::nothrow) CThreadProcess(this)) {
     if (m_pThreadProcess == nullptr) {
-        CThreadProcess::Log(kWatchError, "CThreadProcess instence construct fail!\n");
+        WatchLine(kOvThreadModule, kWatchError, "CThreadProcess instence construct fail!\n");
     }
 }
 
@@ -18,10 +18,10 @@ COvThread::~COvThread() {
         return;
     }
     // Every object ends here, most of them cleanly: progress, not an error.
-    CThreadProcess::Log(kWatchProgress, "Try Stop Thread:0x%X ...\n",
-                        static_cast<unsigned>(m_pThreadProcess->ThreadId()));
+    WatchLine(kOvThreadModule, kWatchProgress, "Try Stop Thread:0x%X ...\n",
+              static_cast<unsigned>(m_pThreadProcess->ThreadId()));
     if (m_pThreadProcess->IsWorkerThread()) {
-        CThreadProcess::Log(kWatchError, "*** ERROR  *** Release Thread By MySelf ****\n");
+        WatchLine(kOvThreadModule, kWatchError, "*** ERROR  *** Release Thread By MySelf ****\n");
         CThreadProcess::ErrorBlock(__FILE__, __LINE__, "FALSE");
         // The thread cannot wait for itself. This object is gone once the
         // destructor returns, so the worker makes no further call into it
@@ -35,7 +35,7 @@ COvThread::~COvThread() {
 
 int COvThread::CreateThread(int startSuspended) {
     if (m_pThreadProcess == nullptr) {
-        CThreadProcess::Log(kWatchWarning, "*** Thread Create Failed \n");
+        WatchLine(kOvThreadModule, kWatchWarning, "*** Thread Create Failed \n");
         return 0;
     }
     return m_pThreadProcess->Create(startSuspended);
@@ -43,13 +43,13 @@ int COvThread::CreateThread(int startSuspended) {
 
 int COvThread::ShutdownThread() {
     if (m_pThreadProcess == nullptr) {
-        CThreadProcess::Log(kWatchWarning, "Work Thread not start ......\n");
+        WatchLine(kOvThreadModule, kWatchWarning, "Work Thread not start ......\n");
         return 0;
     }
-    CThreadProcess::Log(kWatchProgress, "Try Stop Thread:0x%X ...\n",
-                        static_cast<unsigned>(m_pThreadProcess->ThreadId()));
+    WatchLine(kOvThreadModule, kWatchProgress, "Try Stop Thread:0x%X ...\n",
+              static_cast<unsigned>(m_pThreadProcess->ThreadId()));
     if (m_pThreadProcess->IsWorkerThread()) {
-        CThreadProcess::Log(kWatchError, "*** ERROR  *** Termianl Thread By MySelf ****\n");
+        WatchLine(kOvThreadModule, kWatchError, "*** ERROR  *** Termianl Thread By MySelf ****\n");
         CThreadProcess::ErrorBlock(__FILE__, __LINE__, "FALSE");
         return 0;
     }
@@ -93,7 +93,7 @@ int COvThread::SetThreadPriority(int priority) {
 }
 
 void COvThread::ThreadExit() {
-    CThreadProcess::Log(kWatchProgress, "Thread 0x%X Exit ...\n", GetThreadID());
+    WatchLine(kOvThreadModule, kWatchProgress, "Thread 0x%X Exit ...\n", GetThreadID());
 }
 
 int COvThread::Run() {
@@ -102,5 +102,5 @@ int COvThread::Run() {
 }
 
 void COvThread::ThreadEntry() {
-    CThreadProcess::Log(kWatchProgress, "Thread 0x%X Entry....\n", GetThreadID());
+    WatchLine(kOvThreadModule, kWatchProgress, "Thread 0x%X Entry....\n", GetThreadID());
 }

@@ -9,9 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -21,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kModule = "OvThread.dll";
 // The stop sequence's bound (COvThread::SetStopBoundMs).
 std::atomic<std::chrono::milliseconds::rep> g_stopBoundMs{COvThread::kDefaultStopBoundMs};
 // For a thread whose loop has already ended: how long it may take to leave
@@ -87,8 +84,9 @@ bool Guarded(F&& call) {
         call();
         return true;
     } catch (const std::exception& e) {
-        CThreadProcess::Log(kWatchError, "*** ERROR  *** Thread 0x%X ended by exception: %s\n",
-                            static_cast<unsigned>(gettid()), e.what());
+        WatchLine(kOvThreadModule, kWatchError,
+                  "*** ERROR  *** Thread 0x%X ended by exception: %s\n",
+                  static_cast<unsigned>(gettid()), e.what());
     }
     return false;
 }
@@ -119,18 +117,8 @@ CThreadProcess::~CThreadProcess() {
     }
 }
 
-void CThreadProcess::Log(int level, const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    InitWatch(kModule, level);
-    Watch("%s", text);
-}
-
 void CThreadProcess::ErrorBlock(const char* file, int line, const char* expression) {
-    WatchErrorBlock(kModule, file, line, expression);
+    WatchErrorBlock(kOvThreadModule, file, line, expression);
 }
 
 int CThreadProcess::Create(int startSuspended) {
@@ -141,8 +129,8 @@ int CThreadProcess::Create(int startSuspended) {
         held = m_pThread != nullptr;
     }
     if (held) {
-        Log(kWatchWarning, "The Thread Start Already.....\n");
-        Log(kWatchWarning, "*** Thread Create Failed \n");
+        WatchLine(kOvThreadModule, kWatchWarning, "The Thread Start Already.....\n");
+        WatchLine(kOvThreadModule, kWatchWarning, "*** Thread Create Failed \n");
         return 0;
     }
     auto w = std::make_shared<CWorker>();
@@ -158,7 +146,7 @@ int CThreadProcess::Create(int startSuspended) {
             std::lock_guard<std::mutex> g(m_lock);
             m_pStopEvent = std::move(previous);
         }
-        Log(kWatchWarning, "*** Thread Create Failed \n");
+        WatchLine(kOvThreadModule, kWatchWarning, "*** Thread Create Failed \n");
         return 0;
     }
     if (previous) {
@@ -185,7 +173,8 @@ int CThreadProcess::Create(int startSuspended) {
     if (startSuspended == 0) {
         Resume();
     }
-    Log(kWatchProgress, "Thread:0x%X Create Successs...\n", static_cast<unsigned>(tid));
+    WatchLine(kOvThreadModule, kWatchProgress, "Thread:0x%X Create Successs...\n",
+              static_cast<unsigned>(tid));
     return 1;
 }
 
@@ -202,7 +191,8 @@ int CThreadProcess::Stop() {
     }
     if (!event) {
         // A worker stopped before its owner goes, the usual order, ends here.
-        Log(kWatchProgress, "The Thread already exit.. %x..\n", static_cast<unsigned>(ThreadId()));
+        WatchLine(kOvThreadModule, kWatchProgress, "The Thread already exit.. %x..\n",
+                  static_cast<unsigned>(ThreadId()));
         if (thread) {
             EndThread(thread, handle, kLeaveWait, false);
             std::lock_guard<std::mutex> g(m_lock);
@@ -254,15 +244,17 @@ void CThreadProcess::EndThread(const std::shared_ptr<CWorker>& w, pthread_t hand
         return;
     }
     if (stopping) {
-        Log(kWatchError, "TIME OUT:0x%X ...\n", static_cast<unsigned>(handle));
+        WatchLine(kOvThreadModule, kWatchError, "TIME OUT:0x%X ...\n",
+                  static_cast<unsigned>(handle));
     }
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_bAbandoned = true;
     }
     pthread_detach(handle);
-    Log(kWatchError, "*** ERROR  *** Thread 0x%X does not end, left running detached\n",
-        static_cast<unsigned>(w->tid));
+    WatchLine(kOvThreadModule, kWatchError,
+              "*** ERROR  *** Thread 0x%X does not end, left running detached\n",
+              static_cast<unsigned>(w->tid));
 }
 
 bool CThreadProcess::Abandoned() {
@@ -389,7 +381,7 @@ void CThreadProcess::Orphan() {
 
 void* CThreadProcess::StartRoutine(void* controller) {
     auto* pThis = static_cast<CThreadProcess*>(controller);
-    if (!OV_CHECK(kModule, pThis != NULL)) {
+    if (!OV_CHECK(kOvThreadModule, pThis != NULL)) {
         return nullptr;
     }
     return pThis->ThreadBody();

@@ -23,6 +23,9 @@
 
 class COvThread;
 
+// The module name of the library's watch-log lines.
+inline constexpr const char* kOvThreadModule = "OvThread.dll";
+
 class CThreadProcess {
 public:
     explicit CThreadProcess(COvThread* owner);
@@ -59,8 +62,6 @@ public:
     // further call into it and releases this controller when it ends.
     void Orphan();
 
-    // One watch-log message of "OvThread.dll".
-    static void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The error block of a check that always reports.
     static void ErrorBlock(const char* file, int line, const char* expression);
 
