@@ -32,8 +32,8 @@ int CFirstUpsDriver::Poll(UpsStatus& status) {
 
 int CFirstUpsDriver::Command(const UpsCommand& command) {
     if (m_pActive == nullptr) {
-        InitWatch("GwComm.dll", kWatchWarning);
-        Watch("%s not sent: no UPS connected", UpsCommandName(command.kind));
+        WatchLine("GwComm.dll", kWatchWarning, "%s not sent: no UPS connected",
+                  UpsCommandName(command.kind));
         return 0;
     }
     return m_pActive->Command(command);

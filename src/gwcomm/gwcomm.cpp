@@ -31,8 +31,8 @@ CGwComm::~CGwComm() {
 
 int CGwComm::Initialize(int) {
     if (m_running) {
-        InitWatch(kModule, kWatchWarning | kWatchInternal);
-        Watch("CGwComm instence init fail! (already running)");
+        WatchLine(kModule, kWatchWarning | kWatchInternal,
+                  "CGwComm instence init fail! (already running)");
         return 0;
     }
     m_pChannel = std::make_unique<CGwCommChannel>([this](const COvfDataGroup& g) { OnGroup(g); });
@@ -59,8 +59,8 @@ int CGwComm::Initialize(int) {
     m_pWorker = std::make_unique<CGwCommWorker>(std::move(hooks));
     if (m_pChannel->InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128) ==
         0) {
-        InitWatch(kModule, kWatchError | kWatchInternal);
-        Watch("CGwComm instence init fail! (channel %s)", m_options.channel.c_str());
+        WatchLine(kModule, kWatchError | kWatchInternal, "CGwComm instence init fail! (channel %s)",
+                  m_options.channel.c_str());
         JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
                      "the UPS module cannot join the programs' channel: the UPS is not watched");
         m_pWorker.reset();
@@ -68,8 +68,8 @@ int CGwComm::Initialize(int) {
         return 0;
     }
     if (m_pWorker->Start() == 0) {
-        InitWatch(kModule, kWatchError | kWatchInternal);
-        Watch("CGwComm instence init fail! (worker thread)");
+        WatchLine(kModule, kWatchError | kWatchInternal,
+                  "CGwComm instence init fail! (worker thread)");
         JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
                      "the UPS module cannot start its thread: the UPS is not watched");
         m_pChannel->LeaveEngine();
@@ -115,8 +115,9 @@ void CGwComm::OnGroup(const COvfDataGroup& group) {
                 if (DecodeUpsCommand(item, command)) {
                     m_pWorker->PostCommand(command);
                 } else {
-                    InitWatch(kModule, kWatchWarning);
-                    Watch("item %u is not a command this module understands; ignored", item.m_nID);
+                    WatchLine(kModule, kWatchWarning,
+                              "item %u is not a command this module understands; ignored",
+                              item.m_nID);
                 }
                 break;
             }

@@ -172,10 +172,10 @@ void CGwCommWorker::Handle(const Request& request) {
             if (auto* signal = dynamic_cast<CSignalDriver*>(m_pDriver.get())) {
                 signal->SetPolarity(m_settings.polarity);
             }
-            InitWatch(kModule, kWatchProgress);
-            Watch("signal polarity reloaded: mains %u battery %u shutdown %u",
-                  m_settings.polarity.mains, m_settings.polarity.battery,
-                  m_settings.polarity.shutdown);
+            WatchLine(kModule, kWatchProgress,
+                      "signal polarity reloaded: mains %u battery %u shutdown %u",
+                      m_settings.polarity.mains, m_settings.polarity.battery,
+                      m_settings.polarity.shutdown);
             break;
         }
         case Request::kCommand:
@@ -188,8 +188,8 @@ void CGwCommWorker::Handle(const Request& request) {
             std::uint32_t from = 0;
             std::uint32_t to = 0;
             if (!CNetSearch::DecodeRange(request.data.data(), request.data.size(), from, to)) {
-                InitWatch(kModule, kWatchWarning);
-                Watch("network search: range not valid (%zu bytes)", request.data.size());
+                WatchLine(kModule, kWatchWarning, "network search: range not valid (%zu bytes)",
+                          request.data.size());
                 break;
             }
             CNetSearch::SearchRange(from, to, m_settings.netPort, kSearchTimeoutMs,
@@ -202,9 +202,9 @@ void CGwCommWorker::Handle(const Request& request) {
         }
         case Request::kAnnounceFsd:
             m_fsdAnnounced = request.code != 0;
-            InitWatch(kModule, kWatchProgress);
-            Watch("monitoring computers %s", m_fsdAnnounced ? "are told to shut down (FSD)"
-                                                            : "are no longer told to shut down");
+            WatchLine(
+                kModule, kWatchProgress, "monitoring computers %s",
+                m_fsdAnnounced ? "are told to shut down (FSD)" : "are no longer told to shut down");
             ServeForcedShutdown();
             break;
         case Request::kLeaveServer:
@@ -252,8 +252,8 @@ std::unique_ptr<CUpsDriver> CGwCommWorker::MakeDriver(int portCode, bool linkTes
             return std::make_unique<CSignalDriver>(m_hooks.signalLines, s.polarity);
         }
         if (portCode < 1 || portCode >= kPortAutomatic) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("a contact-signal UPS needs a serial port, not port code %d", portCode);
+            WatchLine(kModule, kWatchWarning,
+                      "a contact-signal UPS needs a serial port, not port code %d", portCode);
             return nullptr;
         }
         return std::make_unique<CSignalDriver>(portCode, s.polarity);
@@ -311,8 +311,7 @@ std::unique_ptr<CUpsDriver> CGwCommWorker::MakeDriver(int portCode, bool linkTes
     if (portCode >= 1) {
         return megatec({serial(portCode)}, "Megatec serial");
     }
-    InitWatch(kModule, kWatchWarning);
-    Watch("port code %d names no port", portCode);
+    WatchLine(kModule, kWatchWarning, "port code %d names no port", portCode);
     return nullptr;
 }
 
@@ -334,10 +333,11 @@ void CGwCommWorker::OpenConfigured() {
     m_nextPoll = Clock::now();
     m_publisher.Reset();
     m_alertValue = -1;
-    InitWatch(kModule, kWatchProgress);
-    Watch("link: kind %d port %d baud %d, UPS type %d, scan %d s%s, tolerance %d", m_settings.link,
-          m_settings.LocalPort(), m_settings.baud, m_settings.upsType, m_settings.scanSeconds,
-          m_settings.scanSeconds == 0 ? " (continuous)" : "", m_settings.commStopDegree);
+    WatchLine(kModule, kWatchProgress,
+              "link: kind %d port %d baud %d, UPS type %d, scan %d s%s, tolerance %d",
+              m_settings.link, m_settings.LocalPort(), m_settings.baud, m_settings.upsType,
+              m_settings.scanSeconds, m_settings.scanSeconds == 0 ? " (continuous)" : "",
+              m_settings.commStopDegree);
     StartServer();
 }
 
@@ -383,8 +383,7 @@ void CGwCommWorker::LeaveServer(bool leave) {
         // Back: the next poll opens the link again, at once.
         m_nextOpen = Clock::now();
         m_nextPoll = Clock::now();
-        InitWatch(kModule, kWatchProgress);
-        Watch("polling again after the power-off was not made");
+        WatchLine(kModule, kWatchProgress, "polling again after the power-off was not made");
     }
     COvfDataGroup group;
     group.Add(leave ? 1 : 0, kItemLeftUpsServer);
@@ -600,8 +599,7 @@ void CGwCommWorker::Publish(const COvfDataGroup& group) {
         return;
     }
     if (m_hooks.send(group) == 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("publishing %d status items failed", group.GetSize());
+        WatchLine(kModule, kWatchError, "publishing %d status items failed", group.GetSize());
     }
 }
 
@@ -610,14 +608,13 @@ void CGwCommWorker::SendCommand(const UpsCommand& command) {
         OpenConfigured();
     }
     if (!m_pDriver) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s not sent: no UPS configured", UpsCommandName(command.kind));
+        WatchLine(kModule, kWatchWarning, "%s not sent: no UPS configured",
+                  UpsCommandName(command.kind));
         return;
     }
     if (command.kind == UpsCommandKind::CancelTurnOff && m_deferred) {
         m_deferred = false;
-        InitWatch(kModule, kWatchProgress);
-        Watch("the waiting turn-off is cancelled");
+        WatchLine(kModule, kWatchProgress, "the waiting turn-off is cancelled");
     }
     const bool turnOff =
         command.kind == UpsCommandKind::TurnOff || command.kind == UpsCommandKind::TurnOffRestore;
@@ -649,9 +646,8 @@ void CGwCommWorker::SendCommand(const UpsCommand& command) {
         m_deferred = true;
         m_deferredCommand = given;
         m_deferredDue = Clock::now() + std::chrono::seconds(command.delaySeconds - most);
-        InitWatch(kModule, kWatchProgress);
-        Watch("%s in %d s: sent to the UPS in %d s", UpsCommandName(command.kind),
-              command.delaySeconds, command.delaySeconds - most);
+        WatchLine(kModule, kWatchProgress, "%s in %d s: sent to the UPS in %d s",
+                  UpsCommandName(command.kind), command.delaySeconds, command.delaySeconds - most);
         return;
     }
     if (!m_opened) {
@@ -688,9 +684,8 @@ void CGwCommWorker::LinkTest(int code) {
     if (test) {
         test->Close();
     }
-    InitWatch(kModule, kWatchProgress);
-    Watch("link test on port code %d: %s", port,
-          connected ? "connected" : (unavailable ? "port missing or in use" : "no UPS"));
+    WatchLine(kModule, kWatchProgress, "link test on port code %d: %s", port,
+              connected ? "connected" : (unavailable ? "port missing or in use" : "no UPS"));
     COvfDataGroup group;
     group.Add(connected ? 0 : 1, kItemLinkTestResult);
     Publish(group);

@@ -60,8 +60,8 @@ void CHidPowerDriver::LogOnce(const char* what) {
         return;
     }
     m_badLogged = true;
-    InitWatch(kModule, kWatchWarning);
-    Watch("USB power device %s: %s", m_info.path.empty() ? "-" : m_info.path.c_str(), what);
+    WatchLine(kModule, kWatchWarning, "USB power device %s: %s",
+              m_info.path.empty() ? "-" : m_info.path.c_str(), what);
 }
 
 int CHidPowerDriver::Open() {
@@ -73,9 +73,9 @@ int CHidPowerDriver::Open() {
         }
         CHidReportDescriptor descriptor;
         if (!descriptor.Parse(bytes.data(), bytes.size())) {
-            InitWatch(kModule, kWatchDetail);
-            Watch("the report descriptor of %s (%04x:%04x) is not valid: %s", d.path.c_str(),
-                  d.vendorId, d.productId, descriptor.Error().c_str());
+            WatchLine(kModule, kWatchDetail,
+                      "the report descriptor of %s (%04x:%04x) is not valid: %s", d.path.c_str(),
+                      d.vendorId, d.productId, descriptor.Error().c_str());
             continue;
         }
         if (descriptor.IsPowerDevice() && OpenPath(d, descriptor)) {
@@ -85,25 +85,24 @@ int CHidPowerDriver::Open() {
     }
     if (!m_badLogged) {
         m_badLogged = true;
-        InitWatch(kModule, kWatchDetail);
-        Watch("no USB power device found");
+        WatchLine(kModule, kWatchDetail, "no USB power device found");
     }
     return 0;
 }
 
 bool CHidPowerDriver::OpenPath(const HidDeviceInfo& info, const CHidReportDescriptor& descriptor) {
     if (m_pDevice->Open(info.path) == 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("USB power device %04x:%04x on %s cannot be opened (no access to the node?)",
-              info.vendorId, info.productId, info.path.c_str());
+        WatchLine(kModule, kWatchWarning,
+                  "USB power device %04x:%04x on %s cannot be opened (no access to the node?)",
+                  info.vendorId, info.productId, info.path.c_str());
         return false;
     }
     m_info = info;
     m_descriptor = descriptor;
     Bind();
     if (m_bindings.empty()) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("USB power device %s gives no reading this module knows", info.path.c_str());
+        WatchLine(kModule, kWatchWarning, "USB power device %s gives no reading this module knows",
+                  info.path.c_str());
         m_pDevice->Close();
         return false;
     }
@@ -112,8 +111,8 @@ bool CHidPowerDriver::OpenPath(const HidDeviceInfo& info, const CHidReportDescri
         std::any_of(m_bindings.begin(), m_bindings.end(),
                     [](const Binding& b) { return b.field.kind == HidReportKind::kFeature; });
     if (hasFeatures && ReadFeatures(true) == 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("USB power device %s answers none of its feature reports", info.path.c_str());
+        WatchLine(kModule, kWatchWarning, "USB power device %s answers none of its feature reports",
+                  info.path.c_str());
         m_pDevice->Close();
         m_bindings.clear();
         return false;
@@ -121,10 +120,10 @@ bool CHidPowerDriver::OpenPath(const HidDeviceInfo& info, const CHidReportDescri
     m_open = true;
     m_stopReader = false;
     m_reader = std::thread([this] { ReaderLoop(); });
-    InitWatch(kModule, kWatchProgress);
-    Watch("USB power device %04x:%04x \"%s\" \"%s\" on %s: %zu fields read", info.vendorId,
-          info.productId, info.manufacturer.c_str(), info.product.c_str(), info.path.c_str(),
-          m_bindings.size());
+    WatchLine(kModule, kWatchProgress,
+              "USB power device %04x:%04x \"%s\" \"%s\" on %s: %zu fields read", info.vendorId,
+              info.productId, info.manufacturer.c_str(), info.product.c_str(), info.path.c_str(),
+              m_bindings.size());
     return true;
 }
 
@@ -273,8 +272,7 @@ bool CHidPowerDriver::StillPresent() {
 int CHidPowerDriver::Poll(UpsStatus& status) {
     status.connected = false;
     if (m_open && m_gone) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("USB power device %s is gone", m_info.path.c_str());
+        WatchLine(kModule, kWatchWarning, "USB power device %s is gone", m_info.path.c_str());
         Close();
     }
     if (!m_open && Open() == 0) {
@@ -455,10 +453,10 @@ int CHidPowerDriver::WriteLogical(const Binding& control, std::int64_t logical, 
     if (set) {
         Take(HidReportKind::kFeature, report.data(), report.size());
     }
-    InitWatch(kModule, set ? kWatchProgress : kWatchError);
-    Watch("%s: %s = %lld written to feature report %02x of %s: %s", what,
-          HidPowerRoleName(control.role), static_cast<long long>(logical), id, m_info.path.c_str(),
-          set ? "ok" : "failed");
+    WatchLine(kModule, set ? kWatchProgress : kWatchError,
+              "%s: %s = %lld written to feature report %02x of %s: %s", what,
+              HidPowerRoleName(control.role), static_cast<long long>(logical), id,
+              m_info.path.c_str(), set ? "ok" : "failed");
     return set ? 1 : 0;
 }
 
@@ -484,13 +482,11 @@ int CHidPowerDriver::WriteValue(HidPowerRole role, double value, const char* wha
 int CHidPowerDriver::Command(const UpsCommand& command) {
     const char* name = UpsCommandName(command.kind);
     if (!m_open) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s not sent: no USB power device connected", name);
+        WatchLine(kModule, kWatchWarning, "%s not sent: no USB power device connected", name);
         return 0;
     }
     if (!CanDo(command)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("the USB power device cannot do %s; nothing sent", name);
+        WatchLine(kModule, kWatchWarning, "the USB power device cannot do %s; nothing sent", name);
         return 0;
     }
     switch (command.kind) {

@@ -49,12 +49,12 @@ int CMegatecDriver::Open() {
                 m_rating = rating;
                 m_hasRating = true;
             }
-            InitWatch(kModule, kWatchProgress);
-            Watch("Megatec UPS found on %s", m_pLink->Describe().c_str());
+            WatchLine(kModule, kWatchProgress, "Megatec UPS found on %s",
+                      m_pLink->Describe().c_str());
             return 1;
         }
-        InitWatch(kModule, kWatchDetail);
-        Watch("no Megatec UPS answers on %s", m_pLink->Describe().c_str());
+        WatchLine(kModule, kWatchDetail, "no Megatec UPS answers on %s",
+                  m_pLink->Describe().c_str());
         m_pLink.reset();
     }
     // Only a single chosen port counts as missing or in use; an automatic
@@ -134,38 +134,37 @@ void CMegatecDriver::LogBad(const char* what, const std::string& reply) {
         return;
     }
     m_badLogged = true;
-    InitWatch(kModule, kWatchWarning);
-    Watch("%s: %s \"%s\"", m_pLink ? m_pLink->Describe().c_str() : m_name.c_str(), what,
-          Shown(reply).c_str());
+    WatchLine(kModule, kWatchWarning, "%s: %s \"%s\"",
+              m_pLink ? m_pLink->Describe().c_str() : m_name.c_str(), what, Shown(reply).c_str());
 }
 
 void CMegatecDriver::LogBadField(const char* field, const std::string& reply) {
-    InitWatch(kModule, kWatchWarning);
-    Watch("%s: the %s of the Q1 reply is out of its range, not published; the rest is used \"%s\"",
-          m_pLink ? m_pLink->Describe().c_str() : m_name.c_str(), field, Shown(reply).c_str());
+    WatchLine(
+        kModule, kWatchWarning,
+        "%s: the %s of the Q1 reply is out of its range, not published; the rest is used \"%s\"",
+        m_pLink ? m_pLink->Describe().c_str() : m_name.c_str(), field, Shown(reply).c_str());
 }
 
 int CMegatecDriver::Command(const UpsCommand& command) {
     const std::string line = MegatecCommand(command);
     if (line.empty()) {
-        InitWatch(kModule, kWatchWarning);
-        Watch(
-            "the Megatec protocol cannot express %s (delay %d s, %d min, restore %d min); "
-            "nothing sent",
-            UpsCommandName(command.kind), command.delaySeconds, command.minutes,
-            command.restoreMinutes);
+        WatchLine(kModule, kWatchWarning,
+                  "the Megatec protocol cannot express %s (delay %d s, %d min, restore %d min); "
+                  "nothing sent",
+                  UpsCommandName(command.kind), command.delaySeconds, command.minutes,
+                  command.restoreMinutes);
         return 0;
     }
     if (!m_pLink) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s not sent: no UPS connected", UpsCommandName(command.kind));
+        WatchLine(kModule, kWatchWarning, "%s not sent: no UPS connected",
+                  UpsCommandName(command.kind));
         return 0;
     }
     m_pLink->Drain();
     const int ok = m_pLink->Send(line);
-    InitWatch(kModule, ok ? kWatchProgress : kWatchError);
-    Watch("command %s sent to %s: %s", line.substr(0, line.size() - 1).c_str(),
-          m_pLink->Describe().c_str(), ok ? "ok" : "failed");
+    WatchLine(kModule, ok ? kWatchProgress : kWatchError, "command %s sent to %s: %s",
+              line.substr(0, line.size() - 1).c_str(), m_pLink->Describe().c_str(),
+              ok ? "ok" : "failed");
     return ok;
 }
 

@@ -71,9 +71,8 @@ bool CNetSearch::DecodeRange(const unsigned char* data, std::size_t length, std:
 int CNetSearch::SearchRange(std::uint32_t from, std::uint32_t to, int port, int timeoutMs,
                             const Found& found) {
     if (to < from || to - from >= kMaxRange) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("network search: range %s..%s refused\n", FormatIpv4(from).c_str(),
-              FormatIpv4(to).c_str());
+        WatchLine(kModule, kWatchWarning, "network search: range %s..%s refused\n",
+                  FormatIpv4(from).c_str(), FormatIpv4(to).c_str());
         return 0;
     }
     int count = 0;
@@ -154,9 +153,9 @@ int CNetSearch::SearchBroadcast(const std::string& broadcast, int port, int wait
                                 const Found& found) {
     std::uint32_t address = 0;
     if (!ParseIpv4(broadcast, address)) {
-        InitWatch(kModule, kWatchError);
-        Watch("network search: broadcast address \"%s\" is not an IPv4 address\n",
-              broadcast.c_str());
+        WatchLine(kModule, kWatchError,
+                  "network search: broadcast address \"%s\" is not an IPv4 address\n",
+                  broadcast.c_str());
         return -1;
     }
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -174,9 +173,8 @@ int CNetSearch::SearchBroadcast(const std::string& broadcast, int port, int wait
         static_cast<ssize_t>(len)) {
         const int e = errno;
         close(fd);
-        InitWatch(kModule, kWatchError);
-        Watch("network search: cannot send to %s:%d: %s\n", broadcast.c_str(), port,
-              std::strerror(e));
+        WatchLine(kModule, kWatchError, "network search: cannot send to %s:%d: %s\n",
+                  broadcast.c_str(), port, std::strerror(e));
         return -1;
     }
     std::set<std::uint32_t> seen;

@@ -88,8 +88,7 @@ void ReadServerAccounts(UpsServerSettings& s, const std::string& file) {
     std::string error;
     if (!ReadNutAccounts(users, s.accounts, error)) {
         // The shared access code, if any, still serves.
-        InitWatch("GwComm.dll", kWatchError);
-        Watch("UPS server: accounts not used: %s\n", error.c_str());
+        WatchLine("GwComm.dll", kWatchError, "UPS server: accounts not used: %s\n", error.c_str());
     }
 }
 

@@ -86,8 +86,8 @@ bool CNutCommands::AnyCommands() const {
 void CNutCommands::Handle(UpsServerClient& client, const std::string& line, std::int64_t now) {
     std::vector<std::string> words;
     if (SplitNutLine(line, words) != NutSplit::kOk) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("UPS server: client %s sent a malformed line\n", client.address.c_str());
+        WatchLine(kModule, kWatchWarning, "UPS server: client %s sent a malformed line\n",
+                  client.address.c_str());
         client.output += "ERR INVALID-ARGUMENT\n";
         return;
     }
@@ -108,8 +108,8 @@ void CNutCommands::Handle(UpsServerClient& client, const std::string& line, std:
             return;
         }
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("UPS server: unknown command from %s\n", client.address.c_str());
+    WatchLine(kModule, kWatchDetail, "UPS server: unknown command from %s\n",
+              client.address.c_str());
     r.Error("UNKNOWN-COMMAND");
 }
 

@@ -100,8 +100,9 @@ void CNutCommands::Set(Request& r) {
     }
     const char* from = r.client.address.c_str();
     if (!r.client.account->maySet) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("UPS server: SET %s from %s refused: its account may not set\n", name.c_str(), from);
+        WatchLine(kModule, kWatchWarning,
+                  "UPS server: SET %s from %s refused: its account may not set\n", name.c_str(),
+                  from);
         r.Error("ACCESS-DENIED");
         return;
     }
@@ -112,9 +113,8 @@ void CNutCommands::Set(Request& r) {
         return;
     }
     const int whole = static_cast<int>(value);
-    InitWatch(kModule, kWatchProgress);
-    Watch("UPS server: %s set to %d by %s (%s)\n", name.c_str(), whole, from,
-          r.client.username.c_str());
+    WatchLine(kModule, kWatchProgress, "UPS server: %s set to %d by %s (%s)\n", name.c_str(), whole,
+              from, r.client.username.c_str());
     if (m_setVariable && m_setVariable(name, whole)) {
         r.Reply("OK");
     } else {

@@ -28,9 +28,10 @@ void CNutCommands::InstCmd(Request& r) {
     const std::string& name = r.words[2];
     const char* from = r.client.address.c_str();
     if (!r.client.account->MayRun(name)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("UPS server: instant command \"%s\" from %s refused: its account may not run it\n",
-              name.c_str(), from);
+        WatchLine(
+            kModule, kWatchWarning,
+            "UPS server: instant command \"%s\" from %s refused: its account may not run it\n",
+            name.c_str(), from);
         r.Error("ACCESS-DENIED");
         return;
     }
@@ -38,8 +39,8 @@ void CNutCommands::InstCmd(Request& r) {
         r.Error("CMD-NOT-SUPPORTED");
         return;
     }
-    InitWatch(kModule, kWatchProgress);
-    Watch("UPS server: instant command \"%s\" from %s\n", name.c_str(), from);
+    WatchLine(kModule, kWatchProgress, "UPS server: instant command \"%s\" from %s\n", name.c_str(),
+              from);
     UpsCommand command;
     if (m_runCommand && NutCommandToUpsCommand(name, command) && m_runCommand(command)) {
         r.Reply("OK");

@@ -104,8 +104,8 @@ void CNutCommands::Password(Request& r) {
     ++c.passwordFailures;
     // Told per block, not per guess: a guesser must not fill the disk.
     if (WatchWanted(kModule, kWatchDetail)) {
-        InitWatch(kModule, kWatchDetail);
-        Watch("UPS server: client %s gave a wrong password\n", c.address.c_str());
+        WatchLine(kModule, kWatchDetail, "UPS server: client %s gave a wrong password\n",
+                  c.address.c_str());
     }
     r.Error("INVALID-PASSWORD");
     if (c.passwordFailures >= kMaxPasswordFailures) {
@@ -118,9 +118,9 @@ void CNutCommands::Password(Request& r) {
 
 void CNutCommands::Block(UpsServerClient& guesser) {
     const CLoginGuard::Limits& limits = m_guard.GetLimits();
-    InitWatch(kModule, kWatchWarning);
-    Watch("UPS server: %s blocked for %d s after %d wrong passwords in a row\n",
-          guesser.address.c_str(), limits.blockMs / 1000, limits.blockAfter);
+    WatchLine(kModule, kWatchWarning,
+              "UPS server: %s blocked for %d s after %d wrong passwords in a row\n",
+              guesser.address.c_str(), limits.blockMs / 1000, limits.blockAfter);
     guesser.closing = true;
     // Its other connections that have not logged in go with it; those that
     // have gave the access code already.
@@ -146,8 +146,7 @@ void CNutCommands::Login(Request& r) {
         return;
     }
     m_clients.SetLoggedIn(c, true);
-    InitWatch(kModule, kWatchProgress);
-    Watch("UPS server: monitor %s logged in\n", c.address.c_str());
+    WatchLine(kModule, kWatchProgress, "UPS server: monitor %s logged in\n", c.address.c_str());
     r.Reply("OK");
     if (m_loginHook) {
         m_loginHook(c, true);
@@ -179,8 +178,8 @@ void CNutCommands::Primary(Request& r) {
 
 void CNutCommands::ForcedShutdown(Request& r) {
     // Only this computer's shutdown sequence may tell the room to go down.
-    InitWatch(kModule, kWatchWarning);
-    Watch("UPS server: forced shutdown from %s refused\n", r.client.address.c_str());
+    WatchLine(kModule, kWatchWarning, "UPS server: forced shutdown from %s refused\n",
+              r.client.address.c_str());
     r.Error("ACCESS-DENIED");
 }
 

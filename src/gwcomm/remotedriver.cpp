@@ -87,9 +87,8 @@ int CRemoteDriver::LogOut() {
     close(m_fd);
     m_fd = -1;
     m_input = CNutLineBuffer(m_settings.maxLine);
-    InitWatch(kModule, kWatchProgress);
-    Watch("remote UPS %s:%d: logged out (%s)\n", m_settings.address.c_str(), m_settings.port,
-          answered ? reply.c_str() : "no answer");
+    WatchLine(kModule, kWatchProgress, "remote UPS %s:%d: logged out (%s)\n",
+              m_settings.address.c_str(), m_settings.port, answered ? reply.c_str() : "no answer");
     return answered ? 1 : 0;
 }
 
@@ -112,9 +111,8 @@ int CRemoteDriver::ReadLine(std::string& line) {
             return 1;
         }
         if (r < 0) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("remote UPS %s:%d sent a line over %zu bytes\n", m_settings.address.c_str(),
-                  m_settings.port, m_settings.maxLine);
+            WatchLine(kModule, kWatchWarning, "remote UPS %s:%d sent a line over %zu bytes\n",
+                      m_settings.address.c_str(), m_settings.port, m_settings.maxLine);
             return -1;
         }
         const std::int64_t left = deadline - MonotonicMs();
@@ -150,16 +148,15 @@ int CRemoteDriver::Request(const std::string& line, std::string& reply) {
 int CRemoteDriver::Connect() {
     std::uint32_t address = 0;
     if (!ParseIpv4(m_settings.address, address)) {
-        InitWatch(kModule, kWatchError);
-        Watch("remote UPS address \"%s\" is not an IPv4 address\n", m_settings.address.c_str());
+        WatchLine(kModule, kWatchError, "remote UPS address \"%s\" is not an IPv4 address\n",
+                  m_settings.address.c_str());
         return 0;
     }
     m_fd = ConnectTcp(address, m_settings.port, m_settings.timeoutMs);
     if (m_fd < 0) {
         if (!m_loggedFailure) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("remote UPS %s:%d cannot be reached: %s\n", m_settings.address.c_str(),
-                  m_settings.port, std::strerror(errno));
+            WatchLine(kModule, kWatchWarning, "remote UPS %s:%d cannot be reached: %s\n",
+                      m_settings.address.c_str(), m_settings.port, std::strerror(errno));
             m_loggedFailure = true;
         }
         return 0;
@@ -173,9 +170,8 @@ int CRemoteDriver::Connect() {
     }
     // Servers that know no accounts answer OK and decide at LOGIN.
     if (reply.rfind("OK", 0) != 0 && reply != "ERR ALREADY-SET-USERNAME") {
-        InitWatch(kModule, kWatchWarning);
-        Watch("remote UPS %s refused the user name: %s\n", m_settings.address.c_str(),
-              reply.c_str());
+        WatchLine(kModule, kWatchWarning, "remote UPS %s refused the user name: %s\n",
+                  m_settings.address.c_str(), reply.c_str());
         Close();
         return 0;
     }
@@ -183,9 +179,8 @@ int CRemoteDriver::Connect() {
         return 0;
     }
     if (reply.rfind("OK", 0) != 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("remote UPS %s refused the password: %s\n", m_settings.address.c_str(),
-              reply.c_str());
+        WatchLine(kModule, kWatchWarning, "remote UPS %s refused the password: %s\n",
+                  m_settings.address.c_str(), reply.c_str());
         Close();
         return 0;
     }
@@ -195,8 +190,8 @@ int CRemoteDriver::Connect() {
             return 0;
         }
         if (reply != "BEGIN LIST UPS") {
-            InitWatch(kModule, kWatchWarning);
-            Watch("remote UPS %s lists no UPS: %s\n", m_settings.address.c_str(), reply.c_str());
+            WatchLine(kModule, kWatchWarning, "remote UPS %s lists no UPS: %s\n",
+                      m_settings.address.c_str(), reply.c_str());
             Close();
             return 0;
         }
@@ -215,8 +210,8 @@ int CRemoteDriver::Connect() {
             }
         }
         if (m_ups.empty()) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("remote UPS %s serves no UPS\n", m_settings.address.c_str());
+            WatchLine(kModule, kWatchWarning, "remote UPS %s serves no UPS\n",
+                      m_settings.address.c_str());
             Close();
             return 0;
         }
@@ -228,13 +223,12 @@ int CRemoteDriver::Connect() {
         return 0;
     }
     if (reply.rfind("OK", 0) != 0) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("remote UPS %s: login to %s refused (%s), reading only\n", m_settings.address.c_str(),
-              m_ups.c_str(), reply.c_str());
+        WatchLine(kModule, kWatchProgress,
+                  "remote UPS %s: login to %s refused (%s), reading only\n",
+                  m_settings.address.c_str(), m_ups.c_str(), reply.c_str());
     }
-    InitWatch(kModule, kWatchProgress);
-    Watch("remote UPS %s:%d connected, UPS \"%s\"\n", m_settings.address.c_str(), m_settings.port,
-          m_ups.c_str());
+    WatchLine(kModule, kWatchProgress, "remote UPS %s:%d connected, UPS \"%s\"\n",
+              m_settings.address.c_str(), m_settings.port, m_ups.c_str());
     m_loggedFailure = false;
     if (m_onChange) {
         AskForNotices();
@@ -297,9 +291,8 @@ int CRemoteDriver::StartTls() {
     }
     auto refuse = [this](const std::string& why) {
         if (!m_loggedFailure) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("remote UPS %s:%d: no TLS (%s), not monitored\n", m_settings.address.c_str(),
-                  m_settings.port, why.c_str());
+            WatchLine(kModule, kWatchWarning, "remote UPS %s:%d: no TLS (%s), not monitored\n",
+                      m_settings.address.c_str(), m_settings.port, why.c_str());
             m_loggedFailure = true;
         }
         Close();
@@ -322,9 +315,8 @@ int CRemoteDriver::StartTls() {
         const TlsIo r = m_tls->Handshake();
         const std::int64_t left = deadline - MonotonicMs();
         if (r == TlsIo::kDone) {
-            InitWatch(kModule, kWatchProgress);
-            Watch("remote UPS %s:%d: %s\n", m_settings.address.c_str(), m_settings.port,
-                  m_tls->Version().c_str());
+            WatchLine(kModule, kWatchProgress, "remote UPS %s:%d: %s\n", m_settings.address.c_str(),
+                      m_settings.port, m_tls->Version().c_str());
             return 1;
         }
         if (r == TlsIo::kWantRead && left > 0 && WaitReadable(m_fd, static_cast<int>(left)) > 0) {
@@ -359,9 +351,9 @@ void CRemoteDriver::AskForNotices() {
     if (reply != "OK") {
         // NUT's server and others: polling alone, as for any client.
         if (!m_loggedNoPush) {
-            InitWatch(kModule, kWatchDetail);
-            Watch("remote UPS %s announces no changes (%s): polling only\n",
-                  m_settings.address.c_str(), reply.c_str());
+            WatchLine(kModule, kWatchDetail,
+                      "remote UPS %s announces no changes (%s): polling only\n",
+                      m_settings.address.c_str(), reply.c_str());
             m_loggedNoPush = true;
         }
         return;
@@ -372,8 +364,7 @@ void CRemoteDriver::AskForNotices() {
 int CRemoteDriver::Open() {
     Close();
     if (m_settings.password.empty()) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("remote UPS not monitored: no password is set\n");
+        WatchLine(kModule, kWatchWarning, "remote UPS not monitored: no password is set\n");
         return 0;
     }
     if (!Connect()) {
@@ -394,8 +385,8 @@ int CRemoteDriver::ReadVariables(std::vector<std::pair<std::string, std::string>
     }
     if (reply != "BEGIN LIST VAR " + m_ups) {
         if (!m_loggedFailure) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("remote UPS %s: no data (%s)\n", m_settings.address.c_str(), reply.c_str());
+            WatchLine(kModule, kWatchWarning, "remote UPS %s: no data (%s)\n",
+                      m_settings.address.c_str(), reply.c_str());
             m_loggedFailure = true;
         }
         // An error reply leaves the connection usable; anything else does not.
@@ -416,8 +407,8 @@ int CRemoteDriver::ReadVariables(std::vector<std::pair<std::string, std::string>
         std::vector<std::string> w;
         if (SplitNutLine(reply, w) != NutSplit::kOk || w.size() != 4 || w[0] != "VAR" ||
             w[1] != m_ups || vars.size() >= kMaxVariables) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("remote UPS %s sent a malformed variable list\n", m_settings.address.c_str());
+            WatchLine(kModule, kWatchWarning, "remote UPS %s sent a malformed variable list\n",
+                      m_settings.address.c_str());
             Close();
             return 0;
         }
@@ -437,15 +428,15 @@ int CRemoteDriver::Poll(UpsStatus& status) {
     UpsStatus s;
     if (!MapVariables(vars, s)) {
         if (!m_loggedFailure) {
-            InitWatch(kModule, kWatchProgress);
-            Watch("remote UPS %s has no status yet\n", m_settings.address.c_str());
+            WatchLine(kModule, kWatchProgress, "remote UPS %s has no status yet\n",
+                      m_settings.address.c_str());
             m_loggedFailure = true;
         }
         return 0;
     }
     if (m_loggedFailure) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("remote UPS %s answers again\n", m_settings.address.c_str());
+        WatchLine(kModule, kWatchProgress, "remote UPS %s answers again\n",
+                  m_settings.address.c_str());
         m_loggedFailure = false;
     }
     const std::string* mfr = Find(vars, "ups.mfr");
@@ -546,9 +537,9 @@ int CRemoteDriver::Command(const UpsCommand& command) {
             break;
     }
     if (name == nullptr) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("remote UPS: command %s not sent, the server's computer controls that UPS\n",
-              UpsCommandName(command.kind));
+        WatchLine(kModule, kWatchWarning,
+                  "remote UPS: command %s not sent, the server's computer controls that UPS\n",
+                  UpsCommandName(command.kind));
         return 0;
     }
     std::string reply;
@@ -559,11 +550,9 @@ int CRemoteDriver::Command(const UpsCommand& command) {
         return 0;
     }
     if (reply.rfind("OK", 0) != 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("remote UPS refused %s: %s\n", name, reply.c_str());
+        WatchLine(kModule, kWatchWarning, "remote UPS refused %s: %s\n", name, reply.c_str());
         return 0;
     }
-    InitWatch(kModule, kWatchProgress);
-    Watch("remote UPS: %s sent\n", name);
+    WatchLine(kModule, kWatchProgress, "remote UPS: %s sent\n", name);
     return 1;
 }

@@ -63,8 +63,9 @@ int CRemotePushListener::Start(std::uint32_t localAddress, std::uint32_t serverA
     socklen_t len = sizeof sa;
     if (m_fd < 0 || m_stopFd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("remote UPS: no socket for the server's change notices: %s\n", std::strerror(errno));
+        WatchLine(kModule, kWatchWarning,
+                  "remote UPS: no socket for the server's change notices: %s\n",
+                  std::strerror(errno));
         Stop();
         return 0;
     }

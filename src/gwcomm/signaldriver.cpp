@@ -53,13 +53,11 @@ int CSignalDriver::Open() {
     m_open = true;
     m_shutdownActive = false;
     if (DriveShutdown(false) == 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("contact-signal UPS: the shutdown line cannot be set");
+        WatchLine(kModule, kWatchWarning, "contact-signal UPS: the shutdown line cannot be set");
     }
     ModemStatus lines;
     if (m_lines->GetModemStatus(lines) == 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("contact-signal UPS: the port reports no modem lines");
+        WatchLine(kModule, kWatchWarning, "contact-signal UPS: the port reports no modem lines");
         Close();
         return 0;
     }
@@ -92,13 +90,13 @@ int CSignalDriver::DriveShutdown(bool active) {
 
 int CSignalDriver::Command(const UpsCommand& command) {
     if (!m_open) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s not sent: contact-signal port not open", UpsCommandName(command.kind));
+        WatchLine(kModule, kWatchWarning, "%s not sent: contact-signal port not open",
+                  UpsCommandName(command.kind));
         return 0;
     }
     if (!CanDo(command)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("a contact-signal UPS cannot do %s; nothing sent", UpsCommandName(command.kind));
+        WatchLine(kModule, kWatchWarning, "a contact-signal UPS cannot do %s; nothing sent",
+                  UpsCommandName(command.kind));
         return 0;
     }
     const bool active = command.kind != UpsCommandKind::CancelTurnOff;
@@ -106,9 +104,8 @@ int CSignalDriver::Command(const UpsCommand& command) {
     if (ok != 0) {
         m_shutdownActive = active;
     }
-    InitWatch(kModule, ok ? kWatchProgress : kWatchError);
-    Watch("contact-signal UPS: shutdown line %s %s", active ? "set" : "released",
-          ok ? "" : "FAILED");
+    WatchLine(kModule, ok ? kWatchProgress : kWatchError, "contact-signal UPS: shutdown line %s %s",
+              active ? "set" : "released", ok ? "" : "FAILED");
     return ok;
 }
 

@@ -64,9 +64,9 @@ void RaiseDescriptorLimit(int clients) {
     rl.rlim_cur = std::min(wanted, rl.rlim_max);
     setrlimit(RLIMIT_NOFILE, &rl);
     if (rl.rlim_cur < wanted) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("UPS server: the descriptor limit %llu holds fewer than %d clients\n",
-              static_cast<unsigned long long>(rl.rlim_cur), clients);
+        WatchLine(kModule, kWatchWarning,
+                  "UPS server: the descriptor limit %llu holds fewer than %d clients\n",
+                  static_cast<unsigned long long>(rl.rlim_cur), clients);
     }
 }
 
@@ -141,22 +141,20 @@ CUpsServer::~CUpsServer() {
 
 int CUpsServer::Start(const UpsServerSettings& settings) {
     if (!m_listenFds.empty()) {
-        InitWatch(kModule, kWatchWarning);
-        ::Watch("UPS server already runs\n");
+        WatchLine(kModule, kWatchWarning, "UPS server already runs\n");
         return 0;
     }
     if (settings.password.empty() && settings.accounts.empty()) {
-        InitWatch(kModule, kWatchWarning);
-        ::Watch("UPS server not started: no access code and no account is set\n");
+        WatchLine(kModule, kWatchWarning,
+                  "UPS server not started: no access code and no account is set\n");
         return 0;
     }
     std::vector<NetAddress> addresses;
     if (!ParseListenAddresses(settings.listenAddress, addresses)) {
-        InitWatch(kModule, kWatchError);
-        ::Watch(
-            "UPS server not started: listen \"%s\" is not a list of IPv4 or IPv6 "
-            "addresses\n",
-            settings.listenAddress.c_str());
+        WatchLine(kModule, kWatchError,
+                  "UPS server not started: listen \"%s\" is not a list of IPv4 or IPv6 "
+                  "addresses\n",
+                  settings.listenAddress.c_str());
         return 0;
     }
     m_settings = settings;
@@ -181,9 +179,8 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
                     ? nullptr
                     : CTlsContext::ForServer(m_settings.certFile, m_settings.keyFile, error);
         if (!m_tls) {
-            InitWatch(kModule, kWatchError);
-            ::Watch(
-                "UPS server offers no TLS: %s\n",
+            WatchLine(
+                kModule, kWatchError, "UPS server offers no TLS: %s\n",
                 error.empty() ? "a certificate needs both its file and its key's" : error.c_str());
         }
     }
@@ -199,14 +196,13 @@ int CUpsServer::Start(const UpsServerSettings& settings) {
     m_monitorsReportDue = 0;
     if (!CreateThread(0)) {
         CloseAll();
-        InitWatch(kModule, kWatchError | kWatchInternal);
-        ::Watch("CUpsServer instence init fail!\n");
+        WatchLine(kModule, kWatchError | kWatchInternal, "CUpsServer instence init fail!\n");
         return 0;
     }
-    InitWatch(kModule, kWatchProgress);
-    ::Watch("UPS server listens on %s:%d, serving \"%s\" to up to %d clients\n",
-            settings.listenAddress.c_str(), m_port.load(), m_settings.upsName.c_str(),
-            m_settings.maxClients);
+    WatchLine(kModule, kWatchProgress,
+              "UPS server listens on %s:%d, serving \"%s\" to up to %d clients\n",
+              settings.listenAddress.c_str(), m_port.load(), m_settings.upsName.c_str(),
+              m_settings.maxClients);
     return 1;
 }
 
@@ -231,9 +227,8 @@ bool CUpsServer::OpenListener(const NetAddress& address) {
         if (fd >= 0) {
             close(fd);
         }
-        InitWatch(kModule, kWatchError);
-        ::Watch("UPS server cannot listen on %s port %d: %s\n", FormatAddress(address).c_str(),
-                wanted, std::strerror(e));
+        WatchLine(kModule, kWatchError, "UPS server cannot listen on %s port %d: %s\n",
+                  FormatAddress(address).c_str(), wanted, std::strerror(e));
         return false;
     }
     getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
@@ -266,9 +261,9 @@ void CUpsServer::OpenDiscovery(const std::vector<NetAddress>& addresses) {
                 close(udp);
             }
             udp = -1;
-            InitWatch(kModule, kWatchWarning);
-            ::Watch("UPS server answers no network search on UDP port %d: %s\n", m_port.load(),
-                    std::strerror(e));
+            WatchLine(kModule, kWatchWarning,
+                      "UPS server answers no network search on UDP port %d: %s\n", m_port.load(),
+                      std::strerror(e));
         }
     }
     m_udpFd = udp;
@@ -292,8 +287,8 @@ bool CUpsServer::WatchSockets() {
         (m_udpFd >= 0 && !AddToEpoll(m_epollFd, m_udpFd, kTagDiscovery))) {
         const int e = errno;
         CloseAll();
-        InitWatch(kModule, kWatchError);
-        ::Watch("UPS server cannot wait on its sockets: %s\n", std::strerror(e));
+        WatchLine(kModule, kWatchError, "UPS server cannot wait on its sockets: %s\n",
+                  std::strerror(e));
         return false;
     }
     return true;
@@ -482,8 +477,8 @@ int CUpsServer::Run() {
         return 0;
     }
     if (n < 0 && errno != EINTR) {
-        InitWatch(kModule, kWatchError);
-        ::Watch("UPS server cannot wait on its sockets: %s\n", std::strerror(errno));
+        WatchLine(kModule, kWatchError, "UPS server cannot wait on its sockets: %s\n",
+                  std::strerror(errno));
         return Sleep(100);
     }
     now = MonotonicMs();
@@ -525,8 +520,8 @@ int CUpsServer::Run() {
             m_monitorsChanged = true;
             MonitorLeft(c, c.retireReason);
         } else if (WatchWanted(kModule, kWatchDetail)) {
-            InitWatch(kModule, kWatchDetail);
-            ::Watch("UPS server: client %s closed: %s\n", c.address.c_str(), c.retireReason);
+            WatchLine(kModule, kWatchDetail, "UPS server: client %s closed: %s\n",
+                      c.address.c_str(), c.retireReason);
         }
     });
     m_clientCount = m_clients->Count();
@@ -551,9 +546,9 @@ void CUpsServer::MonitorLeft(const UpsServerClient& c, const char* how) {
         forced = m_forcedShutdown;
     }
     // While the room shuts down, who has left is what the shutdown waits for.
-    InitWatch(kModule, forced ? kWatchWarning : kWatchProgress);
-    ::Watch("UPS server: monitor %s %s%s, %d still logged in\n", c.address.c_str(), how,
-            forced ? " during the forced shutdown" : "", m_clients->LoggedIn());
+    WatchLine(kModule, forced ? kWatchWarning : kWatchProgress,
+              "UPS server: monitor %s %s%s, %d still logged in\n", c.address.c_str(), how,
+              forced ? " during the forced shutdown" : "", m_clients->LoggedIn());
 }
 
 void CUpsServer::SetListening(bool on) {
@@ -581,8 +576,8 @@ void CUpsServer::AcceptFrom(int listener, std::int64_t now) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // The pending connection stays queued; waiting on the listening
                 // socket now would wake this loop at once, again and again.
-                InitWatch(kModule, kWatchWarning);
-                ::Watch("UPS server cannot accept a client: %s\n", std::strerror(errno));
+                WatchLine(kModule, kWatchWarning, "UPS server cannot accept a client: %s\n",
+                          std::strerror(errno));
                 SetListening(false);
                 m_acceptPausedUntil = now + kAcceptPauseMs;
             }
@@ -598,11 +593,10 @@ void CUpsServer::AcceptFrom(int listener, std::int64_t now) {
             close(fd);
             ++m_refusedUnlogged;
             if (m_refusedLoggedAt < 0 || now - m_refusedLoggedAt >= kRefusalLogMs) {
-                InitWatch(kModule, kWatchWarning);
-                ::Watch(
-                    "UPS server: %d client(s) refused, all %d places (or its address's) are "
-                    "held by clients that logged in or are logging in (last from %s)\n",
-                    m_refusedUnlogged, m_settings.maxClients, FormatAddress(address).c_str());
+                WatchLine(kModule, kWatchWarning,
+                          "UPS server: %d client(s) refused, all %d places (or its address's) are "
+                          "held by clients that logged in or are logging in (last from %s)\n",
+                          m_refusedUnlogged, m_settings.maxClients, FormatAddress(address).c_str());
                 m_refusedLoggedAt = now;
                 m_refusedUnlogged = 0;
             }
@@ -687,9 +681,8 @@ bool CUpsServer::Handshake(UpsServerClient& c) {
         case TlsIo::kDone:
             ++m_tlsSessions;
             if (WatchWanted(kModule, kWatchDetail)) {
-                InitWatch(kModule, kWatchDetail);
-                ::Watch("UPS server: client %s speaks %s\n", c.address.c_str(),
-                        c.tls->Version().c_str());
+                WatchLine(kModule, kWatchDetail, "UPS server: client %s speaks %s\n",
+                          c.address.c_str(), c.tls->Version().c_str());
             }
             return true;
         case TlsIo::kWantWrite:
@@ -700,9 +693,8 @@ bool CUpsServer::Handshake(UpsServerClient& c) {
         case TlsIo::kClosed:
         case TlsIo::kFailed:
             if (WatchWanted(kModule, kWatchDetail)) {
-                InitWatch(kModule, kWatchDetail);
-                ::Watch("UPS server: TLS with %s failed: %s\n", c.address.c_str(),
-                        c.tls->Error().c_str());
+                WatchLine(kModule, kWatchDetail, "UPS server: TLS with %s failed: %s\n",
+                          c.address.c_str(), c.tls->Error().c_str());
             }
             m_clients->Retire(c, "its TLS handshake failed");
             return false;
@@ -801,9 +793,9 @@ bool CUpsServer::ProcessInput(UpsServerClient& c, std::int64_t now) {
             }
             if (r < 0) {
                 answered = true;
-                InitWatch(kModule, kWatchWarning);
-                ::Watch("UPS server: client %s sent a line over %zu bytes, dropped\n",
-                        c.address.c_str(), m_settings.maxLine);
+                WatchLine(kModule, kWatchWarning,
+                          "UPS server: client %s sent a line over %zu bytes, dropped\n",
+                          c.address.c_str(), m_settings.maxLine);
                 c.output += "ERR INVALID-ARGUMENT\n";
                 continue;
             }
