@@ -39,8 +39,8 @@ CCountdownHost::~CCountdownHost() {
 
 void CCountdownHost::Start(int seconds, UINT event) {
     if (m_inShutdown) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("countdown of event %u ignored: the shutdown is under way", event);
+        WatchLine(kModule, kWatchWarning,
+                  "countdown of event %u ignored: the shutdown is under way", event);
         return;
     }
     m_driver.Start(seconds, event);
@@ -82,8 +82,8 @@ void CCountdownHost::Ticked(const CCountdown::TickResult& tick) {
 }
 
 void CCountdownHost::RanOut(const CCountdown& countdown) {
-    InitWatch(kModule, kWatchError | kWatchInternal);
-    Watch("the countdown has run out: shutting down the system");
+    WatchLine(kModule, kWatchError | kWatchInternal,
+              "the countdown has run out: shutting down the system");
     JournalStory(JournalPriority::kWarning, kModule, static_cast<int>(countdown.Event()),
                  "countdown for %s ran out: this computer shuts down now",
                  LoggedValue(countdown.EventName()).c_str());

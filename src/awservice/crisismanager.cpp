@@ -145,8 +145,7 @@ void CCrisisManager::HandleItem(UINT id, const COvfData& item) {
         WriteBack(id);
         std::string dir = m_autostartDir.empty() ? AutostartDirectory() : m_autostartDir;
         if (SetLogonStart(item.Get_int() == 1, ProgramDirectory(), dir) == 0) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("logon start entry in %s not written", dir.c_str());
+            WatchLine(kModule, kWatchWarning, "logon start entry in %s not written", dir.c_str());
         }
     } else if (id == kItemEventWarned) {
         EventWarned(static_cast<UINT>(item.Get_int()));
@@ -198,8 +197,7 @@ void CCrisisManager::WriteBack(UINT command) {
     if (!values.empty()) {
         // A failed write is not reported to anyone; the watch log keeps it.
         if (OvWriteProfileSection(rows.front()->section, values, SettingsFile().c_str()) == 0) {
-            InitWatch(kModule, kWatchDetail);
-            Watch("settings of command %u not written", command);
+            WatchLine(kModule, kWatchDetail, "settings of command %u not written", command);
         }
     }
 }
@@ -208,15 +206,15 @@ void CCrisisManager::CrisisItem(UINT item, const CrisisCondition& crisis) {
     const std::optional<bool> holds =
         m_crisisCheck ? m_crisisCheck(crisis.event) : std::optional<bool>(true);
     if (!holds) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("item %u of event %u from process %u waits for the UPS module's reading", item,
-              crisis.event, SenderPid());
+        WatchLine(kModule, kWatchProgress,
+                  "item %u of event %u from process %u waits for the UPS module's reading", item,
+                  crisis.event, SenderPid());
         m_unchecked.push_back({item, crisis.event, SenderPid()});
     } else if (*holds) {
         ActOn(item, crisis);
     } else {
-        InitWatch(kModule, kWatchError);
-        Watch(
+        WatchLine(
+            kModule, kWatchError,
             "item %u of event %u from process %u refused: the UPS module's latest reading does "
             "not show that crisis, so no countdown starts",
             item, crisis.event, SenderPid());
@@ -242,8 +240,8 @@ void CCrisisManager::DecideUnchecked() {
         } else if (*holds) {
             ActOn(u.item, *crisis);
         } else {
-            InitWatch(kModule, kWatchError);
-            Watch(
+            WatchLine(
+                kModule, kWatchError,
                 "item %u of event %u from process %u refused: the UPS module's reading does not "
                 "show that crisis, so no countdown starts",
                 u.item, u.event, u.pid);
@@ -293,8 +291,8 @@ void CCrisisManager::FoundOnAtStart(const CrisisCondition& on) {
             startTimeOfDay = then;
         }
     }
-    InitWatch(kModule, kWatchProgress);
-    Watch("the crisis of event %u was on at start: counted from %d", on.event, startTimeOfDay);
+    WatchLine(kModule, kWatchProgress, "the crisis of event %u was on at start: counted from %d",
+              on.event, startTimeOfDay);
     CrisisBegun(on, startMs, startTimeOfDay);
 }
 
@@ -322,9 +320,9 @@ void CCrisisManager::CrisisBegun(const CrisisCondition& begun, long long startMs
     if (owner != nullptr && owner->event != begun.event && ownerSeconds &&
         m_crises.DeadlineMs(owner->event, *ownerSeconds) <
             m_crises.DeadlineMs(begun.event, *seconds)) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("event %u is on too; the countdown of event %u ends sooner and goes on", begun.event,
-              owner->event);
+        WatchLine(kModule, kWatchProgress,
+                  "event %u is on too; the countdown of event %u ends sooner and goes on",
+                  begun.event, owner->event);
         // The session agent started a countdown for the newer event of its
         // own accord: the owner's start time brings it back.
         PublishStartTime(*owner, m_crises.StartTimeOfDay(owner->event));
@@ -381,9 +379,10 @@ void CCrisisManager::CrisisEnded(UINT event) {
         return;
     }
     const int seconds = *CountdownSeconds(*next, stored);
-    InitWatch(kModule, kWatchProgress);
-    Watch("the crisis of event %u is over; event %u is still on: %lld s left", event, next->event,
-          std::max(0LL, seconds - m_crises.ElapsedSeconds(next->event, m_nowMs())));
+    WatchLine(kModule, kWatchProgress,
+              "the crisis of event %u is over; event %u is still on: %lld s left", event,
+              next->event,
+              std::max(0LL, seconds - m_crises.ElapsedSeconds(next->event, m_nowMs())));
     TakeCountdown(*next, seconds);
 }
 

@@ -42,10 +42,9 @@ int RestoreDefaultSounds(COvDB& db) {
     for (const DefaultSound& sound : kSounds) {
         const int event = static_cast<int>(sound.event);
         if (!table.SetText(kWarnTypeSound, event, sound.file, 1)) {
-            InitWatch("AwService.exe", kWatchWarning);
-            Watch("SQL=%s-------------------------Fail!",
-                  CWarnDefinitionTable::SetTextStatement(kWarnTypeSound, event, sound.file, 1)
-                      .c_str());
+            WatchLine("AwService.exe", kWatchWarning, "SQL=%s-------------------------Fail!",
+                      CWarnDefinitionTable::SetTextStatement(kWarnTypeSound, event, sound.file, 1)
+                          .c_str());
             return 0;
         }
     }

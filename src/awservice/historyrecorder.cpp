@@ -72,8 +72,7 @@ void CHistoryRecorder::Update(const COvfDataGroup& stored) {
 
 int CHistoryRecorder::Tick(const COvfDataGroup& stored, const SYSTEMTIME& now) {
     if (m_pDb == nullptr || !m_pDb->IsConnected()) {
-        InitWatch(kModule, kWatchDetail);
-        Watch("history sample skipped: no database");
+        WatchLine(kModule, kWatchDetail, "history sample skipped: no database");
         return 0;
     }
     Update(stored);
@@ -83,12 +82,12 @@ int CHistoryRecorder::Tick(const COvfDataGroup& stored, const SYSTEMTIME& now) {
     const std::string sql = CHistoryTable::InsertStatement(now, m_sample);
     auto guard = m_pDb->Lock();
     if (!CHistoryTable(m_pDb->Db()).Insert(now, m_sample)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("m_pOvDB->ExecuteSQL(%s)---------------->fail!", sql.c_str());
+        WatchLine(kModule, kWatchWarning, "m_pOvDB->ExecuteSQL(%s)---------------->fail!",
+                  sql.c_str());
         return 0;
     }
-    InitWatch(kModule, kWatchProgress);
-    Watch("m_pOvDB->ExecuteSQL(%s)---------------->Success!", sql.c_str());
+    WatchLine(kModule, kWatchProgress, "m_pOvDB->ExecuteSQL(%s)---------------->Success!",
+              sql.c_str());
     return 1;
 }
 
@@ -115,12 +114,10 @@ int CHistoryRecorder::PurgeIfDue(const COvfDataGroup& stored, std::time_t now) {
     const SYSTEMTIME before = LocalSystemTime(now - span);
     auto guard = m_pDb->Lock();
     if (!CHistoryTable(m_pDb->Db()).Purge(before)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("m_pOvDB->ExecuteSQL(%s)---------------->fail!",
-              CHistoryTable::PurgeStatement(before).c_str());
+        WatchLine(kModule, kWatchWarning, "m_pOvDB->ExecuteSQL(%s)---------------->fail!",
+                  CHistoryTable::PurgeStatement(before).c_str());
         return 0;
     }
-    InitWatch(kModule, kWatchProgress);
-    Watch("history older than %llu days removed", keep);
+    WatchLine(kModule, kWatchProgress, "history older than %llu days removed", keep);
     return 1;
 }

@@ -77,11 +77,10 @@ int CMonitorsWait::Wait(int stepMs, const std::function<void()>& pump) {
     }
     const int limitMs = LimitMs();
     const long long start = m_clock.NowMilliseconds();
-    InitWatch(kModule, kWatchWarning);
-    Watch(
-        "waiting up to %d s for %d monitoring computer(s) to shut down before the UPS turns "
-        "off: %s\n",
-        limitMs / 1000, count, Join(addresses).c_str());
+    WatchLine(kModule, kWatchWarning,
+              "waiting up to %d s for %d monitoring computer(s) to shut down before the UPS turns "
+              "off: %s\n",
+              limitMs / 1000, count, Join(addresses).c_str());
     JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
                  "shutdown: waiting up to %d s for %d monitoring computer(s) to shut down: %s",
                  limitMs / 1000, count, Join(addresses).c_str());
@@ -96,21 +95,20 @@ int CMonitorsWait::Wait(int stepMs, const std::function<void()>& pump) {
         const int was = count;
         Look(count, addresses);
         if (count < was) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("after %lld.%lld s: left %s; %d still logged in\n", waited / 1000,
-                  waited % 1000 / 100, Join(Gone(before, addresses)).c_str(), count);
+            WatchLine(kModule, kWatchWarning, "after %lld.%lld s: left %s; %d still logged in\n",
+                      waited / 1000, waited % 1000 / 100, Join(Gone(before, addresses)).c_str(),
+                      count);
         }
     }
     if (count == 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("every monitoring computer has left after %lld.%lld s\n", waited / 1000,
-              waited % 1000 / 100);
+        WatchLine(kModule, kWatchWarning, "every monitoring computer has left after %lld.%lld s\n",
+                  waited / 1000, waited % 1000 / 100);
         JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
                      "shutdown: every monitoring computer has left after %lld.%lld s",
                      waited / 1000, waited % 1000 / 100);
     } else {
-        InitWatch(kModule, kWatchError);
-        Watch(
+        WatchLine(
+            kModule, kWatchError,
             "after %d s, %d monitoring computer(s) still logged in, the UPS turns off anyway: %s\n",
             limitMs / 1000, count, Join(addresses).c_str());
         JournalStory(JournalPriority::kWarning, kModule, kNoJournalEvent,

@@ -71,8 +71,7 @@ double LearnFullSecondsAtHalfLoad(const std::vector<DischargeSample>& samples) {
 
 double CRuntimeLearner::Learn(std::time_t now) {
     if (m_pDb == nullptr || !m_pDb->IsConnected()) {
-        InitWatch(kModule, kWatchDetail);
-        Watch("battery model not learnt: no database");
+        WatchLine(kModule, kWatchDetail, "battery model not learnt: no database");
         return 0;
     }
     std::vector<DischargeSample> samples;
@@ -91,22 +90,22 @@ double CRuntimeLearner::Learn(std::time_t now) {
                                            samples.push_back(s);
                                        });
         if (!read) {
-            InitWatch(kModule, kWatchWarning);
-            Watch(
-                "SQL=%s-------------------------Fail!",
+            WatchLine(
+                kModule, kWatchWarning, "SQL=%s-------------------------Fail!",
                 CHistoryTable::SamplesStatement(CHistoryTable::Columns::kDischarge, since, nullptr)
                     .c_str());
             return 0;
         }
     }
     const double model = LearnFullSecondsAtHalfLoad(samples);
-    InitWatch(kModule, kWatchProgress);
     if (model > 0) {
-        Watch("battery model learnt from the history: a full battery lasts %.0f s at half load",
-              model);
+        WatchLine(kModule, kWatchProgress,
+                  "battery model learnt from the history: a full battery lasts %.0f s at half load",
+                  model);
     } else {
-        Watch("battery model: no discharge in the history of %d days (%zu samples)", kDays,
-              samples.size());
+        WatchLine(kModule, kWatchProgress,
+                  "battery model: no discharge in the history of %d days (%zu samples)", kDays,
+                  samples.size());
     }
     return model;
 }

@@ -57,38 +57,35 @@ int CScheduleRunner::Load() {
 int CScheduleRunner::LoadLocked() {
     m_list.clear();
     if (m_pDb == nullptr || !m_pDb->IsConnected()) {
-        InitWatch(kModule, kWatchDetail);
-        Watch("no database: no planned tasks");
+        WatchLine(kModule, kWatchDetail, "no database: no planned tasks");
         return 0;
     }
     std::vector<Schedule> rows;
     {
         auto db = m_pDb->Lock();
         if (!CScheduleTable(m_pDb->Db()).List(&rows)) {
-            InitWatch(kModule, kWatchError);
-            Watch("m_pOvDB->Open(%s)--------------------------->fail!",
-                  CScheduleTable::ListStatement());
+            WatchLine(kModule, kWatchError, "m_pOvDB->Open(%s)--------------------------->fail!",
+                      CScheduleTable::ListStatement());
             return 0;
         }
     }
-    InitWatch(kModule, kWatchError | kWatchInternal);
-    Watch("get plan record count=%d ", static_cast<int>(rows.size()));
+    WatchLine(kModule, kWatchError | kWatchInternal, "get plan record count=%d ",
+              static_cast<int>(rows.size()));
     int row = 0;
     for (Schedule& s : rows) {
         if (s.state < 0 || s.state > 4) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("planned task %d has the unknown kind %d: it sends nothing", s.id, s.state);
+            WatchLine(kModule, kWatchWarning,
+                      "planned task %d has the unknown kind %d: it sends nothing", s.id, s.state);
         }
         if (s.type < 0 || s.type > 4) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("planned task %d has the unknown repetition %d: it never runs", s.id, s.type);
+            WatchLine(kModule, kWatchWarning,
+                      "planned task %d has the unknown repetition %d: it never runs", s.id, s.type);
         }
         m_list.push_back(std::move(s));
-        InitWatch(kModule, kWatchDetail);
-        Watch("Reading------------>%d\n", row++);
+        WatchLine(kModule, kWatchDetail, "Reading------------>%d\n", row++);
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("\nInit Data------------> %d", static_cast<int>(m_list.size()));
+    WatchLine(kModule, kWatchDetail, "\nInit Data------------> %d",
+              static_cast<int>(m_list.size()));
     return 1;
 }
 
@@ -101,9 +98,9 @@ int CScheduleRunner::CheckPass() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const std::time_t now = m_clock();
     if (now < m_lastPass) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("the clock went back %lld s: planned tasks that ran are not run again",
-              static_cast<long long>(m_lastPass - now));
+        WatchLine(kModule, kWatchWarning,
+                  "the clock went back %lld s: planned tasks that ran are not run again",
+                  static_cast<long long>(m_lastPass - now));
         m_lastPass = now;
         return 0;
     }
@@ -121,9 +118,9 @@ int CScheduleRunner::CheckPass() {
         }
         m_lastRun[s.id] = *due;
         if (now - *due > 1) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("planned task %d was due %lld s ago (the check came late): it runs now", s.id,
-                  static_cast<long long>(now - *due));
+            WatchLine(kModule, kWatchWarning,
+                      "planned task %d was due %lld s ago (the check came late): it runs now", s.id,
+                      static_cast<long long>(now - *due));
         }
         sent += RunTask(s) ? 1 : 0;
         if (s.type == 4 && MoveBegin(s, NextEveryNDaysBegin(s, now))) {
@@ -143,20 +140,18 @@ bool CScheduleRunner::RunTask(const Schedule& s) {
     ScheduleCommand command;
     ScheduleCommandResult result = ScheduleCommandFor(s, command);
     if (result == ScheduleCommandResult::kNone) {
-        InitWatch(kModule, kWatchDetail);
-        Watch("planned task %d: unknown kind %d, nothing sent", s.id, s.state);
+        WatchLine(kModule, kWatchDetail, "planned task %d: unknown kind %d, nothing sent", s.id,
+                  s.state);
         return false;
     }
     if (result == ScheduleCommandResult::kTooLong) {
-        InitWatch(kModule, kWatchWarning);
-        Watch(
-            "planned task %d refused: %d and %d minutes do not fit the command's 16-bit "
-            "seconds (at most 1092 minutes)",
-            s.id, s.wait, s.sleep);
+        WatchLine(kModule, kWatchWarning,
+                  "planned task %d refused: %d and %d minutes do not fit the command's 16-bit "
+                  "seconds (at most 1092 minutes)",
+                  s.id, s.wait, s.sleep);
         return false;
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("planned task %d: %s", s.id, TaskName(s.state));
+    WatchLine(kModule, kWatchDetail, "planned task %d: %s", s.id, TaskName(s.state));
     if (m_pSender == nullptr) {
         return false;
     }
@@ -176,11 +171,12 @@ bool CScheduleRunner::MoveBegin(const Schedule& s, std::time_t begin) {
     auto db = m_pDb->Lock();
     const bool ok = CScheduleTable(m_pDb->Db()).MoveBegin(s.id, when);
     const std::string sql = CScheduleTable::MoveBeginStatement(s.id, when);
-    InitWatch(kModule, kWatchError);
     if (ok) {
-        Watch("m_pOvDB->Open(%s)--------------------------->Succes!", sql.c_str());
+        WatchLine(kModule, kWatchError, "m_pOvDB->Open(%s)--------------------------->Succes!",
+                  sql.c_str());
     } else {
-        Watch("m_pOvDB->Open(%s)--------------------------->fail!", sql.c_str());
+        WatchLine(kModule, kWatchError, "m_pOvDB->Open(%s)--------------------------->fail!",
+                  sql.c_str());
     }
     return ok;
 }

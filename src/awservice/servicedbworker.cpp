@@ -15,8 +15,7 @@ CServiceDbWorker::~CServiceDbWorker() {
 
 int CServiceDbWorker::Start() {
     if (CreateThread(0) == 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("CServiceDbWorker instence init fail!");
+        WatchLine(kModule, kWatchError, "CServiceDbWorker instence init fail!");
         return 0;
     }
     return 1;

@@ -87,8 +87,7 @@ CServiceDlg::CServiceDlg(Options options)
             };
             know(warn.get());
             if (warn && warn->Initialize() == 0) {
-                InitWatch(kModule, kWatchError);
-                Watch("CGwWarn instence init fail!");
+                WatchLine(kModule, kWatchError, "CGwWarn instence init fail!");
                 know(nullptr);
                 warn.reset();
             }
@@ -102,8 +101,7 @@ CServiceDlg::CServiceDlg(Options options)
             commOptions.channel = channel;
             auto comm = std::shared_ptr<CGwComm>(new (std::nothrow) CGwComm(commOptions));
             if (comm && comm->Initialize(0) == 0) {
-                InitWatch(kModule, kWatchError);
-                Watch("CGwComm instence init fail!");
+                WatchLine(kModule, kWatchError, "CGwComm instence init fail!");
                 comm.reset();
             }
             std::lock_guard<std::mutex> guard(evidence->lock);
@@ -154,8 +152,8 @@ CServiceDlg::~CServiceDlg() {
     m_pCountdownHost.reset();
     m_comm.reset();
     m_warn.reset();
-    InitWatch(kModule, kWatchError | kWatchInternal);
-    Watch("***************************1************************\n\r");
+    WatchLine(kModule, kWatchError | kWatchInternal,
+              "***************************1************************\n\r");
     // Its jobs use the runner, the history and the database.
     if (m_pDbWorker) {
         m_pDbWorker->Stop();
@@ -166,8 +164,8 @@ CServiceDlg::~CServiceDlg() {
     m_pRuntimeLearner.reset();
     m_pDbWorker.reset();
     m_pDb.reset();
-    InitWatch(kModule, kWatchError | kWatchInternal);
-    Watch("***************************2************************\n\r");
+    WatchLine(kModule, kWatchError | kWatchInternal,
+              "***************************2************************\n\r");
     m_pCrisisManager.reset();
     KillTimer(kTimerWatchdog);
     KillTimer(kTimerHistoryPurge);
@@ -191,8 +189,7 @@ void CServiceDlg::ShowMessage(const char* text) {
     // A message box of a service without a display: the journal gets it,
     // at the level that is shown by default, as these leave the UPS
     // unwatched.
-    InitWatch(kModule, kWatchError);
-    Watch("%s", text);
+    WatchLine(kModule, kWatchError, "%s", text);
 }
 
 void CServiceDlg::AppendLog(const char* text) {
@@ -220,11 +217,10 @@ CServiceDlg::Opened CServiceDlg::Open() {
     // [PORTS], say) or by an older version gets the keys it lacks, which
     // would otherwise read as 0 and switch the shutdown off.
     if (CompleteSettings(settings) == 0) {
-        InitWatch(kModule, kWatchError);
-        Watch(
-            "the settings file %s cannot be completed with its defaults: the defaults are "
-            "published but not kept",
-            settings.c_str());
+        WatchLine(kModule, kWatchError,
+                  "the settings file %s cannot be completed with its defaults: the defaults are "
+                  "published but not kept",
+                  settings.c_str());
     }
     // Until the database answers, the countdown names events as the
     // warning engine knows them.
@@ -243,16 +239,14 @@ CServiceDlg::Opened CServiceDlg::Open() {
 
     m_comm = m_options.createComm();  // 11
     if (!m_comm) {
-        InitWatch(kModule, kWatchWarning | kWatchInternal);
-        Watch("CGwComm instence construct fail!");
+        WatchLine(kModule, kWatchWarning | kWatchInternal, "CGwComm instence construct fail!");
         JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
                      "the UPS module could not be started: the UPS is not watched");
     }
 
     m_warn = m_options.createWarn();  // 9
     if (!m_warn) {
-        InitWatch(kModule, kWatchWarning | kWatchInternal);
-        Watch("CGwWarn instence construct fail!");
+        WatchLine(kModule, kWatchWarning | kWatchInternal, "CGwWarn instence construct fail!");
         JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
                      "the warning engine could not be started: nobody will be warned");
     }
@@ -269,8 +263,7 @@ CServiceDlg::Opened CServiceDlg::Open() {
     m_pScheduleRunner = std::make_unique<CScheduleRunner>(m_pDb.get(), m_options.clock);
     m_pScheduleRunner->SetSender(m_pCrisisManager.get());
     if (m_pScheduleRunner->CreateThread(0) == 0) {
-        InitWatch(kModule, kWatchError | kWatchInternal);
-        Watch("CScheduleRunner instence init fail!");
+        WatchLine(kModule, kWatchError | kWatchInternal, "CScheduleRunner instence init fail!");
         JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
                      "the planned self-tests and turn-offs cannot run: their thread did not start");
     }
@@ -326,8 +319,7 @@ bool CServiceDlg::JoinChannel() {
         m_options.prepareManager(*manager);
     }
     if (manager->InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128) == 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("local message engine init fail!");
+        WatchLine(kModule, kWatchWarning, "local message engine init fail!");
         m_pCountdownHost.reset();
         ShowMessage("local message engine init fail!");
         return false;
@@ -340,21 +332,19 @@ void CServiceDlg::ConnectDatabase() {
     const bool restoreSounds = !m_hadSettings;
     m_pDbWorker->Post([this, restoreSounds] {
         if (m_pDb->Connect() == 0) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("connect database fail!");
+            WatchLine(kModule, kWatchWarning, "connect database fail!");
             RunOnWindow([this] { DatabaseTried(false, nullptr); });
             return;
         }
-        InitWatch(kModule, kWatchWarning);
-        Watch("connect database success!");
+        WatchLine(kModule, kWatchWarning, "connect database success!");
         auto names = std::make_shared<COvfDataGroup>();
         {
             auto guard = m_pDb->Lock();
             COvDB& db = m_pDb->Db();
             std::vector<EventTypeName> read;
             if (!CEventTypeTable(db).Names(&read)) {
-                InitWatch(kModule, kWatchWarning);
-                Watch("SQL=%s-------------------------Fail!", CEventTypeTable::NamesStatement());
+                WatchLine(kModule, kWatchWarning, "SQL=%s-------------------------Fail!",
+                          CEventTypeTable::NamesStatement());
                 names.reset();
             } else {
                 for (const EventTypeName& name : read) {
@@ -381,8 +371,8 @@ void CServiceDlg::DatabaseTried(bool connected, const COvfDataGroup* names) {
         const long long pause =
             std::min(static_cast<long long>(m_options.databaseRetryMs) << std::min(failures, 20),
                      static_cast<long long>(m_options.databaseRetryMaxMs));
-        InitWatch(kModule, kWatchError);
-        Watch(
+        WatchLine(
+            kModule, kWatchError,
             "the database is tried again in %lld s; until then the UPS is watched and events are "
             "warned and counted down, but not recorded",
             (pause + 999) / 1000);
@@ -390,8 +380,8 @@ void CServiceDlg::DatabaseTried(bool connected, const COvfDataGroup* names) {
         return;
     }
     if (m_databaseFailures > 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("the database is there after %d failed tries", m_databaseFailures.load());
+        WatchLine(kModule, kWatchError, "the database is there after %d failed tries",
+                  m_databaseFailures.load());
     }
     if (names != nullptr) {
         m_eventNames = *names;
@@ -495,11 +485,10 @@ void CServiceDlg::ReportHealth() {
     m_health = health;
     m_healthReported = true;
     if (health.monitoring) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("status: %s", health.status.c_str());
+        WatchLine(kModule, kWatchProgress, "status: %s", health.status.c_str());
     } else {
-        InitWatch(kModule, kWatchError);
-        Watch(
+        WatchLine(
+            kModule, kWatchError,
             "status: %s; the service is not ready and sends no watchdog pings, so that systemd "
             "restarts it",
             health.status.c_str());
@@ -530,12 +519,10 @@ void CServiceDlg::RunShutdown() {
 
 LRESULT CServiceDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == kMsgCountdownStart) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("countdown of %u s for event %ld starts", static_cast<unsigned>(wParam),
-              static_cast<long>(lParam));
+        WatchLine(kModule, kWatchProgress, "countdown of %u s for event %ld starts",
+                  static_cast<unsigned>(wParam), static_cast<long>(lParam));
     } else if (msg == kMsgCountdownCancel) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("countdown cancelled");
+        WatchLine(kModule, kWatchProgress, "countdown cancelled");
     }
     return COvMsgWindow::WindowProc(msg, wParam, lParam);
 }
@@ -590,8 +577,9 @@ void CServiceDlg::Quit() {
         // told to turn off.
         if (!m_quitDeferred) {
             m_quitDeferred = true;
-            InitWatch(kModule, kWatchError);
-            Watch("quit asked for during the shutdown sequence: it follows the power-off request");
+            WatchLine(
+                kModule, kWatchError,
+                "quit asked for during the shutdown sequence: it follows the power-off request");
             if (m_deferredHook) {
                 m_deferredHook();
             }

@@ -49,12 +49,11 @@ int PublishSettings(CCrisisManager& manager, const std::string& file) {
     // every start, where the journal shows it.
     const int lowVolt = group.GetIndex(kItemIsLowVolt);
     if (lowVolt >= 0 && group.GetAt(lowVolt).Get_UINT() != 1) {
-        InitWatch("AwService.exe", kWatchWarning);
-        Watch("%s", LowBatteryShutdownOffText());
+        WatchLine("AwService.exe", kWatchWarning, "%s", LowBatteryShutdownOffText());
     }
     if (manager.SendMsg(group, 0) == 0) {
-        InitWatch("AwService.exe", kWatchWarning);
-        Watch("m_pCrisisManager->SendMsg(hDataGroup);----->Fail!");
+        WatchLine("AwService.exe", kWatchWarning,
+                  "m_pCrisisManager->SendMsg(hDataGroup);----->Fail!");
         return 0;
     }
     return 1;

@@ -87,8 +87,7 @@ int CShutdownSequence::Run() {
         COvfDataGroup turnOff;
         turnOff.Add(delay, kItemCmdUpsTurnOff);
         m_member.SendMsg(turnOff, 0);
-        InitWatch(kModule, kWatchProgress);
-        Watch("the UPS turns off in %d s", delay);
+        WatchLine(kModule, kWatchProgress, "the UPS turns off in %d s", delay);
         JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
                      "shutdown: told the UPS to turn off in %d s", delay);
         AppendLog(TranslatedServiceText(kStrShutdownUps));
@@ -120,8 +119,8 @@ int CShutdownSequence::Run() {
         cancel.Add(kUpsTurnOffCancel, kItemCmdUpsTurnOff);
         m_member.SendMsg(cancel, 0);
         room.Announce(false);
-        InitWatch(kModule, kWatchError);
-        Watch("the system was not shut down: the UPS turn-off is cancelled");
+        WatchLine(kModule, kWatchError,
+                  "the system was not shut down: the UPS turn-off is cancelled");
         JournalStory(JournalPriority::kError, kModule, kNoJournalEvent,
                      "shutdown failed: the system was not shut down, so the UPS was told to stay "
                      "on");
@@ -162,8 +161,7 @@ int CShutdownSequence::RequestPower() {
 void CShutdownSequence::Report(const PowerAttempt& attempt) {
     const char* action = attempt.action == PowerAction::kHibernate ? "hibernation" : "power-off";
     if (attempt.accepted) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("%s request %d accepted", action, attempt.attempt);
+        WatchLine(kModule, kWatchProgress, "%s request %d accepted", action, attempt.attempt);
         JournalStory(JournalPriority::kNotice, kModule, kNoJournalEvent,
                      "shutdown: %s requested (try %d)", action, attempt.attempt);
     } else {
@@ -177,18 +175,17 @@ void CShutdownSequence::Report(const PowerAttempt& attempt) {
                          "computer stays up",
                          action, attempt.attempt);
         }
-        InitWatch(kModule, kWatchError);
         if (attempt.nextTrySeconds > 0) {
-            Watch("%s request %d refused: trying again in %d s", action, attempt.attempt,
-                  attempt.nextTrySeconds);
+            WatchLine(kModule, kWatchError, "%s request %d refused: trying again in %d s", action,
+                      attempt.attempt, attempt.nextTrySeconds);
         } else {
-            Watch("%s request %d refused: no try is left, the system stays up", action,
-                  attempt.attempt);
+            WatchLine(kModule, kWatchError,
+                      "%s request %d refused: no try is left, the system stays up", action,
+                      attempt.attempt);
         }
         if (m_log.Append(CWarnResultLog::kSendFailed, kLogFrom,
                          TranslatedServiceText(kStrShutdownRefused), "") == 0) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("%s", TranslatedServiceText(kStrOpenLogError));
+            WatchLine(kModule, kWatchWarning, "%s", TranslatedServiceText(kStrOpenLogError));
         }
     }
     COvfDataGroup notice;
@@ -213,8 +210,8 @@ void CShutdownSequence::Tell(ShutdownStep step) {
 }
 
 void CShutdownSequence::RunUserProgram(const std::string& commandLine) {
-    InitWatch(kModule, kWatchError | kWatchInternal);
-    Watch("************strProgram = %s*****", commandLine.c_str());
+    WatchLine(kModule, kWatchError | kWatchInternal, "************strProgram = %s*****",
+              commandLine.c_str());
     pid_t pid = m_launcher.StartInUserSession(commandLine);
     if (pid < 0) {
         // The launcher said why; the admin must also see that the shutdown
@@ -254,16 +251,15 @@ void CShutdownSequence::RunCloser() {
         ended = m_launcher.WaitForExit(pid, m_timing.closerStepMs, m_pump);
     }
     if (!ended) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s still runs after %d ms; going on", name, m_timing.closerLimitMs);
+        WatchLine(kModule, kWatchWarning, "%s still runs after %d ms; going on", name,
+                  m_timing.closerLimitMs);
     }
 }
 
 void CShutdownSequence::AppendLog(const char* text) {
     if (m_log.Append(CWarnResultLog::kSent, kLogFrom, text, "") == 0) {
         // The service has no display: its message boxes are watch-log lines.
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s", TranslatedServiceText(kStrOpenLogError));
+        WatchLine(kModule, kWatchWarning, "%s", TranslatedServiceText(kStrOpenLogError));
     }
 }
 
@@ -278,8 +274,8 @@ int CShutdownSequence::RequestPowerOff() {
     int status = 0;
     if (m_launcher.WaitForExit(pid, m_timing.powerdownLimitMs, {}, &status) &&
         !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        InitWatch(kModule, kWatchError);
-        Watch("Powerdown 2 failed (wait status %d): the system is not powered off", status);
+        WatchLine(kModule, kWatchError,
+                  "Powerdown 2 failed (wait status %d): the system is not powered off", status);
         return 0;
     }
     return 1;

@@ -44,14 +44,13 @@ bool CUpsServerLeave::Leave(int stepMs, const std::function<void()>& pump) {
         left = LeftNow(m_member);
     }
     if (left) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("logged out of the remote UPS's server before the power-off\n");
+        WatchLine(kModule, kWatchProgress,
+                  "logged out of the remote UPS's server before the power-off\n");
     } else {
-        InitWatch(kModule, kWatchError);
-        Watch(
-            "the UPS module did not log out of the remote UPS's server within %d s; "
-            "the power-off goes ahead\n",
-            kLimitMs / 1000);
+        WatchLine(kModule, kWatchError,
+                  "the UPS module did not log out of the remote UPS's server within %d s; "
+                  "the power-off goes ahead\n",
+                  kLimitMs / 1000);
     }
     return left;
 }
