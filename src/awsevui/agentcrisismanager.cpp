@@ -29,8 +29,7 @@ bool ReplayWarns(UINT event) {
 
 void Note(const std::string& note) {
     if (!note.empty()) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s", note.c_str());
+        WatchLine(kModule, kWatchWarning, "%s", note.c_str());
     }
 }
 
@@ -193,8 +192,8 @@ void CAgentCrisisManager::Handle(const COvfDataGroup& group, int position, bool 
         case kItemShutdownRefused:
             // Refused on another desktop: the service's countdown is over.
             if (!replay && item.Get_int() == 1 && m_currentEvent.load() >= 0) {
-                InitWatch(kModule, kWatchProgress);
-                Watch("the shutdown was refused elsewhere: the countdown ends");
+                WatchLine(kModule, kWatchProgress,
+                          "the shutdown was refused elsewhere: the countdown ends");
                 CancelCountdown();
             }
             return;
@@ -217,9 +216,9 @@ void CAgentCrisisManager::Handle(const COvfDataGroup& group, int position, bool 
                 if (ReadPowerAttempt(item, attempt)) {
                     m_host.PowerAttemptReported(attempt);
                 } else {
-                    InitWatch(kModule, kWatchWarning);
-                    Watch("a power-off report of %u bytes that is not one: ignored",
-                          item.Get_BufferLength());
+                    WatchLine(kModule, kWatchWarning,
+                              "a power-off report of %u bytes that is not one: ignored",
+                              item.Get_BufferLength());
                 }
             }
             return;
@@ -306,8 +305,8 @@ void CAgentCrisisManager::OwnerArrived(int owner, const COvfDataGroup& group,
     if (owner < 0) {
         // The service's quit says it in the same group; 2048 tells why.
         if (!replay && m_currentEvent.load() >= 0 && group.GetIndex(kItemCmdQuit) < 0) {
-            InitWatch(kModule, kWatchProgress);
-            Watch("the service's countdown is over: the countdown ends here too");
+            WatchLine(kModule, kWatchProgress,
+                      "the service's countdown is over: the countdown ends here too");
             CancelCountdown();
         }
         return;
@@ -315,8 +314,9 @@ void CAgentCrisisManager::OwnerArrived(int owner, const COvfDataGroup& group,
     const CrisisCondition* condition = FindCrisisByEvent(static_cast<UINT>(owner));
     std::optional<int> delay = condition ? ArmedDelay(*condition, stored) : std::nullopt;
     if (!delay) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("the service counts down for event %d, which is no crisis switched on here", owner);
+        WatchLine(kModule, kWatchWarning,
+                  "the service counts down for event %d, which is no crisis switched on here",
+                  owner);
         return;
     }
     std::optional<int> left = delay;
@@ -339,8 +339,8 @@ void CAgentCrisisManager::OwnerArrived(int owner, const COvfDataGroup& group,
             return;  // the start this agent has shown already
         }
     }
-    InitWatch(kModule, kWatchProgress);
-    Watch("the service counts down for event %d: %d s left", owner, *left);
+    WatchLine(kModule, kWatchProgress, "the service counts down for event %d: %d s left", owner,
+              *left);
     m_currentEvent.store(owner);
     StartCountdown(*left, condition->event);
 }

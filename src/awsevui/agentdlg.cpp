@@ -139,8 +139,8 @@ CAgentDlg::Opened CAgentDlg::Open() {
 
     m_trayShown = m_view.CreateTray(m_settings.version);  // 1
     if (!m_trayShown) {
-        InitWatch(kModule, kWatchWarning);
-        Watch(
+        WatchLine(
+            kModule, kWatchWarning,
             "this desktop has no system tray: the agent runs without its icon; its menu is in "
             "its windows, and the icon is added once a tray appears");
     }
@@ -177,16 +177,17 @@ void CAgentDlg::ConnectDatabase() {
     m_pDb = std::make_unique<COvDB>();
     if (ConnectConfigured(*m_pDb) == 0) {
         m_pDb.reset();
-        InitWatch(kModule, kWatchWarning);
-        Watch("Open DataBase Fail!: the countdown still shows, without event names and warnings");
+        WatchLine(
+            kModule, kWatchWarning,
+            "Open DataBase Fail!: the countdown still shows, without event names and warnings");
         m_view.ShowMessage(TranslatedAgentText(kStrAgentDatabaseFail));
         return;
     }
     m_databaseOpen = true;
     std::vector<EventTypeName> names;
     if (!CEventTypeTable(*m_pDb).Names(&names)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("SQL=%s-------------------------Fail!", CEventTypeTable::NamesStatement());
+        WatchLine(kModule, kWatchWarning, "SQL=%s-------------------------Fail!",
+                  CEventTypeTable::NamesStatement());
         return;
     }
     for (const EventTypeName& name : names) {
@@ -198,8 +199,7 @@ bool CAgentDlg::JoinChannel() {
     std::unique_ptr<CAgentCrisisManager> manager(
         new (std::nothrow) CAgentCrisisManager(*this, m_pDb.get(), &m_dbLock, m_settings));
     if (!manager) {
-        InitWatch(kModule, kWatchError);
-        Watch("COvLMsg instence construct fail!");
+        WatchLine(kModule, kWatchError, "COvLMsg instence construct fail!");
         m_view.ShowMessage("COvLMsg instence construct fail!");
         return false;
     }
@@ -209,8 +209,7 @@ bool CAgentDlg::JoinChannel() {
     manager->Start();
     if (manager->InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128) == 0) {
         const std::string message = ChannelFailureMessage(CurrentChannelAccess());
-        InitWatch(kModule, kWatchError);
-        Watch("local message engine init fail!: %s", message.c_str());
+        WatchLine(kModule, kWatchError, "local message engine init fail!: %s", message.c_str());
         m_view.ShowMessage(message);
         return false;
     }
@@ -332,8 +331,8 @@ void CAgentDlg::CheckService() {
     if (!m_power.SetServiceRunning(runs)) {
         return;
     }
-    InitWatch(kModule, runs ? kWatchProgress : kWatchWarning);
-    Watch(runs ? "the monitoring service runs" : "the monitoring service is not running");
+    WatchLine(kModule, runs ? kWatchProgress : kWatchWarning,
+              runs ? "the monitoring service runs" : "the monitoring service is not running");
     UpdateTray();
     if (!died) {
         return;
@@ -357,8 +356,7 @@ void CAgentDlg::PowerAttemptReported(const PowerAttempt& attempt) {
         line.from = TranslatedAgentText(kStrAgentPowerFrom);
         line.text = PowerAttemptText(attempt);
         line.crisis = true;
-        InitWatch(kModule, kWatchProgress);
-        Watch("%s", line.text.c_str());
+        WatchLine(kModule, kWatchProgress, "%s", line.text.c_str());
         // Shown whatever the pop-up switch says: it concerns this computer.
         if (m_pNotifier) {
             m_pNotifier->Notify(QString::fromUtf8(TranslatedAgentText(kStrAgentNotifyPower)),
@@ -383,8 +381,7 @@ void CAgentDlg::EndCountdownOfStoppedService() {
     line.from = TranslatedAgentText(kStrAgentPowerFrom);
     line.text = TranslatedAgentText(kStrAgentServiceStopped);
     line.crisis = true;
-    InitWatch(kModule, kWatchWarning);
-    Watch("%s", line.text.c_str());
+    WatchLine(kModule, kWatchWarning, "%s", line.text.c_str());
     if (m_pNotifier) {
         m_pNotifier->Notify(QString::fromUtf8(TranslatedAgentText(kStrAgentNotifyPower)),
                             QString::fromStdString(line.text), true);
@@ -453,11 +450,10 @@ void CAgentDlg::RefuseShutdown() {
     m_pCountdown->Refuse();
     if (m_pCrisisManager) {
         if (m_pCrisisManager->SendRefusal() == 0) {
-            InitWatch(kModule, kWatchError);
-            Watch("the refusal could not be sent: the service's countdown goes on");
+            WatchLine(kModule, kWatchError,
+                      "the refusal could not be sent: the service's countdown goes on");
         } else {
-            InitWatch(kModule, kWatchProgress);
-            Watch("the user refused the shutdown");
+            WatchLine(kModule, kWatchProgress, "the user refused the shutdown");
         }
     }
 }
@@ -479,8 +475,7 @@ void CAgentDlg::OpenHelp() {
 void CAgentDlg::StartProgram(const char* name) {
     CProcessLauncher launcher;
     if (launcher.StartAsService({ProgramFile(name)}) < 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("%s cannot be started", ProgramFile(name).c_str());
+        WatchLine(kModule, kWatchWarning, "%s cannot be started", ProgramFile(name).c_str());
     }
 }
 

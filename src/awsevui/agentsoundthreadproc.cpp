@@ -28,8 +28,7 @@ int CAgentSoundThreadProc::Create() {
 
 void CAgentSoundThreadProc::Queue(std::unique_ptr<CWarnRequest> request) {
     if (size_t dropped = m_queue.Push(std::move(request)); dropped > 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("sound queue full: %zu oldest requests dropped", dropped);
+        WatchLine(kModule, kWatchWarning, "sound queue full: %zu oldest requests dropped", dropped);
     }
     if (!m_started) {
         m_started = true;
@@ -73,8 +72,7 @@ void CAgentSoundThreadProc::Play(const CWarnRequest& request) {
     if (!m_pSender) {
         m_pSender.reset(new (std::nothrow) COvSoundMsg());
         if (!m_pSender) {
-            InitWatch(kModule, kWatchError);
-            Watch("COvSoundMsg instence construct fail!");
+            WatchLine(kModule, kWatchError, "COvSoundMsg instence construct fail!");
             return;
         }
         m_holdsPlayer.store(true);
@@ -83,13 +81,13 @@ void CAgentSoundThreadProc::Play(const CWarnRequest& request) {
     const int count = request.Byte(CWarnRequest::kSoundRepeat);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("the sound file %s is missing: its warning is not played", LoggedValue(path).c_str());
+        WatchLine(kModule, kWatchWarning, "the sound file %s is missing: its warning is not played",
+                  LoggedValue(path).c_str());
     }
     const int result = m_pSender->SendMsg(path.c_str(), count);
     m_played.fetch_add(1);
-    InitWatch(kModule, kWatchError);
     // The path holds a definition's file name: escaped, it can neither end
     // the line nor forge another.
-    Watch("nCount:%d,nRet :%d:conten:%s \r\n", count, result, LoggedValue(path).c_str());
+    WatchLine(kModule, kWatchError, "nCount:%d,nRet :%d:conten:%s \r\n", count, result,
+              LoggedValue(path).c_str());
 }

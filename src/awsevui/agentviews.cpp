@@ -150,8 +150,7 @@ void CAgentViews::ShowTrayIcon() {
     }
     m_pTray->ShowIcon();
     if (m_pTray->IsAdded() && !m_trayWasShown) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("a system tray appeared: the agent's icon is in it");
+        WatchLine(kModule, kWatchProgress, "a system tray appeared: the agent's icon is in it");
         if (!m_pTray->IsAnimating()) {
             m_pTray->SetIcon(LoadProgramIcon(m_trayIcon.c_str()));
         }
@@ -370,8 +369,8 @@ void CAgentViews::OpenDocument(const std::string& path) {
     const QString target = QString::fromStdString(path);
     OpenInDesktop(target, [this, path](int code, const QString& reason) {
         if (code != 0) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("%s cannot be opened: %s", path.c_str(), reason.toUtf8().constData());
+            WatchLine(kModule, kWatchWarning, "%s cannot be opened: %s", path.c_str(),
+                      reason.toUtf8().constData());
             ShowMessage(FormatAgentText(kStrAgentOpenFailed, {path, reason.toStdString()}));
         }
     });

@@ -100,8 +100,9 @@ void CDesktopNotifier::Send(const QString& summary, const QString& body, bool cr
     if (!bus.isConnected()) {
         if (!m_toldMissing) {
             m_toldMissing = true;
-            InitWatch(kModule, kWatchWarning);
-            Watch("no session bus: desktop notifications off, the agent's windows show everything");
+            WatchLine(
+                kModule, kWatchWarning,
+                "no session bus: desktop notifications off, the agent's windows show everything");
         }
         m_available = false;
         return;
@@ -140,8 +141,8 @@ void CDesktopNotifier::Send(const QString& summary, const QString& body, bool cr
                 }
                 if (reply.isError()) {
                     if (m_available || !m_toldMissing) {
-                        InitWatch(kModule, kWatchWarning);
-                        Watch(
+                        WatchLine(
+                            kModule, kWatchWarning,
                             "the desktop's notification server did not answer (%s): the agent's "
                             "windows alone are used, notifications are tried again in a minute",
                             reply.error().name().toUtf8().constData());
@@ -152,8 +153,8 @@ void CDesktopNotifier::Send(const QString& summary, const QString& body, bool cr
                     return;
                 }
                 if (!m_available) {
-                    InitWatch(kModule, kWatchProgress);
-                    Watch("the desktop's notification server answers again");
+                    WatchLine(kModule, kWatchProgress,
+                              "the desktop's notification server answers again");
                 }
                 m_available = true;
                 ++m_answered;

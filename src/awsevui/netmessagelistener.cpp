@@ -24,10 +24,9 @@ bool CNetMessageListener::Listen(quint16 port, const QHostAddress& address) {
     // Several users' agents on one computer all listen on the port.
     if (port == 0 ||
         !socket->bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("network messages cannot be received on %s port %u: %s",
-              address.toString().toUtf8().constData(), port,
-              port == 0 ? "no port set" : socket->errorString().toUtf8().constData());
+        WatchLine(kModule, kWatchWarning, "network messages cannot be received on %s port %u: %s",
+                  address.toString().toUtf8().constData(), port,
+                  port == 0 ? "no port set" : socket->errorString().toUtf8().constData());
         return false;
     }
     connect(socket.get(), &QUdpSocket::readyRead, this, [this] { ReadPending(); });
@@ -69,10 +68,10 @@ void CNetMessageListener::ReadPending() {
             }
         }
         if (!LineFor(datagram.data(), sender, &line)) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("a datagram of %lld bytes from %s is no network message: dropped",
-                  static_cast<long long>(datagram.data().size()),
-                  sender.toString().toUtf8().constData());
+            WatchLine(kModule, kWatchWarning,
+                      "a datagram of %lld bytes from %s is no network message: dropped",
+                      static_cast<long long>(datagram.data().size()),
+                      sender.toString().toUtf8().constData());
             continue;
         }
         if (m_deliver) {

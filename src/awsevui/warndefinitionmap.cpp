@@ -15,9 +15,8 @@ bool CWarnDefinitionMap::Load(COvDB& db, const std::string& soundDirectory) {
     const std::vector<int> channels = {kWarnTypePopup, kWarnTypeSound};
     std::vector<CWarnDefinition> read;
     if (!CWarnDefinitionTable(db).Definitions(&read, channels)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("SQL=%s-------------------------Fail!",
-              CWarnDefinitionTable::DefinitionsStatement(channels).c_str());
+        WatchLine(kModule, kWatchWarning, "SQL=%s-------------------------Fail!",
+                  CWarnDefinitionTable::DefinitionsStatement(channels).c_str());
         Clear();
         return false;
     }

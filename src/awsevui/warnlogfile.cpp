@@ -62,15 +62,14 @@ CWarnLogFile::Status CWarnLogFile::Load() {
         if (errno == ENOENT) {
             return Status::kMissing;
         }
-        InitWatch(kModule, kWatchWarning);
-        Watch("the warning log %s cannot be opened: %s", path.c_str(), std::strerror(errno));
+        WatchLine(kModule, kWatchWarning, "the warning log %s cannot be opened: %s", path.c_str(),
+                  std::strerror(errno));
         return Status::kOpenFailed;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        InitWatch(kModule, kWatchWarning);
-        Watch("the warning log %s is not a file", path.c_str());
+        WatchLine(kModule, kWatchWarning, "the warning log %s is not a file", path.c_str());
         return Status::kOpenFailed;
     }
     off_t size = st.st_size;
@@ -116,16 +115,15 @@ CWarnLogFile::Status CWarnLogFile::Load() {
     Renumber(rows);
     m_rows.SetRows(std::move(rows));
     for (const std::string& finding : m_findings) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("warning log %s: %s", path.c_str(), finding.c_str());
+        WatchLine(kModule, kWatchWarning, "warning log %s: %s", path.c_str(), finding.c_str());
     }
     return Status::kRead;
 }
 
 bool CWarnLogFile::Clear() {
     if (m_log.Clear() == 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("the warning log %s cannot be cleared", m_log.Path().c_str());
+        WatchLine(kModule, kWatchWarning, "the warning log %s cannot be cleared",
+                  m_log.Path().c_str());
         return false;
     }
     m_rows.Clear();
