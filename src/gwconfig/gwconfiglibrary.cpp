@@ -40,8 +40,8 @@ CGwConfigLibrary::Setup CGwConfigLibrary::Acquire() {
         if (engine->InitEngine(kMainChannelName, CUIntArray(), nullptr, 0, 1024, 128) != 0) {
             s.engine = std::move(engine);
         } else {
-            InitWatch(kModule, kWatchError);
-            Watch("the dialogs cannot join the channel %s", kMainChannelName);
+            WatchLine(kModule, kWatchError, "the dialogs cannot join the channel %s",
+                      kMainChannelName);
             return setup;
         }
     }
@@ -50,8 +50,7 @@ CGwConfigLibrary::Setup CGwConfigLibrary::Acquire() {
         s.database = std::make_unique<COvDB>();
         s.databaseConnected = ConnectConfigured(*s.database) != 0;
         if (!s.databaseConnected) {
-            InitWatch(kModule, kWatchError);
-            Watch("the dialogs cannot connect to the event database");
+            WatchLine(kModule, kWatchError, "the dialogs cannot connect to the event database");
         }
     }
     setup.databaseConnected = s.databaseConnected;

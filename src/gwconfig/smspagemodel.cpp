@@ -89,8 +89,9 @@ PageSave CSmsPageModel::Save() {
                                  m_settingsFile.c_str()) == 0) {
             // Only the box's look next time depends on it; the centre the
             // service uses goes in the group.
-            InitWatch(kModule, kWatchWarning);
-            Watch("the SMS centre's Default box could not be kept in %s", m_settingsFile.c_str());
+            WatchLine(kModule, kWatchWarning,
+                      "the SMS centre's Default box could not be kept in %s",
+                      m_settingsFile.c_str());
         }
     }
     COvfDataGroup group;

@@ -34,8 +34,8 @@ void CTelephonePageModel::SelectStored() {
 void CTelephonePageModel::SetModems(std::vector<VoiceModem> modems) {
     m_modems = std::move(modems);
     for (const VoiceModem& modem : m_modems) {
-        InitWatch(kModule, kWatchDetail);
-        Watch("\nm_cltModem MODEM:%s;Port COM%d\n", modem.name.c_str(), modem.port);
+        WatchLine(kModule, kWatchDetail, "\nm_cltModem MODEM:%s;Port COM%d\n", modem.name.c_str(),
+                  modem.port);
     }
     m_modemsKnown = true;
     SelectStored();

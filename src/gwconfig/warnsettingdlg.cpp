@@ -166,8 +166,8 @@ void CWarnSettingDlg::Rewrite(int channel) {
     CWarnDefTable table(*m_parts.database);
     bool rewritten = false;
     if (!table.RewriteChannel(channel, Model().UpsType(), m_current, &rewritten)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("the warning rows of channel %d were not rewritten", channel);
+        WatchLine(kModule, kWatchWarning, "the warning rows of channel %d were not rewritten",
+                  channel);
         ShowConfigMessage(this, QString::fromUtf8(TranslatedConfigText(kStrDatabaseWriteFailed)),
                           ConfigMessageKind::kWarning);
         return;
