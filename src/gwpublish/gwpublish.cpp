@@ -54,12 +54,11 @@ int CGwPublish::Initialize() {
     m_mqtt = ReadMqttSettings(file);
     const MetricsSettings metrics = ReadMetricsSettings(file);
     if (!m_mqtt.problem.empty()) {
-        InitWatch(kModule, kWatchError);
-        Watch("[MQTT] broker is not used: %s", m_mqtt.problem.c_str());
+        WatchLine(kModule, kWatchError, "[MQTT] broker is not used: %s", m_mqtt.problem.c_str());
     }
     if (!metrics.problem.empty()) {
-        InitWatch(kModule, kWatchError);
-        Watch("[METRICS] listen is not used: %s", metrics.problem.c_str());
+        WatchLine(kModule, kWatchError, "[METRICS] listen is not used: %s",
+                  metrics.problem.c_str());
     }
     if (!m_mqtt.on && !metrics.on) {
         return 1;
@@ -73,8 +72,8 @@ int CGwPublish::Initialize() {
         m_pMetrics = std::make_unique<CMetricsModel>(host, ups, events);
     }
     if (!InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128)) {
-        InitWatch(kModule, kWatchError);
-        Watch("the publisher cannot join the channel: nothing is published");
+        WatchLine(kModule, kWatchError,
+                  "the publisher cannot join the channel: nothing is published");
         return 0;
     }
     COvfDataGroup stored;
@@ -114,9 +113,8 @@ int CGwPublish::Initialize() {
         m_pLink->SetBackoff(m_options.backoffFirstMs, m_options.backoffLongestMs);
         m_pLink->Offer(first);
         m_pLink->Start();
-        InitWatch(kModule, kWatchProgress);
-        Watch("publishing to the MQTT broker %s:%d as %s under %s", m_mqtt.host.c_str(),
-              m_mqtt.port, m_mqtt.clientId.c_str(), m_mqtt.prefix.c_str());
+        WatchLine(kModule, kWatchProgress, "publishing to the MQTT broker %s:%d as %s under %s",
+                  m_mqtt.host.c_str(), m_mqtt.port, m_mqtt.clientId.c_str(), m_mqtt.prefix.c_str());
     }
     return 1;
 }
@@ -144,19 +142,19 @@ void CGwPublish::HeardCommand(const std::string& topic, const std::string& paylo
     // A command the broker kept would be given again at every connection
     // (each restart of the service or the broker): only one sent now counts.
     if (retained) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("MQTT command ignored on %s: %s was kept by the broker (retained), not sent now",
-              LoggedValue(topic).c_str(), LoggedValue(payload).c_str());
+        WatchLine(kModule, kWatchWarning,
+                  "MQTT command ignored on %s: %s was kept by the broker (retained), not sent now",
+                  LoggedValue(topic).c_str(), LoggedValue(payload).c_str());
         return;
     }
     std::optional<COvfDataGroup> group = MqttCommandGroup(payload);
-    InitWatch(kModule, group ? kWatchProgress : kWatchWarning);
     if (!group) {
-        Watch("MQTT command refused on %s: %s (only %s)", LoggedValue(topic).c_str(),
-              LoggedValue(payload).c_str(), "battery tests and beeper.toggle");
+        WatchLine(kModule, kWatchWarning, "MQTT command refused on %s: %s (only %s)",
+                  LoggedValue(topic).c_str(), LoggedValue(payload).c_str(),
+                  "battery tests and beeper.toggle");
         return;
     }
-    Watch("MQTT command %s from %s given to the UPS", LoggedValue(payload).c_str(),
-          LoggedValue(topic).c_str());
+    WatchLine(kModule, kWatchProgress, "MQTT command %s from %s given to the UPS",
+              LoggedValue(payload).c_str(), LoggedValue(topic).c_str());
     SendMsg(*group, 0);
 }

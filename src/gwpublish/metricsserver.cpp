@@ -71,9 +71,9 @@ bool CMetricsServer::Start(const std::string& address, int port) {
                          MHD_OPTION_SOCK_ADDR, &where, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
                          MHD_OPTION_CONNECTION_TIMEOUT, kTimeoutSec, MHD_OPTION_END);
     if (m_daemon == nullptr) {
-        InitWatch(kModule, kWatchError);
-        Watch("/metrics cannot be served on %s port %d (in use, or not this computer's)",
-              address.c_str(), port);
+        WatchLine(kModule, kWatchError,
+                  "/metrics cannot be served on %s port %d (in use, or not this computer's)",
+                  address.c_str(), port);
         return false;
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);

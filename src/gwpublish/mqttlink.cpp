@@ -28,11 +28,6 @@ long long NowMs() {
         .count();
 }
 
-void Log(int level, const char* format, const char* a = "", const char* b = "") {
-    InitWatch(kModule, level);
-    Watch(format, a, b);
-}
-
 void InitLibrary() {
     static std::once_flag once;
     std::call_once(once, [] { mosquitto_lib_init(); });
@@ -110,8 +105,8 @@ std::size_t CMqttLink::Waiting() const {
 void CMqttLink::OnConnect(mosquitto* mosq, void* self, int rc) {
     auto* link = static_cast<CMqttLink*>(self);
     if (rc != 0) {
-        Log(kWatchWarning, "the MQTT broker refused the connection: %s",
-            mosquitto_connack_string(rc));
+        WatchLine(kModule, kWatchWarning, "the MQTT broker refused the connection: %s",
+                  mosquitto_connack_string(rc));
         link->m_connected = false;
         link->m_openedAt = -1;  // the loop drops it
         return;
@@ -139,7 +134,8 @@ void CMqttLink::OnConnect(mosquitto* mosq, void* self, int rc) {
         }
     }
     link->m_waiting = std::move(first);
-    Log(kWatchProgress, "connected to the MQTT broker %s", link->m_settings.host.c_str());
+    WatchLine(kModule, kWatchProgress, "connected to the MQTT broker %s",
+              link->m_settings.host.c_str());
 }
 
 void CMqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
@@ -170,8 +166,8 @@ bool CMqttLink::Open() {
         const char* caPath = caFile == nullptr ? "/etc/ssl/certs" : nullptr;
         if (mosquitto_tls_set(m_mosq, caFile, caPath, nullptr, nullptr, nullptr) !=
             MOSQ_ERR_SUCCESS) {
-            Log(kWatchWarning, "the MQTT broker's authorities cannot be read: %s",
-                m_settings.caFile.c_str());
+            WatchLine(kModule, kWatchWarning, "the MQTT broker's authorities cannot be read: %s",
+                      m_settings.caFile.c_str());
             return false;
         }
         mosquitto_tls_opts_set(m_mosq, 1, nullptr, nullptr);
@@ -179,8 +175,9 @@ bool CMqttLink::Open() {
     const int rc =
         mosquitto_connect_async(m_mosq, m_settings.host.c_str(), m_settings.port, kKeepAliveSec);
     if (rc != MOSQ_ERR_SUCCESS) {
-        Log(kWatchDetail, "the MQTT broker %s cannot be reached: %s", m_settings.host.c_str(),
-            rc == MOSQ_ERR_ERRNO ? strerror(errno) : mosquitto_strerror(rc));
+        WatchLine(kModule, kWatchDetail, "the MQTT broker %s cannot be reached: %s",
+                  m_settings.host.c_str(),
+                  rc == MOSQ_ERR_ERRNO ? strerror(errno) : mosquitto_strerror(rc));
         return false;
     }
     m_openedAt = NowMs();
@@ -193,8 +190,9 @@ void CMqttLink::Drop(const char* why) {
         m_mosq = nullptr;
     }
     if (m_connected.exchange(false)) {
-        Log(kWatchWarning, "the MQTT broker %s is gone (%s): tried again with back-off",
-            m_settings.host.c_str(), why);
+        WatchLine(kModule, kWatchWarning,
+                  "the MQTT broker %s is gone (%s): tried again with back-off",
+                  m_settings.host.c_str(), why);
     }
     m_failures.fetch_add(1);
 }
