@@ -78,8 +78,8 @@ void CCloseReport::Begin() {
         }
     }
     if (unlink(m_path.c_str()) != 0 && errno != ENOENT) {
-        InitWatch(kCloseModule, kWatchWarning);
-        Watch("cannot delete the old report %s: %s\n", m_path.c_str(), strerror(errno));
+        WatchLine(kCloseModule, kWatchWarning, "cannot delete the old report %s: %s\n",
+                  m_path.c_str(), strerror(errno));
     }
     Write(OvWriteProfileSection(kMain, {{"AppNumber", "0"}, {"ShowMsg", "1"}}, m_path.c_str()) ==
           1);
@@ -125,7 +125,6 @@ void CCloseReport::Finish() {
 void CCloseReport::Write(bool ok) {
     if (!ok && !m_failureLogged) {
         m_failureLogged = true;
-        InitWatch(kCloseModule, kWatchWarning);
-        Watch("cannot write the report %s\n", m_path.c_str());
+        WatchLine(kCloseModule, kWatchWarning, "cannot write the report %s\n", m_path.c_str());
     }
 }

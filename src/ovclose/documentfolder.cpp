@@ -68,8 +68,8 @@ int CDocumentFolder::Prepare() {
     m_path.clear();
     int baseFd = open(m_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (baseFd < 0) {
-        InitWatch(kCloseModule, kWatchError);
-        Watch("no document folder: cannot open %s: %s\n", m_base.c_str(), strerror(errno));
+        WatchLine(kCloseModule, kWatchError, "no document folder: cannot open %s: %s\n",
+                  m_base.c_str(), strerror(errno));
         return 0;
     }
     const std::string name = "ampwarden-documents-" + std::to_string(m_owner);
@@ -84,9 +84,8 @@ int CDocumentFolder::Prepare() {
         if (mkdirat(baseFd, fresh.c_str(), 0700) == 0) {
             ok = Adopt(baseFd, fresh, true);
         } else if (errno != EEXIST) {
-            InitWatch(kCloseModule, kWatchError);
-            Watch("no document folder: cannot make %s/%s: %s\n", m_base.c_str(), fresh.c_str(),
-                  strerror(errno));
+            WatchLine(kCloseModule, kWatchError, "no document folder: cannot make %s/%s: %s\n",
+                      m_base.c_str(), fresh.c_str(), strerror(errno));
             break;
         }
     }
@@ -98,9 +97,9 @@ bool CDocumentFolder::Adopt(int baseFd, const std::string& name, bool created) {
     const std::string full = m_base + "/" + name;
     int fd = openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        InitWatch(kCloseModule, kWatchWarning);
-        Watch("document folder %s refused: %s\n", full.c_str(),
-              errno == ELOOP || errno == ENOTDIR ? "not a directory of its own" : strerror(errno));
+        WatchLine(
+            kCloseModule, kWatchWarning, "document folder %s refused: %s\n", full.c_str(),
+            errno == ELOOP || errno == ENOTDIR ? "not a directory of its own" : strerror(errno));
         return false;
     }
     struct stat st {};
@@ -110,9 +109,9 @@ bool CDocumentFolder::Adopt(int baseFd, const std::string& name, bool created) {
         ok = fchown(fd, m_owner, m_group) == 0 && fstat(fd, &st) == 0;
     }
     if (ok && st.st_uid != m_owner) {
-        InitWatch(kCloseModule, kWatchWarning);
-        Watch("document folder %s refused: it belongs to uid %u, not %u\n", full.c_str(),
-              static_cast<unsigned>(st.st_uid), static_cast<unsigned>(m_owner));
+        WatchLine(kCloseModule, kWatchWarning,
+                  "document folder %s refused: it belongs to uid %u, not %u\n", full.c_str(),
+                  static_cast<unsigned>(st.st_uid), static_cast<unsigned>(m_owner));
         ok = false;
     }
     if (ok && (st.st_mode & 077) != 0) {

@@ -56,8 +56,8 @@ const char* COvCloser::MarkerName() {
 int COvCloser::Run() {
     CRunMarker marker;
     if (marker.Create(MarkerName()) != 1) {
-        InitWatch(kCloseModule, kWatchWarning);
-        Watch("another run of the closer is under way: this one changes nothing\n");
+        WatchLine(kCloseModule, kWatchWarning,
+                  "another run of the closer is under way: this one changes nothing\n");
         return 0;
     }
     CCloseReport report(m_reportPath.empty() ? ProgramFile(kReportName) : m_reportPath);
@@ -66,10 +66,10 @@ int COvCloser::Run() {
     report.Begin();
 
     if (!m_desktop.Open(m_displayName)) {
-        InitWatch(kCloseModule, kWatchProgress);
-        Watch("no X display to close applications on (DISPLAY=%s): nothing to do\n",
-              m_displayName.empty() ? (getenv("DISPLAY") ? getenv("DISPLAY") : "")
-                                    : m_displayName.c_str());
+        WatchLine(kCloseModule, kWatchProgress,
+                  "no X display to close applications on (DISPLAY=%s): nothing to do\n",
+                  m_displayName.empty() ? (getenv("DISPLAY") ? getenv("DISPLAY") : "")
+                                        : m_displayName.c_str());
         report.Finish();
         m_report = nullptr;
         return 1;
@@ -78,14 +78,14 @@ int COvCloser::Run() {
         m_folder = CDocumentFolder::ForSessionUser();
     }
     if (m_folder->Prepare() != 1) {
-        InitWatch(kCloseModule, kWatchError);
-        Watch("no document folder: save dialogs are answered without a path\n");
+        WatchLine(kCloseModule, kWatchError,
+                  "no document folder: save dialogs are answered without a path\n");
     }
     CX11Keyboard keyboard(m_desktop.Display());
     m_keyboard = &keyboard;
     if (!keyboard.Available()) {
-        InitWatch(kCloseModule, kWatchError);
-        Watch("the display has no XTEST extension: questions cannot be answered\n");
+        WatchLine(kCloseModule, kWatchError,
+                  "the display has no XTEST extension: questions cannot be answered\n");
     }
 
     // The titles as listed, before any window is touched.
@@ -97,8 +97,7 @@ int COvCloser::Run() {
     for (XWindowId window : windows) {
         titles.push_back(CutUtf8(m_desktop.Title(window), kListedTitleBytes));
     }
-    InitWatch(kCloseModule, kWatchProgress);
-    Watch("%zu application windows to close\n", windows.size());
+    WatchLine(kCloseModule, kWatchProgress, "%zu application windows to close\n", windows.size());
     if (m_afterListing) {
         m_afterListing(windows);
     }
@@ -118,8 +117,8 @@ int COvCloser::Run() {
     m_desktop.Close();
     m_keyboard = nullptr;
     m_report = nullptr;
-    InitWatch(kCloseModule, kWatchProgress);
-    Watch("closing finished: %d applications\n", report.ApplicationCount());
+    WatchLine(kCloseModule, kWatchProgress, "closing finished: %d applications\n",
+              report.ApplicationCount());
     return 1;
 }
 
@@ -130,8 +129,7 @@ void COvCloser::CloseApplication(XWindowId window, const std::string& title) {
         name = title;
     }
     m_report->NoteApplication(name, title);
-    InitWatch(kCloseModule, kWatchProgress);
-    Watch("closing \"%s\" (0x%lx)\n", name.c_str(), window);
+    WatchLine(kCloseModule, kWatchProgress, "closing \"%s\" (0x%lx)\n", name.c_str(), window);
     m_desktop.RequestClose(window);
     AnswerQuestions(window, name, title);
 }
@@ -159,8 +157,9 @@ void COvCloser::AnswerQuestions(XWindowId window, const std::string& name,
             questionAnswered = true;
         }
         if (passes >= kMostPasses && m_desktop.Exists(window)) {
-            InitWatch(kCloseModule, kWatchWarning);
-            Watch("\"%s\" still asks after %d passes: its client is ended\n", name.c_str(), passes);
+            WatchLine(kCloseModule, kWatchWarning,
+                      "\"%s\" still asks after %d passes: its client is ended\n", name.c_str(),
+                      passes);
             m_desktop.Kill(window);
             WaitUntil([&] { return !m_desktop.Exists(window); }, m_timing.killWaitMs);
             break;
@@ -195,8 +194,8 @@ void COvCloser::SaveDocument(XWindowId window, XWindowId popup, const std::strin
         },
         m_timing.savedFileMs);
     if (FileExists(path)) {
-        InitWatch(kCloseModule, kWatchProgress);
-        Watch("\"%s\" saved a document as %s\n", name.c_str(), path.c_str());
+        WatchLine(kCloseModule, kWatchProgress, "\"%s\" saved a document as %s\n", name.c_str(),
+                  path.c_str());
         m_report->AddDocument(name, title, path);
     } else {
         m_pending.push_back({name, title, path});
@@ -210,13 +209,13 @@ bool COvCloser::Answer(XWindowId popup) {
         }
         if (BringToFront(popup)) {
             if (WatchWanted(kCloseModule, kWatchDetail)) {
-                InitWatch(kCloseModule, kWatchDetail);
-                Watch("Enter on pop-up 0x%lx (%d)\n", popup, press + 1);
+                WatchLine(kCloseModule, kWatchDetail, "Enter on pop-up 0x%lx (%d)\n", popup,
+                          press + 1);
             }
             m_keyboard->Enter();
         } else {
-            InitWatch(kCloseModule, kWatchWarning);
-            Watch("pop-up 0x%lx does not take the focus: no key is sent\n", popup);
+            WatchLine(kCloseModule, kWatchWarning,
+                      "pop-up 0x%lx does not take the focus: no key is sent\n", popup);
         }
         if (WaitUntil([&] { return !m_desktop.Exists(popup); }, m_timing.popupGoneMs)) {
             return true;

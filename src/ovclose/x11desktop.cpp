@@ -37,9 +37,8 @@ XIOErrorHandler g_previousIoHandler = nullptr;
 
 int IgnoreError(Display*, XErrorEvent* error) {
     if (WatchWanted(kCloseModule, kWatchDetail)) {
-        InitWatch(kCloseModule, kWatchDetail);
-        Watch("X error %d on request %d for 0x%lx\n", error->error_code, error->request_code,
-              error->resourceid);
+        WatchLine(kCloseModule, kWatchDetail, "X error %d on request %d for 0x%lx\n",
+                  error->error_code, error->request_code, error->resourceid);
     }
     return 0;
 }
@@ -52,8 +51,7 @@ int NoteBrokenConnection(Display*) {
 
 void ConnectionLost(Display*, void* data) {
     *static_cast<bool*>(data) = true;
-    InitWatch(kCloseModule, kWatchError);
-    Watch("the connection to the X display broke\n");
+    WatchLine(kCloseModule, kWatchError, "the connection to the X display broke\n");
 }
 
 }  // namespace
