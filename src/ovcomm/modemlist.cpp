@@ -20,11 +20,6 @@ namespace {
 const char* const kModule = "GwConfig.dll";
 constexpr int kProbeBaud = 115200;
 
-void Trace(int level, const std::string& text) {
-    InitWatch(kModule, level);
-    Watch("%s", text.c_str());
-}
-
 // A modem's name goes into logs and a combo box: printable ASCII only.
 std::string PrintableName(const std::string& text) {
     std::string name;
@@ -109,8 +104,8 @@ bool CModemList::Examine(int index, int port, std::string* name) {
     m_nPort = 0;
     COvComm link;
     if (!link.Initialize(port, kProbeBaud, kComReadThreaded)) {
-        Trace(kWatchError,
-              line + "lineOpen error: " + TapiErrorText(OpenError(link.GetOpenFailure())) + "\n");
+        WatchLine(kModule, kWatchError, "%slineOpen error: %s\n", line.c_str(),
+                  TapiErrorText(OpenError(link.GetOpenFailure())).c_str());
         return false;
     }
     CAtModem modem(link);
@@ -142,9 +137,9 @@ bool CModemList::Examine(int index, int port, std::string* name) {
     }
     m_nPort = port;
     line += " - COM" + std::to_string(port) + "\n";
-    Trace(kWatchError, line);
+    WatchLine(kModule, kWatchError, "%s", line.c_str());
     if (qualifies) {
-        Trace(kWatchDetail, "MODEM:" + m_strName);
+        WatchLine(kModule, kWatchDetail, "MODEM:%s", m_strName.c_str());
         *name = m_strName;
     }
     return qualifies;
@@ -163,10 +158,10 @@ int CModemList::Enumerate(std::string names[kMaxModems], int ports[kMaxModems]) 
         return std::find(m_excluded.begin(), m_excluded.end(), port) != m_excluded.end();
     });
     if (candidates.empty()) {
-        Trace(kWatchError, "No TAPI Line devices installed.\n");
+        WatchLine(kModule, kWatchError, "No TAPI Line devices installed.\n");
         return 1;
     }
-    Trace(kWatchError, "V   V    V  V           V  V  V  V\n");
+    WatchLine(kModule, kWatchError, "V   V    V  V           V  V  V  V\n");
     for (UINT port : candidates) {
         if (m_nModems == kMaxModems) {
             break;

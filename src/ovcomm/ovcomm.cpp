@@ -82,8 +82,8 @@ const char* COvComm::Name() const {
 
 int COvComm::Initialize(int port, int baud, ComReadType readType) {
     if (m_fd >= 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("COvComm: COM%d not opened: this link already has %s open\n", port, Name());
+        WatchLine(kModule, kWatchWarning,
+                  "COvComm: COM%d not opened: this link already has %s open\n", port, Name());
         m_openFailure = kComOpenAlreadyOpen;
         return 0;
     }
@@ -91,9 +91,9 @@ int COvComm::Initialize(int port, int baud, ComReadType readType) {
     m_currentBaud = baud;
     const std::string path = SerialPortDevice(port);
     if (path.empty() || path[0] != '/') {
-        InitWatch(kModule, kWatchError);
-        Watch("COvComm: COM%d has no device (\"%s\" is not an absolute device path)\n", port,
-              path.c_str());
+        WatchLine(kModule, kWatchError,
+                  "COvComm: COM%d has no device (\"%s\" is not an absolute device path)\n", port,
+                  path.c_str());
         m_openFailure = kComOpenMissing;
         return 0;
     }
@@ -104,9 +104,8 @@ int COvComm::Initialize(int port, int baud, ComReadType readType) {
         const int err = errno;
         const bool busy = err == EBUSY;
         const bool missing = err == ENOENT || err == ENXIO || err == ENODEV || err == ENOTDIR;
-        InitWatch(kModule, kWatchError);
-        Watch("COvComm: cannot open %s for COM%d: %s\n", path.c_str(), port,
-              busy ? "the port is in use by another program" : std::strerror(err));
+        WatchLine(kModule, kWatchError, "COvComm: cannot open %s for COM%d: %s\n", path.c_str(),
+                  port, busy ? "the port is in use by another program" : std::strerror(err));
         m_openFailure = busy ? kComOpenInUse : missing ? kComOpenMissing : kComOpenSetupFailed;
         return 0;
     }
@@ -114,9 +113,9 @@ int COvComm::Initialize(int port, int baud, ComReadType readType) {
     // advisory lock for the port's life and ask the driver for exclusive use.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        InitWatch(kModule, kWatchError);
-        Watch("COvComm: cannot open %s for COM%d: %s\n", path.c_str(), port,
-              err == EWOULDBLOCK ? "the port is in use by another program" : std::strerror(err));
+        WatchLine(
+            kModule, kWatchError, "COvComm: cannot open %s for COM%d: %s\n", path.c_str(), port,
+            err == EWOULDBLOCK ? "the port is in use by another program" : std::strerror(err));
         close(fd);
         m_openFailure = err == EWOULDBLOCK ? kComOpenInUse : kComOpenSetupFailed;
         return 0;
@@ -133,15 +132,15 @@ int COvComm::Initialize(int port, int baud, ComReadType readType) {
 
 int COvComm::Initialize(OvPortDescriptor port, int baud, ComReadType readType) {
     if (m_fd >= 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("COvComm: descriptor %d not taken: this link already has %s open\n", port.fd, Name());
+        WatchLine(kModule, kWatchWarning,
+                  "COvComm: descriptor %d not taken: this link already has %s open\n", port.fd,
+                  Name());
         m_openFailure = kComOpenAlreadyOpen;
         return 0;
     }
     struct stat st {};
     if (port.fd < 0 || fstat(port.fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-        InitWatch(kModule, kWatchError);
-        Watch("COvComm %s: not a character device\n", Name());
+        WatchLine(kModule, kWatchError, "COvComm %s: not a character device\n", Name());
         m_openFailure = kComOpenNotTerminal;
         return 0;
     }
@@ -150,15 +149,15 @@ int COvComm::Initialize(OvPortDescriptor port, int baud, ComReadType readType) {
 
     struct termios settings {};
     if (tcgetattr(port.fd, &settings) != 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("COvComm %s: not a terminal (%s)\n", Name(), std::strerror(errno));
+        WatchLine(kModule, kWatchError, "COvComm %s: not a terminal (%s)\n", Name(),
+                  std::strerror(errno));
         m_openFailure = kComOpenNotTerminal;
         return 0;
     }
     speed_t speed = B0;
     if (!BaudToSpeed(baud, speed)) {
-        InitWatch(kModule, kWatchError);
-        Watch("COvComm %s: baud rate %d is not supported\n", Name(), baud);
+        WatchLine(kModule, kWatchError, "COvComm %s: baud rate %d is not supported\n", Name(),
+                  baud);
         m_openFailure = kComOpenSetupFailed;
         return 0;
     }
@@ -172,16 +171,16 @@ int COvComm::Initialize(OvPortDescriptor port, int baud, ComReadType readType) {
     cfsetospeed(&settings, speed);
     onSetCommState(settings);
     if (tcsetattr(port.fd, TCSANOW, &settings) != 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("COvComm %s: line settings refused (%s)\n", Name(), std::strerror(errno));
+        WatchLine(kModule, kWatchError, "COvComm %s: line settings refused (%s)\n", Name(),
+                  std::strerror(errno));
         m_openFailure = kComOpenSetupFailed;
         return 0;
     }
     // Reads and writes wait in poll, never in the system call.
     const int flags = fcntl(port.fd, F_GETFL);
     if (flags < 0 || fcntl(port.fd, F_SETFL, flags | O_NONBLOCK) != 0 || m_quitFd < 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("COvComm %s: descriptor set-up failed (%s)\n", Name(), std::strerror(errno));
+        WatchLine(kModule, kWatchError, "COvComm %s: descriptor set-up failed (%s)\n", Name(),
+                  std::strerror(errno));
         m_openFailure = kComOpenSetupFailed;
         return 0;
     }
@@ -198,8 +197,8 @@ int COvComm::Initialize(OvPortDescriptor port, int baud, ComReadType readType) {
             delete m_pReader;
             m_pReader = nullptr;
             m_fd = -1;
-            InitWatch(kModule, kWatchError);
-            Watch("COvComm %s: the reader thread could not start\n", Name());
+            WatchLine(kModule, kWatchError, "COvComm %s: the reader thread could not start\n",
+                      Name());
             m_openFailure = kComOpenSetupFailed;
             return 0;
         }
@@ -247,8 +246,8 @@ int COvComm::SendData(const BYTE* data, DWORD length) {
         }
         if (n < 0 && errno != EAGAIN) {
             if (errno != EBADF) {
-                InitWatch(kModule, kWatchError);
-                Watch("Error: write error on %s (%s)\n", Name(), std::strerror(errno));
+                WatchLine(kModule, kWatchError, "Error: write error on %s (%s)\n", Name(),
+                          std::strerror(errno));
             }
             return 0;
         }
@@ -259,14 +258,14 @@ int COvComm::SendData(const BYTE* data, DWORD length) {
             ready = poll(&out, 1, static_cast<int>(m_timeouts.writeTimeoutMs));
         } while (ready < 0 && errno == EINTR);
         if (ready == 0) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("COvComm %s: write timed out after %u ms with %u of %u bytes sent\n", Name(),
-                  m_timeouts.writeTimeoutMs, sent, length);
+            WatchLine(kModule, kWatchWarning,
+                      "COvComm %s: write timed out after %u ms with %u of %u bytes sent\n", Name(),
+                      m_timeouts.writeTimeoutMs, sent, length);
             return 0;
         }
         if (ready < 0 || (out.revents & (POLLERR | POLLNVAL))) {
-            InitWatch(kModule, kWatchError);
-            Watch("Error: write error on %s (the line is down)\n", Name());
+            WatchLine(kModule, kWatchError, "Error: write error on %s (the line is down)\n",
+                      Name());
             return 0;
         }
     }
@@ -317,12 +316,12 @@ DWORD COvComm::ReadDirect(BYTE* buffer, DWORD max, DWORD timeoutMs, bool wholeIn
             continue;
         }
         if (n < 0) {
-            InitWatch(kModule, kWatchError);
-            Watch("Error: read error on %s (%s)\n", Name(), std::strerror(errno));
+            WatchLine(kModule, kWatchError, "Error: read error on %s (%s)\n", Name(),
+                      std::strerror(errno));
         } else {
             // End of file: the peer has gone; do not spin on it.
-            InitWatch(kModule, kWatchWarning);
-            Watch("COvComm %s: the line is down (end of file)\n", Name());
+            WatchLine(kModule, kWatchWarning, "COvComm %s: the line is down (end of file)\n",
+                      Name());
         }
         break;
     }
@@ -402,8 +401,8 @@ DWORD COvComm::WaitForStr(BYTE* buffer, DWORD bufferSize, DWORD* got, const BYTE
 void COvComm::onDataReady(BYTE* data, DWORD length) {
     const std::size_t lost = m_ring.Append(data, length);
     if (lost > 0) {
-        InitWatch(kModule, kWatchDetail);
-        Watch("COvComm %s: %zu unread bytes overwritten\n", Name(), lost);
+        WatchLine(kModule, kWatchDetail, "COvComm %s: %zu unread bytes overwritten\n", Name(),
+                  lost);
     }
 }
 

@@ -59,8 +59,8 @@ int COvCommReader::Run() {
         reason = n == 0 ? "end of file" : std::strerror(errno);
     }
     if (!m_broken) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("COvComm %s: the line is down (%s)\n", m_link->Name(), reason);
+        WatchLine(kModule, kWatchWarning, "COvComm %s: the line is down (%s)\n", m_link->Name(),
+                  reason);
         m_broken = true;
     }
     return 1;
