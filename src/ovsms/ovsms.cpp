@@ -28,11 +28,6 @@ constexpr int kSettleMs = 100;
 // Ends the message input of AT+CMGS without sending anything.
 constexpr char kEscape = 0x1B;
 
-void Detail(const char* format, const char* text) {
-    InitWatch(kModule, kWatchDetail);
-    Watch(format, text);
-}
-
 bool IsCentreNumber(const char* centre) {
     const char* p = centre[0] == '+' ? centre + 1 : centre;
     if (*p == '\0') {
@@ -124,8 +119,7 @@ void COvSMS::SetLastError(const char* format, ...) {
 }
 
 int COvSMS::Fail(int result) {
-    InitWatch(kModule, kWatchError);
-    Watch("%s\n", m_szLastError);
+    WatchLine(kModule, kWatchError, "%s\n", m_szLastError);
     return result;
 }
 
@@ -154,8 +148,7 @@ int COvSMS::SendCnSms(const char* phone, const char* text, int length) {
         bytes.push_back(static_cast<char>(unit >> 8));
         bytes.push_back(static_cast<char>(unit & 0xFF));
     }
-    InitWatch(kModule, kWatchDetail);
-    Watch("The Data Content Len:%d\n", static_cast<int>(bytes.size()));
+    WatchLine(kModule, kWatchDetail, "The Data Content Len:%d\n", static_cast<int>(bytes.size()));
     return Send(phone, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()),
                 true);
 }
@@ -175,9 +168,9 @@ int COvSMS::Send(const char* phone, const BYTE* data, int length, bool ucs2) {
                          kMaxUserData);
             return Fail(kSmsTextTooLong);
         }
-        InitWatch(kModule, kWatchWarning);
-        Watch("the message is %d bytes; it is cut to the %d that one SMS holds", length,
-              kMaxUserData);
+        WatchLine(kModule, kWatchWarning,
+                  "the message is %d bytes; it is cut to the %d that one SMS holds", length,
+                  kMaxUserData);
         if (ucs2) {
             // Never split a surrogate pair: the last whole character goes.
             length = kMaxUserData;
@@ -200,18 +193,17 @@ int COvSMS::Send(const char* phone, const BYTE* data, int length, bool ucs2) {
     if (WatchWanted(kModule, kWatchDetail)) {
         // The header, up to and including the validity.
         const std::size_t header = pdu.text.size() - 2 - 2 - static_cast<std::size_t>(length) * 2;
-        Detail("encode:%s\n", pdu.text.substr(0, header).c_str());
-        Detail("All Send Data:%s\n", pdu.text.c_str());
+        WatchLine(kModule, kWatchDetail, "encode:%s\n", pdu.text.substr(0, header).c_str());
+        WatchLine(kModule, kWatchDetail, "All Send Data:%s\n", pdu.text.c_str());
     }
     return SendData(pdu.text.c_str(), pdu.length);
 }
 
 int COvSMS::SendData(const char* pdu, int length) {
-    InitWatch(kModule, kWatchDetail);
-    Watch("Now Send:%d->%s\n", length, pdu);
+    WatchLine(kModule, kWatchDetail, "Now Send:%d->%s\n", length, pdu);
     COvComm& link = *m_pComm;
     auto send = [&](const char* command) {
-        Detail("send:%s\n", command);
+        WatchLine(kModule, kWatchDetail, "send:%s\n", command);
         return link.SendData(reinterpret_cast<const BYTE*>(command), 0) != 0;
     };
     CModemReply reply;
@@ -257,7 +249,7 @@ int COvSMS::SendData(const char* pdu, int length) {
     // taken as such, and it would never answer a command again. ESC ends
     // that input, sending nothing; a modem that is not waiting ignores it.
     auto release = [&] {
-        Detail("send:%s\n", "<ESC>");
+        WatchLine(kModule, kWatchDetail, "send:%s\n", "<ESC>");
         link.SendData(reinterpret_cast<const BYTE*>(&kEscape), 1);
         Pause(kSettleMs);
         DrainModemInput(link);
