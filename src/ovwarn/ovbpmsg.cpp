@@ -49,15 +49,13 @@ int COvBpMsg::Init(short port) {
         return 1;
     }
     if (port <= 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("COM config error!\n");
+        WatchLine(kModule, kWatchWarning, "COM config error!\n");
         return 0;
     }
     delete m_pComm;
     m_pComm = new COvComm();
     if (!m_pComm->Initialize(port, kPagerBaud, kComReadThreaded)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("init COvComm instence fail!\n");
+        WatchLine(kModule, kWatchWarning, "init COvComm instence fail!\n");
         delete m_pComm;
         m_pComm = nullptr;
         return 0;
@@ -68,16 +66,14 @@ int COvBpMsg::Init(short port) {
 
 int COvBpMsg::SendMsg(const char* dial, int tries, int timeoutMs) {
     if (dial == nullptr || dial[0] == '\0') {
-        InitWatch(kModule, kWatchWarning);
-        Watch("BP message is empty!\n");
+        WatchLine(kModule, kWatchWarning, "BP message is empty!\n");
         return 0;
     }
     if (!IsPagerDialString(dial)) {
-        InitWatch(kModule, kWatchWarning);
-        Watch(
-            "BP call refused: \"%s\" is not a pager number and code (digits, +, *, # and "
-            "the pause \",\" only)\n",
-            LoggedValue(dial).c_str());
+        WatchLine(kModule, kWatchWarning,
+                  "BP call refused: \"%s\" is not a pager number and code (digits, +, *, # and "
+                  "the pause \",\" only)\n",
+                  LoggedValue(dial).c_str());
         return 0;
     }
     if (m_pComm == nullptr) {
@@ -90,13 +86,11 @@ int COvBpMsg::SendMsg(const char* dial, int tries, int timeoutMs) {
         reply.ReadFrom(link, "", kHangUpWaitMs, kHangUpReplyBytes);
     }
     if (reply.Empty()) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("BP: no modem answers on COM%d\n", link.GetCurrentPort());
+        WatchLine(kModule, kWatchWarning, "BP: no modem answers on COM%d\n", link.GetCurrentPort());
         return 0;
     }
     const std::string command = "ATDT" + std::string(dial) + "\r";
-    InitWatch(kModule, kWatchDetail);
-    Watch("ATDT%s\n", dial);
+    WatchLine(kModule, kWatchDetail, "ATDT%s\n", dial);
     usleep(static_cast<useconds_t>(kDialSettleMs) * 1000);
     for (int attempt = 0; attempt < tries; ++attempt) {
         DrainModemInput(link);
@@ -111,8 +105,8 @@ int COvBpMsg::SendMsg(const char* dial, int tries, int timeoutMs) {
             case ModemFinal::kError:
             case ModemFinal::kNoDialtone:
                 // Nothing was dialled: another try would fail the same way.
-                InitWatch(kModule, kWatchWarning);
-                Watch("BP call failed: the modem answered %s\n", reply.Printable().c_str());
+                WatchLine(kModule, kWatchWarning, "BP call failed: the modem answered %s\n",
+                          reply.Printable().c_str());
                 return 0;
             default:
                 break;

@@ -49,8 +49,7 @@ int COvEmailMsg::Init(const char* lpSmtpAddr, const char* mailbox, const char* u
         return 0;
     }
     if (lpSmtpAddr[0] == '\0') {
-        InitWatch(kModule, kWatchWarning);
-        Watch("smtp address do not empty!\n");
+        WatchLine(kModule, kWatchWarning, "smtp address do not empty!\n");
         return 0;
     }
     m_pSmtp = new CSmtpLink(kDefaultMailSender);
@@ -72,36 +71,34 @@ int COvEmailMsg::SendMsg(const char* to, const char* subject, const char* body) 
     m_lastFailure.clear();
     if (m_pSmtp == nullptr) {
         m_lastFailure = "no mail server is set";
-        InitWatch(kModule, kWatchWarning);
-        Watch("CSmtpLink instence do not init!\n");
+        WatchLine(kModule, kWatchWarning, "CSmtpLink instence do not init!\n");
         return 0;
     }
     if (to == nullptr || to[0] == '\0' || subject == nullptr || subject[0] == '\0') {
         m_lastFailure = "an empty address or subject";
-        InitWatch(kModule, kWatchWarning);
-        Watch("GetMialBox and email Topic do not empty!\n");
+        WatchLine(kModule, kWatchWarning, "GetMialBox and email Topic do not empty!\n");
         return 0;
     }
     if (!IsSafeMailAddress(to)) {
         m_lastFailure = "the address holds a character no address may hold";
-        InitWatch(kModule, kWatchWarning);
-        Watch("email address refused: \"%s\" holds a line break, a control character, < or >\n",
-              LoggedValue(to).c_str());
+        WatchLine(kModule, kWatchWarning,
+                  "email address refused: \"%s\" holds a line break, a control character, < or >\n",
+                  LoggedValue(to).c_str());
         return 0;
     }
     if (WatchWanted(kModule, kWatchDetail)) {
-        InitWatch(kModule, kWatchDetail);
         // The subject and the body come from warning definitions and
         // events: a line break in them would end this line and forge others.
-        Watch("send email message: GetMailBox:%s Topic:%s content:%s\n", to,
-              LoggedValue(subject).c_str(), LoggedValue(body != nullptr ? body : "").c_str());
+        WatchLine(kModule, kWatchDetail, "send email message: GetMailBox:%s Topic:%s content:%s\n",
+                  to, LoggedValue(subject).c_str(),
+                  LoggedValue(body != nullptr ? body : "").c_str());
     }
     const int sent = m_pSmtp->SendTo(to, subject, body, nullptr);
     if (!sent) {
         m_lastFailure = m_pSmtp->LastError();
-        InitWatch(kModule, kWatchWarning);
         // The error names the server, which comes from the channel.
-        Watch("email to %s not sent: %s\n", to, LoggedValue(m_pSmtp->LastError()).c_str());
+        WatchLine(kModule, kWatchWarning, "email to %s not sent: %s\n", to,
+                  LoggedValue(m_pSmtp->LastError()).c_str());
     }
     return sent;
 }

@@ -47,13 +47,12 @@ int COvNetMsg::SendMsg(const char* from, const char* text, const char* target, i
         }
     }
     if (fd < 0) {
-        InitWatch(kModule, kWatchDetail);
-        Watch("Primary domain\n");
-        InitWatch(kModule, kWatchWarning);
+        WatchLine(kModule, kWatchDetail, "Primary domain\n");
         // The host is a receiver's or a setting's value: escaped, it can
         // neither end the line nor forge another.
-        Watch("network message to %s port %d not sent: %s\n", LoggedValue(host).c_str(),
-              settings.netMsgPort, resolved != 0 ? gai_strerror(resolved) : std::strerror(errno));
+        WatchLine(kModule, kWatchWarning, "network message to %s port %d not sent: %s\n",
+                  LoggedValue(host).c_str(), settings.netMsgPort,
+                  resolved != 0 ? gai_strerror(resolved) : std::strerror(errno));
         if (addresses != nullptr) {
             freeaddrinfo(addresses);
         }
@@ -66,14 +65,13 @@ int COvNetMsg::SendMsg(const char* from, const char* text, const char* target, i
         if (n == static_cast<ssize_t>(block.size())) {
             ++sent;
         } else {
-            InitWatch(kModule, kWatchWarning);
-            Watch("network message to %s port %d: a datagram was not sent: %s\n",
-                  LoggedValue(host).c_str(), settings.netMsgPort, std::strerror(errno));
+            WatchLine(kModule, kWatchWarning,
+                      "network message to %s port %d: a datagram was not sent: %s\n",
+                      LoggedValue(host).c_str(), settings.netMsgPort, std::strerror(errno));
         }
     }
     freeaddrinfo(addresses);
-    InitWatch(kModule, kWatchDetail);
-    Watch("WriteFile successful.\n");
+    WatchLine(kModule, kWatchDetail, "WriteFile successful.\n");
     if (close(fd) != 0) {
         return -1;
     }

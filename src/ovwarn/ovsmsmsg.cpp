@@ -14,9 +14,9 @@ namespace {
 constexpr const char* kModule = "OVWARND.dll";
 
 void RefusedNumber(const char* phone) {
-    InitWatch(kModule, kWatchWarning);
-    Watch("SMS refused: the phone number \"%s\" is not a number (digits, +, * and # only)\n",
-          LoggedValue(phone != nullptr ? phone : "").c_str());
+    WatchLine(kModule, kWatchWarning,
+              "SMS refused: the phone number \"%s\" is not a number (digits, +, * and # only)\n",
+              LoggedValue(phone != nullptr ? phone : "").c_str());
 }
 }  // namespace
 
@@ -55,15 +55,13 @@ int COvSMSMsg::InitCom(short port, int baud, const char* centre) {
         return 1;
     }
     if (port <= 0 || baud <= 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("com or baud or SMS content can not empty!\n");
+        WatchLine(kModule, kWatchWarning, "com or baud or SMS content can not empty!\n");
         return 0;
     }
     delete m_pSMS;
     m_pSMS = new COvSMS();
     if (!m_pSMS->InitOvSMS(port, baud)) {
-        InitWatch(kModule, kWatchError);
-        Watch("COvSMS instence init fail!\n");
+        WatchLine(kModule, kWatchError, "COvSMS instence init fail!\n");
         return 0;
     }
     m_pSMS->SetSmsCenter(centre);
@@ -106,10 +104,9 @@ int COvSMSMsg::SendMsg(const char* url, const char* user, const char* psw, const
     const int posted = m_pHttp->PostHttp(url, body.c_str());
     if (!posted) {
         m_lastFailure = m_pHttp->LastError();
-        InitWatch(kModule, kWatchWarning);
         // The error names the gateway, which comes from the channel.
-        Watch("SMS to %s through the web gateway not sent: %s\n", phone,
-              LoggedValue(m_pHttp->LastError()).c_str());
+        WatchLine(kModule, kWatchWarning, "SMS to %s through the web gateway not sent: %s\n", phone,
+                  LoggedValue(m_pHttp->LastError()).c_str());
     }
     return posted;
 }

@@ -27,9 +27,8 @@ void AlsaError(const char* file, int line, const char* function, int err, const 
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    InitWatch(kModule, kWatchDetail);
-    Watch("ALSA %s:%d %s: %s%s%s\n", file, line, function, text, err != 0 ? ": " : "",
-          err != 0 ? LoadSoundLibraries(nullptr)->sndStrerror(err) : "");
+    WatchLine(kModule, kWatchDetail, "ALSA %s:%d %s: %s%s%s\n", file, line, function, text,
+              err != 0 ? ": " : "", err != 0 ? LoadSoundLibraries(nullptr)->sndStrerror(err) : "");
 }
 
 // Installed only once ALSA is loaded, so that AlsaError finds it loaded.
@@ -39,11 +38,11 @@ void RouteAlsaErrors(const SoundApi& api) {
 }
 
 void Failed(const char* what, const char* path, const std::string& detail) {
-    InitWatch(kModule, kWatchWarning);
     // The path holds a definition's file name: escaped, it can neither end
     // the line nor forge another.
-    Watch("sound %s not played: %s%s%s\n", LoggedValue(path != nullptr ? path : "").c_str(), what,
-          detail.empty() ? "" : ": ", detail.c_str());
+    WatchLine(kModule, kWatchWarning, "sound %s not played: %s%s%s\n",
+              LoggedValue(path != nullptr ? path : "").c_str(), what, detail.empty() ? "" : ": ",
+              detail.c_str());
 }
 
 // Writes every frame, recovering from an underrun; false when the device
