@@ -32,8 +32,8 @@ int CLogindPowerBackend::Request(const PowerRequest& request) {
     sd_bus* bus = nullptr;
     int r = sd_bus_open_system(&bus);
     if (r < 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("cannot reach the system bus for the power request: error %d\n", -r);
+        WatchLine(kModule, kWatchError,
+                  "cannot reach the system bus for the power request: error %d\n", -r);
         return 0;
     }
     sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
@@ -50,10 +50,10 @@ int CLogindPowerBackend::Request(const PowerRequest& request) {
                                interactive);
     }
     if (r < 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("logind refused the %s request: %s: %s\n", hibernate ? "hibernate" : "power-off",
-              error.name != nullptr ? error.name : "error",
-              error.message != nullptr ? error.message : "");
+        WatchLine(kModule, kWatchError, "logind refused the %s request: %s: %s\n",
+                  hibernate ? "hibernate" : "power-off",
+                  error.name != nullptr ? error.name : "error",
+                  error.message != nullptr ? error.message : "");
     }
     sd_bus_error_free(&error);
     sd_bus_flush_close_unref(bus);

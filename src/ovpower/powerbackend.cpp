@@ -26,8 +26,8 @@ std::unique_ptr<COvPowerBackend> COvPowerBackend::CreateFor(const char* setting)
     if (std::strcmp(setting, "refuse") == 0) {
         return std::make_unique<CRefusePowerBackend>("backend \"refuse\"");
     }
-    InitWatch("OvPower.dll", kWatchError);
-    Watch("unknown power backend \"%s\": every power request is refused\n", setting);
+    WatchLine("OvPower.dll", kWatchError,
+              "unknown power backend \"%s\": every power request is refused\n", setting);
     return std::make_unique<CRefusePowerBackend>("unknown backend setting");
 }
 

@@ -11,8 +11,8 @@ int CRecordPowerBackend::Request(const PowerRequest& request) {
     std::string line = Describe(request);
     int fd = open(m_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        InitWatch("OvPower.dll", kWatchError);
-        Watch("cannot record the power request in %s\n", m_file.c_str());
+        WatchLine("OvPower.dll", kWatchError, "cannot record the power request in %s\n",
+                  m_file.c_str());
         return 0;
     }
     ssize_t written = write(fd, line.data(), line.size());

@@ -4,7 +4,7 @@
 #include "ovapi/watch.h"
 
 int CRefusePowerBackend::Request(const PowerRequest& request) {
-    InitWatch("OvPower.dll", kWatchWarning);
-    Watch("power request refused (%s): %s", m_reason.c_str(), Describe(request).c_str());
+    WatchLine("OvPower.dll", kWatchWarning, "power request refused (%s): %s", m_reason.c_str(),
+              Describe(request).c_str());
     return 0;
 }
