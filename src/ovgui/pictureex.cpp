@@ -25,15 +25,15 @@ bool CPictureEx::Load(const QString& file) {
     const QByteArray name = file.toUtf8();
     QFileInfo info(file);
     if (!info.isFile() || !info.isReadable()) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("Load (file): Error opening file %s\n", name.constData());
+        WatchLine(kModule, kWatchWarning, "Load (file): Error opening file %s\n", name.constData());
         return false;
     }
     auto movie = std::make_unique<QMovie>(file);
     // A file that only starts like a picture reads no first frame.
     if (!movie->isValid() || !movie->jumpToFrame(0) || movie->currentImage().isNull()) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("Load (file): An exception occured while reading the file %s\n", name.constData());
+        WatchLine(kModule, kWatchWarning,
+                  "Load (file): An exception occured while reading the file %s\n",
+                  name.constData());
         return false;
     }
     m_pMovie = std::move(movie);
@@ -42,8 +42,8 @@ bool CPictureEx::Load(const QString& file) {
 
 bool CPictureEx::Draw() {
     if (!m_pMovie) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("Call one of the CPictureEx::Load() member functions before calling Draw()\n");
+        WatchLine(kModule, kWatchWarning,
+                  "Call one of the CPictureEx::Load() member functions before calling Draw()\n");
         return false;
     }
     setMovie(m_pMovie.get());
