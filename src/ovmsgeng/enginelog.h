@@ -17,8 +17,7 @@ __attribute__((format(printf, 2, 3))) inline void Log(int level, const char* for
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    InitWatch(kModule, level);
-    Watch("%s\n", text);
+    WatchLine(kModule, level, "%s\n", text);
 }
 
 }  // namespace ovmsgeng
