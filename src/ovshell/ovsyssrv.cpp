@@ -139,9 +139,9 @@ COvSysSrv::COvSysSrv(const char* name) : m_platform(PlatformInfo::Current()) {
         m_unitRoot = root;
     }
     if (g_instance != nullptr) {
-        InitWatch(kModule, kWatchError);
-        Watch("a second COvSysSrv (%s) in one process: signals reach the first only",
-              m_name.c_str());
+        WatchLine(kModule, kWatchError,
+                  "a second COvSysSrv (%s) in one process: signals reach the first only",
+                  m_name.c_str());
     } else {
         g_instance = this;
     }
@@ -638,8 +638,8 @@ void COvSysSrv::ServiceStart() {
     }
     m_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_stopFd < 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("stop event not created: %s; SIGTERM ends the program at once", strerror(errno));
+        WatchLine(kModule, kWatchError,
+                  "stop event not created: %s; SIGTERM ends the program at once", strerror(errno));
         return;
     }
     uint64_t usec = 0;
@@ -697,8 +697,7 @@ void COvSysSrv::Thread() {
                 std::lock_guard<std::mutex> guard(m_handlerLock);
                 handler = m_reloadHandler;
             }
-            InitWatch(kModule, kWatchProgress);
-            Watch("reload requested");
+            WatchLine(kModule, kWatchProgress, "reload requested");
             if (handler) {
                 handler();
             }
@@ -716,8 +715,7 @@ void COvSysSrv::Thread() {
             handler = m_stopHandler;
             m_handlerCalled = static_cast<bool>(handler);
         }
-        InitWatch(kModule, kWatchProgress);
-        Watch("stop requested");
+        WatchLine(kModule, kWatchProgress, "stop requested");
         if (handler) {
             handler();
         }
