@@ -85,12 +85,11 @@ int COvUsbHidComm::InitUsb(UINT vendorId, UINT productId, UINT baud) {
             }
         }
     }
-    InitWatch(kModule, kWatchDetail);
     if (!m_open) {
-        Watch("Device not detected\n");
+        WatchLine(kModule, kWatchDetail, "Device not detected\n");
         return 0;
     }
-    Watch("Device detected\n");
+    WatchLine(kModule, kWatchDetail, "Device detected\n");
     m_connected = true;
     SetBaud(m_baud);
     ReportState(0);
@@ -99,8 +98,7 @@ int COvUsbHidComm::InitUsb(UINT vendorId, UINT productId, UINT baud) {
         if (!m_pDaemon->CreateThread(0)) {
             delete m_pDaemon;
             m_pDaemon = nullptr;
-            InitWatch(kModule, kWatchError);
-            Watch("Creaate Demon Thread Failed\n");
+            WatchLine(kModule, kWatchError, "Creaate Demon Thread Failed\n");
             return 0;
         }
     }
@@ -117,33 +115,29 @@ int COvUsbHidComm::OutputLength() {
 int COvUsbHidComm::WriteReport(BYTE* report, int length) {
     std::shared_lock lock(m_deviceMutex);
     if (!m_open) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("write refused: no device is open\n");
+        WatchLine(kModule, kWatchWarning, "write refused: no device is open\n");
         return 0;
     }
     ++m_unansweredWrites;
     const int result = m_pDevice->WriteReport(report, length, kWriteTimeoutMs);
     if (result == 1) {
         m_unansweredWrites = 0;
-        InitWatch(kModule, kWatchDetail);
-        Watch("write finished.....\n");
+        WatchLine(kModule, kWatchDetail, "write finished.....\n");
         return 1;
     }
     if (result == 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("write timeout.....\n");
+        WatchLine(kModule, kWatchWarning, "write timeout.....\n");
         return 0;
     }
-    InitWatch(kModule, kWatchError);
-    Watch("Error to reading to CommFile %x\n", static_cast<unsigned>(errno));
+    WatchLine(kModule, kWatchError, "Error to reading to CommFile %x\n",
+              static_cast<unsigned>(errno));
     return 0;
 }
 
 int COvUsbHidComm::SetBaud(int baud) {
     const int divisor = baud > 0 ? kBaudDivisor / baud : 0;
     if (divisor < 1 || divisor > kMaxBaudDivisor) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("baud rate %d refused\n", baud);
+        WatchLine(kModule, kWatchWarning, "baud rate %d refused\n", baud);
         return 0;
     }
     m_baud = baud;
@@ -191,8 +185,7 @@ DWORD COvUsbHidComm::SendData(const BYTE* data, int length) {
     }
     // Every exchange with the UPS passes here: a detail, not an error, or the
     // journal would get a line per poll.
-    InitWatch(kModule, kWatchDetail);
-    Watch("SendData len:%d Total time:%d\r\n", length, totalMs);
+    WatchLine(kModule, kWatchDetail, "SendData len:%d Total time:%d\r\n", length, totalMs);
     return result;
 }
 
@@ -285,21 +278,18 @@ int COvUsbHidComm::ReadReport(BYTE* buffer, int size) {
     {
         std::shared_lock lock(m_deviceMutex);
         if (!m_open) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("read refused: no device is open\n");
+            WatchLine(kModule, kWatchWarning, "read refused: no device is open\n");
             return -1;
         }
         std::memset(buffer, 0, static_cast<std::size_t>(size));
         n = m_pDevice->ReadReport(buffer, size, static_cast<int>(m_readTimeoutMs));
     }
     if (n == 0) {
-        InitWatch(kModule, kWatchDetail);
-        Watch("read timeout.....\n");
+        WatchLine(kModule, kWatchDetail, "read timeout.....\n");
         return 0;
     }
     if (n < 0) {
-        InitWatch(kModule, kWatchError);
-        Watch("GetLastErr:%d\r\n", errno);
+        WatchLine(kModule, kWatchError, "GetLastErr:%d\r\n", errno);
         // The device went away: drop it and let the daemon look for it.
         CloseDevice();
         m_connected = false;
@@ -370,9 +360,8 @@ int COvUsbHidComm::DaemonPass() {
         const bool silent = idle > 0 && m_clock->NowMs() - m_lastReportMs > idle;
         const bool unanswered = m_unansweredWrites > kMaxUnansweredWrites;
         if (silent || unanswered) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("restarting the device: %s\n",
-                  unanswered ? "writes are not answered" : "no report arrived");
+            WatchLine(kModule, kWatchWarning, "restarting the device: %s\n",
+                      unanswered ? "writes are not answered" : "no report arrived");
             RestartDevice();
         }
     }
@@ -384,9 +373,8 @@ int COvUsbHidComm::RestartDevice() {
     CloseDevice();
     m_connected = false;
     const int reset = m_path.empty() ? 0 : m_pDevice->Reset(m_path);
-    InitWatch(kModule, reset ? kWatchProgress : kWatchError);
-    Watch("\r\n%s,%s\n", m_path.empty() ? "(no device)" : m_path.c_str(),
-          reset ? "reset" : "reset failed");
+    WatchLine(kModule, reset ? kWatchProgress : kWatchError, "\r\n%s,%s\n",
+              m_path.empty() ? "(no device)" : m_path.c_str(), reset ? "reset" : "reset failed");
     ReportState(reset ? 2 : 3);
     InitUsb(m_vendorId, m_productId, static_cast<UINT>(m_baud.load()));
     return m_connected ? 1 : 0;
@@ -409,12 +397,11 @@ void COvUsbHidComm::ClrUsbDataBuff() {
 
 void COvUsbHidComm::onUartDataReady(BYTE* data, DWORD length) {
     const std::size_t dropped = m_serialRing.Append(data, length);
-    InitWatch(kModule, kWatchError);
-    Watch("%s %d onUartDataReady Len:%d %.*s\r\n", kUnit, __LINE__, static_cast<int>(length),
-          static_cast<int>(length), reinterpret_cast<const char*>(data));
+    WatchLine(kModule, kWatchError, "%s %d onUartDataReady Len:%d %.*s\r\n", kUnit, __LINE__,
+              static_cast<int>(length), static_cast<int>(length),
+              reinterpret_cast<const char*>(data));
     if (dropped > 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("serial ring full: %zu bytes dropped\n", dropped);
+        WatchLine(kModule, kWatchWarning, "serial ring full: %zu bytes dropped\n", dropped);
     }
 }
 
@@ -422,18 +409,17 @@ void COvUsbHidComm::onUsbDataReady(BYTE* data, DWORD length) {
     const std::size_t dropped = m_usbRing.Append(data, length);
     BYTE first[7] = {};
     std::memcpy(first, data, std::min<std::size_t>(length, sizeof first));
-    InitWatch(kModule, kWatchError);
-    Watch("%s %d onUsbDataReady Len:%d Data:%02X %02X %02X %02X %02X %02X %02X\r\n", kUnit,
-          __LINE__, static_cast<int>(length), first[0], first[1], first[2], first[3], first[4],
-          first[5], first[6]);
+    WatchLine(kModule, kWatchError,
+              "%s %d onUsbDataReady Len:%d Data:%02X %02X %02X %02X %02X %02X %02X\r\n", kUnit,
+              __LINE__, static_cast<int>(length), first[0], first[1], first[2], first[3], first[4],
+              first[5], first[6]);
     if (dropped > 0) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("USB ring full: %zu bytes dropped\n", dropped);
+        WatchLine(kModule, kWatchWarning, "USB ring full: %zu bytes dropped\n", dropped);
     }
 }
 
 void COvUsbHidComm::onUsbDeviceConnect(UINT vendorId, UINT productId, UINT baud, int state) {
-    InitWatch(kModule, kWatchError);
-    Watch("%s %d onUsbDeviceConnect-->uVendorID:%X uProductID:%X nBaud:%d bConnect:%d\r\n", kUnit,
-          __LINE__, vendorId, productId, static_cast<int>(baud), state);
+    WatchLine(kModule, kWatchError,
+              "%s %d onUsbDeviceConnect-->uVendorID:%X uProductID:%X nBaud:%d bConnect:%d\r\n",
+              kUnit, __LINE__, vendorId, productId, static_cast<int>(baud), state);
 }
