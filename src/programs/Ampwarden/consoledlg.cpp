@@ -378,8 +378,8 @@ void CConsoleDlg::CheckService() {
     if (follow == CStatusPanelModel::Follow::kNothing) {
         return;
     }
-    InitWatch(kModule, runs ? kWatchProgress : kWatchWarning);
-    Watch(runs ? "the monitoring service runs again" : "the monitoring service is not running");
+    WatchLine(kModule, runs ? kWatchProgress : kWatchWarning,
+              runs ? "the monitoring service runs again" : "the monitoring service is not running");
     ShowPictures();
     ShowValues();
     if (follow == CStatusPanelModel::Follow::kFullRefresh) {
@@ -400,8 +400,7 @@ void CConsoleDlg::CheckService() {
 
 void CConsoleDlg::StartServiceAgain() {
     if (m_options.hooks.startService) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("starting the monitoring service");
+        WatchLine(kModule, kWatchProgress, "starting the monitoring service");
         m_options.hooks.startService();
     }
     CheckService();
@@ -516,8 +515,7 @@ void CConsoleDlg::SearchResult(const std::string& address) {
 }
 
 void CConsoleDlg::Message(const std::string& text) {
-    InitWatch(kModule, kWatchWarning);
-    Watch("%s", text.c_str());
+    WatchLine(kModule, kWatchWarning, "%s", text.c_str());
     const QString message = QString::fromStdString(text);
     QMetaObject::invokeMethod(
         this, [this, message] { ShowNote(message); }, Qt::QueuedConnection);

@@ -31,8 +31,7 @@ void CConsoleMsg::OnReceive(COvfDataGroup* group, UINT) {
         const UINT id = item.m_nID;
         if (IsWindowItem(id)) {
             // A trace of every item, for a switched-on watch log only.
-            InitWatch(kModule, kWatchDetail);
-            Watch("\nMsgID------->%d", static_cast<int>(id));
+            WatchLine(kModule, kWatchDetail, "\nMsgID------->%d", static_cast<int>(id));
             m_pTarget->StatusItem(item);
         } else if (id == kItemSearchResult) {
             if (item.GetKind() == COvfData::kString) {

@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
             CSingleInstance::RaiseOther();
             return 0;
         case CSingleInstance::Claim::kFailed:
-            InitWatch("Ampwarden.exe", kWatchDetail);
-            Watch("%s", ConsoleText(kStrFileMapFailure));
+            WatchLine("Ampwarden.exe", kWatchDetail, "%s", ConsoleText(kStrFileMapFailure));
             return 1;
     }
 

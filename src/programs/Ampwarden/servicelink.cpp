@@ -26,8 +26,7 @@ constexpr int kPollMs = 50;
 // Every box the console shows is logged too, so that its text is on record
 // when nobody sat at the desktop.
 void LogMessage(const std::string& text) {
-    InitWatch(kModule, kWatchWarning);
-    Watch("%s", text.c_str());
+    WatchLine(kModule, kWatchWarning, "%s", text.c_str());
 }
 
 }  // namespace
@@ -70,8 +69,8 @@ ServiceLinkHooks ConsoleServiceLinkHooks() {
     hooks.startAgent = [] {
         CProcessLauncher launcher;
         if (launcher.StartAsService({ProgramFile(kAgentProgram)}) < 0) {
-            InitWatch(kModule, kWatchWarning);
-            Watch("the session agent %s could not be started", kAgentProgram);
+            WatchLine(kModule, kWatchWarning, "the session agent %s could not be started",
+                      kAgentProgram);
         }
     };
     hooks.accessProblem = [] { return ChannelAccessProblem(kMainChannelName); };

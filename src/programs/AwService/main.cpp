@@ -55,12 +55,10 @@ int main(int argc, char** argv) {
     CRunMarker marker;
     if (marker.Create(kServiceMarker) == 0) {
         if (CRunMarker::Exists(kServiceMarker)) {
-            InitWatch(kModule, kWatchError);
-            Watch("AwService runs already: this one ends");
+            WatchLine(kModule, kWatchError, "AwService runs already: this one ends");
             return 0;
         }
-        InitWatch(kModule, kWatchDetail);
-        Watch("create FileMap failure!");
+        WatchLine(kModule, kWatchDetail, "create FileMap failure!");
         return 1;
     }
 

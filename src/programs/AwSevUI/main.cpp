@@ -46,12 +46,11 @@ int main(int argc, char** argv) {
     CRunMarker marker;
     if (marker.Create(markerName.c_str()) == 0) {
         if (CRunMarker::Exists(markerName.c_str())) {
-            InitWatch(kModule, kWatchProgress);
-            Watch("an agent runs already in this session: this one ends");
+            WatchLine(kModule, kWatchProgress,
+                      "an agent runs already in this session: this one ends");
             return 0;
         }
-        InitWatch(kModule, kWatchError);
-        Watch("%s", AgentText(kStrAgentFileMapFailure));
+        WatchLine(kModule, kWatchError, "%s", AgentText(kStrAgentFileMapFailure));
         return 1;
     }
 

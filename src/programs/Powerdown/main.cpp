@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     // There is no desktop to show a message box on: the error goes to
     // standard error (the journal) and the watch log.
     std::fputs("ExitWindowsEx ERROR\n", stderr);
-    InitWatch("Powerdown.exe", kWatchError);
-    Watch("ExitWindowsEx ERROR (mode %d, flags %u)\n", mode, request.flags);
+    WatchLine("Powerdown.exe", kWatchError, "ExitWindowsEx ERROR (mode %d, flags %u)\n", mode,
+              request.flags);
     return 1;
 }

@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    InitWatch("SendMsg.exe", kWatchProgress);
-    Watch("voice announcer ends");
+    WatchLine("SendMsg.exe", kWatchProgress, "voice announcer ends");
     return 0;
 }

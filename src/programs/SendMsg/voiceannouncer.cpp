@@ -61,19 +61,16 @@ CVoiceAnnouncer::~CVoiceAnnouncer() {
 
 CVoiceAnnouncer::StartResult CVoiceAnnouncer::Start() {
     if (!m_startMarker.Create(kStartMarker)) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("another voice announcer runs");
+        WatchLine(kModule, kWatchProgress, "another voice announcer runs");
         return kAlreadyRunning;
     }
     m_pWorker = std::make_unique<CCallWorker>(*this);
     if (!m_pWorker->CreateThread(0)) {
-        InitWatch(kModule, kWatchError);
-        Watch("CCallWorker instence init fail!");
+        WatchLine(kModule, kWatchError, "CCallWorker instence init fail!");
         return kFailed;
     }
     if (!InitEngine(m_options.channel.c_str(), CUIntArray(), nullptr, 0, 1024, 128)) {
-        InitWatch(kModule, kWatchError);
-        Watch("local message engine init fail!");
+        WatchLine(kModule, kWatchError, "local message engine init fail!");
         return kFailed;
     }
     // The line and switch sent before this announcer joined.
@@ -85,8 +82,7 @@ CVoiceAnnouncer::StartResult CVoiceAnnouncer::Start() {
         m_voiceOn.store(static_cast<int>(value & 0xff));
     }
     if (!m_readyMarker.Create(kVoiceAnnouncerMarker)) {
-        InitWatch(kModule, kWatchError);
-        Watch("the voice announcer's marker cannot be taken");
+        WatchLine(kModule, kWatchError, "the voice announcer's marker cannot be taken");
         return kFailed;
     }
     return kStarted;
@@ -112,9 +108,9 @@ void CVoiceAnnouncer::OnReceive(COvfDataGroup* group, UINT) {
                 std::optional<CWarnRequest> request =
                     CWarnRequest::VoiceFromBytes(item.Get_Buffer(), item.Get_BufferLength());
                 if (!request) {
-                    InitWatch(kModule, kWatchWarning);
-                    Watch("voice request of %u bytes dropped: not a voice request",
-                          static_cast<unsigned>(item.Get_BufferLength()));
+                    WatchLine(kModule, kWatchWarning,
+                              "voice request of %u bytes dropped: not a voice request",
+                              static_cast<unsigned>(item.Get_BufferLength()));
                     break;
                 }
                 Push({std::make_unique<CWarnRequest>(std::move(*request)), m_line.load(),
@@ -165,8 +161,7 @@ std::size_t CVoiceAnnouncer::Waiting() const {
 
 void CVoiceAnnouncer::Release() {
     if (m_pLink) {
-        InitWatch(kModule, kWatchProgress);
-        Watch("modem on COM%d released", m_linkPort);
+        WatchLine(kModule, kWatchProgress, "modem on COM%d released", m_linkPort);
     }
     m_pLink.reset();
     m_linkPort = 0;
@@ -229,15 +224,14 @@ void CVoiceAnnouncer::Place(const Job& job) {
 
 void CVoiceAnnouncer::Record(WORD result, const CWarnRequest& request, const std::string& reason) {
     const std::string path = request.Text(CWarnRequest::kVoicePath);
-    InitWatch(kModule, result == CWarnResultLog::kSent ? kWatchProgress : kWatchWarning);
     // The number, path and reason hold values of the channel's members:
     // escaped, they can neither end the line nor forge another.
-    Watch("voice call to %s (%s): %s: %s",
-          LoggedValue(request.Text(CWarnRequest::kVoiceNumber)).c_str(), LoggedValue(path).c_str(),
-          ResultName(result), LoggedValue(reason).c_str());
+    WatchLine(kModule, result == CWarnResultLog::kSent ? kWatchProgress : kWatchWarning,
+              "voice call to %s (%s): %s: %s",
+              LoggedValue(request.Text(CWarnRequest::kVoiceNumber)).c_str(),
+              LoggedValue(path).c_str(), ResultName(result), LoggedValue(reason).c_str());
     if (!CWarnResultLog().Append(result, request.From().c_str(), path.c_str(),
                                  ResultStatus(kChannelVoice, result).c_str())) {
-        InitWatch(kModule, kWatchWarning);
-        Watch("Open log error!");
+        WatchLine(kModule, kWatchWarning, "Open log error!");
     }
 }

@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     }
     // Titles in the locale's compound text are converted through it.
     std::setlocale(LC_ALL, "");
-    InitWatch("closent", kWatchProgress);
-    Watch("started by %s\n", caller.c_str());
+    WatchLine("closent", kWatchProgress, "started by %s\n", caller.c_str());
     COvCloser closer;
     return closer.Run() == 1 ? kExitOk : kExitFailure;
 }
