@@ -1,4 +1,6 @@
-// /metrics over libmicrohttpd.
+// /metrics over libmicrohttpd, loaded when the server first starts: the
+// library brings GnuTLS and its set-up, some 2.5 MB of a service's memory
+// that has no use while [METRICS] is off.
 #include "gwpublish/metricsserver.h"
 
 #include <arpa/inet.h>
@@ -6,7 +8,9 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <mutex>
 
+#include "ovapi/sharedlibrary.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -14,17 +18,64 @@ namespace {
 const char* const kModule = "GwPublish.dll";
 constexpr unsigned kMaxConnections = 16;
 constexpr unsigned kTimeoutSec = 10;
+// The library's soname, stable since 2014.
+constexpr const char* kHttpLibrary = "libmicrohttpd.so.12";
+
+// The entry points of libmicrohttpd that the server uses.
+struct HttpApi {
+    decltype(&MHD_start_daemon) startDaemon;
+    decltype(&MHD_stop_daemon) stopDaemon;
+    decltype(&MHD_get_daemon_info) daemonInfo;
+    decltype(&MHD_create_response_from_buffer) createResponse;
+    decltype(&MHD_add_response_header) addHeader;
+    decltype(&MHD_queue_response) queueResponse;
+    decltype(&MHD_destroy_response) destroyResponse;
+};
+
+// Loaded once and kept for the process's life; nullptr (why set) when the
+// library or one of its entry points is missing.
+const HttpApi* LoadHttp(std::string& error) {
+    static std::once_flag once;
+    static HttpApi api{};
+    static bool ok = false;
+    static std::string why;
+    std::call_once(once, [] {
+        void* library = OpenSharedLibrary(kHttpLibrary, &why);
+        if (library == nullptr) {
+            return;
+        }
+        ok = ResolveEntry(library, "MHD_start_daemon", api.startDaemon) &&
+             ResolveEntry(library, "MHD_stop_daemon", api.stopDaemon) &&
+             ResolveEntry(library, "MHD_get_daemon_info", api.daemonInfo) &&
+             ResolveEntry(library, "MHD_create_response_from_buffer", api.createResponse) &&
+             ResolveEntry(library, "MHD_add_response_header", api.addHeader) &&
+             ResolveEntry(library, "MHD_queue_response", api.queueResponse) &&
+             ResolveEntry(library, "MHD_destroy_response", api.destroyResponse);
+        if (!ok) {
+            why = std::string(kHttpLibrary) + " lacks an entry point the metrics server needs";
+        }
+    });
+    error = why;
+    return ok ? &api : nullptr;
+}
+
+// Only reached from the daemon's thread, so after a load that worked.
+const HttpApi& Http() {
+    std::string unused;
+    return *LoadHttp(unused);
+}
 
 MHD_Result Reply(MHD_Connection* connection, unsigned status, const std::string& body,
                  const char* type) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+    const HttpApi& http = Http();
+    MHD_Response* response =
+        http.createResponse(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr) {
         return MHD_NO;
     }
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
-    const MHD_Result result = MHD_queue_response(connection, status, response);
-    MHD_destroy_response(response);
+    http.addHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    const MHD_Result result = http.queueResponse(connection, status, response);
+    http.destroyResponse(response);
     return result;
 }
 
@@ -47,11 +98,17 @@ CMetricsServer::CMetricsServer(std::function<std::string()> render) : m_render(s
 
 CMetricsServer::~CMetricsServer() {
     if (m_daemon != nullptr) {
-        MHD_stop_daemon(m_daemon);
+        Http().stopDaemon(m_daemon);
     }
 }
 
 bool CMetricsServer::Start(const std::string& address, int port) {
+    std::string error;
+    const HttpApi* http = LoadHttp(error);
+    if (http == nullptr) {
+        WatchLine(kModule, kWatchError, "/metrics cannot be served: %s", error.c_str());
+        return false;
+    }
     sockaddr_storage where{};
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD;
     sockaddr_in* v4 = reinterpret_cast<sockaddr_in*>(&where);
@@ -66,17 +123,17 @@ bool CMetricsServer::Start(const std::string& address, int port) {
     } else {
         return false;
     }
-    m_daemon =
-        MHD_start_daemon(flags, static_cast<uint16_t>(port), nullptr, nullptr, &Answer, &m_render,
-                         MHD_OPTION_SOCK_ADDR, &where, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
-                         MHD_OPTION_CONNECTION_TIMEOUT, kTimeoutSec, MHD_OPTION_END);
+    m_daemon = http->startDaemon(flags, static_cast<uint16_t>(port), nullptr, nullptr, &Answer,
+                                 &m_render, MHD_OPTION_SOCK_ADDR, &where,
+                                 MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
+                                 MHD_OPTION_CONNECTION_TIMEOUT, kTimeoutSec, MHD_OPTION_END);
     if (m_daemon == nullptr) {
         WatchLine(kModule, kWatchError,
                   "/metrics cannot be served on %s port %d (in use, or not this computer's)",
                   address.c_str(), port);
         return false;
     }
-    const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
+    const MHD_DaemonInfo* info = http->daemonInfo(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
     m_port = info != nullptr ? info->port : port;
     return true;
 }

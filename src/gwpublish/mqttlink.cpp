@@ -1,6 +1,7 @@
-// The broker connection over libmosquitto, driven by the link's own poll
-// loop (mosquitto_socket, loop_read, loop_write, loop_misc) so that the
-// thread also wakes for new messages and for the stop.
+// The broker connection over libmosquitto (loaded when the first link
+// starts), driven by the link's own poll loop (mosquitto_socket, loop_read,
+// loop_write, loop_misc) so that the thread also wakes for new messages and
+// for the stop.
 #include "gwpublish/mqttlink.h"
 
 #include <mosquitto.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "ovapi/sharedlibrary.h"
 #include "ovapi/watch.h"
 
 namespace {
@@ -28,9 +30,81 @@ long long NowMs() {
         .count();
 }
 
-void InitLibrary() {
+// The library's soname (version 1 of its interface, since 2014).
+constexpr const char* kMqttLibrary = "libmosquitto.so.1";
+
+// The entry points of libmosquitto that the link uses.
+struct MqttApi {
+    decltype(&mosquitto_lib_init) libInit;
+    decltype(&mosquitto_new) create;
+    decltype(&mosquitto_destroy) destroy;
+    decltype(&mosquitto_connect_callback_set) connectCallbackSet;
+    decltype(&mosquitto_message_callback_set) messageCallbackSet;
+    decltype(&mosquitto_username_pw_set) usernamePwSet;
+    decltype(&mosquitto_will_set) willSet;
+    decltype(&mosquitto_tls_set) tlsSet;
+    decltype(&mosquitto_tls_opts_set) tlsOptsSet;
+    decltype(&mosquitto_connect_async) connectAsync;
+    decltype(&mosquitto_strerror) strerror;
+    decltype(&mosquitto_connack_string) connackString;
+    decltype(&mosquitto_subscribe) subscribe;
+    decltype(&mosquitto_publish) publish;
+    decltype(&mosquitto_disconnect) disconnect;
+    decltype(&mosquitto_socket) socket;
+    decltype(&mosquitto_want_write) wantWrite;
+    decltype(&mosquitto_loop_read) loopRead;
+    decltype(&mosquitto_loop_write) loopWrite;
+    decltype(&mosquitto_loop_misc) loopMisc;
+};
+
+// Loaded and set up once, on the first start of a link, and kept for the
+// process's life; nullptr (why set) when the library or an entry point is
+// missing. It brings OpenSSL with it, which a service without a broker
+// should not carry.
+const MqttApi* LoadMqtt(std::string& error) {
     static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
+    static MqttApi api{};
+    static bool ok = false;
+    static std::string why;
+    std::call_once(once, [] {
+        void* library = OpenSharedLibrary(kMqttLibrary, &why);
+        if (library == nullptr) {
+            return;
+        }
+        ok = ResolveEntry(library, "mosquitto_lib_init", api.libInit) &&
+             ResolveEntry(library, "mosquitto_new", api.create) &&
+             ResolveEntry(library, "mosquitto_destroy", api.destroy) &&
+             ResolveEntry(library, "mosquitto_connect_callback_set", api.connectCallbackSet) &&
+             ResolveEntry(library, "mosquitto_message_callback_set", api.messageCallbackSet) &&
+             ResolveEntry(library, "mosquitto_username_pw_set", api.usernamePwSet) &&
+             ResolveEntry(library, "mosquitto_will_set", api.willSet) &&
+             ResolveEntry(library, "mosquitto_tls_set", api.tlsSet) &&
+             ResolveEntry(library, "mosquitto_tls_opts_set", api.tlsOptsSet) &&
+             ResolveEntry(library, "mosquitto_connect_async", api.connectAsync) &&
+             ResolveEntry(library, "mosquitto_strerror", api.strerror) &&
+             ResolveEntry(library, "mosquitto_connack_string", api.connackString) &&
+             ResolveEntry(library, "mosquitto_subscribe", api.subscribe) &&
+             ResolveEntry(library, "mosquitto_publish", api.publish) &&
+             ResolveEntry(library, "mosquitto_disconnect", api.disconnect) &&
+             ResolveEntry(library, "mosquitto_socket", api.socket) &&
+             ResolveEntry(library, "mosquitto_want_write", api.wantWrite) &&
+             ResolveEntry(library, "mosquitto_loop_read", api.loopRead) &&
+             ResolveEntry(library, "mosquitto_loop_write", api.loopWrite) &&
+             ResolveEntry(library, "mosquitto_loop_misc", api.loopMisc);
+        if (!ok) {
+            why = std::string(kMqttLibrary) + " lacks an entry point the MQTT link needs";
+            return;
+        }
+        api.libInit();
+    });
+    error = why;
+    return ok ? &api : nullptr;
+}
+
+// Only reached once Open has made a client, so after a load that worked.
+const MqttApi& Mqtt() {
+    std::string unused;
+    return *LoadMqtt(unused);
 }
 
 }  // namespace
@@ -64,7 +138,10 @@ void CMqttLink::SetBackoff(int firstMs, int longestMs) {
 }
 
 void CMqttLink::Start() {
-    InitLibrary();
+    std::string error;
+    if (LoadMqtt(error) == nullptr) {
+        WatchLine(kModule, kWatchError, "the MQTT broker cannot be used: %s", error.c_str());
+    }
     m_pauseMs = m_firstMs;
     m_thread = std::thread([this] { Run(); });
 }
@@ -106,7 +183,7 @@ void CMqttLink::OnConnect(mosquitto* mosq, void* self, int rc) {
     auto* link = static_cast<CMqttLink*>(self);
     if (rc != 0) {
         WatchLine(kModule, kWatchWarning, "the MQTT broker refused the connection: %s",
-                  mosquitto_connack_string(rc));
+                  Mqtt().connackString(rc));
         link->m_connected = false;
         link->m_openedAt = -1;  // the loop drops it
         return;
@@ -115,7 +192,7 @@ void CMqttLink::OnConnect(mosquitto* mosq, void* self, int rc) {
     link->m_connections.fetch_add(1);
     link->m_pauseMs = link->m_firstMs;
     for (const std::string& topic : link->m_subscriptions) {
-        mosquitto_subscribe(mosq, nullptr, topic.c_str(), kQos);
+        Mqtt().subscribe(mosq, nullptr, topic.c_str(), kQos);
     }
     std::vector<MqttMessage> first = {{link->m_availability, "online", true}};
     if (link->m_hooks.onConnect) {
@@ -149,35 +226,37 @@ void CMqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messa
 }
 
 bool CMqttLink::Open() {
-    m_mosq = mosquitto_new(m_settings.clientId.c_str(), true, this);
+    std::string error;
+    if (LoadMqtt(error) == nullptr) {
+        return false;
+    }
+    m_mosq = Mqtt().create(m_settings.clientId.c_str(), true, this);
     if (m_mosq == nullptr) {
         return false;
     }
-    mosquitto_connect_callback_set(m_mosq, &CMqttLink::OnConnect);
-    mosquitto_message_callback_set(m_mosq, &CMqttLink::OnMessage);
+    Mqtt().connectCallbackSet(m_mosq, &CMqttLink::OnConnect);
+    Mqtt().messageCallbackSet(m_mosq, &CMqttLink::OnMessage);
     if (!m_settings.user.empty()) {
-        mosquitto_username_pw_set(
-            m_mosq, m_settings.user.c_str(),
-            m_settings.password.empty() ? nullptr : m_settings.password.c_str());
+        Mqtt().usernamePwSet(m_mosq, m_settings.user.c_str(),
+                             m_settings.password.empty() ? nullptr : m_settings.password.c_str());
     }
-    mosquitto_will_set(m_mosq, m_availability.c_str(), 7, "offline", kQos, true);
+    Mqtt().willSet(m_mosq, m_availability.c_str(), 7, "offline", kQos, true);
     if (m_settings.tls) {
         const char* caFile = m_settings.caFile.empty() ? nullptr : m_settings.caFile.c_str();
         const char* caPath = caFile == nullptr ? "/etc/ssl/certs" : nullptr;
-        if (mosquitto_tls_set(m_mosq, caFile, caPath, nullptr, nullptr, nullptr) !=
-            MOSQ_ERR_SUCCESS) {
+        if (Mqtt().tlsSet(m_mosq, caFile, caPath, nullptr, nullptr, nullptr) != MOSQ_ERR_SUCCESS) {
             WatchLine(kModule, kWatchWarning, "the MQTT broker's authorities cannot be read: %s",
                       m_settings.caFile.c_str());
             return false;
         }
-        mosquitto_tls_opts_set(m_mosq, 1, nullptr, nullptr);
+        Mqtt().tlsOptsSet(m_mosq, 1, nullptr, nullptr);
     }
     const int rc =
-        mosquitto_connect_async(m_mosq, m_settings.host.c_str(), m_settings.port, kKeepAliveSec);
+        Mqtt().connectAsync(m_mosq, m_settings.host.c_str(), m_settings.port, kKeepAliveSec);
     if (rc != MOSQ_ERR_SUCCESS) {
         WatchLine(kModule, kWatchDetail, "the MQTT broker %s cannot be reached: %s",
                   m_settings.host.c_str(),
-                  rc == MOSQ_ERR_ERRNO ? strerror(errno) : mosquitto_strerror(rc));
+                  rc == MOSQ_ERR_ERRNO ? strerror(errno) : Mqtt().strerror(rc));
         return false;
     }
     m_openedAt = NowMs();
@@ -186,7 +265,7 @@ bool CMqttLink::Open() {
 
 void CMqttLink::Drop(const char* why) {
     if (m_mosq != nullptr) {
-        mosquitto_destroy(m_mosq);
+        Mqtt().destroy(m_mosq);
         m_mosq = nullptr;
     }
     if (m_connected.exchange(false)) {
@@ -211,8 +290,8 @@ bool CMqttLink::Flush() {
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const MqttMessage& m = batch[i];
         const int rc =
-            mosquitto_publish(m_mosq, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()),
-                              m.payload.data(), kQos, m.retain);
+            Mqtt().publish(m_mosq, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()),
+                           m.payload.data(), kQos, m.retain);
         if (rc != MOSQ_ERR_SUCCESS) {
             // Back at the front, unless a newer one came meanwhile.
             std::vector<MqttMessage> rest(batch.begin() + static_cast<long>(i), batch.end());
@@ -227,15 +306,15 @@ void CMqttLink::Goodbye() {
     if (m_mosq == nullptr || !m_connected) {
         return;
     }
-    mosquitto_publish(m_mosq, nullptr, m_availability.c_str(), 7, "offline", kQos, true);
-    mosquitto_disconnect(m_mosq);
+    Mqtt().publish(m_mosq, nullptr, m_availability.c_str(), 7, "offline", kQos, true);
+    Mqtt().disconnect(m_mosq);
     const long long until = NowMs() + 2000;
     while (NowMs() < until) {
-        pollfd p{mosquitto_socket(m_mosq), POLLOUT, 0};
+        pollfd p{Mqtt().socket(m_mosq), POLLOUT, 0};
         if (p.fd < 0 || poll(&p, 1, 50) < 0) {
             break;
         }
-        if (mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS || !mosquitto_want_write(m_mosq)) {
+        if (Mqtt().loopWrite(m_mosq, 1) != MOSQ_ERR_SUCCESS || !Mqtt().wantWrite(m_mosq)) {
             break;
         }
     }
@@ -261,8 +340,8 @@ void CMqttLink::Run() {
             Drop("a message could not be sent");
             continue;
         }
-        pollfd p[2] = {{mosquitto_socket(m_mosq), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (mosquitto_want_write(m_mosq)) {
+        pollfd p[2] = {{Mqtt().socket(m_mosq), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        if (Mqtt().wantWrite(m_mosq)) {
             p[0].events |= POLLOUT;
         }
         if (poll(p, 2, 1000) < 0 && errno != EINTR) {
@@ -276,25 +355,25 @@ void CMqttLink::Run() {
         }
         int rc = MOSQ_ERR_SUCCESS;
         if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-            rc = mosquitto_loop_read(m_mosq, 1);
+            rc = Mqtt().loopRead(m_mosq, 1);
         }
         if (rc == MOSQ_ERR_SUCCESS && (p[0].revents & POLLOUT)) {
-            rc = mosquitto_loop_write(m_mosq, 1);
+            rc = Mqtt().loopWrite(m_mosq, 1);
         }
         if (rc == MOSQ_ERR_SUCCESS) {
-            rc = mosquitto_loop_misc(m_mosq);
+            rc = Mqtt().loopMisc(m_mosq);
         }
         const bool refused = m_openedAt < 0;
         const bool unanswered = !m_connected && NowMs() - m_openedAt > kAnswerMs;
         if (rc != MOSQ_ERR_SUCCESS || refused || unanswered) {
-            Drop(refused ? "refused" : unanswered ? "no answer" : mosquitto_strerror(rc));
+            Drop(refused ? "refused" : unanswered ? "no answer" : Mqtt().strerror(rc));
             Pause(m_pauseMs);
             m_pauseMs = std::min(m_pauseMs * 2, m_longestMs);
         }
     }
     Goodbye();
     if (m_mosq != nullptr) {
-        mosquitto_destroy(m_mosq);
+        Mqtt().destroy(m_mosq);
         m_mosq = nullptr;
     }
 }

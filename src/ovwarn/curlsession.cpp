@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "ovapi/sharedlibrary.h"
 #include "ovwarn/sendabort.h"
 #include "ovwarn/sendersettings.h"
-#include "ovwarn/sharedlibrary.h"
 
 // The entry points of libcurl that the senders use.
 struct CurlApi {

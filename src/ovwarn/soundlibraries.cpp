@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "ovwarn/sharedlibrary.h"
+#include "ovapi/sharedlibrary.h"
 
 namespace {
 

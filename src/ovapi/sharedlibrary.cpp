@@ -1,5 +1,5 @@
-// Loading a sender's library on first use.
-#include "ovwarn/sharedlibrary.h"
+// Loading a library on first use.
+#include "ovapi/sharedlibrary.h"
 
 void* OpenSharedLibrary(const char* soname, std::string* why) {
     void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
