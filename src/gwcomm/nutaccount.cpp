@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "gwcomm/nutprotocol.h"
 #include "gwcomm/upsserver.h"
+#include "ovapi/sharedlibrary.h"
+#include "ovapi/watch.h"
 
 namespace {
 
@@ -40,13 +43,30 @@ bool NameOk(const std::string& name) {
     return true;
 }
 
+// libcrypt, loaded when the first hash is read: a server without hashed
+// accounts has no use for it. nullptr, so that every hash is refused, when
+// it cannot be loaded.
+const char* CryptWith(const char* phrase, const char* setting, crypt_data* data) {
+    static std::once_flag once;
+    static decltype(&crypt_r) hash = nullptr;
+    std::call_once(once, [] {
+        std::string why;
+        void* library = OpenSharedLibrary("libcrypt.so.1", &why);
+        if (library == nullptr || !ResolveEntry(library, "crypt_r", hash)) {
+            WatchLine("GwComm.dll", kWatchError, "password hashes cannot be checked: %s",
+                      library == nullptr ? why.c_str() : "libcrypt lacks crypt_r");
+        }
+    });
+    return hash != nullptr ? hash(phrase, setting, data) : nullptr;
+}
+
 // A hash crypt(3) makes: "$id$...", of a method this system's library knows.
 bool IsCryptHash(const std::string& text) {
     if (text.size() < 4 || text[0] != '$') {
         return false;
     }
     crypt_data data{};
-    const char* out = crypt_r("probe", text.c_str(), &data);
+    const char* out = CryptWith("probe", text.c_str(), &data);
     return out != nullptr && out[0] == '$';
 }
 
@@ -61,10 +81,10 @@ std::string Upper(std::string word) {
 
 bool NutAccount::Accepts(const std::string& password) const {
     if (!hash.empty()) {
-        // crypt_r takes its time from the hash's own cost, not from the
+        // crypt(3) takes its time from the hash's own cost, not from the
         // password given; the comparison of equal lengths is constant.
         auto data = std::make_unique<crypt_data>();
-        const char* out = crypt_r(password.c_str(), hash.c_str(), data.get());
+        const char* out = CryptWith(password.c_str(), hash.c_str(), data.get());
         return out != nullptr && out[0] == '$' && SecretsEqual(out, hash);
     }
     return !secret.empty() && SecretsEqual(password, secret);

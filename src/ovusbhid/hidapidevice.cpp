@@ -1,4 +1,5 @@
-// hidraw backend of the USB link, its devices found by hidapi.
+// hidraw backend of the USB link, its devices found by hidapi (loaded at the
+// first search).
 #include "ovusbhid/hidapidevice.h"
 
 #include <fcntl.h>
@@ -17,8 +18,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
+#include "ovapi/sharedlibrary.h"
+#include "ovapi/watch.h"
 #include "ovusbhid/hidreportlength.h"
 
 namespace {
@@ -80,16 +84,43 @@ std::mutex& GlobalHidapiMutex() {
     return mutex;
 }
 
-void InitHidapiOnce() {
+// The library's soname (hidapi 0.x).
+constexpr const char* kHidapiLibrary = "libhidapi-hidraw.so.0";
+
+// The entry points of hidapi that the enumeration uses.
+struct HidApi {
+    decltype(&hid_init) init;
+    decltype(&hid_enumerate) enumerate;
+    decltype(&hid_free_enumeration) freeEnumeration;
+};
+
+// Loaded and set up at the first enumeration, and kept for the process's
+// life: a service on a serial line or the network never maps hidapi and
+// libudev. nullptr when it cannot be loaded (logged once).
+const HidApi* LoadHidapi() {
     static std::once_flag once;
-    std::call_once(once, [] { hid_init(); });
+    static HidApi api{};
+    static bool ok = false;
+    std::call_once(once, [] {
+        std::string why;
+        void* library = OpenSharedLibrary(kHidapiLibrary, &why);
+        ok = library != nullptr && ResolveEntry(library, "hid_init", api.init) &&
+             ResolveEntry(library, "hid_enumerate", api.enumerate) &&
+             ResolveEntry(library, "hid_free_enumeration", api.freeEnumeration);
+        if (!ok) {
+            WatchLine(
+                "OvUsbHidComm.dll", kWatchError, "USB devices cannot be listed: %s",
+                library == nullptr ? why.c_str() : "hidapi lacks an entry point the link needs");
+            return;
+        }
+        api.init();
+    });
+    return ok ? &api : nullptr;
 }
 
 }  // namespace
 
-CHidapiDevice::CHidapiDevice() {
-    InitHidapiOnce();
-}
+CHidapiDevice::CHidapiDevice() = default;
 
 CHidapiDevice::~CHidapiDevice() {
     Close();
@@ -97,15 +128,19 @@ CHidapiDevice::~CHidapiDevice() {
 
 std::vector<HidDeviceInfo> CHidapiDevice::Enumerate() {
     std::vector<HidDeviceInfo> found;
+    const HidApi* hidapi = LoadHidapi();
+    if (hidapi == nullptr) {
+        return found;
+    }
     std::lock_guard global(GlobalHidapiMutex());
-    hid_device_info* list = hid_enumerate(0, 0);
+    hid_device_info* list = hidapi->enumerate(0, 0);
     for (hid_device_info* d = list; d != nullptr; d = d->next) {
         if (d->path != nullptr) {
             found.push_back({d->path, d->vendor_id, d->product_id, Utf8(d->manufacturer_string),
                              Utf8(d->product_string), Utf8(d->serial_number)});
         }
     }
-    hid_free_enumeration(list);
+    hidapi->freeEnumeration(list);
     return found;
 }
 

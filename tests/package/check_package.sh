@@ -109,13 +109,13 @@ awk '$1 !~ /^l/ && (substr($1, 6, 1) == "w" || substr($1, 9, 1) == "w" || $1 ~ /
   "$work/list" | grep . && fail "files writable by others or set-id"
 
 # Dependencies: computed from the libraries and the MariaDB plugin, and
-# those loaded at run time (libcurl, ALSA, libsndfile, OpenSSL, libmosquitto,
-# libmicrohttpd).
+# those loaded at run time (libcurl, ALSA, libsndfile, OpenSSL, libcrypt,
+# hidapi, libmosquitto, libmicrohttpd).
 depends=$(dpkg-deb -f "$deb" Depends)
 # One package name a line, without versions (names hold regex characters).
 depends_names=$(sed -E 's/ \([^)]*\)//g; s/ *[,|] */\n/g' <<<"$depends")
-for needed in libcurl4 libasound2 libsndfile1 libssl3 libmosquitto1 libmicrohttpd12 libmariadb3 \
-  libmysql++3v5 libsqlite3-0 libsystemd0 libqt6core6 adduser; do
+for needed in libcurl4 libasound2 libsndfile1 libssl3 libcrypt1 libhidapi-hidraw0 libmosquitto1 \
+  libmicrohttpd12 libmariadb3 libmysql++3v5 libsqlite3-0 libsystemd0 libqt6core6 adduser; do
   grep -qxF "$needed" <<<"$depends_names" || fail "Depends lacks $needed: $depends"
 done
 
