@@ -60,6 +60,11 @@ inline constexpr UINT kItemReadings = 574;
 // power-device UPS and a remote UPS whose server says so can tell; a
 // Megatec UPS has no such bit and always reads 0.
 inline constexpr UINT kItemBatteryNeedsReplacement = 575;
+// int, the service's heartbeat (wrapping count): sent once a second from the
+// service's main loop while it monitors the UPS (when its watchdog pings are
+// due), and from a helper while a shutdown sequence holds that loop. A
+// service whose running marker is held but whose count stands still hangs.
+inline constexpr UINT kItemServiceBeat = 576;
 
 // Device information and ratings; the console only relays them to its window.
 inline constexpr UINT kItemUpsMaker = 513;             // string

@@ -36,6 +36,7 @@ constexpr UINT kTimerHistory = 1;
 constexpr UINT kTimerWatchdog = 3;
 constexpr UINT kTimerHistoryPurge = 4;
 constexpr UINT kTimerDatabaseRetry = 5;
+constexpr UINT kTimerBeat = 6;
 constexpr int kHistoryPurgeCheckMs = 3600 * 1000;
 
 // The crisis manager asks for the history timer's restart (270) from the
@@ -166,6 +167,8 @@ CServiceDlg::~CServiceDlg() {
     m_pDb.reset();
     WatchLine(kModule, kWatchError | kWatchInternal,
               "***************************2************************\n\r");
+    KillTimer(kTimerBeat);
+    m_pBeat.reset();
     m_pCrisisManager.reset();
     KillTimer(kTimerWatchdog);
     KillTimer(kTimerHistoryPurge);
@@ -325,6 +328,10 @@ bool CServiceDlg::JoinChannel() {
         return false;
     }
     m_pCrisisManager = std::move(manager);
+    m_pBeat = std::make_unique<CServiceBeat>(
+        [manager = m_pCrisisManager.get()](const COvfDataGroup& beat) {
+            manager->SendMsg(beat, 0);
+        });
     return true;
 }
 
@@ -440,6 +447,13 @@ void CServiceDlg::OnTimerTick(UINT id) {
         RetryDatabase();
         return;
     }
+    if (id == kTimerBeat) {
+        // Beats as the watchdog is pinged: only while the UPS is watched.
+        if (m_health.monitoring && m_pBeat) {
+            m_pBeat->Beat();
+        }
+        return;
+    }
     if (id == kTimerWatchdog) {
         // Also where a changed link shows in the status.
         ReportHealth();
@@ -496,6 +510,10 @@ void CServiceDlg::ReportHealth() {
     if (health.monitoring && !wasMonitoring && m_watchdogMs > 0) {
         SetTimer(kTimerWatchdog, m_watchdogMs);
     }
+    if (health.monitoring && !wasMonitoring && m_pBeat) {
+        SetTimer(kTimerBeat, CServiceBeat::kIntervalMs);
+        m_pBeat->Beat();
+    }
     if (m_healthHook) {
         m_healthHook(health);
     }
@@ -506,7 +524,13 @@ void CServiceDlg::RunShutdown() {
     if (m_keepAlive) {
         m_keepAlive(true);
     }
+    if (m_pBeat) {
+        m_pBeat->KeepBeating(true);
+    }
     m_pCrisisManager->Shutdown();
+    if (m_pBeat) {
+        m_pBeat->KeepBeating(false);
+    }
     if (m_keepAlive) {
         m_keepAlive(false);
     }

@@ -18,7 +18,8 @@
 //   12  the schedule runner, 13 the history timer
 //   14  "appinfo" (systems before version 6 only)
 //   15  the tray refresh timer: the session agent's; here the watchdog
-//       timer instead, and the daily removal of old history
+//       timer instead, the heartbeat (servicebeat.h), and the daily
+//       removal of old history
 //   6   the database: connected on the database thread, after everything
 //       that watches the UPS, so that a database missing, corrupt or held
 //       by another program leaves nothing unwatched. Until it is there the
@@ -44,6 +45,7 @@
 #include "awservice/historyrecorder.h"
 #include "awservice/runtimelearner.h"
 #include "awservice/schedulerunner.h"
+#include "awservice/servicebeat.h"
 #include "awservice/servicedatabase.h"
 #include "awservice/servicedbworker.h"
 #include "awservice/servicehealth.h"
@@ -171,6 +173,7 @@ private:
     std::unique_ptr<CServiceDatabase> m_pDb;
     std::unique_ptr<CServiceDbWorker> m_pDbWorker;
     std::unique_ptr<CCrisisManager> m_pCrisisManager;
+    std::unique_ptr<CServiceBeat> m_pBeat;  // while the crisis manager is there
     std::unique_ptr<CScheduleRunner> m_pScheduleRunner;
     std::unique_ptr<CCountdownHost> m_pCountdownHost;
     std::unique_ptr<CHistoryRecorder> m_pHistory;

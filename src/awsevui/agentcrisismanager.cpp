@@ -152,6 +152,17 @@ void CAgentCrisisManager::Handle(const COvfDataGroup& group, int position, bool 
             SoundSwitch();
             return;
         }
+        case kItemServiceBeat:
+            // The store's beat is the last one of whoever sent it.
+            if (!replay) {
+                m_serviceBeat.store(item.Get_int());
+            }
+            return;
+        case kItemReadings:
+            if (!replay) {
+                m_readingsHeard.fetch_add(1);
+            }
+            return;
         case kItemDisconnected:
         case kItemMainsFailed:
         case kItemBatteryLow:

@@ -66,6 +66,11 @@ public:
     void ForgetCountdown() { m_currentEvent.store(-1); }
 
     int CurrentEvent() const { return m_currentEvent.load(); }
+    // The service's last heartbeat heard (-1: none yet) and how many
+    // reading counts came, for the tray's look at the service each second
+    // (no wake-up of the window for either).
+    int ServiceBeat() const { return m_serviceBeat.load(); }
+    unsigned ReadingsHeard() const { return m_readingsHeard.load(); }
     const CWarnDefinitionMap& Definitions() const { return m_definitions; }
     CAgentSoundThreadProc* SoundWorker() { return m_pSoundThreadProc.get(); }
     bool PopupOn() const { return m_popupOn.load() != 0; }
@@ -101,6 +106,8 @@ private:
     std::atomic<int> m_soundOn{0};
     std::atomic<int> m_soundOption{0};
     std::atomic<unsigned> m_idleCount{0};
+    std::atomic<int> m_serviceBeat{-1};
+    std::atomic<unsigned> m_readingsHeard{0};
     // Replay only: the store holds the service's owner of the countdown.
     bool m_replayOwnerStored = false;
     // The countdown last asked for: its length and when (engine thread).

@@ -329,6 +329,22 @@ void CAgentDlg::CheckService() {
     const bool died = m_serviceSeen && !runs && m_power.ServiceRunning();
     m_serviceSeen = m_serviceSeen || runs;
     if (!m_power.SetServiceRunning(runs)) {
+        const bool answered = m_power.ServiceAnswers();
+        bool changed = false;
+        if (m_pCrisisManager) {
+            changed = m_power.TakeBeat(m_pCrisisManager->ServiceBeat(),
+                                       m_pCrisisManager->ReadingsHeard());
+        }
+        changed = m_power.CheckServiceAnswers() || changed;
+        if (answered != m_power.ServiceAnswers()) {
+            WatchLine(kModule, answered ? kWatchWarning : kWatchProgress,
+                      answered ? "the monitoring service does not answer: its marker is held, "
+                                 "but it has stopped beating"
+                               : "the monitoring service answers again");
+        }
+        if (changed) {
+            UpdateTray();
+        }
         return;
     }
     WatchLine(kModule, runs ? kWatchProgress : kWatchWarning,

@@ -71,6 +71,7 @@ const Entry kTexts[] = {
     {kStrAgentTipNoService, "The monitoring service is not running"},
     {kStrAgentTipRuntime, "%s left"},
     {kStrAgentTipShutdownIn, "Shutdown in %s"},
+    {kStrAgentTipServiceNoAnswer, "The monitoring service does not answer"},
     {kStrAgentMenuCountdown, "Show the &countdown"},
 };
 

@@ -50,6 +50,7 @@ inline constexpr UINT kStrAgentTipNoAnswer = 83;
 inline constexpr UINT kStrAgentTipNoService = 84;
 inline constexpr UINT kStrAgentTipRuntime = 85;     // %s runtime
 inline constexpr UINT kStrAgentTipShutdownIn = 86;  // %s time left
+inline constexpr UINT kStrAgentTipServiceNoAnswer = 87;
 inline constexpr UINT kStrAgentMenuCountdown = 36;  // brings the countdown back
 
 // The English text of id; "" for an unknown id. Never null.

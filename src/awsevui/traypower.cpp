@@ -30,6 +30,7 @@ bool CTrayPower::Take(const COvfData& item) {
         case kItemDisconnected:
             if (item.Get_int() == 0 || item.Get_int() == 1) {
                 m_disconnected = item.Get_int();
+                m_awaitReading = false;
             }
             break;
         default:
@@ -41,12 +42,42 @@ bool CTrayPower::Take(const COvfData& item) {
 bool CTrayPower::SetServiceRunning(bool running) {
     const bool changed = running != m_serviceRunning;
     m_serviceRunning = running;
+    if (changed) {
+        m_answering = true;
+        m_awaitReading = false;
+        m_beatWatch.Restart();
+    }
     if (changed && !running) {
         // What the stopped service said last is not the UPS's state for the
         // one that starts next, until that one says it.
         m_disconnected = -1;
     }
     return changed;
+}
+
+bool CTrayPower::TakeBeat(int beat, unsigned readingsHeard) {
+    const CTrayPower before = *this;
+    if (beat >= 0) {
+        m_beatWatch.Heard(beat);
+    }
+    if (m_serviceRunning && !m_answering && m_beatWatch.Answers()) {
+        m_answering = true;
+        // The UPS module publishes only what changed: a connection it
+        // held before the hang is believed from its next reading on.
+        m_awaitReading = m_disconnected == 0;
+    } else if (readingsHeard != m_readingsHeard) {
+        m_awaitReading = false;
+    }
+    m_readingsHeard = readingsHeard;
+    return before.ToolTip() != ToolTip() || before.IconName() != IconName();
+}
+
+bool CTrayPower::CheckServiceAnswers() {
+    if (!m_serviceRunning || !m_answering || m_beatWatch.Answers()) {
+        return false;
+    }
+    m_answering = false;
+    return true;
 }
 
 bool CTrayPower::SetCountdownLeft(std::optional<int> seconds) {
@@ -56,7 +87,7 @@ bool CTrayPower::SetCountdownLeft(std::optional<int> seconds) {
 }
 
 const char* CTrayPower::IconName() const {
-    if (!m_serviceRunning || m_disconnected != 0) {
+    if (!m_serviceRunning || !m_answering || m_awaitReading || m_disconnected != 0) {
         return kTrayIconDisconnected;
     }
     if (m_batteryLow) {
@@ -95,7 +126,9 @@ std::string CTrayPower::ToolTip() const {
     std::string tip;
     if (!m_serviceRunning) {
         tip = TranslatedAgentText(kStrAgentTipNoService);
-    } else if (m_disconnected < 0) {
+    } else if (!m_answering) {
+        tip = TranslatedAgentText(kStrAgentTipServiceNoAnswer);
+    } else if (m_disconnected < 0 || m_awaitReading) {
         tip = "Ampwarden";
     } else if (m_disconnected != 0) {
         tip = TranslatedAgentText(kStrAgentTipNoAnswer);

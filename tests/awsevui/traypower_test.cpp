@@ -109,6 +109,51 @@ TEST(TrayPower, AServiceStartedAgainIsNotTakenForConnectedBeforeItSaysSo) {
     EXPECT_STREQ(power.IconName(), kTrayIconOnBattery);
 }
 
+// A service whose marker is held but whose heartbeat stands still for 5 s
+// does not answer; beating again, it is believed connected from its next
+// reading on (a disconnection it said before stands at once).
+TEST(TrayPower, AServiceThatStopsBeatingDoesNotAnswerUntilItBeatsAndReadsAgain) {
+    long long now = 0;
+    CTrayPower power([&] { return now; });
+    power.Take(Int(kItemDisconnected, 0));
+    power.Take(Int(kItemMainsFailed, 1));
+    EXPECT_FALSE(power.TakeBeat(1, 1));
+    now += 4999;
+    EXPECT_FALSE(power.TakeBeat(1, 1));
+    EXPECT_FALSE(power.CheckServiceAnswers());
+    now += 1;
+    EXPECT_TRUE(power.CheckServiceAnswers());
+    EXPECT_STREQ(power.IconName(), kTrayIconDisconnected);
+    EXPECT_EQ(power.ToolTip(), "The monitoring service does not answer");
+    EXPECT_FALSE(power.CheckServiceAnswers());
+
+    now += 30000;
+    EXPECT_TRUE(power.TakeBeat(2, 1));
+    EXPECT_TRUE(power.ServiceAnswers());
+    EXPECT_STREQ(power.IconName(), kTrayIconDisconnected);
+    EXPECT_EQ(power.ToolTip(), "Ampwarden");
+    EXPECT_FALSE(power.TakeBeat(2, 1));
+    EXPECT_TRUE(power.TakeBeat(3, 2));  // the next reading
+    EXPECT_STREQ(power.IconName(), kTrayIconOnBattery);
+
+    power.Take(Int(kItemDisconnected, 1));
+    now += 5000;
+    EXPECT_TRUE(power.CheckServiceAnswers());
+    EXPECT_TRUE(power.TakeBeat(4, 2));
+    EXPECT_EQ(power.ToolTip(), "The UPS does not answer");
+
+    // A service seen starting has 5 s for its first beat.
+    power.SetServiceRunning(false);
+    now += 10000;
+    EXPECT_FALSE(power.CheckServiceAnswers());
+    EXPECT_EQ(power.ToolTip(), "The monitoring service is not running");
+    power.SetServiceRunning(true);
+    now += 4999;
+    EXPECT_FALSE(power.CheckServiceAnswers());
+    now += 1;
+    EXPECT_TRUE(power.CheckServiceAnswers());
+}
+
 TEST(TrayPower, TheIconStaysOnBatteryWhenTheCountdownEnds) {
     CTrayPower power;
     power.Take(Int(kItemDisconnected, 0));

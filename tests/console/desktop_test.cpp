@@ -208,6 +208,7 @@ protected:
             in >> pid;
         }
         if (pid > 0) {
+            kill(pid, SIGCONT);  // a test may have left it stopped
             kill(pid, SIGTERM);
             PumpUntil([] { return !CRunMarker::Exists(kServiceMarker); }, 30000);
             if (m_servicePid > 0) {
@@ -547,6 +548,41 @@ TEST_F(DesktopTest, TheConditionsShowAndAKilledServiceIsNoticedAndStartedAgain) 
         << console.ConditionsLabel()->toolTip().toStdString();
     EXPECT_FALSE(console.StartServiceButton()->isVisible());
     Screenshot("desktop_panel_service_back");
+}
+
+// A service that hangs (here stopped with SIGSTOP) keeps its marker held:
+// its heartbeat's silence turns the panel disconnected within 7 s, with the
+// reason, and nothing offers to start it (a second service could not);
+// going on, it is connected again.
+TEST_F(DesktopTest, AHungServiceIsNoticedAndConnectedAgainWhenItGoesOn) {
+    StartService();
+    CConsoleDlg& console = OpenConsole();
+    ASSERT_TRUE(console.Initialise());
+    ASSERT_TRUE(Shows(console));
+    consoletest::Boxes boxes;
+    ASSERT_EQ(kill(m_servicePid, SIGSTOP), 0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return console.ConditionsLabel()->toolTip() == "The monitoring service does not answer";
+        },
+        7000))
+        << console.ConditionsLabel()->toolTip().toStdString();
+    EXPECT_EQ(console.PictureCaption(P::kConnection)->text().toStdString(), "Disconnected");
+    EXPECT_TRUE(CRunMarker::Exists(kServiceMarker));
+    PumpFor(2000);
+    Screenshot("desktop_panel_service_hung");
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+    EXPECT_FALSE(console.StartServiceButton()->isVisible());
+
+    ASSERT_EQ(kill(m_servicePid, SIGCONT), 0);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return console.PictureCaption(P::kConnection)->text() == "Connected" &&
+                   console.ConditionsLabel()->toolTip().isEmpty();
+        },
+        15000))
+        << console.ConditionsLabel()->toolTip().toStdString();
+    Screenshot("desktop_panel_service_answers_again");
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // when it changes, the follow-ups of the link and quit items, the live
 // values with the age of the last status (the last reading) on an injected
 // clock, the UPS's conditions line with a pending turn-off's time, and a
-// service that is not running shown as the reason for a disconnection.
+// service that is not running, or that hangs (its heartbeat still), shown
+// as the reason for a disconnection.
 #include "statuspanelmodel.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,74 @@ TEST(StatusPanelConditions, AServiceThatIsNotRunningIsTheReasonForADisconnection
     EXPECT_EQ(model.SetServiceRunning(true), F::kFullRefresh);
     model.FullRefresh(Snapshot({Int(kItemDisconnected, 0)}));
     EXPECT_EQ(model.File(P::kConnection), kPictureConnected);
+}
+
+// A service that holds its marker but no longer beats hangs: after 5 s of
+// silence the panel is disconnected with that reason (a beat read from the
+// channel's store does not count); when it beats again the panel waits for
+// its next reading, as after a start, unless the UPS did not answer it
+// before the hang.
+TEST(StatusPanelConditions, AServiceThatStopsBeatingDoesNotAnswerUntilItBeatsAndReadsAgain) {
+    long long now = 0;
+    CStatusPanelModel model([&] { return now; });
+    model.StartUp();
+    const CSettingsSnapshot stored =
+        Snapshot({Int(kItemDisconnected, 0), Int(kItemServiceBeat, 7)});
+    model.FullRefresh(stored);
+    ASSERT_EQ(model.File(P::kConnection), kPictureConnected);
+    for (int beat = 1; beat <= 8; ++beat) {
+        now += 1000;
+        model.OnItem(Int(kItemServiceBeat, beat));
+        EXPECT_EQ(model.CheckServiceAnswers(), F::kNothing) << beat;
+    }
+    now += 4999;
+    model.FullRefresh(stored);
+    EXPECT_EQ(model.CheckServiceAnswers(), F::kNothing);
+    EXPECT_EQ(model.OnItem(Int(kItemServiceBeat, 8)), F::kNothing);  // the same count
+    now += 1;
+    EXPECT_EQ(model.CheckServiceAnswers(), F::kRedraw);
+    EXPECT_EQ(model.File(P::kConnection), kPictureDisconnected);
+    EXPECT_EQ(model.ConditionsText(), "The monitoring service does not answer");
+    EXPECT_TRUE(model.ConditionsAreReason());
+    EXPECT_TRUE(model.ServiceRunning());  // no start question: its marker is held
+    EXPECT_EQ(model.CheckServiceAnswers(), F::kNothing);
+    // What the channel holds does not make it connected.
+    model.FullRefresh(stored);
+    EXPECT_EQ(model.OnItem(Int(kItemDisconnected, 0)), F::kNothing);
+    EXPECT_EQ(model.File(P::kConnection), kPictureDisconnected);
+
+    // Beats again: waiting for the next reading, then connected.
+    now += 60000;
+    EXPECT_EQ(model.OnItem(Int(kItemServiceBeat, 9)), F::kFullRefresh);
+    model.FullRefresh(stored);
+    EXPECT_EQ(model.File(P::kConnection), kPictureDisconnected);
+    EXPECT_EQ(model.ConditionsText(), "Waiting for the monitoring service to read the UPS");
+    EXPECT_EQ(model.OnItem(Int(kItemReadings, 40)), F::kFullRefresh);
+    model.FullRefresh(stored);
+    EXPECT_EQ(model.File(P::kConnection), kPictureConnected);
+    EXPECT_EQ(model.ConditionsText(), "");
+    EXPECT_EQ(model.OnItem(Int(kItemReadings, 41)), F::kNothing);
+
+    // A UPS that did not answer before the hang is still said not to.
+    model.OnItem(Int(kItemDisconnected, 1));
+    now += 5000;
+    EXPECT_EQ(model.CheckServiceAnswers(), F::kRedraw);
+    EXPECT_EQ(model.OnItem(Int(kItemServiceBeat, 10)), F::kFullRefresh);
+    model.FullRefresh(Snapshot({Int(kItemDisconnected, 1)}));
+    EXPECT_EQ(model.ConditionsText(), "The UPS does not answer");
+    EXPECT_EQ(model.OnItem(Int(kItemDisconnected, 0)), F::kFullRefresh);
+
+    // A service that stops is not running, whatever its beats said; one
+    // seen starting has 5 s for its first beat.
+    EXPECT_EQ(model.SetServiceRunning(false), F::kRedraw);
+    now += 10000;
+    EXPECT_EQ(model.CheckServiceAnswers(), F::kNothing);
+    EXPECT_EQ(model.ConditionsText(), "The monitoring service is not running");
+    EXPECT_EQ(model.SetServiceRunning(true), F::kFullRefresh);
+    now += 4999;
+    EXPECT_EQ(model.CheckServiceAnswers(), F::kNothing);
+    now += 1;
+    EXPECT_EQ(model.CheckServiceAnswers(), F::kRedraw);
 }
 
 }  // namespace

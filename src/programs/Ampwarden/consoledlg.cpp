@@ -376,6 +376,17 @@ void CConsoleDlg::CheckService() {
     const bool wasRunning = m_model.ServiceRunning();
     const CStatusPanelModel::Follow follow = m_model.SetServiceRunning(runs);
     if (follow == CStatusPanelModel::Follow::kNothing) {
+        // A service that hangs holds its marker: a second one could not
+        // start, so nothing is asked; the panel says it does not answer.
+        if (m_model.CheckServiceAnswers() != CStatusPanelModel::Follow::kNothing) {
+            WatchLine(kModule, kWatchWarning,
+                      "the monitoring service does not answer: its marker is held, but it has "
+                      "not beaten for %lld s",
+                      CServiceBeatWatch::kSilenceMs / 1000);
+            ShowPictures();
+            ShowValues();
+            repaint();
+        }
         return;
     }
     WatchLine(kModule, runs ? kWatchProgress : kWatchWarning,
@@ -467,7 +478,11 @@ void CConsoleDlg::FullRefresh() {
 
 void CConsoleDlg::HandleItem(const COvfData& item) {
     using F = CStatusPanelModel::Follow;
+    const bool answered = m_model.ServiceAnswers();
     const F follow = m_model.OnItem(item);
+    if (!answered && m_model.ServiceAnswers()) {
+        WatchLine(kModule, kWatchProgress, "the monitoring service answers again");
+    }
     ShowPictures();
     ShowValues();
     switch (follow) {

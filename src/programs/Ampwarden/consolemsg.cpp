@@ -18,8 +18,9 @@ bool CConsoleMsg::IsWindowItem(UINT id) {
     return (id >= kItemUpsMaker && id <= kItemUpsVersion) ||
            (id >= kItemRatedVoltage && id <= kItemRatedFrequency) ||
            (id >= kItemInputVoltage && id <= kItemBatteryRuntime) ||
-           (id >= kItemMainsFailed && id <= kItemReadings) || id == kItemEventWarned ||
-           id == kItemHelpChosen || id == kItemLink || id == kItemComm || id == kItemCmdQuit;
+           (id >= kItemMainsFailed && id <= kItemReadings) || id == kItemServiceBeat ||
+           id == kItemEventWarned || id == kItemHelpChosen || id == kItemLink || id == kItemComm ||
+           id == kItemCmdQuit;
 }
 
 void CConsoleMsg::OnReceive(COvfDataGroup* group, UINT) {

@@ -34,6 +34,7 @@ constexpr std::pair<UINT, const char*> kTexts[] = {
     {kStrStartServiceButton, "Start service"},
     {kStrConditionReplaceBattery, "Battery needs replacement"},
     {kStrAwaitingService, "Waiting for the monitoring service to read the UPS"},
+    {kStrServiceNoAnswer, "The monitoring service does not answer"},
 };
 
 }  // namespace

@@ -33,6 +33,7 @@ inline constexpr UINT kStrConditionTurnOffPending = 129;
 inline constexpr UINT kStrStartServiceButton = 130;
 inline constexpr UINT kStrConditionReplaceBattery = 131;
 inline constexpr UINT kStrAwaitingService = 132;
+inline constexpr UINT kStrServiceNoAnswer = 133;
 
 // The English text of id; "" for an unknown id. Never null.
 AW_EXPORT const char* ConsoleText(UINT id);

@@ -51,6 +51,7 @@ std::string TimeOfDayText(int seconds) {
 
 CStatusPanelModel::CStatusPanelModel(Clock clock, TimeOfDay timeOfDay)
     : m_clock(clock ? std::move(clock) : Clock(&SteadyMs)),
+      m_beatWatch(m_clock),
       m_timeOfDay(timeOfDay ? std::move(timeOfDay) : TimeOfDay(&LocalNowOfDay)) {}
 
 void CStatusPanelModel::Set(Picture picture, const char* file) {
@@ -97,7 +98,13 @@ bool CStatusPanelModel::FullRefresh(const CSettingsSnapshot& s) {
         TakeValue(s.Group().GetAt(i));
         TakeCondition(s.Group().GetAt(i));
     }
-    if (!m_serviceRunning || !m_connectionSaid) {
+    if (m_resumed) {
+        m_resumed = false;
+        if (s.Int(kItemDisconnected, 0) == 1) {
+            m_connectionSaid = true;
+        }
+    }
+    if (!m_serviceRunning || !m_answering || !m_connectionSaid) {
         Set(Picture::kConnection, kPictureDisconnected);
         return true;
     }
@@ -188,6 +195,9 @@ CStatusPanelModel::Follow CStatusPanelModel::SetServiceRunning(bool running) {
         return Follow::kNothing;
     }
     m_serviceRunning = running;
+    m_answering = true;
+    m_resumed = false;
+    m_beatWatch.Restart();
     if (!running) {
         m_connectionSaid = false;
         Set(Picture::kConnection, kPictureDisconnected);
@@ -199,13 +209,27 @@ CStatusPanelModel::Follow CStatusPanelModel::SetServiceRunning(bool running) {
     return Follow::kFullRefresh;
 }
 
+CStatusPanelModel::Follow CStatusPanelModel::CheckServiceAnswers() {
+    if (!m_serviceRunning || !m_answering || m_beatWatch.Answers()) {
+        return Follow::kNothing;
+    }
+    m_answering = false;
+    m_connectionSaid = false;
+    Set(Picture::kConnection, kPictureDisconnected);
+    m_cached = 1;
+    return Follow::kRedraw;
+}
+
 bool CStatusPanelModel::ConditionsAreReason() const {
-    return !m_serviceRunning || m_files[0] == kPictureDisconnected;
+    return !m_serviceRunning || !m_answering || m_files[0] == kPictureDisconnected;
 }
 
 std::string CStatusPanelModel::ConditionsText() const {
     if (!m_serviceRunning) {
         return TranslatedConsoleText(kStrServiceNotRunning);
+    }
+    if (!m_answering) {
+        return TranslatedConsoleText(kStrServiceNoAnswer);
     }
     if (!m_connectionSaid) {
         return TranslatedConsoleText(kStrAwaitingService);
@@ -254,17 +278,33 @@ std::string CStatusPanelModel::ConditionsText() const {
 
 CStatusPanelModel::Follow CStatusPanelModel::OnItem(const COvfData& item) {
     const UINT id = item.m_nID;
+    if (id == kItemServiceBeat) {
+        m_beatWatch.Heard(item.Get_int());
+        if (m_serviceRunning && !m_answering) {
+            m_answering = true;
+            m_resumed = true;
+            m_cached = -1;
+            return Follow::kFullRefresh;
+        }
+        return Follow::kNothing;
+    }
     if (IsStatus(id)) {
         m_lastStatusMs = m_clock();
     }
     TakeValue(item);
     TakeCondition(item);
     // The service's first word on the UPS may come before its marker is
-    // seen held again: the refresh then finds it in the channel.
-    if (id == kItemDisconnected) {
+    // seen held again: the refresh then finds it in the channel. After a
+    // hang the UPS module publishes only what changed: its next reading
+    // count says the channel is the UPS's again.
+    const bool said = m_connectionSaid;
+    if ((id == kItemDisconnected || id == kItemReadings) && m_answering) {
         m_connectionSaid = true;
     }
-    if (!m_serviceRunning && id != kItemCmdQuit && id != kItemHelpChosen) {
+    if (!said && id == kItemReadings && m_serviceRunning && m_answering) {
+        return Follow::kFullRefresh;
+    }
+    if ((!m_serviceRunning || !m_answering) && id != kItemCmdQuit && id != kItemHelpChosen) {
         // A member that outlived the service may still send; the service's
         // own state stays "not running" until its marker is held again.
         return Follow::kNothing;

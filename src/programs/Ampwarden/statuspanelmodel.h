@@ -12,9 +12,10 @@
 //
 // Beside the pictures, the UPS's conditions that NUT's ups.status carries
 // (a pending turn-off with its time, output off, overload, bypass, boost,
-// buck, a UPS fault) make one line; a service that is not running shows
-// as disconnected, with that as the reason, whatever the channel still
-// holds. The last status is the last reading of the UPS, changed or not.
+// buck, a UPS fault) make one line; a service that is not running, or
+// that holds its marker but has stopped beating (it hangs), shows as
+// disconnected, with that as the reason, whatever the channel still holds.
+// The last status is the last reading of the UPS, changed or not.
 #pragma once
 
 #include <functional>
@@ -23,6 +24,7 @@
 
 #include "contracts/ovfdata.h"
 #include "gwconfig/settingssnapshot.h"
+#include "ovapi/servicebeatwatch.h"
 
 // The pictures in the program directory.
 inline constexpr const char* kPictureConnected = "ups_conn.gif";
@@ -82,6 +84,12 @@ public:
     // gives kFullRefresh.
     Follow SetServiceRunning(bool running);
     bool ServiceRunning() const { return m_serviceRunning; }
+    // Looked at with the marker: a running service whose beats stopped for
+    // CServiceBeatWatch::kSilenceMs does not answer; kRedraw when it just
+    // stopped answering. Its next beat gives kFullRefresh, and the panel
+    // waits for its next reading, as after a start.
+    Follow CheckServiceAnswers();
+    bool ServiceAnswers() const { return m_answering; }
     // The UPS's conditions, translated and joined ("" when there are none);
     // while the service is not running, has not yet said how the UPS is,
     // or the UPS is disconnected, why the panel shows no live state.
@@ -98,6 +106,7 @@ private:
     void TakeCondition(const COvfData& item);
 
     Clock m_clock;
+    CServiceBeatWatch m_beatWatch;
     std::string m_files[3];
     int m_switches[3] = {0, 0, 0};
     std::string m_link = "Local";
@@ -110,6 +119,11 @@ private:
     // service last stopped: until the service that runs now says it, the
     // channel holds the dead one's last state, not the UPS's.
     bool m_connectionSaid = true;
+    bool m_answering = true;
+    // Beats came back: the channel's connection is the same service's,
+    // only old; a disconnection it holds stands until that service
+    // publishes another.
+    bool m_resumed = false;
     std::string m_connectionBeforeStop;
     struct Conditions {
         bool overload = false, bypass = false, boost = false, buck = false, fault = false,
