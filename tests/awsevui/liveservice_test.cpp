@@ -8,7 +8,9 @@
 // tray says "on battery" and the time left, and keeps the on-battery icon
 // after a refusal; the mains' return withdraws the failure's notification
 // and the countdown's; a service killed with SIGKILL shows in the tray
-// within seconds and its countdown ends. Screenshots land in screenshots/.
+// within seconds and its countdown ends; one that hangs (SIGSTOP) shows as
+// not answering, and as on mains again once it goes on. Screenshots land
+// in screenshots/.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -73,6 +75,7 @@ protected:
     void TearDown() override {
         m_agent.reset();
         if (m_service) {
+            m_service->Signal(SIGCONT);  // a test may have left it stopped
             m_service->Signal(SIGTERM);
             m_service->Wait(30000);
         }
@@ -231,6 +234,24 @@ TEST_F(LiveServiceTest, AKilledServiceShowsInTheTrayWithinSecondsAndItsCountdown
     PumpFor(500);
     Screenshot("live_service_killed");
     m_service.reset();
+}
+
+TEST_F(LiveServiceTest, AHungServiceShowsInTheTrayAsNotAnsweringUntilItGoesOn) {
+    ASSERT_TRUE(PumpUntil([&] { return m_views.Tray()->ToolTip().startsWith("On mains"); }))
+        << m_views.Tray()->ToolTip().toStdString();
+    m_service->Signal(SIGSTOP);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return m_views.Tray()->ToolTip() == "The monitoring service does not answer" &&
+                   std::strcmp(m_agent->Power().IconName(), kTrayIconDisconnected) == 0;
+        },
+        7000))
+        << m_views.Tray()->ToolTip().toStdString();
+    EXPECT_TRUE(m_agent->Power().ServiceRunning());  // its marker is held
+    m_service->Signal(SIGCONT);
+    EXPECT_TRUE(PumpUntil([&] { return m_views.Tray()->ToolTip().startsWith("On mains"); }, 15000))
+        << m_views.Tray()->ToolTip().toStdString();
+    EXPECT_STREQ(m_agent->Power().IconName(), kTrayIconConnected);
 }
 
 }  // namespace
