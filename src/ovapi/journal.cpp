@@ -2,10 +2,6 @@
 #include "ovapi/journal.h"
 
 #include <sys/stat.h>
-#include <sys/uio.h>
-// The entries carry the writer's module, not this file's place.
-#define SD_JOURNAL_SUPPRESS_LOCATION
-#include <systemd/sd-journal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +16,9 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "ovapi/journalsocket.h"
 #include "ovapi/numbertext.h"
 #include "ovapi/storydamper.h"
 
@@ -63,22 +61,16 @@ void WriteNative(JournalPriority priority, const char* module, int event,
                  std::string_view message) {
     std::string text(message);
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    const std::string fields[] = {
+    // The entries carry the writer's module, not this file's place.
+    std::vector<std::string> fields = {
         "MESSAGE=" + text,
         "PRIORITY=" + std::to_string(static_cast<int>(priority)),
         std::string("AW_MODULE=") + (module != nullptr ? module : ""),
-        event >= 0 ? "AW_EVENT=" + std::to_string(event) : std::string(),
     };
-    struct iovec parts[4];
-    int n = 0;
-    for (const std::string& f : fields) {
-        if (!f.empty()) {
-            parts[n].iov_base = const_cast<char*>(f.data());
-            parts[n].iov_len = f.size();
-            ++n;
-        }
+    if (event >= 0) {
+        fields.push_back("AW_EVENT=" + std::to_string(event));
     }
-    if (sd_journal_sendv(parts, n) < 0) {
+    if (!SendToJournal(fields)) {
         WriteStandardError(message);  // the journal is gone: keep the line
     }
 }

@@ -4,13 +4,14 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <systemd/sd-login.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "ovapi/systemdapi.h"
 
 extern char** environ;
 
@@ -90,7 +91,8 @@ std::vector<std::string> ProcessEnvironment(pid_t pid) {
 // The environment of a process of that session and user that names an X
 // authority file; empty when none does. (The logind of Debian 12 cannot name
 // a session's leader, so the session's processes are looked through.)
-std::vector<std::string> EnvironmentWithXAuthority(const char* session, uid_t uid) {
+std::vector<std::string> EnvironmentWithXAuthority(const SystemdApi& systemd, const char* session,
+                                                   uid_t uid) {
     DIR* proc = opendir("/proc");
     if (proc == nullptr) {
         return {};
@@ -107,7 +109,7 @@ std::vector<std::string> EnvironmentWithXAuthority(const char* session, uid_t ui
         char* processSession = nullptr;
         if (stat(("/proc/" + std::string(entry->d_name)).c_str(), &info) != 0 ||
             info.st_uid != uid ||
-            sd_pid_get_session(static_cast<pid_t>(pid), &processSession) < 0) {
+            systemd.pidGetSession(static_cast<pid_t>(pid), &processSession) < 0) {
             continue;
         }
         if (TakeString(processSession) != session) {
@@ -147,8 +149,12 @@ std::string FindXAuthority(const std::vector<std::string>& sessionEnvironment,
 }
 
 std::optional<SessionUser> FindActiveGraphicalSession() {
+    const SystemdApi* systemd = LoadSystemd(nullptr);
+    if (systemd == nullptr) {
+        return std::nullopt;
+    }
     char** sessions = nullptr;
-    int count = sd_get_sessions(&sessions);
+    int count = systemd->getSessions(&sessions);
     if (count <= 0 || sessions == nullptr) {
         free(sessions);
         return std::nullopt;
@@ -156,27 +162,28 @@ std::optional<SessionUser> FindActiveGraphicalSession() {
     std::optional<SessionUser> result;
     for (int i = 0; i < count; ++i) {
         const char* id = sessions[i];
-        if (!result && sd_session_is_active(id) > 0) {
+        if (!result && systemd->sessionIsActive(id) > 0) {
             char* type = nullptr;
             char* kind = nullptr;
-            sd_session_get_type(id, &type);
-            sd_session_get_class(id, &kind);
+            systemd->sessionGetType(id, &type);
+            systemd->sessionGetClass(id, &kind);
             std::string typeText = TakeString(type);
             std::string classText = TakeString(kind);
             uid_t uid = 0;
             if ((typeText == "x11" || typeText == "wayland") && classText != "greeter" &&
-                sd_session_get_uid(id, &uid) >= 0) {
+                systemd->sessionGetUid(id, &uid) >= 0) {
                 SessionUser user;
                 user.uid = uid;
                 user.sessionType = typeText;
                 char* display = nullptr;
-                if (sd_session_get_display(id, &display) >= 0) {
+                if (systemd->sessionGetDisplay(id, &display) >= 0) {
                     user.display = TakeString(display);
                 }
                 user.waylandDisplay = FindWaylandSocket(user.RuntimeDir());
                 if (FillFromPasswd(user)) {
-                    user.xauthority = FindXAuthority(EnvironmentWithXAuthority(id, user.uid),
-                                                     user.home, user.RuntimeDir(), user.uid);
+                    user.xauthority =
+                        FindXAuthority(EnvironmentWithXAuthority(*systemd, id, user.uid), user.home,
+                                       user.RuntimeDir(), user.uid);
                     result = user;
                 }
             }

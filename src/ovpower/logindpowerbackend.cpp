@@ -7,10 +7,10 @@
 // it already passes blocking inhibitors.
 #include "ovpower/logindpowerbackend.h"
 
-#include <systemd/sd-bus.h>
-
 #include <cstdint>
+#include <string>
 
+#include "ovapi/systemdapi.h"
 #include "ovapi/watch.h"
 #include "ovpower/powerflags.h"
 
@@ -29,8 +29,15 @@ constexpr std::uint64_t kRootCheckInhibitors = 1;
 int CLogindPowerBackend::Request(const PowerRequest& request) {
     bool hibernate = request.action == PowerAction::kHibernate;
     bool force = PowerFlagsForce(request.flags);
+    std::string why;
+    const SystemdApi* systemd = LoadSystemd(&why);
+    if (systemd == nullptr) {
+        WatchLine(kModule, kWatchError, "cannot reach logind for the power request: %s\n",
+                  why.c_str());
+        return 0;
+    }
     sd_bus* bus = nullptr;
-    int r = sd_bus_open_system(&bus);
+    int r = systemd->busOpenSystem(&bus);
     if (r < 0) {
         WatchLine(kModule, kWatchError,
                   "cannot reach the system bus for the power request: error %d\n", -r);
@@ -38,16 +45,16 @@ int CLogindPowerBackend::Request(const PowerRequest& request) {
     }
     sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     std::uint64_t flags = force ? 0 : kRootCheckInhibitors;
-    r = sd_bus_call_method(bus, kDestination, kObjectPath, kInterface,
-                           hibernate ? "HibernateWithFlags" : "PowerOffWithFlags", &error, nullptr,
-                           "t", flags);
-    if (r < 0 && sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD)) {
-        sd_bus_error_free(&error);
+    r = systemd->busCallMethod(bus, kDestination, kObjectPath, kInterface,
+                               hibernate ? "HibernateWithFlags" : "PowerOffWithFlags", &error,
+                               nullptr, "t", flags);
+    if (r < 0 && systemd->busErrorHasName(&error, SD_BUS_ERROR_UNKNOWN_METHOD)) {
+        systemd->busErrorFree(&error);
         error = sd_bus_error{};
         int interactive = 0;
-        r = sd_bus_call_method(bus, kDestination, kObjectPath, kInterface,
-                               hibernate ? "Hibernate" : "PowerOff", &error, nullptr, "b",
-                               interactive);
+        r = systemd->busCallMethod(bus, kDestination, kObjectPath, kInterface,
+                                   hibernate ? "Hibernate" : "PowerOff", &error, nullptr, "b",
+                                   interactive);
     }
     if (r < 0) {
         WatchLine(kModule, kWatchError, "logind refused the %s request: %s: %s\n",
@@ -55,7 +62,7 @@ int CLogindPowerBackend::Request(const PowerRequest& request) {
                   error.name != nullptr ? error.name : "error",
                   error.message != nullptr ? error.message : "");
     }
-    sd_bus_error_free(&error);
-    sd_bus_flush_close_unref(bus);
+    systemd->busErrorFree(&error);
+    systemd->busFlushCloseUnref(bus);
     return r >= 0 ? 1 : 0;
 }

@@ -9,7 +9,6 @@
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +21,7 @@
 
 #include "ovapi/programoptions.h"
 #include "ovapi/runmarker.h"
+#include "ovapi/systemdnotify.h"
 #include "ovapi/watch.h"
 #include "ovshell/systemdunit.h"
 
@@ -331,7 +331,7 @@ bool COvSysSrv::SystemdRunning() const {
     if (m_booted.has_value()) {
         return *m_booted;
     }
-    return sd_booted() > 0;
+    return ServiceManagerRunning();
 }
 
 int COvSysSrv::Systemctl(const std::vector<std::string>& args, std::string* out) const {
@@ -643,7 +643,7 @@ void COvSysSrv::ServiceStart() {
         return;
     }
     uint64_t usec = 0;
-    if (m_service && sd_watchdog_enabled(0, &usec) > 0 && usec > 0) {
+    if (m_service && ServiceWatchdogUsec(&usec)) {
         m_watchdogMs = static_cast<int>(usec / 2000);
         if (m_watchdogMs <= 0) {
             m_watchdogMs = 1;
@@ -757,30 +757,31 @@ std::string StatusLine(const std::string& status) {
 
 void COvSysSrv::ReportRunning(const std::string& status) {
     if (m_service) {
-        sd_notifyf(0, "READY=1\nSTATUS=%s", StatusLine(status).c_str());
+        NotifyServiceManager("READY=1\nSTATUS=" + StatusLine(status));
     }
 }
 
 void COvSysSrv::ReportStatus(const std::string& status) {
     if (m_service) {
-        sd_notifyf(0, "STATUS=%s", StatusLine(status).c_str());
+        NotifyServiceManager("STATUS=" + StatusLine(status));
     }
 }
 
 void COvSysSrv::ReportStopping() {
     if (m_service) {
-        sd_notify(0, "STOPPING=1");
+        NotifyServiceManager("STOPPING=1");
     }
 }
 
 void COvSysSrv::ExtendStopTimeout(int ms) {
     if (m_service && ms > 0) {
-        sd_notifyf(0, "EXTEND_TIMEOUT_USEC=%llu", static_cast<unsigned long long>(ms) * 1000ULL);
+        NotifyServiceManager("EXTEND_TIMEOUT_USEC=" +
+                             std::to_string(static_cast<unsigned long long>(ms) * 1000ULL));
     }
 }
 
 void COvSysSrv::NotifyWatchdog() {
     if (m_service && m_watchdogMs > 0) {
-        sd_notify(0, "WATCHDOG=1");
+        NotifyServiceManager("WATCHDOG=1");
     }
 }

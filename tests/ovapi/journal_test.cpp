@@ -21,6 +21,7 @@
 #include <functional>
 #include <thread>
 
+#include "ovapi/journalsocket.h"
 #include "ovapi/processpath.h"
 #include "ovapi/watch.h"
 #include "support/fakejournal.h"
@@ -161,6 +162,27 @@ TEST(Journal, WithoutTheJournalsStreamLinesGoToStandardError) {
     WriteText(home.file(ProgramBaseName() + "_OvDebug.ini"), "[Test.dll]\nLEVEL=300\n");
     InChild(home, home.file("err.txt"), false, WriteLines);
     EXPECT_EQ(ReadText(home.file("err.txt")), "an error\na warning\nevent began: AC Fail\n");
+}
+
+// The native protocol's two forms of a value and its two ways in: a value
+// with line ends goes with its length, and an entry bigger than a datagram
+// as a memory file; both arrive whole, the other fields beside them.
+TEST(Journal, AMultiLineValueAndAnEntryBiggerThanADatagramArriveWhole) {
+    if (!g_privateRun) {
+        GTEST_SKIP() << "needs root for a journal socket of its own";
+    }
+    FakeJournal journal;
+    ASSERT_TRUE(journal.ok());
+    const std::string lines = "first line\nsecond = line\n";
+    const std::string big(1 << 20, 'x');
+    ASSERT_TRUE(SendToJournal({"MESSAGE=" + lines, "PRIORITY=4"}));
+    ASSERT_TRUE(SendToJournal({"MESSAGE=big " + big, "AW_MODULE=Test.dll"}));
+    const JournalEntry first = journal.WaitForMessage("second", 5000);
+    EXPECT_EQ(first.count("MESSAGE") ? first.at("MESSAGE") : "", lines);
+    EXPECT_EQ(first.count("PRIORITY") ? first.at("PRIORITY") : "", "4");
+    const JournalEntry second = journal.WaitForMessage("big ", 5000);
+    EXPECT_EQ(second.count("MESSAGE") ? second.at("MESSAGE").size() : 0, big.size() + 4);
+    EXPECT_EQ(second.count("AW_MODULE") ? second.at("AW_MODULE") : "", "Test.dll");
 }
 
 // A flapping line's story in a process of its own, on the real clock: the

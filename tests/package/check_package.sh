@@ -110,7 +110,7 @@ awk '$1 !~ /^l/ && (substr($1, 6, 1) == "w" || substr($1, 9, 1) == "w" || $1 ~ /
 
 # Dependencies: computed from the libraries and the MariaDB plugin, and
 # those loaded at run time (libcurl, ALSA, libsndfile, OpenSSL, libcrypt,
-# hidapi, libmosquitto, libmicrohttpd).
+# hidapi, libmosquitto, libmicrohttpd, libsystemd).
 depends=$(dpkg-deb -f "$deb" Depends)
 # One package name a line, without versions (names hold regex characters).
 depends_names=$(sed -E 's/ \([^)]*\)//g; s/ *[,|] */\n/g' <<<"$depends")

@@ -3,7 +3,8 @@
 // thread, as root), /run/systemd is a fresh tmpfs whose
 // journal/socket is a datagram socket this object reads. Every entry that
 // arrives is kept as its fields, parsed from the journal's native protocol
-// (KEY=value lines, or KEY, a 64-bit little-endian length and the value).
+// (KEY=value lines, or KEY, a 64-bit little-endian length and the value;
+// an entry too big for a datagram as a memory file's descriptor).
 // Programs started afterwards inherit the namespace and log into it when
 // their standard error is the stream JOURNAL_STREAM names (StreamFor).
 #pragma once
@@ -12,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -146,14 +148,40 @@ private:
         }
     }
 
+    // An entry too big for a datagram comes as a memory file's descriptor.
+    static std::string ReadWhole(int fd) {
+        std::string data;
+        char chunk[65536];
+        off_t at = 0;
+        for (ssize_t n; (n = pread(fd, chunk, sizeof chunk, at)) > 0; at += n) {
+            data.append(chunk, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        return data;
+    }
+
     void Read() {
         std::vector<char> buffer(1 << 20);
         while (!m_stop) {
-            const ssize_t n = recv(m_fd, buffer.data(), buffer.size(), 0);
-            if (n <= 0) {
+            iovec part{buffer.data(), buffer.size()};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = recvmsg(m_fd, &message, MSG_CMSG_CLOEXEC);
+            const cmsghdr* header = n >= 0 ? CMSG_FIRSTHDR(&message) : nullptr;
+            std::string datagram(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+            if (header != nullptr && header->cmsg_type == SCM_RIGHTS) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+                datagram = ReadWhole(fd);
+            }
+            if (datagram.empty()) {
                 continue;
             }
-            JournalEntry entry = Parse(std::string(buffer.data(), static_cast<std::size_t>(n)));
+            JournalEntry entry = Parse(datagram);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_entries.push_back(std::move(entry));
