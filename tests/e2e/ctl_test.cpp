@@ -163,6 +163,7 @@ protected:
 
     void TearDown() override {
         if (m_service) {
+            m_service->Signal(SIGCONT);  // a test may have stopped it
             m_service->Signal(SIGTERM);
             m_service->Wait(30000);
         }
@@ -309,6 +310,20 @@ TEST_F(CtlTest, WebhookAndCommandReceiversAreToldOfAMainsFailure) {
             return found >= 2;
         },
         20000));
+}
+
+TEST_F(CtlTest, AServiceThatHangsIsSaidNotToAnswerInsteadOfItsLastValues) {
+    StartService();
+    ASSERT_EQ(Ctl(As::kSelf, {"status"}).status, 0);
+    m_service->Signal(SIGSTOP);
+    const Ran hung = Ctl(As::kSelf, {"status"});
+    EXPECT_EQ(hung.status, 1);
+    EXPECT_TRUE(Has(hung.err, "does not answer")) << hung.err;
+    EXPECT_TRUE(hung.out.empty()) << hung.out;
+    m_service->Signal(SIGCONT);
+    const Ran again = Ctl(As::kSelf, {"status"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Has(again.out, " s ago\n")) << again.out;
 }
 
 TEST_F(CtlTest, UpsCommandsAreRootsUnlessTheSettingsAllowInstantCommands) {

@@ -181,26 +181,51 @@ std::map<UINT, std::string> EventNames(Run& r) {
     return CHistorySeries::EventNames(r.db);
 }
 
+// A beat comes once a second; this leaves a loaded machine its slack.
+constexpr int kBeatWaitMs = 2500;
+
 int Status(Run& r) {
     if (int s = r.NeedService(); s != kCtlOk) {
         return s;
     }
     StatusFacts facts;
     facts.stored = r.link.Snapshot();
+    // The service beats once a second while it watches the UPS; a held
+    // marker without a new beat is a service that hangs or does not monitor,
+    // whose stored values may be long gone by.
+    const int beat = facts.stored.Int(kItemServiceBeat, -1);
     // The module counts its readings, changed or not, and tells the count at
     // least once a scan (once a second when it polls continuously): one that
     // comes within that and a second more tells that the UPS answers now.
-    if (facts.stored.Int(kItemDisconnected, 1) == 0 && facts.stored.Has(kItemReadings)) {
-        const int count = facts.stored.Int(kItemReadings);
+    const bool readingWanted =
+        facts.stored.Int(kItemDisconnected, 1) == 0 && facts.stored.Has(kItemReadings);
+    const int count = facts.stored.Int(kItemReadings);
+    if (readingWanted) {
         facts.watchedSeconds = std::max(1, facts.stored.IntOrDefault(kItemScanTime)) + 1;
-        if (r.link.WaitFor(
-                [count](const CSettingsSnapshot& s) { return s.Int(kItemReadings) != count; },
-                facts.watchedSeconds * 1000)) {
-            const auto came = std::chrono::steady_clock::now();
-            facts.stored = r.link.Snapshot();
-            facts.lastReadingAgo =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - came).count();
-        }
+    }
+    bool beaten = false;
+    std::optional<std::chrono::steady_clock::time_point> readAt;
+    r.link.WaitFor(
+        [&](const CSettingsSnapshot& s) {
+            beaten = beaten || s.Int(kItemServiceBeat, -1) != beat;
+            if (readingWanted && !readAt && s.Int(kItemReadings) != count) {
+                readAt = std::chrono::steady_clock::now();
+            }
+            return beaten && (!readingWanted || readAt);
+        },
+        std::max(kBeatWaitMs, facts.watchedSeconds * 1000));
+    if (!beaten) {
+        return r.Say(kCtlFailed,
+                     "AwService holds its running marker but does not answer: no heartbeat on the "
+                     "channel for " +
+                         std::to_string(kBeatWaitMs) +
+                         " ms (it hangs, or it does not monitor the UPS: see "
+                         "\"systemctl status AwService\")");
+    }
+    facts.stored = r.link.Snapshot();
+    if (readAt) {
+        facts.lastReadingAgo =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - *readAt).count();
     }
     facts.now = std::time(nullptr);
     facts.nowTimeOfDay = LocalTimeOfDaySeconds();
