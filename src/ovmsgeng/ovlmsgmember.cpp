@@ -35,9 +35,11 @@ constexpr std::size_t kKeptBatchBytes = 64u << 10;
 // nothing for kQuietMs, gives the process's free memory back: the decoded
 // groups of a burst leave their pages with the allocator, which would keep
 // them for the process's life. Only a quiet member does it, so that it
-// costs a busy channel nothing, and an idle one no wake-up.
+// costs a busy channel nothing, and an idle one no wake-up. The quiet is
+// well under a second: the service beats on its channel once a second, and
+// a member waiting for a quiet second would never hear one.
 constexpr std::uint64_t kTrimAfterBytes = 64u << 10;
-constexpr int kQuietMs = 1000;
+constexpr int kQuietMs = 250;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
