@@ -108,6 +108,11 @@ void CCrisisManager::OnReceive(COvfDataGroup* group, UINT) {
         return;
     }
     for (int i = 0; i < group->GetSize(); ++i) {
+        if (group->GetID(i) == kItemReadings) {
+            m_lastReadingMs.store(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count());
+        }
         HandleItem(group->GetID(i), group->GetAt(i));
     }
     if (!m_unchecked.empty()) {

@@ -65,6 +65,9 @@ public:
     void SetCloseType(int closeType) { m_closeType.store(closeType); }
     // The event whose countdown runs, -1 when none.
     int GetCurrentEvent() const { return m_currentEvent.load(); }
+    // When the UPS module last told its reading count (item 574), in
+    // milliseconds of the steady clock; -1 before the first.
+    long long LastReadingMs() const { return m_lastReadingMs.load(); }
 
     // Item 270: history recording changed; the window restarts its timer.
     void SetHistoryTimerHook(std::function<void()> hook) { m_historyHook = std::move(hook); }
@@ -155,5 +158,6 @@ private:
     PlatformInfo m_platform;
     std::atomic<bool> m_leaving{false};
     std::atomic<bool> m_quitInFlight{false};
+    std::atomic<long long> m_lastReadingMs{-1};
     CShutdownSequence m_sequence;
 };

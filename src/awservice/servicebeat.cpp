@@ -24,6 +24,15 @@ void CServiceBeat::Beat() {
     m_send(group);
 }
 
+void CServiceBeat::BeatUnlessRead(long long lastReadingMs) {
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    if (lastReadingMs < 0 || now - lastReadingMs >= kReadingStandsInMs) {
+        Beat();
+    }
+}
+
 void CServiceBeat::KeepBeating(bool on) {
     std::unique_lock<std::mutex> lock(m_lock);
     if (on == m_helperOn) {

@@ -450,7 +450,7 @@ void CServiceDlg::OnTimerTick(UINT id) {
     if (id == kTimerBeat) {
         // Beats as the watchdog is pinged: only while the UPS is watched.
         if (m_health.monitoring && m_pBeat) {
-            m_pBeat->Beat();
+            m_pBeat->BeatUnlessRead(m_pCrisisManager ? m_pCrisisManager->LastReadingMs() : -1);
         }
         return;
     }

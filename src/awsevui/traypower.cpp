@@ -57,15 +57,21 @@ bool CTrayPower::SetServiceRunning(bool running) {
 
 bool CTrayPower::TakeBeat(int beat, unsigned readingsHeard) {
     const CTrayPower before = *this;
+    // The service beats only while its module tells no reading: a reading
+    // is as much a sign of life.
+    const bool read = readingsHeard != m_readingsHeard;
     if (beat >= 0) {
         m_beatWatch.Heard(beat);
+    }
+    if (read) {
+        m_beatWatch.Alive();
     }
     if (m_serviceRunning && !m_answering && m_beatWatch.Answers()) {
         m_answering = true;
         // The UPS module publishes only what changed: a connection it
         // held before the hang is believed from its next reading on.
-        m_awaitReading = m_disconnected == 0;
-    } else if (readingsHeard != m_readingsHeard) {
+        m_awaitReading = m_disconnected == 0 && !read;
+    } else if (read) {
         m_awaitReading = false;
     }
     m_readingsHeard = readingsHeard;

@@ -23,6 +23,10 @@ void CServiceBeatWatch::Heard(int beat) {
     }
 }
 
+void CServiceBeatWatch::Alive() {
+    m_changedMs = m_clock();
+}
+
 void CServiceBeatWatch::Restart() {
     m_beat.reset();
     m_changedMs = m_clock();

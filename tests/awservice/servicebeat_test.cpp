@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -40,6 +41,24 @@ TEST(ServiceBeat, BeatsRiseAndTheHelperBeatsOnlyWhileTheLoopIsHeld) {
     for (std::size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(sent[i], static_cast<int>(i) + 1);
     }
+}
+
+// While the UPS module tells readings the beat stands aside: the desktop
+// takes a reading as the same sign of life, and the channel carries one
+// group a second instead of two.
+TEST(ServiceBeat, AReadingJustToldStandsInForTheBeat) {
+    int sent = 0;
+    CServiceBeat beat([&](const COvfDataGroup&) { ++sent; });
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    beat.BeatUnlessRead(now);
+    beat.BeatUnlessRead(now - 1000);
+    EXPECT_EQ(sent, 0);
+    beat.BeatUnlessRead(-1);  // no reading yet
+    EXPECT_EQ(sent, 1);
+    beat.BeatUnlessRead(now - CServiceBeat::kReadingStandsInMs - 100);
+    EXPECT_EQ(sent, 2);
 }
 
 }  // namespace

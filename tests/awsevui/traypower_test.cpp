@@ -154,6 +154,27 @@ TEST(TrayPower, AServiceThatStopsBeatingDoesNotAnswerUntilItBeatsAndReadsAgain) 
     EXPECT_TRUE(power.CheckServiceAnswers());
 }
 
+// Readings alone keep the service answering (it beats only while its module
+// tells none); the first reading after a hang is the one waited for.
+TEST(TrayPower, ReadingsAloneAreTheServicesSignOfLife) {
+    long long now = 0;
+    CTrayPower power([&] { return now; });
+    power.Take(Int(kItemDisconnected, 0));
+    power.Take(Int(kItemMainsFailed, 1));
+    for (unsigned readings = 1; readings <= 10; ++readings) {
+        now += 1000;
+        power.TakeBeat(-1, readings);
+        EXPECT_FALSE(power.CheckServiceAnswers()) << readings;
+    }
+    now += 5000;
+    EXPECT_TRUE(power.CheckServiceAnswers());
+    EXPECT_EQ(power.ToolTip(), "The monitoring service does not answer");
+    now += 60000;
+    EXPECT_TRUE(power.TakeBeat(-1, 11));
+    EXPECT_TRUE(power.ServiceAnswers());
+    EXPECT_STREQ(power.IconName(), kTrayIconOnBattery);
+}
+
 TEST(TrayPower, TheIconStaysOnBatteryWhenTheCountdownEnds) {
     CTrayPower power;
     power.Take(Int(kItemDisconnected, 0));

@@ -301,4 +301,28 @@ TEST(StatusPanelConditions, AServiceThatStopsBeatingDoesNotAnswerUntilItBeatsAnd
     EXPECT_EQ(model.CheckServiceAnswers(), F::kRedraw);
 }
 
+// The service beats only while its UPS module tells no reading: readings
+// alone keep it answering, and the first reading after a hang answers and
+// says the UPS answers too.
+TEST(StatusPanelConditions, ReadingsAloneAreTheServicesSignOfLife) {
+    long long now = 0;
+    CStatusPanelModel model([&] { return now; });
+    model.StartUp();
+    model.FullRefresh(Snapshot({Int(kItemDisconnected, 0)}));
+    model.OnItem(Int(kItemReadings, 1));
+    for (int reading = 2; reading <= 10; ++reading) {
+        now += 1000;
+        model.OnItem(Int(kItemReadings, reading));
+        EXPECT_EQ(model.CheckServiceAnswers(), F::kNothing) << reading;
+    }
+    now += 5000;
+    EXPECT_EQ(model.CheckServiceAnswers(), F::kRedraw);
+    EXPECT_EQ(model.ConditionsText(), "The monitoring service does not answer");
+    now += 60000;
+    EXPECT_EQ(model.OnItem(Int(kItemReadings, 11)), F::kFullRefresh);
+    model.FullRefresh(Snapshot({Int(kItemDisconnected, 0)}));
+    EXPECT_EQ(model.File(P::kConnection), kPictureConnected);
+    EXPECT_EQ(model.ConditionsText(), "");
+}
+
 }  // namespace

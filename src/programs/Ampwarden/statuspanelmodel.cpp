@@ -288,6 +288,15 @@ CStatusPanelModel::Follow CStatusPanelModel::OnItem(const COvfData& item) {
         }
         return Follow::kNothing;
     }
+    if (id == kItemReadings) {
+        // The service beats only while its module tells no reading. A
+        // reading after a hang answers, and says the UPS answers too.
+        m_beatWatch.Alive();
+        if (m_serviceRunning && !m_answering) {
+            m_answering = true;
+            m_cached = -1;
+        }
+    }
     if (IsStatus(id)) {
         m_lastStatusMs = m_clock();
     }

@@ -190,8 +190,9 @@ int Status(Run& r) {
     }
     StatusFacts facts;
     facts.stored = r.link.Snapshot();
-    // The service beats once a second while it watches the UPS; a held
-    // marker without a new beat is a service that hangs or does not monitor,
+    // The service beats once a second while it watches the UPS, unless its
+    // module has just told a reading, which is as much a sign of life; a
+    // held marker with neither is a service that hangs or does not monitor,
     // whose stored values may be long gone by.
     const int beat = facts.stored.Int(kItemServiceBeat, -1);
     // The module counts its readings, changed or not, and tells the count at
@@ -207,8 +208,9 @@ int Status(Run& r) {
     std::optional<std::chrono::steady_clock::time_point> readAt;
     r.link.WaitFor(
         [&](const CSettingsSnapshot& s) {
-            beaten = beaten || s.Int(kItemServiceBeat, -1) != beat;
-            if (readingWanted && !readAt && s.Int(kItemReadings) != count) {
+            const bool read = s.Int(kItemReadings) != count;
+            beaten = beaten || read || s.Int(kItemServiceBeat, -1) != beat;
+            if (readingWanted && !readAt && read) {
                 readAt = std::chrono::steady_clock::now();
             }
             return beaten && (!readingWanted || readAt);
@@ -216,8 +218,8 @@ int Status(Run& r) {
         std::max(kBeatWaitMs, facts.watchedSeconds * 1000));
     if (!beaten) {
         return r.Say(kCtlFailed,
-                     "AwService holds its running marker but does not answer: no heartbeat on the "
-                     "channel for " +
+                     "AwService holds its running marker but does not answer: no heartbeat or "
+                     "reading on the channel for " +
                          std::to_string(kBeatWaitMs) +
                          " ms (it hangs, or it does not monitor the UPS: see "
                          "\"systemctl status AwService\")");
