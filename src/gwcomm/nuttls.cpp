@@ -5,8 +5,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include <mutex>
-
 #include "ovapi/sharedlibrary.h"
 
 namespace {
@@ -60,58 +58,58 @@ struct TlsApi {
 // some 1.7 MB that a service without TLS has no use for. nullptr (why set)
 // when the library or an entry point is missing.
 const TlsApi* LoadTls(std::string& error) {
-    static std::once_flag once;
-    static TlsApi api{};
-    static bool ok = false;
-    static std::string why;
-    std::call_once(once, [] {
-        void* library = OpenSharedLibrary(kTlsLibrary, &why);
-        if (library == nullptr) {
-            return;
-        }
-        ok = ResolveEntry(library, "TLS_server_method", api.tlsServerMethod) &&
-             ResolveEntry(library, "TLS_client_method", api.tlsClientMethod) &&
-             ResolveEntry(library, "SSL_CTX_new", api.ctxNew) &&
-             ResolveEntry(library, "SSL_CTX_free", api.ctxFree) &&
-             ResolveEntry(library, "SSL_CTX_ctrl", api.ctxCtrl) &&
-             ResolveEntry(library, "SSL_CTX_set_options", api.ctxSetOptions) &&
-             ResolveEntry(library, "SSL_CTX_use_certificate_chain_file",
-                          api.ctxUseCertificateChainFile) &&
-             ResolveEntry(library, "SSL_CTX_use_PrivateKey_file", api.ctxUsePrivateKeyFile) &&
-             ResolveEntry(library, "SSL_CTX_check_private_key", api.ctxCheckPrivateKey) &&
-             ResolveEntry(library, "SSL_CTX_set_default_verify_paths",
-                          api.ctxSetDefaultVerifyPaths) &&
-             ResolveEntry(library, "SSL_CTX_load_verify_locations", api.ctxLoadVerifyLocations) &&
-             ResolveEntry(library, "SSL_CTX_set_verify", api.ctxSetVerify) &&
-             ResolveEntry(library, "SSL_new", api.sslNew) &&
-             ResolveEntry(library, "SSL_free", api.sslFree) &&
-             ResolveEntry(library, "SSL_set_fd", api.setFd) &&
-             ResolveEntry(library, "SSL_set_accept_state", api.setAcceptState) &&
-             ResolveEntry(library, "SSL_set_connect_state", api.setConnectState) &&
-             ResolveEntry(library, "SSL_get0_param", api.get0Param) &&
-             ResolveEntry(library, "SSL_ctrl", api.ctrl) &&
-             ResolveEntry(library, "SSL_get_error", api.getError) &&
-             ResolveEntry(library, "SSL_get_verify_result", api.getVerifyResult) &&
-             ResolveEntry(library, "SSL_do_handshake", api.doHandshake) &&
-             ResolveEntry(library, "SSL_is_init_finished", api.isInitFinished) &&
-             ResolveEntry(library, "SSL_read_ex", api.readEx) &&
-             ResolveEntry(library, "SSL_pending", api.pending) &&
-             ResolveEntry(library, "SSL_write_ex", api.writeEx) &&
-             ResolveEntry(library, "SSL_shutdown", api.shutdown) &&
-             ResolveEntry(library, "SSL_get_version", api.getVersion) &&
-             ResolveEntry(library, "ERR_get_error", api.errGetError) &&
-             ResolveEntry(library, "ERR_clear_error", api.errClearError) &&
-             ResolveEntry(library, "ERR_error_string_n", api.errErrorStringN) &&
-             ResolveEntry(library, "X509_VERIFY_PARAM_set1_ip_asc", api.paramSet1IpAsc) &&
-             ResolveEntry(library, "X509_VERIFY_PARAM_set_hostflags", api.paramSetHostflags) &&
-             ResolveEntry(library, "X509_VERIFY_PARAM_set1_host", api.paramSet1Host) &&
-             ResolveEntry(library, "X509_verify_cert_error_string", api.x509VerifyCertErrorString);
-        if (!ok) {
-            why = std::string(kTlsLibrary) + " lacks an entry point TLS needs";
-        }
-    });
-    error = why;
-    return ok ? &api : nullptr;
+    return LoadedOnce<TlsApi>(
+        [](TlsApi& api, std::string& failure) {
+            void* library = OpenSharedLibrary(kTlsLibrary, &failure);
+            if (library == nullptr) {
+                return false;
+            }
+            bool ok =
+                ResolveEntry(library, "TLS_server_method", api.tlsServerMethod) &&
+                ResolveEntry(library, "TLS_client_method", api.tlsClientMethod) &&
+                ResolveEntry(library, "SSL_CTX_new", api.ctxNew) &&
+                ResolveEntry(library, "SSL_CTX_free", api.ctxFree) &&
+                ResolveEntry(library, "SSL_CTX_ctrl", api.ctxCtrl) &&
+                ResolveEntry(library, "SSL_CTX_set_options", api.ctxSetOptions) &&
+                ResolveEntry(library, "SSL_CTX_use_certificate_chain_file",
+                             api.ctxUseCertificateChainFile) &&
+                ResolveEntry(library, "SSL_CTX_use_PrivateKey_file", api.ctxUsePrivateKeyFile) &&
+                ResolveEntry(library, "SSL_CTX_check_private_key", api.ctxCheckPrivateKey) &&
+                ResolveEntry(library, "SSL_CTX_set_default_verify_paths",
+                             api.ctxSetDefaultVerifyPaths) &&
+                ResolveEntry(library, "SSL_CTX_load_verify_locations",
+                             api.ctxLoadVerifyLocations) &&
+                ResolveEntry(library, "SSL_CTX_set_verify", api.ctxSetVerify) &&
+                ResolveEntry(library, "SSL_new", api.sslNew) &&
+                ResolveEntry(library, "SSL_free", api.sslFree) &&
+                ResolveEntry(library, "SSL_set_fd", api.setFd) &&
+                ResolveEntry(library, "SSL_set_accept_state", api.setAcceptState) &&
+                ResolveEntry(library, "SSL_set_connect_state", api.setConnectState) &&
+                ResolveEntry(library, "SSL_get0_param", api.get0Param) &&
+                ResolveEntry(library, "SSL_ctrl", api.ctrl) &&
+                ResolveEntry(library, "SSL_get_error", api.getError) &&
+                ResolveEntry(library, "SSL_get_verify_result", api.getVerifyResult) &&
+                ResolveEntry(library, "SSL_do_handshake", api.doHandshake) &&
+                ResolveEntry(library, "SSL_is_init_finished", api.isInitFinished) &&
+                ResolveEntry(library, "SSL_read_ex", api.readEx) &&
+                ResolveEntry(library, "SSL_pending", api.pending) &&
+                ResolveEntry(library, "SSL_write_ex", api.writeEx) &&
+                ResolveEntry(library, "SSL_shutdown", api.shutdown) &&
+                ResolveEntry(library, "SSL_get_version", api.getVersion) &&
+                ResolveEntry(library, "ERR_get_error", api.errGetError) &&
+                ResolveEntry(library, "ERR_clear_error", api.errClearError) &&
+                ResolveEntry(library, "ERR_error_string_n", api.errErrorStringN) &&
+                ResolveEntry(library, "X509_VERIFY_PARAM_set1_ip_asc", api.paramSet1IpAsc) &&
+                ResolveEntry(library, "X509_VERIFY_PARAM_set_hostflags", api.paramSetHostflags) &&
+                ResolveEntry(library, "X509_VERIFY_PARAM_set1_host", api.paramSet1Host) &&
+                ResolveEntry(library, "X509_verify_cert_error_string",
+                             api.x509VerifyCertErrorString);
+            if (!ok) {
+                failure = std::string(kTlsLibrary) + " lacks an entry point TLS needs";
+            }
+            return ok;
+        },
+        &error);
 }
 
 // Only reached with a context or session, so after a load that worked.

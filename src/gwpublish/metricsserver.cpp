@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "ovapi/sharedlibrary.h"
 #include "ovapi/watch.h"
@@ -35,28 +34,27 @@ struct HttpApi {
 // Loaded once and kept for the process's life; nullptr (why set) when the
 // library or one of its entry points is missing.
 const HttpApi* LoadHttp(std::string& error) {
-    static std::once_flag once;
-    static HttpApi api{};
-    static bool ok = false;
-    static std::string why;
-    std::call_once(once, [] {
-        void* library = OpenSharedLibrary(kHttpLibrary, &why);
-        if (library == nullptr) {
-            return;
-        }
-        ok = ResolveEntry(library, "MHD_start_daemon", api.startDaemon) &&
-             ResolveEntry(library, "MHD_stop_daemon", api.stopDaemon) &&
-             ResolveEntry(library, "MHD_get_daemon_info", api.daemonInfo) &&
-             ResolveEntry(library, "MHD_create_response_from_buffer", api.createResponse) &&
-             ResolveEntry(library, "MHD_add_response_header", api.addHeader) &&
-             ResolveEntry(library, "MHD_queue_response", api.queueResponse) &&
-             ResolveEntry(library, "MHD_destroy_response", api.destroyResponse);
-        if (!ok) {
-            why = std::string(kHttpLibrary) + " lacks an entry point the metrics server needs";
-        }
-    });
-    error = why;
-    return ok ? &api : nullptr;
+    return LoadedOnce<HttpApi>(
+        [](HttpApi& api, std::string& failure) {
+            void* library = OpenSharedLibrary(kHttpLibrary, &failure);
+            if (library == nullptr) {
+                return false;
+            }
+            bool ok =
+                ResolveEntry(library, "MHD_start_daemon", api.startDaemon) &&
+                ResolveEntry(library, "MHD_stop_daemon", api.stopDaemon) &&
+                ResolveEntry(library, "MHD_get_daemon_info", api.daemonInfo) &&
+                ResolveEntry(library, "MHD_create_response_from_buffer", api.createResponse) &&
+                ResolveEntry(library, "MHD_add_response_header", api.addHeader) &&
+                ResolveEntry(library, "MHD_queue_response", api.queueResponse) &&
+                ResolveEntry(library, "MHD_destroy_response", api.destroyResponse);
+            if (!ok) {
+                failure =
+                    std::string(kHttpLibrary) + " lacks an entry point the metrics server needs";
+            }
+            return ok;
+        },
+        &error);
 }
 
 // Only reached from the daemon's thread, so after a load that worked.

@@ -62,43 +62,41 @@ struct MqttApi {
 // missing. It brings OpenSSL with it, which a service without a broker
 // should not carry.
 const MqttApi* LoadMqtt(std::string& error) {
-    static std::once_flag once;
-    static MqttApi api{};
-    static bool ok = false;
-    static std::string why;
-    std::call_once(once, [] {
-        void* library = OpenSharedLibrary(kMqttLibrary, &why);
-        if (library == nullptr) {
-            return;
-        }
-        ok = ResolveEntry(library, "mosquitto_lib_init", api.libInit) &&
-             ResolveEntry(library, "mosquitto_new", api.create) &&
-             ResolveEntry(library, "mosquitto_destroy", api.destroy) &&
-             ResolveEntry(library, "mosquitto_connect_callback_set", api.connectCallbackSet) &&
-             ResolveEntry(library, "mosquitto_message_callback_set", api.messageCallbackSet) &&
-             ResolveEntry(library, "mosquitto_username_pw_set", api.usernamePwSet) &&
-             ResolveEntry(library, "mosquitto_will_set", api.willSet) &&
-             ResolveEntry(library, "mosquitto_tls_set", api.tlsSet) &&
-             ResolveEntry(library, "mosquitto_tls_opts_set", api.tlsOptsSet) &&
-             ResolveEntry(library, "mosquitto_connect_async", api.connectAsync) &&
-             ResolveEntry(library, "mosquitto_strerror", api.strerror) &&
-             ResolveEntry(library, "mosquitto_connack_string", api.connackString) &&
-             ResolveEntry(library, "mosquitto_subscribe", api.subscribe) &&
-             ResolveEntry(library, "mosquitto_publish", api.publish) &&
-             ResolveEntry(library, "mosquitto_disconnect", api.disconnect) &&
-             ResolveEntry(library, "mosquitto_socket", api.socket) &&
-             ResolveEntry(library, "mosquitto_want_write", api.wantWrite) &&
-             ResolveEntry(library, "mosquitto_loop_read", api.loopRead) &&
-             ResolveEntry(library, "mosquitto_loop_write", api.loopWrite) &&
-             ResolveEntry(library, "mosquitto_loop_misc", api.loopMisc);
-        if (!ok) {
-            why = std::string(kMqttLibrary) + " lacks an entry point the MQTT link needs";
-            return;
-        }
-        api.libInit();
-    });
-    error = why;
-    return ok ? &api : nullptr;
+    return LoadedOnce<MqttApi>(
+        [](MqttApi& api, std::string& failure) {
+            void* library = OpenSharedLibrary(kMqttLibrary, &failure);
+            if (library == nullptr) {
+                return false;
+            }
+            bool ok =
+                ResolveEntry(library, "mosquitto_lib_init", api.libInit) &&
+                ResolveEntry(library, "mosquitto_new", api.create) &&
+                ResolveEntry(library, "mosquitto_destroy", api.destroy) &&
+                ResolveEntry(library, "mosquitto_connect_callback_set", api.connectCallbackSet) &&
+                ResolveEntry(library, "mosquitto_message_callback_set", api.messageCallbackSet) &&
+                ResolveEntry(library, "mosquitto_username_pw_set", api.usernamePwSet) &&
+                ResolveEntry(library, "mosquitto_will_set", api.willSet) &&
+                ResolveEntry(library, "mosquitto_tls_set", api.tlsSet) &&
+                ResolveEntry(library, "mosquitto_tls_opts_set", api.tlsOptsSet) &&
+                ResolveEntry(library, "mosquitto_connect_async", api.connectAsync) &&
+                ResolveEntry(library, "mosquitto_strerror", api.strerror) &&
+                ResolveEntry(library, "mosquitto_connack_string", api.connackString) &&
+                ResolveEntry(library, "mosquitto_subscribe", api.subscribe) &&
+                ResolveEntry(library, "mosquitto_publish", api.publish) &&
+                ResolveEntry(library, "mosquitto_disconnect", api.disconnect) &&
+                ResolveEntry(library, "mosquitto_socket", api.socket) &&
+                ResolveEntry(library, "mosquitto_want_write", api.wantWrite) &&
+                ResolveEntry(library, "mosquitto_loop_read", api.loopRead) &&
+                ResolveEntry(library, "mosquitto_loop_write", api.loopWrite) &&
+                ResolveEntry(library, "mosquitto_loop_misc", api.loopMisc);
+            if (!ok) {
+                failure = std::string(kMqttLibrary) + " lacks an entry point the MQTT link needs";
+                return false;
+            }
+            api.libInit();
+            return ok;
+        },
+        &error);
 }
 
 // Only reached once Open has made a client, so after a load that worked.

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <string>
 
 #include "contracts/export.h"
@@ -20,4 +21,22 @@ template <typename F>
 bool ResolveEntry(void* library, const char* name, F& out) {
     out = reinterpret_cast<F>(dlsym(library, name));
     return out != nullptr;
+}
+
+// The entry points Api of libraries loaded on first use: load fills the
+// table once, in the first caller's thread, and returns false with the
+// reason when it cannot; the table is kept for the process's life (a
+// library's global set-up must not run twice). nullptr, with *why set to
+// that reason, when it could not be filled.
+template <typename Api, typename Load>
+const Api* LoadedOnce(Load load, std::string* why) {
+    static std::once_flag once;
+    static Api api{};
+    static bool ok = false;
+    static std::string failure;
+    std::call_once(once, [&load] { ok = load(api, failure); });
+    if (!ok && why != nullptr) {
+        *why = failure;
+    }
+    return ok ? &api : nullptr;
 }

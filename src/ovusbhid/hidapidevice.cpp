@@ -98,24 +98,22 @@ struct HidApi {
 // life: a service on a serial line or the network never maps hidapi and
 // libudev. nullptr when it cannot be loaded (logged once).
 const HidApi* LoadHidapi() {
-    static std::once_flag once;
-    static HidApi api{};
-    static bool ok = false;
-    std::call_once(once, [] {
-        std::string why;
-        void* library = OpenSharedLibrary(kHidapiLibrary, &why);
-        ok = library != nullptr && ResolveEntry(library, "hid_init", api.init) &&
-             ResolveEntry(library, "hid_enumerate", api.enumerate) &&
-             ResolveEntry(library, "hid_free_enumeration", api.freeEnumeration);
-        if (!ok) {
-            WatchLine(
-                "OvUsbHidComm.dll", kWatchError, "USB devices cannot be listed: %s",
-                library == nullptr ? why.c_str() : "hidapi lacks an entry point the link needs");
-            return;
-        }
-        api.init();
-    });
-    return ok ? &api : nullptr;
+    return LoadedOnce<HidApi>(
+        [](HidApi& api, std::string& why) {
+            void* library = OpenSharedLibrary(kHidapiLibrary, &why);
+            if (library == nullptr ||
+                !(ResolveEntry(library, "hid_init", api.init) &&
+                  ResolveEntry(library, "hid_enumerate", api.enumerate) &&
+                  ResolveEntry(library, "hid_free_enumeration", api.freeEnumeration))) {
+                WatchLine("OvUsbHidComm.dll", kWatchError, "USB devices cannot be listed: %s",
+                          library == nullptr ? why.c_str()
+                                             : "hidapi lacks an entry point the link needs");
+                return false;
+            }
+            api.init();
+            return true;
+        },
+        nullptr);
 }
 
 }  // namespace

@@ -31,37 +31,32 @@ constexpr const char* kCurlLibrary = "libcurl.so.4";
 // Loaded once and kept for the process's life (libcurl must not be
 // unloaded after its global set-up).
 const CurlApi* LoadCurl(std::string* error) {
-    static std::once_flag once;
-    static CurlApi api{};
-    static bool ok = false;
-    static std::string why;
-    std::call_once(once, [] {
-        void* library = OpenSharedLibrary(kCurlLibrary, &why);
-        if (library == nullptr) {
-            return;
-        }
-        ok = ResolveEntry(library, "curl_global_init", api.globalInit) &&
-             ResolveEntry(library, "curl_easy_init", api.easyInit) &&
-             ResolveEntry(library, "curl_easy_setopt", api.easySetopt) &&
-             ResolveEntry(library, "curl_easy_perform", api.easyPerform) &&
-             ResolveEntry(library, "curl_easy_getinfo", api.easyGetinfo) &&
-             ResolveEntry(library, "curl_easy_cleanup", api.easyCleanup) &&
-             ResolveEntry(library, "curl_easy_strerror", api.easyStrerror) &&
-             ResolveEntry(library, "curl_slist_append", api.slistAppend) &&
-             ResolveEntry(library, "curl_slist_free_all", api.slistFreeAll);
-        if (!ok) {
-            why = std::string(kCurlLibrary) + " lacks an entry point the senders need";
-            return;
-        }
-        ok = api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        if (!ok) {
-            why = "libcurl's global set-up failed";
-        }
-    });
-    if (!ok && error != nullptr) {
-        *error = why;
-    }
-    return ok ? &api : nullptr;
+    return LoadedOnce<CurlApi>(
+        [](CurlApi& api, std::string& failure) {
+            void* library = OpenSharedLibrary(kCurlLibrary, &failure);
+            if (library == nullptr) {
+                return false;
+            }
+            bool ok = ResolveEntry(library, "curl_global_init", api.globalInit) &&
+                      ResolveEntry(library, "curl_easy_init", api.easyInit) &&
+                      ResolveEntry(library, "curl_easy_setopt", api.easySetopt) &&
+                      ResolveEntry(library, "curl_easy_perform", api.easyPerform) &&
+                      ResolveEntry(library, "curl_easy_getinfo", api.easyGetinfo) &&
+                      ResolveEntry(library, "curl_easy_cleanup", api.easyCleanup) &&
+                      ResolveEntry(library, "curl_easy_strerror", api.easyStrerror) &&
+                      ResolveEntry(library, "curl_slist_append", api.slistAppend) &&
+                      ResolveEntry(library, "curl_slist_free_all", api.slistFreeAll);
+            if (!ok) {
+                failure = std::string(kCurlLibrary) + " lacks an entry point the senders need";
+                return false;
+            }
+            ok = api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+            if (!ok) {
+                failure = "libcurl's global set-up failed";
+            }
+            return ok;
+        },
+        error);
 }
 
 }  // namespace
