@@ -105,19 +105,7 @@ protected:
     std::vector<int> EventRows() {
         EXPECT_TRUE(
             awtest::EventuallyTrue([&] { return m_warn->Engine()->PendingEventRows() == 0; }));
-        std::vector<int> rows;
-        COvDB db;
-        if (m_home.Connect(db) == 0 || db.Open("select et_id from T_Event order by e_id") == 0 ||
-            db.MoveFirst() == 0) {
-            return rows;
-        }
-        while (db.IsEof() == 0) {
-            rows.push_back(db.GetIntValue("et_id"));
-            if (db.MoveNext() == 0) {
-                break;
-            }
-        }
-        return rows;
+        return m_home.RecordedEventTypes();
     }
     size_t Results() const { return CWarnResultLog(m_home.File("Ampwarden.log")).Read().size(); }
 

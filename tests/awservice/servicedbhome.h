@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ovdb/dbtestenv.h"
 #include "ovdb/ovdb.h"
@@ -61,6 +62,24 @@ public:
                     .c_str());
         }
         return m_server->Connect(db);
+    }
+
+    // The event types of the rows in T_Event, oldest first; empty when the
+    // database cannot be read.
+    std::vector<int> RecordedEventTypes() const {
+        std::vector<int> types;
+        COvDB db;
+        if (Connect(db) == 0 || db.Open("select et_id from T_Event order by e_id") == 0 ||
+            db.MoveFirst() == 0) {
+            return types;
+        }
+        while (db.IsEof() == 0) {
+            types.push_back(db.GetIntValue("et_id"));
+            if (db.MoveNext() == 0) {
+                break;
+            }
+        }
+        return types;
     }
 
 private:
