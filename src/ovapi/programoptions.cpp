@@ -1,6 +1,8 @@
 // The programs' command-line reader.
 #include "ovapi/programoptions.h"
 
+#include <sys/auxv.h>
+
 #include "ovapi/versionblock.h"
 
 namespace {
@@ -66,7 +68,13 @@ std::optional<int> CProgramOptions::Parse(int argc, const char* const* argv) {
             return kExitOk;
         }
         if (IsVersion(word)) {
-            const std::string text = VersionText(m_program);
+            std::string text = VersionText(m_program);
+            // Without /proc (a bare chroot or sandbox), the file the kernel
+            // started.
+            if (const auto started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+                text.empty() && started != nullptr) {
+                text = VersionText(m_program, started);
+            }
             if (text.empty()) {
                 std::fprintf(m_err, "%s: this build carries no version block\n", m_program.c_str());
                 return kExitFailure;

@@ -9,7 +9,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +59,8 @@ protected:
 
     // Runs program with args in the private directories, without a
     // display; killed when it takes longer than 5 s.
-    Outcome Run(const std::string& program, const std::vector<std::string>& args) {
+    Outcome Run(const std::string& program, const std::vector<std::string>& args,
+                bool withoutProc = false) {
         const std::string path = std::string(AW_BIN_DIR) + program;
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -91,6 +94,12 @@ protected:
             dup2(in, 0);
             dup2(o, 1);
             dup2(e, 2);
+            // A bare chroot or sandbox: an empty /proc of the child's own.
+            if (withoutProc && (unshare(CLONE_NEWNS) != 0 ||
+                                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)) {
+                _exit(126);
+            }
             execve(path.c_str(), argv.data(), envp.data());
             _exit(127);
         }
@@ -166,6 +175,17 @@ TEST_F(ProgramCommandLine, HelpAndVersionAnswerOnStandardOutput) {
     }
 }
 
+// Where /proc is missing the version comes from the file the kernel started.
+TEST_F(ProgramCommandLine, TheVersionIsKnownWithoutProc) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "an empty /proc of its own needs root";
+    }
+    const Outcome version = Run("upssim", {"--version"}, true);
+    ASSERT_NE(version.status, 126) << "no mount namespace here";
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "upssim (Ampwarden) " AW_TEST_VERSION "\n" AW_TEST_COPYRIGHT "\n");
+}
+
 TEST_F(ProgramCommandLine, UnknownWordsAndNearMissesAreRefusedBeforeAnythingActs) {
     struct Case {
         const char* program;
@@ -198,6 +218,8 @@ TEST_F(ProgramCommandLine, UnknownWordsAndNearMissesAreRefusedBeforeAnythingActs
         {"Powerdown", {"help"}},
         // The closer knows one caller.
         {"closent", {"help"}},
+        // The document list shows in a window or as text, not both.
+        {"appinfo", {"--show", "--text"}},
         {"closent", {"awservice"}},
         {"closent", {"AwService", "x"}},
         {"SendMsg", {"--channel"}},

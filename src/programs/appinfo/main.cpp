@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = options.Parse(argc, argv)) {
         return *status;
     }
+    if (show && print) {
+        return options.Refuse("--show and --text exclude each other");
+    }
     const bool logon = !show && !print;
     const bool text = print || !HasDisplay();
     SetLocalLang(ReadLocalLang("English").c_str());
