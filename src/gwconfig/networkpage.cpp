@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gwconfig/filechooser.h"
+#include "gwconfig/hintlabel.h"
 #include "gwconfig/networkpagemodel.h"
 
 namespace {
@@ -31,18 +32,14 @@ CNetworkPage::CNetworkPage(CNetworkPageModel& model, QWidget* parent)
     auto* browseKey = new QPushButton("Browse", this);
     browseKey->setObjectName("browseKeyFile");
 
-    auto* listenHint = new QLabel(
+    QLabel* listenHint = NewHintLabel(
         "IPv4 or IPv6 addresses, separated by blanks: 0.0.0.0 is every IPv4 address, :: every "
         "IPv6 one.",
         this);
-    listenHint->setWordWrap(true);
-    listenHint->setEnabled(false);
-    auto* tlsHint = new QLabel(
+    QLabel* tlsHint = NewHintLabel(
         "With both files (PEM) the server offers TLS (STARTTLS); the key file should be one "
         "that only root may read.",
         this);
-    tlsHint->setWordWrap(true);
-    tlsHint->setEnabled(false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("Listen on:", this), 0, 0);

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "gwconfig/hintlabel.h"
 #include "gwconfig/shutdownpagemodel.h"
 
 CShutdownPage::CShutdownPage(CShutdownPageModel& model, QWidget* parent)
@@ -33,8 +34,8 @@ CShutdownPage::CShutdownPage(CShutdownPageModel& model, QWidget* parent)
     grid->addWidget(new QLabel("after", this), 0, 1);
     grid->addWidget(m_pDelay, 0, 2);
     grid->addWidget(new QLabel("Seconds", this), 0, 3);
-    auto* hint = new QLabel("(the UPS is given 30 to 90)", this);
-    hint->setEnabled(false);
+    QLabel* hint = NewHintLabel("(the UPS is given 30 to 90)", this);
+    hint->setWordWrap(false);
     grid->addWidget(hint, 0, 4);
     grid->setColumnStretch(5, 1);
     auto* program = new QGridLayout;
