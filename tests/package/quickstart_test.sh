@@ -17,8 +17,8 @@
 # the container's manager exits when the run ends.
 set -euo pipefail
 
-if [ "${AW_QUICKSTART_INSIDE:-}" = container ]; then
-  # ---- inside the booted container, run by awquick.service
+if [ "${AW_BOOTED_CONTAINER:-}" = awquick ]; then
+  # ---- inside the booted container (bootcontainer.sh), run by awquick.service
   exec >/awquick/run.log 2>&1
   systemd-detect-virt --container --quiet || {
     echo "not in a container: nothing is run"
@@ -73,20 +73,6 @@ if [ "${AW_QUICKSTART_INSIDE:-}" = container ]; then
   exit 0
 fi
 
-if [ "${AW_QUICKSTART_INSIDE:-}" = namespace ]; then
-  # ---- in the private mount namespace: boot the container
-  work=$1
-  mount -t tmpfs -o mode=0755 tmpfs /run
-  mkdir -p "$work/root"
-  mount --bind / "$work/root"
-  timeout 300 systemd-nspawn --quiet --register=no --link-journal=no --keep-unit \
-    --directory="$work/root" --volatile=overlay --machine=awquick --private-network \
-    --bind="$work/share:/awquick" \
-    --bind-ro="$work/share/awquick.service:/etc/systemd/system/awquick.service" \
-    --boot systemd.unit=awquick.service systemd.show_status=no >"$work/boot.log" 2>&1 || true
-  exit 0
-fi
-
 deb=$(realpath "${1:?usage: quickstart_test.sh DEB}")
 if [ "$(id -u)" -ne 0 ] || ! command -v systemd-nspawn >/dev/null; then
   echo "quick start test: skipped, it needs root and systemd-nspawn"
@@ -118,24 +104,9 @@ grep -q 'ampwardenctl test email' "$share/quickstart.sh" || {
   exit 1
 }
 
-cat >"$share/awquick.service" <<'UNIT'
-[Unit]
-Description=Ampwarden quick start test
-After=basic.target
-[Service]
-Type=oneshot
-Environment=AW_QUICKSTART_INSIDE=container
-ExecStart=/bin/bash /awquick/run.sh
-# The container's manager exits when the run ends, however it ends, and
-# nspawn with it: no power action is asked of anything.
-ExecStopPost=/bin/systemctl exit --no-block
-UNIT
-AW_QUICKSTART_INSIDE=namespace unshare --mount --propagation private -- "$0" "$work"
-if ! grep -q '^failures: 0$' "$share/run.log" 2>/dev/null; then
-  cat "$share/run.log" >&2 2>/dev/null || true
-  tail -n 40 "$work/boot.log" >&2 2>/dev/null || true
+"$root/tests/package/bootcontainer.sh" awquick "$work" --private-network || {
   echo "quick start test: failed" >&2
   exit 1
-fi
+}
 cat "$share/status.txt"
 echo "quick start test: the README's quick start monitors the UPS and mails the test warning"

@@ -15,8 +15,8 @@
 # namespace.
 set -euo pipefail
 
-if [ "${AW_SYSTEMD_TEST_INSIDE:-}" = container ]; then
-  # ---- inside the booted container, run by awtest.service
+if [ "${AW_BOOTED_CONTAINER:-}" = awtest ]; then
+  # ---- inside the booted container (bootcontainer.sh), run by awtest.service
   exec >/awtest/run.log 2>&1
   # Only ever in the throw-away container, never on a machine of its own.
   systemd-detect-virt --container --quiet || {
@@ -106,21 +106,6 @@ SETTINGS
   exit 0
 fi
 
-if [ "${AW_SYSTEMD_TEST_INSIDE:-}" = namespace ]; then
-  # ---- in the private mount namespace: boot the container
-  work=$1
-  mount -t tmpfs -o mode=0755 tmpfs /run
-  mkdir -p "$work/root"
-  mount --bind / "$work/root"
-  timeout 300 systemd-nspawn --quiet --register=no --link-journal=no --keep-unit \
-    --directory="$work/root" --volatile=overlay --machine=awtest \
-    --bind="$work/share:/awtest" \
-    --bind-ro="$work/share/awtest.service:/etc/systemd/system/awtest.service" \
-    --bind-ro="$(cat "$work/share/probe.tree")" \
-    --boot systemd.unit=awtest.service systemd.show_status=no >"$work/boot.log" 2>&1 || true
-  exit 0
-fi
-
 deb=$(realpath "${1:?usage: systemd_test.sh DEB PROBE}")
 probe=$(realpath "${2:?usage: systemd_test.sh DEB PROBE}")
 if [ "$(id -u)" -ne 0 ] || ! command -v systemd-nspawn >/dev/null; then
@@ -135,23 +120,8 @@ cp "$0" "$work/share/run.sh"
 echo "$probe" >"$work/share/probe"
 # The probe finds its libraries in its build tree, at the same path.
 dirname "$(dirname "$probe")" >"$work/share/probe.tree"
-cat >"$work/share/awtest.service" <<'UNIT'
-[Unit]
-Description=Ampwarden package test
-After=basic.target
-[Service]
-Type=oneshot
-Environment=AW_SYSTEMD_TEST_INSIDE=container
-ExecStart=/bin/bash /awtest/run.sh
-# The container's manager exits when the run ends, however it ends, and
-# nspawn with it: no power action is asked of anything.
-ExecStopPost=/bin/systemctl exit --no-block
-UNIT
-AW_SYSTEMD_TEST_INSIDE=namespace unshare --mount --propagation private -- "$0" "$work"
-if ! grep -q '^failures: 0$' "$work/share/run.log" 2>/dev/null; then
-  cat "$work/share/run.log" >&2 2>/dev/null || true
-  tail -n 40 "$work/boot.log" >&2 2>/dev/null || true
+"$(dirname "$0")/bootcontainer.sh" awtest "$work" --bind-ro="$(cat "$work/share/probe.tree")" || {
   echo "systemd test: failed" >&2
   exit 1
-fi
+}
 echo "systemd test: the package's unit ran the service under systemd as expected"
