@@ -180,6 +180,11 @@ TEST_F(ProgramCommandLine, TheVersionIsKnownWithoutProc) {
     if (getuid() != 0) {
         GTEST_SKIP() << "an empty /proc of its own needs root";
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitizer reads its options and the threads of its leak check from
+    // /proc: without it the program's end is the checker's fatal error.
+    GTEST_SKIP() << "a sanitizer build needs /proc";
+#endif
     const Outcome version = Run("upssim", {"--version"}, true);
     ASSERT_NE(version.status, 126) << "no mount namespace here";
     EXPECT_EQ(version.status, 0) << version.err;
